@@ -1,0 +1,5 @@
+#include "content/content.h"
+
+namespace cb {
+void RegisterContent(World&) {}
+}  // namespace cb

@@ -1,0 +1,1 @@
+// Foundation subsystem: progress keys and remote configuration.

@@ -1,0 +1,37 @@
+#include "platform/core/log.h"
+
+#include <cstdio>
+
+namespace cb {
+
+void Log::Write(LogLevel level, std::string_view text) {
+    if (lines_.size() >= kMaxLines) {
+        lines_.erase(lines_.begin(), lines_.begin() + kMaxLines / 2);
+    }
+    lines_.push_back({level, std::string(text)});
+    if (echo_ && (!echo_quiet_ || level != LogLevel::Info)) {
+        const char* tag = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
+        std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
+    }
+}
+
+bool Log::Contains(std::string_view whole_line) const {
+    for (const auto& l : lines_)
+        if (l.text == whole_line) return true;
+    return false;
+}
+
+bool Log::Contains(LogLevel level, std::string_view whole_line) const {
+    for (const auto& l : lines_)
+        if (l.level == level && l.text == whole_line) return true;
+    return false;
+}
+
+int Log::Count(std::string_view whole_line) const {
+    int n = 0;
+    for (const auto& l : lines_)
+        if (l.text == whole_line) ++n;
+    return n;
+}
+
+}  // namespace cb

@@ -1,0 +1,62 @@
+#pragma once
+// One handle type for everything the engine owns (scene objects and their components): an
+// index into a process-wide slot table plus a generation. A Ref reads null once its target is
+// destroyed, even after the target's world is gone, so a static `instance` that outlives its
+// object never dangles. The table is touched only from the main loop.
+
+#include <cstdint>
+
+namespace cb {
+
+struct HandleId {
+    uint32_t index = 0;  // 0 is the null handle
+    uint32_t generation = 0;
+    constexpr bool operator==(const HandleId&) const = default;
+};
+
+class Object;
+
+namespace detail {
+HandleId AllocateHandle(Object* target);
+void ReleaseHandle(HandleId id);
+Object* ResolveHandle(HandleId id);
+}  // namespace detail
+
+// Base of every engine-owned thing a Ref can point at. Not copyable: identity is the handle.
+class Object {
+public:
+    Object() : handle_(detail::AllocateHandle(this)) {}
+    virtual ~Object() { detail::ReleaseHandle(handle_); }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    [[nodiscard]] HandleId Handle() const { return handle_; }
+
+private:
+    HandleId handle_;
+};
+
+template <class T>
+class Ref {
+public:
+    constexpr Ref() = default;
+    constexpr Ref(std::nullptr_t) {}
+    Ref(T* target) : id_(target ? static_cast<const Object*>(target)->Handle() : HandleId{}) {}
+    template <class U>
+    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+
+    [[nodiscard]] T* get() const { return static_cast<T*>(detail::ResolveHandle(id_)); }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    [[nodiscard]] HandleId id() const { return id_; }
+    void reset() { id_ = {}; }
+
+private:
+    HandleId id_;
+};
+
+}  // namespace cb

@@ -1,0 +1,628 @@
+#include "platform/core/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/audio/audio.h"
+#include "platform/backends/remote_config_client.h"
+#include "platform/backends/settings.h"
+#include "platform/core/scheduler.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/nav/nav.h"
+#include "platform/physics/physics.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+namespace {
+constexpr float kFixedStep = 0.02f;
+constexpr int kMaxPhysicsStepsPerFrame = 8;
+}  // namespace
+
+World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
+    log_.SetEcho(options_.echoLog);
+    if (!options_.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options_.dataDir, ec);
+        if (ec) log_.Warning("Could not create the data folder: " + ec.message());
+    }
+    if (!options_.settingsJson.empty())
+        settings_ = std::make_unique<Settings>(Settings::FromJsonText(options_.settingsJson, &log_));
+    else if (!options_.settingsPath.empty())
+        settings_ = std::make_unique<Settings>(Settings::Load(options_.settingsPath, &log_));
+    else
+        settings_ = std::make_unique<Settings>();
+
+    std::string prefs_path =
+        options_.dataDir.empty() || options_.memoryPrefs ? std::string() : DataPath("prefs.sqlite");
+    prefs_ = std::make_unique<PrefStore>(prefs_path, &log_);
+
+    scheduler_ = std::make_unique<Scheduler>(*this);
+    input_ = std::make_unique<Input>();
+    device_ = std::make_unique<Device>();
+    device_->SetPersistentDataPath(options_.dataDir);
+    audio_ = std::make_unique<AudioSystem>(*this);
+    physics_ = std::make_unique<PhysicsWorld>(*this);
+    nav_ = std::make_unique<NavWorld>(*this);
+
+    RemoteConfigOptions rc;
+    rc.url = settings_->GetString("remote_config_url", "");
+    rc.timeoutMs = settings_->GetInt("remote_config_timeout_ms", 2000);
+    rc.cacheFile = DataPath("remote_config_cache.json");
+    rc.bundledDefaultsJson = settings_->GetJson("remote_config_defaults", "{}");
+    remote_config_ = std::make_unique<RemoteConfigClient>(rc, &log_);
+
+    persistent_scene_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
+    persistent_scene_->loaded_ = true;
+    // Like any engine, there is always an active scene, even before the first load.
+    scenes_.push_back(std::make_unique<Scene>("Untitled", next_scene_handle_++));
+    scenes_.back()->loaded_ = true;
+    active_scene_ = scenes_.back().get();
+
+    updates_.reserve(1024);
+    starts_.reserve(256);
+}
+
+World::~World() {
+    destroying_ = true;
+    // Objects first: their hooks still reach physics, audio and the store.
+    for (auto& s : scenes_)
+        while (!s->roots_.empty()) s->roots_.back()->DestroyNow();
+    while (!persistent_scene_->roots_.empty()) persistent_scene_->roots_.back()->DestroyNow();
+    if (prefs_) prefs_->Flush();
+    remote_config_.reset();
+    nav_.reset();
+    physics_.reset();
+}
+
+std::string World::DataPath(std::string_view file_name) const {
+    if (options_.dataDir.empty()) return {};
+    return (std::filesystem::path(options_.dataDir) / std::string(file_name)).string();
+}
+
+void World::SetTimeScale(float scale) { time_.timeScale = scale < 0.f ? 0.f : scale; }
+
+// --- objects ---------------------------------------------------------------------------------------
+
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
+    Scene* scene = parent ? parent->scene() : (building_scene_ ? building_scene_ : active_scene_);
+    auto* o = new SceneObject(*this, scene, std::move(name));
+    RegisterObject(o);
+    if (inBatch()) {
+        o->deferred_lifecycle_ = true;
+        batch_objects_.push_back(Ref<SceneObject>(o));
+    }
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+        o->active_in_hierarchy_ = parent->active_in_hierarchy_;
+        o->MarkTransformDirty();
+    } else if (scene) {
+        scene->roots_.push_back(o);
+    }
+    return o;
+}
+
+SceneObject* World::Instantiate(const Prefab& prefab, Vec3 position, Quat rotation,
+                                SceneObject* parent) {
+    if (!prefab.build) {
+        log_.Warning("Instantiate of an empty template \"" + prefab.name + "\"");
+        return nullptr;
+    }
+    BeginBatch();
+    SceneObject* root = prefab.build(*this);
+    if (root) {
+        if (parent) root->SetParent(parent, false);
+        root->SetPositionAndRotation(position, rotation);
+    }
+    EndBatch();
+    return root;
+}
+
+void World::Destroy(SceneObject* object) {
+    if (!object || object->destroyed()) return;
+    object->MarkDestroyPending();
+    pending_destroy_.push_back(Ref<SceneObject>(object));
+}
+
+void World::Destroy(Component* component) {
+    if (!component) return;
+    pending_component_destroy_.push_back(Ref<Component>(component));
+}
+
+void World::DontDestroyOnLoad(SceneObject* object) {
+    if (!object) return;
+    SceneObject* root = object->Root();
+    if (root->scene() == persistent_scene_.get()) return;
+    if (Scene* s = root->scene()) {
+        auto& roots = s->roots_;
+        roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+    }
+    root->SetSceneRecursive(persistent_scene_.get());
+    persistent_scene_->roots_.push_back(root);
+}
+
+void World::RegisterObject(SceneObject* o) {
+    o->world_index_ = static_cast<int>(objects_.size());
+    objects_.push_back(o);
+    by_name_.emplace(o->name(), o);
+    by_tag_.emplace(o->tag(), o);
+}
+
+namespace {
+void EraseFromIndex(std::unordered_multimap<std::string, SceneObject*>& index,
+                    const std::string& key, SceneObject* o) {
+    auto range = index.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == o) {
+            index.erase(it);
+            return;
+        }
+}
+}  // namespace
+
+void World::UnregisterObject(SceneObject* o) {
+    if (o->world_index_ >= 0 && o->world_index_ < static_cast<int>(objects_.size()) &&
+        objects_[o->world_index_] == o) {
+        objects_[o->world_index_] = nullptr;
+        ++object_holes_;
+    }
+    o->world_index_ = -1;
+    // Keep creation order; squeeze the holes out once they are many.
+    if (object_holes_ > 64 && object_holes_ * 2 > objects_.size()) {
+        size_t w = 0;
+        for (size_t r = 0; r < objects_.size(); ++r) {
+            if (!objects_[r]) continue;
+            objects_[w] = objects_[r];
+            objects_[w]->world_index_ = static_cast<int>(w);
+            ++w;
+        }
+        objects_.resize(w);
+        object_holes_ = 0;
+    }
+    EraseFromIndex(by_name_, o->name(), o);
+    EraseFromIndex(by_tag_, o->tag(), o);
+}
+
+void World::IndexName(SceneObject* o, const std::string& old_name) {
+    EraseFromIndex(by_name_, old_name, o);
+    by_name_.emplace(o->name(), o);
+}
+
+void World::IndexTag(SceneObject* o, const std::string& old_tag) {
+    EraseFromIndex(by_tag_, old_tag, o);
+    by_tag_.emplace(o->tag(), o);
+}
+
+namespace {
+// The index is unordered; the game expects the first created object to win.
+SceneObject* FirstCreated(const std::vector<SceneObject*>& order, std::vector<SceneObject*>& hits) {
+    if (hits.empty()) return nullptr;
+    if (hits.size() == 1) return hits[0];
+    SceneObject* best = hits[0];
+    for (SceneObject* h : hits)
+        if (h->world_index_ < best->world_index_) best = h;
+    (void)order;
+    return best;
+    return hits[0];
+}
+}  // namespace
+
+SceneObject* World::Find(std::string_view name) const {
+    auto range = by_name_.equal_range(std::string(name));
+    std::vector<SceneObject*> hits;
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->activeInHierarchy() && !it->second->destroyed()) hits.push_back(it->second);
+    return FirstCreated(objects_, hits);
+}
+
+SceneObject* World::FindAny(std::string_view name) const {
+    auto range = by_name_.equal_range(std::string(name));
+    std::vector<SceneObject*> hits;
+    for (auto it = range.first; it != range.second; ++it)
+        if (!it->second->destroyed()) hits.push_back(it->second);
+    return FirstCreated(objects_, hits);
+}
+
+SceneObject* World::FindPath(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view root_name = path.substr(0, slash);
+    auto try_roots = [&](const Scene& s) -> SceneObject* {
+        for (SceneObject* r : s.roots_) {
+            if (r->name() != root_name || r->destroyed()) continue;
+            if (slash == std::string_view::npos) return r;
+            if (SceneObject* hit = r->FindChild(path.substr(slash + 1))) return hit;
+        }
+        return nullptr;
+    };
+    for (const auto& s : scenes_)
+        if (SceneObject* hit = try_roots(*s)) return hit;
+    if (SceneObject* hit = try_roots(*persistent_scene_)) return hit;
+    return nullptr;
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+    auto range = by_tag_.equal_range(std::string(tag));
+    std::vector<SceneObject*> hits;
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->activeInHierarchy() && !it->second->destroyed()) hits.push_back(it->second);
+    return FirstCreated(objects_, hits);
+}
+
+std::vector<SceneObject*> World::FindObjectsWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (SceneObject* o : objects_)
+        if (o && o->tag() == tag && o->activeInHierarchy() && !o->destroyed()) out.push_back(o);
+    return out;
+}
+
+GameBehaviour* World::FindBehaviourByTypeName(std::string_view type_name,
+                                              bool include_inactive) const {
+    for (SceneObject* o : objects_) {
+        if (!o || o->destroyed() || (!include_inactive && !o->activeInHierarchy())) continue;
+        for (const auto& c : o->components()) {
+            auto* b = dynamic_cast<GameBehaviour*>(c.get());
+            if (b && b->TypeName() == type_name) return b;
+        }
+    }
+    return nullptr;
+}
+
+void World::BeginBatch() { ++batch_depth_; }
+
+void World::EndBatch() {
+    if (batch_depth_ == 0) return;
+    if (--batch_depth_ > 0) return;
+    std::vector<Ref<SceneObject>> batch;
+    batch.swap(batch_objects_);
+    // Every creation hook of the batch, then every activation hook.
+    for (auto& r : batch)
+        if (SceneObject* o = r.get()) o->deferred_lifecycle_ = false;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        SceneObject* o = batch[i].get();
+        if (!o || !o->activeInHierarchy() || o->destroyed()) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (!c->created_) {
+                c->created_ = true;
+                c->EngineCreate();
+            }
+        }
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        SceneObject* o = batch[i].get();
+        if (!o || !o->activeInHierarchy() || o->destroyed()) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->enabled() && !c->live_ && o->activeInHierarchy()) {
+                c->live_ = true;
+                c->EngineEnable();
+            }
+        }
+    }
+}
+
+// --- behaviours' lists ----------------------------------------------------------------------------
+
+void World::QueueStart(GameBehaviour* b) {
+    if (b->start_index_ >= 0) return;
+    b->start_index_ = static_cast<int>(starts_.size());
+    starts_.push_back(b);
+}
+
+void World::DequeueStart(GameBehaviour* b) {
+    if (b->start_index_ < 0) return;
+    starts_[b->start_index_] = nullptr;
+    b->start_index_ = -1;
+}
+
+void World::AddUpdate(GameBehaviour* b) {
+    if (b->update_index_ >= 0) return;
+    b->update_index_ = static_cast<int>(updates_.size());
+    updates_.push_back(b);
+}
+
+void World::RemoveUpdate(GameBehaviour* b) {
+    if (b->update_index_ < 0) return;
+    updates_[b->update_index_] = nullptr;
+    b->update_index_ = -1;
+    updates_dirty_ = true;
+}
+
+void World::AddTick(TickStage stage, Tickable* t) {
+    int s = static_cast<int>(stage);
+    if (t->tick_slot_[s] >= 0) return;
+    t->tick_slot_[s] = static_cast<int>(ticks_[s].size());
+    ticks_[s].push_back(t);
+}
+
+void World::RemoveTick(TickStage stage, Tickable* t) {
+    int s = static_cast<int>(stage);
+    if (t->tick_slot_[s] < 0) return;
+    ticks_[s][t->tick_slot_[s]] = nullptr;
+    t->tick_slot_[s] = -1;
+    ticks_dirty_[s] = true;
+}
+
+namespace {
+// Keeps the order, drops the holes and renumbers the slots.
+template <class T, class IndexOf>
+void Compact(std::vector<T*>& list, IndexOf index_of) {
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+        if (!list[r]) continue;
+        list[w] = list[r];
+        index_of(list[w]) = static_cast<int>(w);
+        ++w;
+    }
+    list.resize(w);
+}
+}  // namespace
+
+void World::RunStarts() {
+    for (size_t i = 0; i < starts_.size(); ++i) {
+        GameBehaviour* b = starts_[i];
+        if (!b) continue;
+        starts_[i] = nullptr;
+        b->start_index_ = -1;
+        if (!b->live_ || b->started_) continue;
+        b->started_ = true;
+        b->Start();
+    }
+    starts_.clear();
+}
+
+void World::TickStageRun(TickStage stage, float scaled_dt, float real_dt) {
+    int s = static_cast<int>(stage);
+    auto& list = ticks_[s];
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Tickable* t = list[i]) t->Tick(scaled_dt, real_dt);
+    if (ticks_dirty_[s]) {
+        Compact(list, [s](Tickable* t) -> int& { return t->tick_slot_[s]; });
+        ticks_dirty_[s] = false;
+    }
+}
+
+// --- scenes --------------------------------------------------------------------------------------
+
+void World::RegisterScene(std::string name, SceneBuilder builder, float load_seconds) {
+    scene_registry_[std::move(name)] = SceneEntry{std::move(builder), load_seconds};
+}
+
+bool World::HasScene(std::string_view name) const {
+    return scene_registry_.count(std::string(name)) > 0;
+}
+
+void World::LoadScene(std::string_view name, LoadSceneMode mode) {
+    if (!HasScene(name)) {
+        log_.Error("Scene '" + std::string(name) + "' couldn't be loaded: no scene of that name.");
+        return;
+    }
+    pending_loads_.push_back({std::string(name), mode});
+}
+
+bool World::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
+    if (!HasScene(name)) {
+        log_.Error("Scene '" + std::string(name) + "' couldn't be loaded: no scene of that name.");
+        return false;
+    }
+    return DoLoadScene(std::string(name), mode) != nullptr;
+}
+
+AsyncOperation World::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+    if (!HasScene(name)) {
+        log_.Error("Scene '" + std::string(name) + "' couldn't be loaded: no scene of that name.");
+        return {};
+    }
+    auto op = std::make_shared<AsyncOperationState>();
+    op->scene_name = std::string(name);
+    op->mode = mode;
+    op->ready_at = time_.unscaledTime + scene_registry_[op->scene_name].load_seconds;
+    async_ops_.push_back(op);
+    return AsyncOperation(op);
+}
+
+AsyncOperation World::UnloadSceneAsync(std::string_view name) {
+    Scene* s = GetSceneByName(name);
+    if (!s) {
+        log_.Warning("Unload of scene '" + std::string(name) + "': it is not loaded.");
+        return {};
+    }
+    auto op = std::make_shared<AsyncOperationState>();
+    op->scene_name = std::string(name);
+    op->is_unload = true;
+    s->unloading_ = true;
+    async_ops_.push_back(op);
+    return AsyncOperation(op);
+}
+
+bool World::SetActiveScene(Scene* scene) {
+    for (auto& s : scenes_)
+        if (s.get() == scene && s->loaded_) {
+            active_scene_ = scene;
+            return true;
+        }
+    return false;
+}
+
+Scene* World::GetSceneByName(std::string_view name) const {
+    for (const auto& s : scenes_)
+        if (s->name() == name && s->loaded_) return s.get();
+    return nullptr;
+}
+
+std::vector<Scene*> World::loadedScenes() const {
+    std::vector<Scene*> out;
+    for (const auto& s : scenes_)
+        if (s->loaded_) out.push_back(s.get());
+    return out;
+}
+
+void World::AddSceneLoadedListener(std::function<void(Scene&)> listener) {
+    scene_loaded_listeners_.push_back(std::move(listener));
+}
+
+void World::UnloadScene(Scene* scene) {
+    scene->loaded_ = false;
+    while (!scene->roots_.empty()) scene->roots_.back()->DestroyNow();
+    if (active_scene_ == scene) active_scene_ = nullptr;
+    scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(),
+                                 [scene](const auto& p) { return p.get() == scene; }),
+                  scenes_.end());
+    if (!active_scene_ && !scenes_.empty()) active_scene_ = scenes_.front().get();
+}
+
+Scene* World::DoLoadScene(const std::string& name, LoadSceneMode mode) {
+    auto it = scene_registry_.find(name);
+    if (it == scene_registry_.end()) return nullptr;
+    SceneBuilder builder = it->second.builder;  // the builder may register scenes
+    if (mode == LoadSceneMode::Single) {
+        while (!scenes_.empty()) UnloadScene(scenes_.back().get());
+        // Pending async loads of the old scene die with it; their waiters with their objects.
+    }
+    scenes_.push_back(std::make_unique<Scene>(name, next_scene_handle_++));
+    Scene* scene = scenes_.back().get();
+    scene->loaded_ = true;
+    if (mode == LoadSceneMode::Single || !active_scene_) {
+        active_scene_ = scene;
+        time_.sceneLoadTime = time_.time;
+    }
+    Scene* previous_building = building_scene_;
+    building_scene_ = scene;
+    BeginBatch();
+    builder(*this, *scene);
+    building_scene_ = previous_building;
+    EndBatch();
+    for (auto& l : scene_loaded_listeners_) l(*scene);
+    return scene;
+}
+
+void World::ProcessAsyncOperations() {
+    if (async_ops_.empty()) return;
+    for (size_t i = 0; i < async_ops_.size(); ++i) {
+        auto op = async_ops_[i];
+        if (op->done || op->is_unload) continue;
+        float total = scene_registry_[op->scene_name].load_seconds;
+        double start = op->ready_at - total;
+        float frac = total <= 0 ? 1.f : static_cast<float>((time_.unscaledTime - start) / total);
+        op->progress = std::min(0.9f, 0.9f * std::clamp(frac, 0.f, 1.f));
+    }
+}
+
+void World::EndOfFrame() {
+    // Pending destructions (hooks may queue more).
+    while (!pending_destroy_.empty() || !pending_component_destroy_.empty()) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(pending_component_destroy_);
+        for (auto& r : comps)
+            if (Component* c = r.get()) c->object()->RemoveComponent(c);
+        std::vector<Ref<SceneObject>> objs;
+        objs.swap(pending_destroy_);
+        for (auto& r : objs)
+            if (SceneObject* o = r.get()) o->DestroyNow();
+    }
+
+    // Asynchronous loads whose activation may happen now.
+    if (!async_ops_.empty()) {
+        std::vector<std::shared_ptr<AsyncOperationState>> ops = async_ops_;
+        for (auto& op : ops) {
+            if (op->done) continue;
+            if (op->is_unload) {
+                if (Scene* s = GetSceneByName(op->scene_name)) UnloadScene(s);
+                op->progress = 1.f;
+                op->done = true;
+                continue;
+            }
+            if (op->progress >= 0.9f && op->allow_scene_activation) {
+                DoLoadScene(op->scene_name, op->mode);
+                op->progress = 1.f;
+                op->done = true;
+            }
+        }
+        async_ops_.erase(std::remove_if(async_ops_.begin(), async_ops_.end(),
+                                        [](const auto& op) { return op->done; }),
+                         async_ops_.end());
+    }
+
+    if (!pending_loads_.empty()) {
+        std::vector<PendingLoad> loads;
+        loads.swap(pending_loads_);
+        for (auto& l : loads) DoLoadScene(l.name, l.mode);
+    }
+}
+
+// --- the clock --------------------------------------------------------------------------------------
+
+void World::Step(float real_dt) {
+    if (in_frame_) return;  // a frame cannot run inside a frame
+    if (real_dt < 0.f) real_dt = 0.f;
+    in_frame_ = true;
+    time_.unscaledDeltaTime = real_dt;
+    time_.deltaTime = real_dt * time_.timeScale;
+    time_.unscaledTime += real_dt;
+    time_.time += time_.deltaTime;
+    time_.frameCount++;
+
+    input_->BeginFrame();
+    remote_config_->Poll();
+    ProcessAsyncOperations();
+
+    // Fixed physics steps of scaled time; none while paused.
+    physics_accumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (physics_accumulator_ >= kFixedStep - 1e-6 && steps < kMaxPhysicsStepsPerFrame) {
+        physics_->Step(kFixedStep);
+        physics_accumulator_ -= kFixedStep;
+        ++steps;
+    }
+    if (steps == kMaxPhysicsStepsPerFrame && physics_accumulator_ > kFixedStep)
+        physics_accumulator_ = 0;  // too far behind: drop the backlog rather than spiral
+
+    TickStageRun(TickStage::PreUpdate, time_.deltaTime, real_dt);
+    RunStarts();
+
+    iterating_updates_ = true;
+    size_t n = updates_.size();
+    for (size_t i = 0; i < n; ++i) {
+        GameBehaviour* b = updates_[i];
+        if (b && b->started_) b->Update();
+    }
+    scheduler_->RunDueInvokes(time_.time);
+    scheduler_->RunDueRoutines(time_.time, time_.unscaledTime);
+    TickStageRun(TickStage::PostRoutines, time_.deltaTime, real_dt);
+    n = updates_.size();
+    for (size_t i = 0; i < n; ++i) {
+        GameBehaviour* b = updates_[i];
+        if (b && b->started_) b->LateUpdate();
+    }
+    iterating_updates_ = false;
+    if (updates_dirty_) {
+        Compact(updates_, [](GameBehaviour* b) -> int& { return b->update_index_; });
+        updates_dirty_ = false;
+    }
+
+    input_->EndFrame();
+    EndOfFrame();
+    in_frame_ = false;
+}
+
+void World::RunFor(float seconds, float dt) {
+    if (dt <= 0.f) return;
+    int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4));
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+bool World::RunUntil(const std::function<bool()>& predicate, float limit_seconds, float dt) {
+    if (dt <= 0.f) return predicate();
+    int frames = static_cast<int>(std::ceil(limit_seconds / dt - 1e-4));
+    for (int i = 0; i < frames; ++i) {
+        if (predicate()) return true;
+        Step(dt);
+    }
+    return predicate();
+}
+
+}  // namespace cb

@@ -1,0 +1,242 @@
+#pragma once
+// The World owns everything one running game has: the clock, scenes and their objects,
+// physics, navigation, input, device, audio, log, random generator, preference store,
+// settings and outside services. No hidden globals: tests make as many worlds as they like.
+//
+// One frame (Step): input -> fixed physics steps (0.02 s of scaled time each) with their
+// trigger and collision callbacks -> pre-update engine ticks (navigation agents) -> pending
+// Start hooks -> Update -> delayed calls due -> routines due -> post-routine engine ticks
+// (animation, path movers) -> LateUpdate -> end of frame: pending destructions, then a
+// requested scene load. While TimeScale is 0 frames still run; scaled waits, delayed calls
+// and physics stand still, real waits and one-frame waits go on.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+
+namespace cb {
+
+class PrefStore;
+class Settings;
+class PhysicsWorld;
+class NavWorld;
+class Input;
+class Device;
+class AudioSystem;
+class RemoteConfigClient;
+class Scheduler;
+
+struct WorldOptions {
+    // Folder for every file the game writes. Empty: nothing is written (memory-only store).
+    std::string dataDir;
+    // Keep the preference store in memory even with a data folder (tests).
+    bool memoryPrefs = false;
+    // Settings JSON file; empty: the shipped settings when present, else none.
+    std::string settingsPath;
+    // Settings as text (tests); used instead of settingsPath when not empty.
+    std::string settingsJson;
+    uint64_t seed = 1;
+    bool echoLog = false;
+};
+
+// Engine-internal per-frame work of components (agents, animators, path movers).
+enum class TickStage { PreUpdate = 0, PostRoutines = 1 };
+class Tickable {
+public:
+    virtual ~Tickable() = default;
+    virtual void Tick(float scaled_dt, float real_dt) = 0;
+    int tick_slot_[2] = {-1, -1};  // internal
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- subsystems ----------------------------------------------------------------------
+    [[nodiscard]] Log& log() { return log_; }
+    [[nodiscard]] PrefStore& prefs() { return *prefs_; }
+    [[nodiscard]] Random& random() { return random_; }
+    [[nodiscard]] const Time& time() const { return time_; }
+    [[nodiscard]] Input& input() { return *input_; }
+    [[nodiscard]] Device& device() { return *device_; }
+    [[nodiscard]] AudioSystem& audio() { return *audio_; }
+    [[nodiscard]] PhysicsWorld& physics() { return *physics_; }
+    [[nodiscard]] NavWorld& nav() { return *nav_; }
+    [[nodiscard]] Settings& settings() { return *settings_; }
+    [[nodiscard]] RemoteConfigClient& remoteConfig() { return *remote_config_; }
+    [[nodiscard]] const WorldOptions& options() const { return options_; }
+    // A file name inside the data folder (empty when the world writes nothing).
+    [[nodiscard]] std::string DataPath(std::string_view file_name) const;
+
+    [[nodiscard]] float timeScale() const { return time_.timeScale; }
+    void SetTimeScale(float scale);
+
+    // --- objects -------------------------------------------------------------------------
+    // Creates an object in the scene being built, else in the active scene. Outside a
+    // construction batch its components' hooks run as they are added.
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Builds a fresh copy of a template at a pose; its hooks run once it is complete.
+    SceneObject* Instantiate(const Prefab& prefab, Vec3 position, Quat rotation,
+                             SceneObject* parent = nullptr);
+    // Deferred to the end of the frame. Refs to the object read null afterwards.
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    // The object (a root) survives scene loads.
+    void DontDestroyOnLoad(SceneObject* object);
+
+    // Active objects only, by exact name; the first found.
+    [[nodiscard]] SceneObject* Find(std::string_view name) const;
+    // A path "Root/Child/Leaf" from a root of any loaded scene; inactive objects included.
+    [[nodiscard]] SceneObject* FindPath(std::string_view path) const;
+    // Any object (active or not) by exact name; the first created.
+    [[nodiscard]] SceneObject* FindAny(std::string_view name) const;
+    [[nodiscard]] SceneObject* FindWithTag(std::string_view tag) const;
+    [[nodiscard]] std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) const;
+    [[nodiscard]] GameBehaviour* FindBehaviourByTypeName(std::string_view type_name,
+                                                         bool include_inactive = true) const;
+    template <class T>
+    [[nodiscard]] T* FindObjectOfType(bool include_inactive = false) const {
+        for (SceneObject* o : objects_) {
+            if (!o || o->destroyed() || (!include_inactive && !o->activeInHierarchy())) continue;
+            if (auto* t = o->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    [[nodiscard]] std::vector<T*> FindObjectsOfType(bool include_inactive = false) const {
+        std::vector<T*> out;
+        for (SceneObject* o : objects_) {
+            if (!o || o->destroyed() || (!include_inactive && !o->activeInHierarchy())) continue;
+            for (T* t : o->GetComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+    // Every object in creation order; destroyed ones leave null holes.
+    [[nodiscard]] const std::vector<SceneObject*>& objects() const { return objects_; }
+
+    // Construction batch: hooks of everything created inside wait until the outermost End.
+    void BeginBatch();
+    void EndBatch();
+    [[nodiscard]] bool inBatch() const { return batch_depth_ > 0; }
+
+    // --- scenes --------------------------------------------------------------------------
+    // `load_seconds`: real seconds an asynchronous load of this scene takes to reach 0.9.
+    void RegisterScene(std::string name, SceneBuilder builder, float load_seconds = 0.1f);
+    [[nodiscard]] bool HasScene(std::string_view name) const;
+    // Replacing (Single) or additive, at the end of this frame. Unknown names: an error line.
+    void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Loads now, outside any frame (test setup and the runner's first scene).
+    bool LoadSceneNow(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    AsyncOperation LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    AsyncOperation UnloadSceneAsync(std::string_view name);
+    [[nodiscard]] Scene* activeScene() const { return active_scene_; }
+    bool SetActiveScene(Scene* scene);
+    [[nodiscard]] Scene* GetSceneByName(std::string_view name) const;
+    [[nodiscard]] std::vector<Scene*> loadedScenes() const;
+    // The scene that holds objects marked to survive loads.
+    [[nodiscard]] Scene* persistentScene() const { return persistent_scene_.get(); }
+    // Called after a scene's objects have had their creation hooks (navigation bakes here).
+    void AddSceneLoadedListener(std::function<void(Scene&)> listener);
+
+    // --- the clock -----------------------------------------------------------------------
+    // One frame of `real_dt` real seconds (scaled by TimeScale for game time).
+    void Step(float real_dt = 1.f / 60.f);
+    // Frames of `dt` until `seconds` of real time have passed.
+    void RunFor(float seconds, float dt = 1.f / 60.f);
+    // Frames until `predicate` holds (checked before each frame); false at the limit.
+    bool RunUntil(const std::function<bool()>& predicate, float limit_seconds,
+                  float dt = 1.f / 60.f);
+    [[nodiscard]] bool inFrame() const { return in_frame_; }
+
+    // --- engine internals ---------------------------------------------------------------
+    void AddTick(TickStage stage, Tickable* t);
+    void RemoveTick(TickStage stage, Tickable* t);
+    Scheduler& scheduler() { return *scheduler_; }
+    void RegisterObject(SceneObject* o);
+    void UnregisterObject(SceneObject* o);
+    void IndexName(SceneObject* o, const std::string& old_name);
+    void IndexTag(SceneObject* o, const std::string& old_tag);
+    void QueueStart(GameBehaviour* b);
+    void DequeueStart(GameBehaviour* b);
+    void AddUpdate(GameBehaviour* b);
+    void RemoveUpdate(GameBehaviour* b);
+    [[nodiscard]] Scene* buildingScene() const { return building_scene_; }
+    // Objects whose hooks wait for the current batch.
+    std::vector<Ref<SceneObject>> batch_objects_;
+
+private:
+    struct SceneEntry {
+        SceneBuilder builder;
+        float load_seconds;
+    };
+    void RunFrame(float real_dt);
+    void EndOfFrame();
+    void ProcessAsyncOperations();
+    Scene* DoLoadScene(const std::string& name, LoadSceneMode mode);
+    void UnloadScene(Scene* scene);
+    void RunStarts();
+    void TickStageRun(TickStage stage, float scaled_dt, float real_dt);
+
+    WorldOptions options_;
+    Log log_;
+    Random random_;
+    Time time_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<NavWorld> nav_;
+    std::unique_ptr<RemoteConfigClient> remote_config_;
+    std::unique_ptr<Scheduler> scheduler_;
+
+    std::vector<SceneObject*> objects_;
+    std::unordered_multimap<std::string, SceneObject*> by_name_;
+    std::unordered_multimap<std::string, SceneObject*> by_tag_;
+
+    std::vector<GameBehaviour*> updates_;
+    std::vector<GameBehaviour*> starts_;
+    bool updates_dirty_ = false;
+    bool iterating_updates_ = false;
+    std::vector<Tickable*> ticks_[2];
+    bool ticks_dirty_[2] = {false, false};
+
+    std::vector<Ref<SceneObject>> pending_destroy_;
+    std::vector<Ref<Component>> pending_component_destroy_;
+    size_t object_holes_ = 0;
+
+    std::unordered_map<std::string, SceneEntry> scene_registry_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    std::unique_ptr<Scene> persistent_scene_;
+    Scene* active_scene_ = nullptr;
+    Scene* building_scene_ = nullptr;
+    int next_scene_handle_ = 1;
+    struct PendingLoad {
+        std::string name;
+        LoadSceneMode mode;
+    };
+    std::vector<PendingLoad> pending_loads_;
+    std::vector<std::shared_ptr<AsyncOperationState>> async_ops_;
+    std::vector<std::function<void(Scene&)>> scene_loaded_listeners_;
+
+    double physics_accumulator_ = 0;
+    int batch_depth_ = 0;
+    bool in_frame_ = false;
+    bool destroying_ = false;
+};
+
+}  // namespace cb

@@ -1,0 +1,468 @@
+#include "platform/store/pref_store.h"
+
+#include <sqlite3.h>
+
+#include <bit>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "platform/core/log.h"
+
+namespace cb {
+
+namespace {
+
+// On-disk layout: one row per key. `value` is typeless: INTEGER for ints, INTEGER holding the
+// IEEE-754 bit pattern for floats (a REAL column would turn NaN into NULL and is not
+// bit-exact through double), TEXT for strings. The `type` column uses these codes.
+constexpr int kTypeInt = 0;
+constexpr int kTypeFloat = 1;
+constexpr int kTypeString = 2;
+
+constexpr const char* kCreateSql =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kSelectSql = "SELECT key, type, value FROM prefs";
+constexpr const char* kUpsertSql =
+    "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
+constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
+
+// How long a flush waits for a lock held by another connection before it reports failure.
+constexpr int kBusyTimeoutMs = 1000;
+
+const char* TypeName(int code) {
+    switch (code) {
+        case kTypeInt:
+            return "an int";
+        case kTypeFloat:
+            return "a float";
+        case kTypeString:
+            return "a string";
+        default:
+            return "nothing";
+    }
+}
+
+std::string Quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
+
+// The file is there but holds no store of ours: garbage, a damaged database, or a database
+// whose "prefs" table has another shape (our fixed statements fail with SQLITE_ERROR).
+bool IsUnusable(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR;
+}
+
+}  // namespace
+
+struct PrefStore::Db {
+    sqlite3* conn = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+
+    ~Db() {
+        for (sqlite3_stmt* s : {upsert, remove, begin, commit, rollback}) sqlite3_finalize(s);
+        // The last connection to close checkpoints the WAL into the main file.
+        sqlite3_close_v2(conn);
+    }
+
+    // Runs a statement without results, noting SQLite's message on failure.
+    int Exec(const char* sql, std::string* why) {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(conn, sql, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK && why) *why = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        return rc;
+    }
+
+    int Prepare(const char* sql, sqlite3_stmt** out, std::string* why) {
+        const int rc = sqlite3_prepare_v3(conn, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+        if (rc != SQLITE_OK && why) *why = sqlite3_errmsg(conn);
+        return rc;
+    }
+
+    // The statements a flush reuses. Preparing them also checks that an existing "prefs" table
+    // has the shape we write to.
+    int PrepareWrites(std::string* why) {
+        int rc;
+        if ((rc = Prepare(kUpsertSql, &upsert, why)) != SQLITE_OK ||
+            (rc = Prepare(kDeleteSql, &remove, why)) != SQLITE_OK ||
+            (rc = Prepare("BEGIN IMMEDIATE", &begin, why)) != SQLITE_OK ||
+            (rc = Prepare("COMMIT", &commit, why)) != SQLITE_OK ||
+            (rc = Prepare("ROLLBACK", &rollback, why)) != SQLITE_OK) {
+            return rc;
+        }
+        return SQLITE_OK;
+    }
+
+    // Reads every row; rows with an unknown type or an out-of-range value are skipped with a
+    // warning and left in the file untouched (a later write of the key replaces them).
+    int LoadRows(const PrefStore& owner, std::vector<std::pair<std::string, Entry>>* rows,
+                 std::string* why) {
+        sqlite3_stmt* select = nullptr;
+        int rc = Prepare(kSelectSql, &select, why);
+        if (rc != SQLITE_OK) return rc;
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+            std::string key = ColumnBytes(select, 0);
+            Entry entry;
+            const int type = sqlite3_column_int(select, 1);
+            const int storage = sqlite3_column_type(select, 2);
+            const sqlite3_int64 v = sqlite3_column_int64(select, 2);
+            bool ok = false;
+            if (type == kTypeInt && storage == SQLITE_INTEGER) {
+                ok = v >= std::numeric_limits<int32_t>::min() &&
+                     v <= std::numeric_limits<int32_t>::max();
+                entry.type = Type::Int;
+                entry.i = static_cast<int32_t>(v);
+            } else if (type == kTypeFloat && storage == SQLITE_INTEGER) {
+                ok = v >= 0 && v <= std::numeric_limits<uint32_t>::max();
+                entry.type = Type::Float;
+                entry.f = std::bit_cast<float>(static_cast<uint32_t>(v));
+            } else if (type == kTypeString && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
+                ok = true;
+                entry.type = Type::String;
+                entry.s = ColumnBytes(select, 2);
+            }
+            if (ok) {
+                rows->emplace_back(std::move(key), std::move(entry));
+            } else {
+                owner.Warn("PrefStore: skipping unreadable value of key " + Quoted(key) + " in " +
+                           Quoted(owner.path_));
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        } else if (why) {
+            *why = sqlite3_errmsg(conn);
+        }
+        sqlite3_finalize(select);
+        return rc;
+    }
+
+    static std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        return {bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
+    }
+
+    // Steps a statement that returns no rows and resets it for the next use.
+    int Run(sqlite3_stmt* stmt, std::string* why) {
+        int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        if (rc != SQLITE_OK && why) *why = sqlite3_errmsg(conn);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return rc;
+    }
+};
+
+PrefStore::PrefStore(std::string path, Log* log) : path_(std::move(path)), log_(log) {
+    if (path_.empty()) return;
+    std::string why;
+    if (!EnsureOpen(&why)) {
+        Warn("PrefStore: cannot open " + Quoted(path_) + " (" + why +
+             "); preferences stay in memory until a flush can open it");
+    }
+}
+
+PrefStore::~PrefStore() { Flush(); }
+
+// --- reads ----------------------------------------------------------------------------------
+
+const PrefStore::Entry* PrefStore::Find(std::string_view key, Type wanted) const {
+    const auto it = map_.find(key);
+    if (it == map_.end() || it->second.type == Type::Deleted) return nullptr;
+    const Entry& e = it->second;
+    if (e.type == wanted) return &e;
+    const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(wanted));
+    if (!(e.warned & bit)) {
+        e.warned |= bit;
+        Warn("PrefStore: key " + Quoted(key) + " holds " + TypeName(static_cast<int>(e.type)) +
+             ", read as " + TypeName(static_cast<int>(wanted)) + "; returning the default");
+    }
+    return nullptr;
+}
+
+int PrefStore::GetInt(std::string_view key, int def) const {
+    const Entry* e = Find(key, Type::Int);
+    return e ? e->i : def;
+}
+
+float PrefStore::GetFloat(std::string_view key, float def) const {
+    const Entry* e = Find(key, Type::Float);
+    return e ? e->f : def;
+}
+
+std::string PrefStore::GetString(std::string_view key, std::string_view def) const {
+    const Entry* e = Find(key, Type::String);
+    return e ? e->s : std::string(def);
+}
+
+bool PrefStore::HasKey(std::string_view key) const {
+    const auto it = map_.find(key);
+    return it != map_.end() && it->second.type != Type::Deleted;
+}
+
+// --- writes ---------------------------------------------------------------------------------
+
+void PrefStore::MarkDirty(Map::value_type& item) {
+    if (item.second.dirty) return;
+    item.second.dirty = true;
+    dirty_.push_back(&item);
+}
+
+PrefStore::Entry& PrefStore::Slot(std::string_view key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) it = map_.emplace(std::string(key), Entry{}).first;
+    MarkDirty(*it);
+    return it->second;
+}
+
+void PrefStore::SetInt(std::string_view key, int value) {
+    Entry& e = Slot(key);
+    if (e.type != Type::Int) {
+        e.type = Type::Int;
+        e.warned = 0;
+        std::string().swap(e.s);
+    }
+    e.i = value;
+}
+
+void PrefStore::SetFloat(std::string_view key, float value) {
+    Entry& e = Slot(key);
+    if (e.type != Type::Float) {
+        e.type = Type::Float;
+        e.warned = 0;
+        std::string().swap(e.s);
+    }
+    e.f = value;
+}
+
+void PrefStore::SetString(std::string_view key, std::string_view value) {
+    Entry& e = Slot(key);
+    if (e.type != Type::String) {
+        e.type = Type::String;
+        e.warned = 0;
+    }
+    e.s.assign(value.data(), value.size());
+}
+
+void PrefStore::DeleteKey(std::string_view key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) {
+        // The file could not be read yet, so it may still hold this key: remember the
+        // deletion so the first flush that reaches the file removes it there too.
+        if (!path_.empty() && !db_) {
+            it = map_.emplace(std::string(key), Entry{}).first;
+            MarkDirty(*it);
+        }
+        return;
+    }
+    Entry& e = it->second;
+    if (e.type == Type::Deleted) return;
+    e.type = Type::Deleted;
+    e.warned = 0;
+    std::string().swap(e.s);
+    MarkDirty(*it);
+}
+
+// --- flush ----------------------------------------------------------------------------------
+
+bool PrefStore::Flush() {
+    if (path_.empty()) {
+        ForgetDirty();
+        return true;
+    }
+    if (dirty_.empty()) return true;
+
+    std::string why;
+    if (!EnsureOpen(&why)) {
+        Warn("PrefStore: flush to " + Quoted(path_) + " failed (" + why +
+             "); unsaved keys kept in memory: " + std::to_string(dirty_.size()));
+        return false;
+    }
+    OpenResult result = WriteDirty(&why);
+    if (result == OpenResult::Unusable) {
+        // The file went bad under us. Start a fresh one and write the whole cache into it,
+        // not only the dirty keys, since the old file no longer holds the rest.
+        const std::string cause = why;
+        db_.reset();
+        if (MoveAside(cause) && EnsureOpen(&why)) {
+            for (auto& item : map_)
+                if (item.second.type != Type::Deleted) MarkDirty(item);
+            result = WriteDirty(&why);
+        } else {
+            result = OpenResult::Unavailable;
+        }
+    }
+    if (result != OpenResult::Ok) {
+        Warn("PrefStore: flush to " + Quoted(path_) + " failed (" + why +
+             "); unsaved keys kept in memory: " + std::to_string(dirty_.size()));
+        return false;
+    }
+    ForgetDirty();
+    return true;
+}
+
+PrefStore::OpenResult PrefStore::WriteDirty(std::string* why) {
+    Db& db = *db_;
+    int rc = db.Run(db.begin, why);
+    if (rc == SQLITE_OK) {
+        for (const Map::value_type* item : dirty_) {
+            const std::string& key = item->first;
+            const Entry& e = item->second;
+            if (e.type == Type::Deleted) {
+                sqlite3_bind_text64(db.remove, 1, key.data(), key.size(), SQLITE_STATIC,
+                                    SQLITE_UTF8);
+                rc = db.Run(db.remove, why);
+            } else {
+                sqlite3_stmt* s = db.upsert;
+                sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+                switch (e.type) {
+                    case Type::Int:
+                        sqlite3_bind_int(s, 2, kTypeInt);
+                        sqlite3_bind_int64(s, 3, e.i);
+                        break;
+                    case Type::Float:
+                        sqlite3_bind_int(s, 2, kTypeFloat);
+                        sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(e.f));
+                        break;
+                    default:
+                        sqlite3_bind_int(s, 2, kTypeString);
+                        sqlite3_bind_text64(s, 3, e.s.data(), e.s.size(), SQLITE_STATIC,
+                                            SQLITE_UTF8);
+                        break;
+                }
+                rc = db.Run(s, why);
+            }
+            if (rc != SQLITE_OK) break;
+        }
+        if (rc == SQLITE_OK) rc = db.Run(db.commit, why);
+        // A failed statement or commit leaves the transaction open; nothing of it is kept.
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(db.conn)) db.Run(db.rollback, nullptr);
+    }
+    if (rc == SQLITE_OK) return OpenResult::Ok;
+    return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT ? OpenResult::Unusable
+                                                                         : OpenResult::Unavailable;
+}
+
+void PrefStore::ForgetDirty() {
+    for (Map::value_type* item : dirty_) {
+        item->second.dirty = false;
+        if (item->second.type == Type::Deleted) map_.erase(map_.find(item->first));
+    }
+    dirty_.clear();
+}
+
+// --- the file -------------------------------------------------------------------------------
+
+bool PrefStore::EnsureOpen(std::string* why) {
+    if (db_) return true;
+    OpenResult result = OpenDatabase(why);
+    if (result == OpenResult::Unusable) {
+        result = MoveAside(*why) ? OpenDatabase(why) : OpenResult::Unavailable;
+    }
+    return result == OpenResult::Ok;
+}
+
+PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
+    auto db = std::make_unique<Db>();
+    int rc = sqlite3_open_v2(path_.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        *why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
+        return OpenResult::Unavailable;
+    }
+    sqlite3_extended_result_codes(db->conn, 1);
+    sqlite3_busy_timeout(db->conn, kBusyTimeoutMs);
+
+    // Everything up to the pragmas only reads, so a file we reject is moved aside exactly as
+    // it was. The first read parses the header: garbage fails here with SQLITE_NOTADB.
+    sqlite3_stmt* probe = nullptr;
+    if ((rc = db->Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                          &probe, why)) != SQLITE_OK) {
+        return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+    }
+    rc = sqlite3_step(probe);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) *why = sqlite3_errmsg(db->conn);
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+    }
+    const bool has_table = rc == SQLITE_ROW;
+
+    // Read every row before touching the cache: a file that fails half-way adds nothing.
+    std::vector<std::pair<std::string, Entry>> rows;
+    if (has_table) {
+        if ((rc = db->PrepareWrites(why)) != SQLITE_OK ||
+            (rc = db->LoadRows(*this, &rows, why)) != SQLITE_OK) {
+            return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+        }
+    }
+
+    // WAL: a commit appends to the log instead of rewriting pages; FULL: the log is fsynced
+    // at every commit, so a flush survives a crash or power loss once it has returned.
+    if ((rc = db->Exec("PRAGMA journal_mode = WAL", why)) != SQLITE_OK ||
+        (rc = db->Exec("PRAGMA synchronous = FULL", why)) != SQLITE_OK) {
+        return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+    }
+    if (!has_table) {
+        if ((rc = db->Exec(kCreateSql, why)) != SQLITE_OK ||
+            (rc = db->PrepareWrites(why)) != SQLITE_OK) {
+            return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+        }
+    }
+
+    // Keys already in the cache (written, or deleted, while the file was out of reach) are
+    // newer than the file's copy and win.
+    for (auto& [key, entry] : rows) map_.try_emplace(std::move(key), std::move(entry));
+    db_ = std::move(db);
+    return OpenResult::Ok;
+}
+
+bool PrefStore::MoveAside(std::string_view why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = path_ + ".corrupt-" + std::to_string(n);
+        if (!fs::exists(aside, ec) && !ec) break;
+        if (ec) {
+            Warn("PrefStore: " + Quoted(path_) + " is not a usable preference store (" +
+                 std::string(why) + ") and cannot be moved aside (" + ec.message() + ")");
+            return false;
+        }
+    }
+    fs::rename(path_, aside, ec);
+    if (ec) {
+        Warn("PrefStore: " + Quoted(path_) + " is not a usable preference store (" +
+             std::string(why) + ") and cannot be moved aside (" + ec.message() + ")");
+        return false;
+    }
+    // The side files belong to the old content: a stale log must not be replayed into the
+    // fresh file. They travel with it, so the copy aside still opens as it was.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string side = path_ + suffix;
+        if (fs::exists(side, ec)) fs::rename(side, aside + suffix, ec);
+    }
+    Warn("PrefStore: " + Quoted(path_) + " is not a usable preference store (" + std::string(why) +
+         "); moved it to " + Quoted(aside) + " and started a fresh store");
+    return true;
+}
+
+void PrefStore::Warn(std::string_view text) const {
+    if (log_) log_->Warning(text);
+}
+
+}  // namespace cb

@@ -1,0 +1,112 @@
+#pragma once
+// The persistent preference store: one flat map from a case-sensitive key to an int, a float
+// or a string, kept in memory and written to one SQLite file on Flush.
+//
+// Every read and write goes to the in-memory cache (the whole file is loaded when the store
+// opens), so a write is visible to the next read at once. Flush writes every key changed since
+// the last successful flush in one transaction and is durable (fsynced) when it returns true.
+// Nothing here throws; storage trouble is logged as a warning and the in-memory values stay.
+//
+// Not thread-safe: the game calls it from the main thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace cb {
+
+class Log;
+
+class PrefStore {
+public:
+    // Opens or creates the SQLite file at `path`; an empty path keeps the store in memory only
+    // (Flush then writes nothing). A file that is not a usable store (garbage, corrupted, a
+    // foreign table layout) is renamed to `path` + ".corrupt-<n>" (the lowest free n >= 1,
+    // its "-wal" file alongside) with a warning, and a fresh file starts in its place. A file
+    // that cannot be opened at all (missing folder, no permission) is left alone: the store
+    // runs from memory and each Flush tries to open it again. `log` may be null; it must
+    // outlive the store.
+    PrefStore(std::string path, Log* log);
+    // Flushes, then closes the file.
+    ~PrefStore();
+
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    // Reads return `def` when the key is absent, or when it holds another type (that also
+    // logs a warning, once per key and requested type).
+    [[nodiscard]] int GetInt(std::string_view key, int def = 0) const;
+    [[nodiscard]] float GetFloat(std::string_view key, float def = 0.f) const;
+    [[nodiscard]] std::string GetString(std::string_view key, std::string_view def = {}) const;
+
+    // Writes replace the key's value and type; they reach the file on the next Flush.
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);  // kept bit-exact, NaN payloads included
+    void SetString(std::string_view key, std::string_view value);  // any bytes, NULs included
+
+    // True when the key exists with any type.
+    [[nodiscard]] bool HasKey(std::string_view key) const;
+    // Removes the key; the removal reaches the file on the next Flush. Absent keys: no-op.
+    void DeleteKey(std::string_view key);
+
+    // Writes every dirty key (and applies every pending deletion) in one transaction. Returns
+    // true when all of it is durable on disk, or when there was nothing to write. On failure
+    // logs a warning and keeps every key dirty for the next attempt. A memory-only store
+    // returns true and just forgets its dirty set.
+    bool Flush();
+    // Keys written or deleted since the last successful Flush.
+    [[nodiscard]] size_t DirtyCount() const { return dirty_.size(); }
+    [[nodiscard]] const std::string& Path() const { return path_; }
+
+private:
+    enum class Type : uint8_t { Int = 0, Float = 1, String = 2, Deleted = 3 };
+
+    struct Entry {
+        Type type = Type::Deleted;
+        bool dirty = false;
+        mutable uint8_t warned = 0;  // bit per requested Type already reported as mismatched
+        int32_t i = 0;
+        float f = 0.f;
+        std::string s;
+    };
+
+    // Heterogeneous lookup: Get/Set of an existing key with a string_view allocate nothing.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const noexcept {
+            return std::hash<std::string_view>{}(k);
+        }
+    };
+    using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+
+    struct Db;  // the SQLite connection and its prepared statements (pref_store.cpp)
+
+    // Ok; Unusable: the file is there but is no store of ours (move it aside); Unavailable:
+    // the file cannot be reached at all (leave it alone).
+    enum class OpenResult { Ok, Unusable, Unavailable };
+
+    const Entry* Find(std::string_view key, Type wanted) const;
+    Entry& Slot(std::string_view key);  // finds or inserts, and marks dirty
+    void MarkDirty(Map::value_type& item);
+    bool EnsureOpen(std::string* why);
+    OpenResult OpenDatabase(std::string* why);  // on Ok, rows not yet cached join the cache
+    bool MoveAside(std::string_view why);
+    OpenResult WriteDirty(std::string* why);
+    void ForgetDirty();  // after a flush: clear flags, drop flushed deletions
+    void Warn(std::string_view text) const;
+
+    std::string path_;
+    Log* log_;
+    Map map_;
+    // Nodes of map_ changed since the last flush; unordered_map nodes never move, and a
+    // deleted key stays in map_ as a Deleted entry until its deletion has been flushed.
+    std::vector<Map::value_type*> dirty_;
+    std::unique_ptr<Db> db_;
+};
+
+}  // namespace cb

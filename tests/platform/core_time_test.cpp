@@ -1,0 +1,246 @@
+// Delayed calls, routines and pause semantics, driven by the manual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/world.h"
+
+namespace cb {
+namespace {
+
+constexpr float kDt = 1.f / 60.f;
+
+class Ticker : public GameBehaviour {
+    CB_BEHAVIOUR(Ticker)
+public:
+    Ticker() {
+        RegisterOp("Ping", std::function<void()>([this] { pings.push_back(time().time); }));
+        RegisterOp("Add", std::function<void(int)>([this](int v) { sum += v; }));
+        RegisterOp("Cancel", std::function<void()>([this] { CancelInvoke("Ping"); }));
+    }
+    std::vector<double> pings;
+    int sum = 0;
+};
+
+struct Fixture : ::testing::Test {
+    World world;
+    SceneObject* object = world.CreateObject("T");
+    Ticker* ticker = object->AddComponent<Ticker>();
+};
+
+using DelayedCallTest = Fixture;
+
+TEST_F(DelayedCallTest, OnceRepeatingAndCancelByName) {
+    ticker->Invoke("Ping", 0.5f);
+    world.RunFor(0.45f, kDt);
+    EXPECT_TRUE(ticker->pings.empty());
+    world.RunFor(0.1f, kDt);
+    ASSERT_EQ(ticker->pings.size(), 1u);
+    EXPECT_FALSE(ticker->IsInvoking("Ping"));
+
+    ticker->pings.clear();
+    ticker->InvokeRepeating("Ping", 0.4f, 1.f);
+    world.RunFor(3.45f, kDt);  // due at 0.4, 1.4, 2.4, 3.4
+    EXPECT_EQ(ticker->pings.size(), 4u);
+    ticker->CancelInvoke("Ping");
+    world.RunFor(2.f, kDt);
+    EXPECT_EQ(ticker->pings.size(), 4u);
+}
+
+TEST_F(DelayedCallTest, ACallMayCancelItsOwnRepetition) {
+    ticker->InvokeRepeating("Ping", 0.1f, 0.1f);
+    ticker->Invoke("Cancel", 0.35f);
+    world.RunFor(1.f, kDt);
+    EXPECT_EQ(ticker->pings.size(), 3u);
+}
+
+TEST_F(DelayedCallTest, UnknownNamesDoNothingAndSurviveDeactivationButDieWithTheObject) {
+    ticker->Invoke("NoSuchOperation", 0.1f);
+    ticker->Invoke("Ping", 0.2f);
+    object->SetActive(false);
+    world.RunFor(0.3f, kDt);
+    EXPECT_EQ(ticker->pings.size(), 1u);  // ran while the object was hidden
+
+    ticker->Invoke("Ping", 0.2f);
+    world.Destroy(object);
+    world.RunFor(0.5f, kDt);  // must not touch the freed behaviour
+    SUCCEED();
+}
+
+TEST_F(DelayedCallTest, PauseHoldsDelayedCalls) {
+    ticker->Invoke("Ping", 0.5f);
+    world.SetTimeScale(0.f);
+    world.RunFor(5.f, kDt);
+    EXPECT_TRUE(ticker->pings.empty());
+    world.SetTimeScale(1.f);
+    world.RunFor(0.55f, kDt);
+    EXPECT_EQ(ticker->pings.size(), 1u);
+}
+
+TEST_F(DelayedCallTest, OperationsTakeNoArgumentAnIntOrAString) {
+    EXPECT_TRUE(ticker->CallOp("Add", 5));
+    EXPECT_EQ(ticker->sum, 5);
+    EXPECT_FALSE(ticker->CallOp("Add"));  // needs its argument
+    EXPECT_TRUE(ticker->CallOp("Ping", 3));  // an argument to a plain operation is dropped
+    EXPECT_FALSE(ticker->CallOp("ping"));
+}
+
+// --- routines ---------------------------------------------------------------------------------
+
+struct Trace {
+    std::vector<std::string> steps;
+};
+
+Routine Sleeper(Trace& t, float seconds) {
+    t.steps.push_back("begin");
+    co_await WaitSeconds(seconds);
+    t.steps.push_back("scaled");
+}
+
+Routine RealSleeper(Trace& t, float seconds) {
+    co_await WaitRealSeconds(seconds);
+    t.steps.push_back("real");
+}
+
+Routine Framer(Trace& t, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        co_await NextFrame();
+        t.steps.push_back("frame");
+    }
+}
+
+Routine Inner(Trace& t) {
+    t.steps.push_back("inner-begin");
+    co_await WaitSeconds(0.5f);
+    t.steps.push_back("inner-end");
+}
+
+Routine Outer(Trace& t) {
+    t.steps.push_back("outer-begin");
+    co_await Inner(t);
+    t.steps.push_back("outer-end");
+}
+
+using RoutineTest = Fixture;
+
+TEST_F(RoutineTest, RunsToTheFirstWaitAtOnceThenWakesWhenDue) {
+    Trace t;
+    ticker->StartRoutine(Sleeper(t, 1.f));
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"begin"}));
+    world.RunFor(0.95f, kDt);
+    EXPECT_EQ(t.steps.size(), 1u);
+    world.RunFor(0.1f, kDt);
+    EXPECT_EQ(t.steps.back(), "scaled");
+    EXPECT_EQ(ticker->RunningRoutineCount(), 0);
+}
+
+TEST_F(RoutineTest, NestedRoutineResumesItsCaller) {
+    Trace t;
+    ticker->StartRoutine(Outer(t));
+    world.RunFor(0.6f, kDt);
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"outer-begin", "inner-begin", "inner-end",
+                                                 "outer-end"}));
+}
+
+TEST_F(RoutineTest, PauseHoldsScaledWaitsButNotRealOrFrameWaits) {
+    Trace scaled, real, frames;
+    ticker->StartRoutine(Sleeper(scaled, 0.5f));
+    ticker->StartRoutine(RealSleeper(real, 0.5f));
+    ticker->StartRoutine(Framer(frames, 3));
+    world.SetTimeScale(0.f);
+    world.RunFor(1.f, kDt);
+    EXPECT_EQ(scaled.steps.size(), 1u);
+    EXPECT_EQ(real.steps, (std::vector<std::string>{"real"}));
+    EXPECT_EQ(frames.steps.size(), 3u);
+    world.SetTimeScale(1.f);
+    world.RunFor(0.6f, kDt);
+    EXPECT_EQ(scaled.steps.back(), "scaled");
+}
+
+TEST_F(RoutineTest, StopByNameAllAndByDeactivation) {
+    Trace a, b, c;
+    ticker->StartRoutine(Sleeper(a, 1.f), "A");
+    ticker->StartRoutine(Sleeper(b, 1.f), "B");
+    ticker->StopRoutine("A");
+    world.RunFor(1.1f, kDt);
+    EXPECT_EQ(a.steps.size(), 1u);
+    EXPECT_EQ(b.steps.back(), "scaled");
+
+    ticker->StartRoutine(Outer(c), "Nested");
+    object->SetActive(false);  // stops the routine and the nested one it awaits
+    object->SetActive(true);
+    world.RunFor(1.f, kDt);
+    EXPECT_EQ(c.steps, (std::vector<std::string>{"outer-begin", "inner-begin"}));
+
+    Trace d;
+    ticker->StartRoutine(Sleeper(d, 1.f));
+    ticker->SetEnabled(false);  // disabling only the behaviour lets its routines go on
+    world.RunFor(1.1f, kDt);
+    EXPECT_EQ(d.steps.back(), "scaled");
+}
+
+TEST_F(RoutineTest, StartOnAnInactiveObjectIsRefusedWithAWarning) {
+    Trace t;
+    object->SetActive(false);
+    RoutineId id = ticker->StartRoutine(Sleeper(t, 1.f));
+    EXPECT_FALSE(id.alive());
+    EXPECT_TRUE(t.steps.empty());
+    EXPECT_EQ(world.log().Lines().back().level, LogLevel::Warning);
+}
+
+Routine SelfStopper(GameBehaviour& b, Trace& t) {
+    t.steps.push_back("before");
+    b.StopAllRoutines();  // stops itself: takes effect once it suspends
+    co_await NextFrame();
+    t.steps.push_back("after");
+}
+
+TEST_F(RoutineTest, ARoutineMayStopItself) {
+    Trace t;
+    ticker->StartRoutine(SelfStopper(*ticker, t));
+    world.RunFor(0.1f, kDt);
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"before"}));
+    EXPECT_EQ(ticker->RunningRoutineCount(), 0);
+}
+
+// --- scenes -----------------------------------------------------------------------------------
+
+Routine LoadAndReport(World& w, std::string scene, Trace& t, AsyncOperation& out) {
+    out = w.LoadSceneAsync(scene, LoadSceneMode::Additive);
+    out.SetAllowSceneActivation(false);
+    co_await WaitSeconds(1.f);
+    t.steps.push_back("progress=" + std::to_string(static_cast<int>(out.progress() * 100 + 0.5f)));
+    out.SetAllowSceneActivation(true);
+    co_await WaitLoad(out);
+    t.steps.push_back("loaded");
+}
+
+TEST(SceneTest, AsyncLoadHoldsAtNinetyUntilActivationIsAllowed) {
+    World w;
+    w.RegisterScene("Chapter", [](World& wr, Scene&) { wr.CreateObject("ChapterRoot"); }, 0.2f);
+    w.RegisterScene("Base", [](World& wr, Scene&) { wr.CreateObject("Host")->AddComponent<Ticker>(); });
+    w.LoadSceneNow("Base");
+    Trace t;
+    AsyncOperation op;
+    w.Find("Host")->GetComponent<Ticker>()->StartRoutine(LoadAndReport(w, "Chapter", t, op));
+    w.RunFor(0.5f, kDt);
+    EXPECT_FLOAT_EQ(op.progress(), 0.9f);
+    EXPECT_FALSE(op.isDone());
+    EXPECT_EQ(w.Find("ChapterRoot"), nullptr);
+    w.RunFor(0.6f, kDt);
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"progress=90", "loaded"}));
+    EXPECT_TRUE(op.isDone());
+    EXPECT_NE(w.Find("ChapterRoot"), nullptr);
+    EXPECT_EQ(w.activeScene()->name(), "Base");  // additive leaves the active scene alone
+    ASSERT_NE(w.GetSceneByName("Chapter"), nullptr);
+    EXPECT_TRUE(w.SetActiveScene(w.GetSceneByName("Chapter")));
+
+    w.UnloadSceneAsync("Chapter");
+    w.Step();
+    EXPECT_EQ(w.GetSceneByName("Chapter"), nullptr);
+    EXPECT_EQ(w.Find("ChapterRoot"), nullptr);
+}
+
+}  // namespace
+}  // namespace cb

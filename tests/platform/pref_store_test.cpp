@@ -1,0 +1,417 @@
+#include "platform/store/pref_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace cb {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Each test gets its own folder under /tmp, removed afterwards, and a muted log to inspect.
+class PrefStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cb-pref-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/prefs.db";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::unique_ptr<PrefStore> Open() { return std::make_unique<PrefStore>(path_, &log_); }
+
+    int Warnings() const {
+        int n = 0;
+        for (const LogLine& line : log_.Lines()) n += line.level == LogLevel::Warning;
+        return n;
+    }
+
+    std::string dir_;
+    std::string path_;
+    Log log_;
+};
+
+TEST_F(PrefStoreTest, FreshStoreReadsCallerDefaults) {
+    for (const std::string& path : {path_, std::string()}) {
+        SCOPED_TRACE(path.empty() ? "memory" : "file");
+        PrefStore store(path, &log_);
+        EXPECT_EQ(store.GetInt("GameScore"), 0);
+        EXPECT_EQ(store.GetInt("CurrentMissionIndex", -1), -1);
+        EXPECT_EQ(store.GetFloat("Volume"), 0.f);
+        EXPECT_EQ(store.GetFloat("Sensitivity", 50.f), 50.f);
+        EXPECT_EQ(store.GetString("SceneName"), "");
+        EXPECT_EQ(store.GetString("SceneName", "Menu"), "Menu");
+        EXPECT_FALSE(store.HasKey("GameScore"));
+        EXPECT_EQ(store.DirtyCount(), 0u);
+        EXPECT_EQ(store.Path(), path);
+    }
+    EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(PrefStoreTest, WritesAreVisibleBeforeAnyFlush) {
+    auto store = Open();
+    store->SetInt("GameScore", 250);
+    store->SetFloat("Volume", 0.25f);
+    store->SetString("SceneName", "Level2");
+    store->SetInt("GameScore", 300);  // same key again: still one dirty key
+
+    EXPECT_EQ(store->GetInt("GameScore"), 300);
+    EXPECT_EQ(store->GetFloat("Volume", 1.f), 0.25f);
+    EXPECT_EQ(store->GetString("SceneName", "x"), "Level2");
+    EXPECT_TRUE(store->HasKey("GameScore"));
+    EXPECT_FALSE(store->HasKey("gamescore"));  // keys are case-sensitive
+    EXPECT_EQ(store->DirtyCount(), 3u);
+    EXPECT_EQ(Warnings(), 0);
+}
+
+// Values that a careless encoding would alter: extremes, signed zero, NaN payloads, empty and
+// binary strings, keys that look like SQL.
+TEST_F(PrefStoreTest, EveryValueReadsBackExactlyAfterReopen) {
+    const std::vector<std::pair<std::string, int>> ints = {
+        {"zero", 0},
+        {"min", std::numeric_limits<int32_t>::min()},
+        {"max", std::numeric_limits<int32_t>::max()},
+        {"a'); DROP TABLE prefs; --", 7},
+        {"", 11},
+        {"Schlüssel ✓", -3},
+    };
+    const std::vector<std::pair<std::string, float>> floats = {
+        {"tenth", 0.1f},
+        {"negzero", -0.f},
+        {"denormal", std::numeric_limits<float>::denorm_min()},
+        {"max", std::numeric_limits<float>::max()},  // same key as an int above: float wins
+        {"inf", -std::numeric_limits<float>::infinity()},
+        {"nan", std::bit_cast<float>(uint32_t{0x7fc01234})},
+    };
+    const std::vector<std::pair<std::string, std::string>> strings = {
+        {"empty", ""},       {"date", "2024-05-01 13:45:00"}, {"nul", std::string("a\0b", 3)},
+        {"utf8", "Größe ✓"}, {"quote", "it's \"quoted\""},
+    };
+    {
+        auto store = Open();
+        for (const auto& [k, v] : ints) store->SetInt(k, v);
+        for (const auto& [k, v] : floats) store->SetFloat(k, v);
+        for (const auto& [k, v] : strings) store->SetString(k, v);
+        ASSERT_TRUE(store->Flush());
+        EXPECT_EQ(store->DirtyCount(), 0u);
+    }
+    auto store = Open();
+    for (const auto& [k, v] : ints) {
+        if (k == "max") continue;
+        EXPECT_EQ(store->GetInt(k, 42), v) << k;
+    }
+    for (const auto& [k, v] : floats) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(store->GetFloat(k, 42.f)), std::bit_cast<uint32_t>(v))
+            << k;
+    }
+    for (const auto& [k, v] : strings) {
+        EXPECT_TRUE(store->HasKey(k)) << k;
+        EXPECT_EQ(store->GetString(k, "default"), v) << k;
+    }
+    EXPECT_EQ(store->DirtyCount(), 0u);
+    EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(PrefStoreTest, DestructorFlushes) {
+    Open()->SetInt("Firsttime", 1);
+    EXPECT_EQ(Open()->GetInt("Firsttime"), 1);
+}
+
+TEST_F(PrefStoreTest, WritesAfterAFlushJoinTheNextOne) {
+    {
+        auto store = Open();
+        for (int i = 0; i < 500; ++i) store->SetInt("k" + std::to_string(i), i);
+        ASSERT_TRUE(store->Flush());
+        store->SetInt("k7", 700);
+        store->SetString("new", "v");
+        EXPECT_EQ(store->DirtyCount(), 2u);
+        ASSERT_TRUE(store->Flush());
+        EXPECT_TRUE(store->Flush());  // nothing left to write
+    }
+    auto store = Open();
+    EXPECT_EQ(store->GetInt("k0"), 0);
+    EXPECT_EQ(store->GetInt("k7"), 700);
+    EXPECT_EQ(store->GetInt("k499"), 499);
+    EXPECT_EQ(store->GetString("new"), "v");
+}
+
+TEST_F(PrefStoreTest, MismatchedTypeReadsDefaultAndWarnsOncePerType) {
+    auto store = Open();
+    store->SetInt("SelectMode", 2);
+
+    EXPECT_EQ(store->GetFloat("SelectMode", 1.5f), 1.5f);
+    EXPECT_EQ(store->GetFloat("SelectMode", 1.5f), 1.5f);
+    EXPECT_EQ(Warnings(), 1);
+    EXPECT_EQ(store->GetString("SelectMode", "d"), "d");
+    EXPECT_EQ(Warnings(), 2);
+    EXPECT_EQ(store->GetInt("SelectMode"), 2);  // the value itself is untouched
+    EXPECT_TRUE(store->HasKey("SelectMode"));
+    EXPECT_EQ(Warnings(), 2);
+}
+
+TEST_F(PrefStoreTest, WritingAnotherTypeReplacesTheValue) {
+    {
+        auto store = Open();
+        store->SetInt("Reward", 3);
+        ASSERT_TRUE(store->Flush());
+        store->SetString("Reward", "coins");
+        EXPECT_EQ(store->GetString("Reward"), "coins");
+        EXPECT_EQ(store->GetInt("Reward", -1), -1);
+    }
+    log_.Clear();
+    auto store = Open();
+    EXPECT_EQ(store->GetString("Reward"), "coins");
+    EXPECT_EQ(store->GetInt("Reward", -1), -1);
+    EXPECT_EQ(Warnings(), 1);
+}
+
+TEST_F(PrefStoreTest, DeleteKeyRemovesItAtOnceAndFromTheFileOnFlush) {
+    {
+        auto store = Open();
+        store->SetInt("reward_claimed_1", 1);
+        store->SetInt("reward_claimed_2", 1);
+        store->SetString("sign_up_time", "2024-05-01 10:00:00");
+        ASSERT_TRUE(store->Flush());
+
+        store->DeleteKey("reward_claimed_1");
+        store->DeleteKey("reward_claimed_2");
+        store->DeleteKey("sign_up_time");
+        store->DeleteKey("never_written");  // absent: nothing to do
+        EXPECT_FALSE(store->HasKey("reward_claimed_1"));
+        EXPECT_EQ(store->GetInt("reward_claimed_1", 9), 9);
+        EXPECT_EQ(store->GetString("sign_up_time", "none"), "none");
+        EXPECT_EQ(store->DirtyCount(), 3u);
+
+        store->SetInt("reward_claimed_2", 5);  // written again before the flush: it stays
+        store->SetInt("fleeting", 1);
+        store->DeleteKey("fleeting");  // never reached the file
+        ASSERT_TRUE(store->Flush());
+        EXPECT_FALSE(store->HasKey("fleeting"));
+    }
+    auto store = Open();
+    EXPECT_FALSE(store->HasKey("reward_claimed_1"));
+    EXPECT_FALSE(store->HasKey("sign_up_time"));
+    EXPECT_FALSE(store->HasKey("fleeting"));
+    EXPECT_EQ(store->GetInt("reward_claimed_2"), 5);
+    EXPECT_EQ(Warnings(), 0);
+}
+
+TEST_F(PrefStoreTest, MemoryStoreWritesNoFile) {
+    PrefStore store("", &log_);
+    store.SetInt("GameScore", 10);
+    store.SetInt("gone", 1);
+    store.DeleteKey("gone");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.DirtyCount(), 0u);
+    EXPECT_EQ(store.GetInt("GameScore"), 10);
+    EXPECT_FALSE(store.HasKey("gone"));
+    EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_EQ(Warnings(), 0);
+}
+
+// A store file damaged by hand, by a disk or by another program.
+struct DamagedFile {
+    const char* name;
+    std::string (*make)(const std::string& path);
+};
+
+std::string NotADatabase(const std::string&) { return "this is not a database\n"; }
+
+std::string RandomBytes(const std::string&) {
+    std::string bytes(4096, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    return bytes;
+}
+
+std::string MagicThenJunk(const std::string& path) {
+    return std::string("SQLite format 3\0", 16) + RandomBytes(path);
+}
+
+// A real store whose first table page is overwritten: the header is fine, the rows are not.
+std::string BrokenTablePage(const std::string& path) {
+    {
+        PrefStore store(path, nullptr);
+        for (int i = 0; i < 2000; ++i) store.SetString("key" + std::to_string(i), "value");
+    }
+    std::string bytes = ReadFile(path);
+    const std::string junk = RandomBytes(path);
+    bytes.replace(4096, junk.size(), junk);
+    return bytes;
+}
+
+// A valid SQLite database of someone else's that happens to have a "prefs" table.
+std::string ForeignTable(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, n REAL); INSERT INTO prefs VALUES ('a', 1)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ReadFile(path);
+}
+
+class PrefStoreDamagedFileTest : public PrefStoreTest,
+                                 public ::testing::WithParamInterface<DamagedFile> {};
+
+TEST_P(PrefStoreDamagedFileTest, IsMovedAsideAndAFreshStoreStarts) {
+    const std::string bytes = GetParam().make(path_);
+    ASSERT_FALSE(bytes.empty());
+    WriteFile(path_, bytes);
+    {
+        auto store = Open();
+        EXPECT_EQ(Warnings(), 1);
+        EXPECT_TRUE(ReadFile(path_ + ".corrupt-1") == bytes) << "the copy aside differs";
+        EXPECT_FALSE(store->HasKey("key0"));
+        EXPECT_EQ(store->GetInt("GameScore", 4), 4);
+        store->SetInt("GameScore", 99);
+        EXPECT_TRUE(store->Flush());
+    }
+    log_.Clear();
+    EXPECT_EQ(Open()->GetInt("GameScore"), 99);
+    EXPECT_EQ(Warnings(), 0);
+
+    // A second damaged file does not overwrite the first one kept aside.
+    WriteFile(path_,
+              "garbage again, long enough to be read as a header....................."
+              "..............................................................");
+    Open();
+    EXPECT_EQ(Warnings(), 1);
+    EXPECT_TRUE(ReadFile(path_ + ".corrupt-1") == bytes) << "the copy aside differs";
+    EXPECT_TRUE(fs::exists(path_ + ".corrupt-2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrefStoreDamagedFileTest,
+                         ::testing::Values(DamagedFile{"NotADatabase", NotADatabase},
+                                           DamagedFile{"RandomBytes", RandomBytes},
+                                           DamagedFile{"MagicThenJunk", MagicThenJunk},
+                                           DamagedFile{"BrokenTablePage", BrokenTablePage},
+                                           DamagedFile{"ForeignTable", ForeignTable}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The file is damaged while the store has it open. The store must be bigger than SQLite's page
+// cache (2 MiB by default) so that the flush reads the damaged pages back from disk.
+TEST_F(PrefStoreTest, FileDamagedWhileOpenIsReplacedByTheWholeCache) {
+    constexpr int kKeys = 1200;
+    const auto key = [](int i) { return "key" + std::to_string(10000 + i); };
+    {
+        PrefStore store(path_, nullptr);
+        for (int i = 0; i < kKeys; ++i) store.SetString(key(i), std::string(2500, 'a' + i % 26));
+    }
+    {
+        auto store = Open();
+        const auto size = fs::file_size(path_);
+        {
+            std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(8192);  // keep the header and the schema, spoil the rows
+            const std::string junk(size - 8192, 'Z');
+            f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+        }
+        store->SetString(key(0), "new");
+        EXPECT_TRUE(store->Flush());
+        EXPECT_EQ(store->DirtyCount(), 0u);
+        EXPECT_EQ(Warnings(), 1);  // moved aside
+        EXPECT_TRUE(fs::exists(path_ + ".corrupt-1"));
+    }
+    auto store = Open();
+    EXPECT_EQ(store->GetString(key(0)), "new");
+    for (int i = 1; i < kKeys; ++i) {
+        ASSERT_EQ(store->GetString(key(i)), std::string(2500, 'a' + i % 26)) << key(i);
+    }
+    EXPECT_EQ(Warnings(), 1);
+}
+
+TEST_F(PrefStoreTest, UnreachableFileKeepsEverythingInMemoryUntilAFlushReachesIt) {
+    const std::string path = dir_ + "/later/prefs.db";  // the folder does not exist yet
+    PrefStore store(path, &log_);
+    EXPECT_EQ(Warnings(), 1);
+    store.SetInt("Tool3", 1);
+    store.DeleteKey("Tool4");  // may be in the file once it can be read
+
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(Warnings(), 2);
+    EXPECT_EQ(store.DirtyCount(), 2u);
+    EXPECT_EQ(store.GetInt("Tool3"), 1);
+
+    fs::create_directory(dir_ + "/later");
+    {
+        PrefStore other(path, nullptr);  // the file appears, with keys of its own
+        other.SetInt("Tool4", 1);
+        other.SetInt("Tool5", 1);
+        other.SetInt("Tool3", 0);
+    }
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.DirtyCount(), 0u);
+    EXPECT_EQ(store.GetInt("Tool5"), 1);  // the file's keys join the cache
+    EXPECT_FALSE(store.HasKey("Tool4"));  // the pending deletion won
+    EXPECT_EQ(store.GetInt("Tool3"), 1);  // the newer value in memory won
+
+    PrefStore reopened(path, &log_);
+    EXPECT_EQ(reopened.GetInt("Tool3"), 1);
+    EXPECT_FALSE(reopened.HasKey("Tool4"));
+    EXPECT_EQ(reopened.GetInt("Tool5"), 1);
+    EXPECT_EQ(Warnings(), 2);
+}
+
+// A crash right after a flush: the child flushes twice and kills itself without running any
+// destructor; everything flushed must be in the file.
+TEST_F(PrefStoreTest, FlushedValuesSurviveAKill) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto* store = new PrefStore(path_, nullptr);  // never destroyed: no exit-time flush
+        store->SetInt("GameScore", 1200);
+        store->SetFloat("Sensitivity", 63.5f);
+        store->SetString("next_reward_time", "2024-05-02 10:00:00");
+        store->SetInt("Unlockedshovel_2", 1);
+        if (!store->Flush()) _exit(1);
+        store->SetInt("GameScore", 1500);
+        store->DeleteKey("Unlockedshovel_2");
+        if (!store->Flush()) _exit(1);
+        store->SetInt("unflushed", 1);
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    auto store = Open();
+    EXPECT_EQ(store->GetInt("GameScore"), 1500);
+    EXPECT_EQ(store->GetFloat("Sensitivity"), 63.5f);
+    EXPECT_EQ(store->GetString("next_reward_time"), "2024-05-02 10:00:00");
+    EXPECT_FALSE(store->HasKey("Unlockedshovel_2"));
+    EXPECT_EQ(Warnings(), 0);
+}
+
+}  // namespace
+}  // namespace cb

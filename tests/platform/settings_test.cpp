@@ -1,0 +1,180 @@
+#include "platform/backends/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/backends/remote_config_client.h"
+
+namespace cb {
+namespace {
+
+namespace fs = std::filesystem;
+
+int WarningCount(const Log& log) {
+    int n = 0;
+    for (const LogLine& l : log.Lines()) n += l.level == LogLevel::Warning;
+    return n;
+}
+
+constexpr const char* kDoc = R"({
+    "name": "cellbreak", "empty": "", "count": 42, "neg": -3, "whole": 7.0, "frac": 2.5,
+    "big": 5000000000, "huge": 1e40, "on": true, "off": false, "nothing": null,
+    "list": [1, 2], "obj": {"a": 1}
+})";
+
+using Expected = std::variant<std::string, float, int, bool>;
+
+struct ReadCase {
+    const char* key;
+    Expected def;  // the read is chosen by the default's type
+    Expected want;
+    bool warns;
+};
+
+TEST(SettingsTest, TypedReadsGiveTheValueOrTheDefault) {
+    const ReadCase cases[] = {
+        {"name", std::string("d"), std::string("cellbreak"), false},
+        {"empty", std::string("d"), std::string(""), false},
+        {"count", std::string("d"), std::string("d"), true},
+        {"missing", std::string("d"), std::string("d"), false},
+        {"count", 1.5f, 42.0f, false},
+        {"frac", 1.5f, 2.5f, false},
+        {"neg", 1.5f, -3.0f, false},
+        {"huge", 1.5f, 1.5f, true},
+        {"name", 1.5f, 1.5f, true},
+        {"on", 1.5f, 1.5f, true},
+        {"missing", 1.5f, 1.5f, false},
+        {"count", 9, 42, false},
+        {"neg", 9, -3, false},
+        {"whole", 9, 7, false},
+        {"frac", 9, 9, true},
+        {"big", 9, 9, true},
+        {"name", 9, 9, true},
+        {"nothing", 9, 9, true},
+        {"missing", 9, 9, false},
+        {"on", false, true, false},
+        {"off", true, false, false},
+        {"count", true, true, true},
+        {"name", false, false, true},
+        {"list", false, false, true},
+        {"missing", true, true, false},
+    };
+    for (const ReadCase& c : cases) {
+        Log log;
+        const Settings s = Settings::FromJsonText(kDoc, &log);
+        ASSERT_EQ(WarningCount(log), 0);
+        SCOPED_TRACE(std::string(c.key) + " as type #" + std::to_string(c.def.index()));
+        Expected got;
+        if (const auto* d = std::get_if<std::string>(&c.def)) got = s.GetString(c.key, *d);
+        if (const auto* d = std::get_if<float>(&c.def)) got = s.GetFloat(c.key, *d);
+        if (const auto* d = std::get_if<int>(&c.def)) got = s.GetInt(c.key, *d);
+        if (const auto* d = std::get_if<bool>(&c.def)) got = s.GetBool(c.key, *d);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(WarningCount(log), c.warns ? 1 : 0);
+        if (c.warns) {
+            EXPECT_NE(log.Lines().back().text.find(c.key), std::string::npos);
+        }
+    }
+}
+
+TEST(SettingsTest, NestedValuesAreHandedOnAsJsonText) {
+    const Settings s = Settings::FromJsonText(kDoc, nullptr);
+    EXPECT_EQ(s.GetJson("obj", "{}"), R"({"a":1})");
+    EXPECT_EQ(s.GetJson("list", ""), "[1,2]");
+    EXPECT_EQ(s.GetJson("missing", "{}"), "{}");
+    EXPECT_TRUE(s.Has("nothing"));
+    EXPECT_FALSE(s.Has("missing"));
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("cb-settings-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string& body) {
+        const std::string path = (dir_ / "settings.json").string();
+        std::ofstream(path, std::ios::binary) << body;
+        return path;
+    }
+    fs::path dir_;
+};
+
+TEST_F(SettingsFileTest, BadFilesGiveEmptySettingsAndOneWarning) {
+    struct BadFile {
+        const char* name;
+        std::string body;  // written to a file unless `path` is set
+        std::string path = {};
+    };
+    const std::vector<BadFile> cases = {
+        {"missing", "", (dir_ / "absent.json").string()},
+        {"a folder", "", dir_.string()},
+        {"empty", ""},
+        {"not json", "remote_config_url = x"},
+        {"cut short", R"({"count": 4)"},
+        {"array", "[1, 2]"},
+        {"string", "\"settings\""},
+        {"null", "null"},
+        {"binary", std::string("\x00\xff\xfe{", 4)},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        const std::string path = c.path.empty() ? Write(c.body) : c.path;
+        const Settings s = Settings::Load(path, &log);
+        EXPECT_EQ(WarningCount(log), 1);
+        EXPECT_FALSE(s.Has("count"));
+        EXPECT_EQ(s.GetInt("count", 5), 5);
+        EXPECT_EQ(s.GetString("remote_config_url", "d"), "d");
+    }
+}
+
+TEST_F(SettingsFileTest, GoodFileLoadsWithoutWarnings) {
+    Log log;
+    const Settings s = Settings::Load(Write(R"({"count": 4, "url": "http://a/b?c=d"})"), &log);
+    EXPECT_EQ(WarningCount(log), 0);
+    EXPECT_EQ(s.GetInt("count", 0), 4);
+    EXPECT_EQ(s.GetString("url", ""), "http://a/b?c=d");
+}
+
+// The shipped file: every value the game reads is present, of the right type, and the bundled
+// remote-configuration defaults cover the whole key table.
+TEST(SettingsTest, ShippedSettingsHoldEveryKeyTheGameReads) {
+    Log log;
+    const Settings s = Settings::Load(CELLBREAK_SOURCE_DIR "/src/content/settings.json", &log);
+    ASSERT_EQ(WarningCount(log), 0);
+    for (const char* key :
+         {"remote_config_url", "store_page_url", "developer_page_url", "privacy_policy_url"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(s.GetString(key, "<missing>"), "<missing>");
+    }
+    EXPECT_GT(s.GetInt("remote_config_timeout_ms", 0), 0);
+    EXPECT_EQ(WarningCount(log), 0);
+
+    const RemoteConfigResponse defaults =
+        RemoteConfigResponse::FromJsonText(0, s.GetJson("remote_config_defaults", ""));
+    for (const char* flag :
+         {"IsShowAllAds", "IsShowOppenAppAds", "IsShowBannerAds", "IsShowMediumBannerAds",
+          "IsShowInterstitialAds", "MainMenuAds_One", "MainMenuAds_Two", "IsShowAdMobMenuAds_One",
+          "IsShowAdMobMenuAds_Two", "IsExitAds", "IsPauesAds", "IsFailAds", "IsCompleteAds",
+          "IsGamePlayAds", "IsOtherAds"}) {
+        SCOPED_TRACE(flag);
+        EXPECT_TRUE(defaults.GetBool(flag, false));
+    }
+    EXPECT_FLOAT_EQ(defaults.GetFloat("policemin", 0), 120);
+    EXPECT_FLOAT_EQ(defaults.GetFloat("GamePlayAdTime", 0), 60);
+    EXPECT_EQ(defaults.KeyCount(), 17u);
+}
+
+}  // namespace
+}  // namespace cb
