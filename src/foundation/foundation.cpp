@@ -1,1 +1,0 @@
-// Foundation subsystem: progress keys and remote configuration.

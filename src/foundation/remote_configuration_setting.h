@@ -1,0 +1,52 @@
+#pragma once
+// RemoteConfigurationSetting: fetches the remote switches and numbers once per run and
+// publishes them as static flags for the advertising code and the police countdown. It
+// lives on the long-lived services object with the advertising manager, so one instance
+// serves the whole run. Until a response arrives every flag keeps its built-in default;
+// after one, every key comes from the response or its fallback (false or 0).
+
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
+
+namespace cb {
+
+class RemoteConfigResponse;
+
+class RemoteConfigurationSetting : public GameBehaviour {
+    CB_BEHAVIOUR(RemoteConfigurationSetting)
+public:
+    // --- shared by the whole program -----------------------------------------------------------
+    static Ref<RemoteConfigurationSetting> instance;
+    static bool IsShowAllAds;
+    static bool IsShowOppenAppAds;
+    static bool IsShowBannerAds;
+    static bool IsShowMediumBannerAds;
+    static bool IsShowInterstitialAds;
+    static bool MainMenuAds_One;
+    static bool MainMenuAds_Two;
+    static bool IsShowAdMobMenuAds_One;
+    static bool IsShowAdMobMenuAds_Two;
+    static bool IsExitAds;
+    static bool IsPauesAds;
+    static bool IsFailAds;
+    static bool IsCompleteAds;
+    static bool IsGamePlayAds;
+    static float GamePlayAdTime;
+    static bool IsOtherAds;
+    // Back to the built-in defaults: every run (and every test) starts from them.
+    static void ResetStatics();
+
+    // --- instance ------------------------------------------------------------------------------
+    // The advertising manager on the same object; may be absent.
+    Ref<GameBehaviour> adsManager;
+    // Seconds of the police countdown, from the remote key "policemin".
+    float policemintset = 0.f;
+
+    RemoteConfigurationSetting();
+    void OnEnable() override;
+    void Start() override;
+    // Handles one completed fetch (registered with the service).
+    void OnRemoteConfigFetched(const RemoteConfigResponse& response);
+};
+
+}  // namespace cb

@@ -1,0 +1,143 @@
+// The remote-configuration holder end to end: a world whose settings point at a local
+// server, the fetch completing inside a frame, flags, fallbacks and the advertising re-check.
+#include "foundation/remote_configuration_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/backends/remote_config_client.h"
+#include "platform/core/world.h"
+#include "support/canned_http_server.h"
+
+namespace cb {
+namespace {
+
+using testsupport::CannedHttpServer;
+using testsupport::Http;
+using RCS = RemoteConfigurationSetting;
+
+// Stands in for the advertising manager that shares the holder's object.
+class FakeAdsManager : public GameBehaviour {
+    CB_BEHAVIOUR(AdsManager)
+public:
+    FakeAdsManager() {
+        RegisterOp("AdsLoadCallReCheck", std::function<void()>([this] { ++rechecks; }));
+    }
+    int rechecks = 0;
+};
+
+class RemoteConfigurationSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RCS::ResetStatics();
+        dir = std::filesystem::temp_directory_path() /
+              ("cb-rcs-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override {
+        world.reset();
+        std::filesystem::remove_all(dir);
+        RCS::ResetStatics();
+    }
+    void MakeWorld(const std::string& url) {
+        WorldOptions o;
+        o.dataDir = dir.string();
+        o.memoryPrefs = true;
+        o.settingsJson = R"({"remote_config_url": ")" + url +
+                         R"(", "remote_config_timeout_ms": 1000, "remote_config_defaults": {}})";
+        world = std::make_unique<World>(o);
+        auto* host = world->CreateObject("AdsManager");
+        ads = host->AddComponent<FakeAdsManager>();
+        holder = host->AddComponent<RCS>();
+        world->DontDestroyOnLoad(host);
+    }
+    // Frames until the fetch has been handled (real network I/O on the loopback).
+    void RunUntilFetched() {
+        for (int i = 0; i < 400 && ads->rechecks == 0; ++i) {
+            world->Step();
+            if (ads->rechecks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_GT(ads->rechecks, 0) << "no fetch was handled";
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+    FakeAdsManager* ads = nullptr;
+    RCS* holder = nullptr;
+};
+
+TEST_F(RemoteConfigurationSettingTest, BuiltInDefaultsHoldUntilAResponseArrives) {
+    MakeWorld("");
+    EXPECT_EQ(RCS::instance.get(), holder);
+    EXPECT_TRUE(RCS::IsShowAllAds);
+    EXPECT_TRUE(RCS::IsOtherAds);
+    EXPECT_FLOAT_EQ(RCS::GamePlayAdTime, 60.f);
+    EXPECT_FLOAT_EQ(holder->policemintset, 0.f);
+    EXPECT_EQ(holder->adsManager.get(), ads);
+}
+
+TEST_F(RemoteConfigurationSettingTest, ServerResponseWithOnlyPoliceminSwitchesEveryFlagOff) {
+    CannedHttpServer server(Http(200, R"({"policemin": 90})"));
+    MakeWorld(server.Url());
+    RunUntilFetched();
+    EXPECT_TRUE(world->log().Contains("Using remote configuration values."));
+    EXPECT_FLOAT_EQ(holder->policemintset, 90.f);
+    EXPECT_FALSE(RCS::IsShowAllAds);
+    EXPECT_FALSE(RCS::IsOtherAds);
+    EXPECT_FALSE(RCS::IsPauesAds);
+    EXPECT_FLOAT_EQ(RCS::GamePlayAdTime, 0.f);
+    EXPECT_EQ(ads->rechecks, 1);
+}
+
+TEST_F(RemoteConfigurationSettingTest, CachedResponseIsHandledLikeAServerResponse) {
+    {
+        CannedHttpServer good(Http(200, R"({"policemin": 45, "IsOtherAds": true})"));
+        MakeWorld(good.Url());
+        RunUntilFetched();
+    }
+    world.reset();
+    RCS::ResetStatics();
+    CannedHttpServer broken(Http(500, "oops"));
+    MakeWorld(broken.Url());
+    RunUntilFetched();
+    EXPECT_TRUE(world->log().Contains("Using cached configuration values."));
+    EXPECT_FLOAT_EQ(holder->policemintset, 45.f);
+    EXPECT_TRUE(RCS::IsOtherAds);
+    EXPECT_FALSE(RCS::IsShowAllAds);
+}
+
+TEST_F(RemoteConfigurationSettingTest, DefaultValuesWithNoKeysSwitchTheAdvertsOffAndZeroTheCountdown) {
+    MakeWorld("");  // no server, no cache, empty bundled defaults
+    RunUntilFetched();
+    EXPECT_TRUE(world->log().Contains("Using default configuration values."));
+    EXPECT_FALSE(RCS::IsShowAllAds);
+    EXPECT_FLOAT_EQ(holder->policemintset, 0.f);
+}
+
+TEST_F(RemoteConfigurationSettingTest, WrongTypesReadAsTheFallbackAndUnknownOriginsLogNothing) {
+    MakeWorld("");
+    world->log().Clear();
+    RemoteConfigResponse r = RemoteConfigResponse::FromJsonText(
+        7, R"({"policemin": "ninety", "IsOtherAds": 1, "IsExitAds": true})");
+    holder->OnRemoteConfigFetched(r);
+    EXPECT_FLOAT_EQ(holder->policemintset, 0.f);
+    EXPECT_FALSE(RCS::IsOtherAds);
+    EXPECT_TRUE(RCS::IsExitAds);
+    for (const auto& l : world->log().Lines())
+        EXPECT_EQ(l.text.find("configuration values"), std::string::npos) << l.text;
+}
+
+TEST_F(RemoteConfigurationSettingTest, TheHolderSurvivesSceneLoads) {
+    MakeWorld("");
+    world->RegisterScene("Next", [](World& w, Scene&) { w.CreateObject("Thing"); });
+    world->LoadScene("Next");
+    world->Step();
+    EXPECT_EQ(RCS::instance.get(), holder);
+    world.reset();
+    EXPECT_FALSE(RCS::instance);  // a static that outlives its world reads as absent
+}
+
+}  // namespace
+}  // namespace cb
