@@ -50,9 +50,11 @@ inline constexpr const char ToolPrefix[] = "Tool";  // 1: tool n owned; tool 0 h
 
 inline constexpr const char DollSelect[] = "DollSelect";  // selected prisoner index
 inline constexpr const char DollCoin[] = "DollCoin";      // the prisoner screen's own coins
-// Bit n set: entry n of the model screen is owned. Its select operation also writes the
-// chosen index here, which the screen then reads back as a mask.
+// Bit n set: entry n of the model screen is owned. Only the screen's unlocks write it.
 inline constexpr const char Boy[] = "Boy";
+// The entry chosen on the model screen. Kept apart from Boy so a choice can never be read
+// back as (or overwrite) the owned mask.
+inline constexpr const char BoySelected[] = "BoySelected";
 inline constexpr const char Boy1[] = "Boy1";              // 1 whenever the model screen opens
 inline constexpr const char SelectGoat[] = "SelectGoat";  // selected character index
 inline constexpr const char TotalCash[] = "TotalCash";    // the character screen's own currency
@@ -110,6 +112,7 @@ inline constexpr std::string_view kFixedKeys[] = {
     DollSelect,
     DollCoin,
     Boy,
+    BoySelected,
     Boy1,
     SelectGoat,
     TotalCash,

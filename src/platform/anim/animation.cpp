@@ -46,6 +46,16 @@ void Animation::AddClip(AnimationClipDef def) {
     clips_.push_back(std::move(c));
 }
 
+void Animation::AddClip(std::string name, float length, WrapMode wrap,
+                        std::vector<AnimEvent> events) {
+    AnimationClipDef def;
+    def.name = std::move(name);
+    def.length = length;
+    def.wrapMode = wrap;
+    def.events = std::move(events);
+    AddClip(std::move(def));
+}
+
 float Animation::ClipLength(std::string_view name) const {
     Clip* c = FindOrWarn(name);
     return c ? c->def.length : 0.f;
@@ -67,7 +77,8 @@ void Animation::Start(Clip& c) {
 
 bool Animation::Play() {
     if (clip.empty()) {
-        if (object()) world().log().Warning("Animation '" + object()->Path() + "': no default clip");
+        if (object())
+            world().log().Warning("Animation '" + object()->Path() + "': no default clip");
         return false;
     }
     return Play(clip);
@@ -109,7 +120,9 @@ bool Animation::IsPlaying(std::string_view name) const {
 
 bool Animation::isPlaying() const { return playing_ && playing_->playing; }
 
-const std::string& Animation::playingClip() const { return isPlaying() ? playing_->def.name : kNone; }
+const std::string& Animation::playingClip() const {
+    return isPlaying() ? playing_->def.name : kNone;
+}
 
 void Animation::SetSpeed(std::string_view name, float speed) {
     if (Clip* c = FindOrWarn(name)) c->def.speed = speed >= 0 ? speed : 0.f;

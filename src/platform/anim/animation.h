@@ -3,7 +3,7 @@
 // post-routine engine stage). What a fade screen, a door leaf or a camera bob uses.
 //
 //   auto* fade = screen->AddComponent<Animation>();
-//   fade->AddClip({.name = "FadeIn", .length = 1.5f});
+//   fade->AddClip("FadeIn", 1.5f);
 //   fade->Play("FadeIn");   // IsPlaying("FadeIn") for 1.5 scaled seconds
 //
 // Play of the clip already playing keeps its place (as the mainstream engines do; a camera
@@ -28,7 +28,7 @@ struct AnimationClipDef {
     std::string name;
     float length = 1;  // seconds [Limit: >= 0]
     WrapMode wrapMode = WrapMode::Once;
-    float speed = 1;   // playback speed [Limit: >= 0]
+    float speed = 1;  // playback speed [Limit: >= 0]
     std::vector<AnimEvent> events;
 };
 
@@ -40,13 +40,15 @@ public:
     // --- clips -----------------------------------------------------------------------------
     // Adds or replaces a clip by name. The first clip added becomes `clip` when none is set.
     void AddClip(AnimationClipDef clip);
+    void AddClip(std::string name, float length, WrapMode wrap = WrapMode::Once,
+                 std::vector<AnimEvent> events = {});
     [[nodiscard]] bool HasClip(std::string_view name) const { return Find(name) != nullptr; }
     // Seconds; 0 with a warning for an unknown clip.
     [[nodiscard]] float ClipLength(std::string_view name) const;
     [[nodiscard]] int clipCount() const { return static_cast<int>(clips_.size()); }
 
-    std::string clip;              // the default clip (Play() without a name)
-    bool playAutomatically = true; // play `clip` each time the component becomes live
+    std::string clip;               // the default clip (Play() without a name)
+    bool playAutomatically = true;  // play `clip` each time the component becomes live
 
     // --- playing ---------------------------------------------------------------------------
     // False (and a warning) for an unknown clip, or for Play() without a default clip.

@@ -15,21 +15,30 @@ bool IsBoolish(AnimParamType t) { return t == AnimParamType::Bool || t == AnimPa
 
 const char* ModeName(AnimCondition::Mode m) {
     switch (m) {
-        case AnimCondition::If: return "If";
-        case AnimCondition::IfNot: return "IfNot";
-        case AnimCondition::Greater: return "Greater";
-        case AnimCondition::Less: return "Less";
-        case AnimCondition::Equals: return "Equals";
-        case AnimCondition::NotEqual: return "NotEqual";
+        case AnimCondition::If:
+            return "If";
+        case AnimCondition::IfNot:
+            return "IfNot";
+        case AnimCondition::Greater:
+            return "Greater";
+        case AnimCondition::Less:
+            return "Less";
+        case AnimCondition::Equals:
+            return "Equals";
+        case AnimCondition::NotEqual:
+            return "NotEqual";
     }
     return "?";
 }
 
 bool ModeFits(AnimCondition::Mode m, AnimParamType t) {
     switch (m) {
-        case AnimCondition::If: return IsBoolish(t);
-        case AnimCondition::IfNot: return t == AnimParamType::Bool;
-        default: return t == AnimParamType::Float || t == AnimParamType::Int;
+        case AnimCondition::If:
+            return IsBoolish(t);
+        case AnimCondition::IfNot:
+            return t == AnimParamType::Bool;
+        default:
+            return t == AnimParamType::Float || t == AnimParamType::Int;
     }
 }
 
@@ -73,7 +82,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorCon
         std::erase_if(s.events, [&](const AnimEvent& e) {
             bool bad = e.op.empty() || !(e.time >= 0) || e.time > s.length;
             if (bad)
-                warn("event \"" + e.op + "\" of state \"" + s.name + "\" lies outside the clip; left out");
+                warn("event \"" + e.op + "\" of state \"" + s.name +
+                     "\" lies outside the clip; left out");
             return bad;
         });
         std::stable_sort(s.events.begin(), s.events.end(),
@@ -95,8 +105,13 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorCon
             warn(label + " has neither a condition nor an exit time; left out");
             continue;
         }
-        Transition out{from, to, {}, t.hasExitTime, std::max(t.exitTime, 0.f),
-                       std::clamp(t.offset, 0.f, 1.f), t.canTransitionToSelf};
+        Transition out{from,
+                       to,
+                       {},
+                       t.hasExitTime,
+                       std::max(t.exitTime, 0.f),
+                       std::clamp(t.offset, 0.f, 1.f),
+                       t.canTransitionToSelf};
         bool ok = true;
         for (const AnimCondition& cond : t.conditions) {
             int p = c->FindParameter(cond.parameter);
@@ -147,8 +162,8 @@ void Animator::ResetParameters() {
     values_.clear();
     if (!controller_) return;
     for (const AnimParameter& p : controller_->parameters())
-        values_.push_back({p.type == AnimParamType::Bool && p.defaultBool, p.defaultFloat,
-                           p.defaultInt});
+        values_.push_back(
+            {p.type == AnimParamType::Bool && p.defaultBool, p.defaultFloat, p.defaultInt});
 }
 
 void Animator::Rebind() {
@@ -238,7 +253,8 @@ void Animator::Enter(int state, float normalized_time) {
 void Animator::Play(std::string_view state) {
     int s = controller_ ? controller_->FindState(state) : -1;
     if (s < 0) {
-        if (object()) world().log().Warning(Who(*this) + "state \"" + std::string(state) + "\" not found");
+        if (object())
+            world().log().Warning(Who(*this) + "state \"" + std::string(state) + "\" not found");
         return;
     }
     if (s != current_) Enter(s, 0);
@@ -247,7 +263,8 @@ void Animator::Play(std::string_view state) {
 void Animator::Play(std::string_view state, float normalizedTime) {
     int s = controller_ ? controller_->FindState(state) : -1;
     if (s < 0) {
-        if (object()) world().log().Warning(Who(*this) + "state \"" + std::string(state) + "\" not found");
+        if (object())
+            world().log().Warning(Who(*this) + "state \"" + std::string(state) + "\" not found");
         return;
     }
     Enter(s, normalizedTime);
@@ -292,15 +309,25 @@ bool Animator::ConditionsHold(const AnimatorController::Transition& t) const {
         float num = is_int ? static_cast<float>(v.i) : v.f;
         bool holds = false;
         switch (c.mode) {
-            case AnimCondition::If: holds = v.b; break;
-            case AnimCondition::IfNot: holds = !v.b; break;
-            case AnimCondition::Greater: holds = num > c.threshold; break;
-            case AnimCondition::Less: holds = num < c.threshold; break;
+            case AnimCondition::If:
+                holds = v.b;
+                break;
+            case AnimCondition::IfNot:
+                holds = !v.b;
+                break;
+            case AnimCondition::Greater:
+                holds = num > c.threshold;
+                break;
+            case AnimCondition::Less:
+                holds = num < c.threshold;
+                break;
             case AnimCondition::Equals:
-                holds = is_int ? v.i == static_cast<int>(std::lround(c.threshold)) : num == c.threshold;
+                holds =
+                    is_int ? v.i == static_cast<int>(std::lround(c.threshold)) : num == c.threshold;
                 break;
             case AnimCondition::NotEqual:
-                holds = is_int ? v.i != static_cast<int>(std::lround(c.threshold)) : num != c.threshold;
+                holds =
+                    is_int ? v.i != static_cast<int>(std::lround(c.threshold)) : num != c.threshold;
                 break;
         }
         if (!holds) return false;
@@ -334,7 +361,9 @@ void Animator::Step(float dt) {
     if (int pick = TakeTransition(); pick >= 0) {
         const auto& any = keep->anyStateTransitions();
         const AnimatorController::Transition& t =
-            pick < static_cast<int>(any.size()) ? any[pick] : keep->transitionsFrom(current_)[pick - any.size()];
+            pick < static_cast<int>(any.size())
+                ? any[pick]
+                : keep->transitionsFrom(current_)[pick - any.size()];
         for (const AnimatorController::Condition& c : t.conditions)
             if (keep->parameters()[c.parameter].type == AnimParamType::Trigger)
                 values_[c.parameter].b = false;
@@ -348,7 +377,7 @@ void Animator::Step(float dt) {
     if (!self || !live_) return;
 
     if (keep->ikPass()) {
-        AnimEvent ik{0, "OnAnimatorIK", AnimEventArg::Int, 0, {}};
+        const AnimEvent ik(0, "OnAnimatorIK", 0);
         anim_internal::DispatchToObject(*object(), ik);
     }
 }

@@ -4,8 +4,8 @@
 //
 //   AnimatorControllerDef def;
 //   def.AddBool("Active");
-//   def.AddState({.name = "Idle", .length = 1, .loop = true});
-//   def.AddState({.name = "Dig", .length = 0.8f, .events = {{0.3f, "EventDig"}, {0.7f, "EventDigOff"}}});
+//   def.AddState("Idle", 1, true);
+//   def.AddState("Dig", 0.8f, false, {{0.3f, "EventDig"}, {0.7f, "EventDigOff"}});
 //   def.AddTransition("Idle", "Dig").When("Active", AnimCondition::If);
 //   def.AddTransition("Dig", "Idle").When("Active", AnimCondition::IfNot);
 //   auto controller = AnimatorController::Create(std::move(def), &world.log());
@@ -52,7 +52,7 @@ struct AnimParameter {
 struct AnimCondition {
     enum Mode { If, IfNot, Greater, Less, Equals, NotEqual };
     std::string parameter;
-    Mode mode = If;    // If / IfNot: bools and triggers (IfNot: bools); the rest: numbers
+    Mode mode = If;  // If / IfNot: bools and triggers (IfNot: bools); the rest: numbers
     float threshold = 0;
 };
 
@@ -72,11 +72,15 @@ struct AnimTransition {
     // `exitTime`; for an exit time below 1 on a looping state, the part of each pass past it.
     bool hasExitTime = false;
     float exitTime = 1;
-    float offset = 0;                // normalized time at which the target state starts
-    bool canTransitionToSelf = true; // any-state transitions only; as in the mainstream engines
+    float offset = 0;                 // normalized time at which the target state starts
+    bool canTransitionToSelf = true;  // any-state transitions only; as in the mainstream engines
 
     AnimTransition& When(std::string parameter, AnimCondition::Mode mode, float threshold = 0) {
-        conditions.push_back({std::move(parameter), mode, threshold});
+        AnimCondition c;
+        c.parameter = std::move(parameter);
+        c.mode = mode;
+        c.threshold = threshold;
+        conditions.push_back(std::move(c));
         return *this;
     }
     AnimTransition& ExitTime(float normalized = 1) {
@@ -94,21 +98,37 @@ struct AnimatorControllerDef {
     std::string defaultState;  // empty: the first state
     bool ikPass = false;       // run "OnAnimatorIK" on the object's behaviours every tick
 
+    void AddParameter(std::string name, AnimParamType type) {
+        AnimParameter p;
+        p.name = std::move(name);
+        p.type = type;
+        parameters.push_back(std::move(p));
+    }
     void AddBool(std::string name, bool def = false) {
-        parameters.push_back({std::move(name), AnimParamType::Bool, def, 0, 0});
+        AddParameter(std::move(name), AnimParamType::Bool);
+        parameters.back().defaultBool = def;
     }
     void AddFloat(std::string name, float def = 0) {
-        parameters.push_back({std::move(name), AnimParamType::Float, false, def, 0});
+        AddParameter(std::move(name), AnimParamType::Float);
+        parameters.back().defaultFloat = def;
     }
     void AddInt(std::string name, int def = 0) {
-        parameters.push_back({std::move(name), AnimParamType::Int, false, 0, def});
+        AddParameter(std::move(name), AnimParamType::Int);
+        parameters.back().defaultInt = def;
     }
-    void AddTrigger(std::string name) {
-        parameters.push_back({std::move(name), AnimParamType::Trigger, false, 0, 0});
-    }
+    void AddTrigger(std::string name) { AddParameter(std::move(name), AnimParamType::Trigger); }
     AnimState& AddState(AnimState state) {
         states.push_back(std::move(state));
         return states.back();
+    }
+    AnimState& AddState(std::string name, float length = 1, bool loop = false,
+                        std::vector<AnimEvent> events = {}) {
+        AnimState s;
+        s.name = std::move(name);
+        s.length = length;
+        s.loop = loop;
+        s.events = std::move(events);
+        return AddState(std::move(s));
     }
     AnimTransition& AddTransition(std::string from, std::string to) {
         transitions.push_back({});
@@ -116,7 +136,9 @@ struct AnimatorControllerDef {
         transitions.back().to = std::move(to);
         return transitions.back();
     }
-    AnimTransition& AddAnyStateTransition(std::string to) { return AddTransition({}, std::move(to)); }
+    AnimTransition& AddAnyStateTransition(std::string to) {
+        return AddTransition({}, std::move(to));
+    }
 };
 
 // Checked, indexed controller data, shared by every animator (and copy of a template) that
@@ -151,7 +173,9 @@ public:
     [[nodiscard]] const std::vector<Transition>& transitionsFrom(int state) const {
         return from_[state];
     }
-    [[nodiscard]] int defaultState() const { return default_state_; }  // -1 when there are no states
+    [[nodiscard]] int defaultState() const {
+        return default_state_;
+    }  // -1 when there are no states
     [[nodiscard]] bool ikPass() const { return ik_pass_; }
     [[nodiscard]] int FindState(std::string_view name) const;      // -1 when absent
     [[nodiscard]] int FindParameter(std::string_view name) const;  // -1 when absent
@@ -193,7 +217,7 @@ public:
     void SetBool(std::string_view name, bool value);
     void SetFloat(std::string_view name, float value);
     void SetInteger(std::string_view name, int value);
-    void SetTrigger(std::string_view name);    // stays set until a transition consumes it
+    void SetTrigger(std::string_view name);  // stays set until a transition consumes it
     void ResetTrigger(std::string_view name);
     [[nodiscard]] bool GetBool(std::string_view name) const;
     [[nodiscard]] float GetFloat(std::string_view name) const;

@@ -56,7 +56,8 @@ bool Advance(ClipCursor& c, float length, bool loop, const std::vector<AnimEvent
         float from = c.pos;
         if (remaining < room) {
             c.pos = static_cast<float>(c.pos + remaining);
-            if (c.pos > from || include_from) return FireSpan(events, from, c.pos, include_from, sink);
+            if (c.pos > from || include_from)
+                return FireSpan(events, from, c.pos, include_from, sink);
             return true;
         }
         // Through the end of this pass; the next one starts at 0 and its events at 0 fire.
@@ -88,9 +89,15 @@ bool DispatchToObject(SceneObject& object, const AnimEvent& e) {
         GameBehaviour* b = i < kInline ? inline_refs[i].get() : more[i - kInline].get();
         if (!b) continue;
         switch (ev.arg) {
-            case AnimEventArg::None: b->CallOp(ev.op); break;
-            case AnimEventArg::Int: b->CallOp(ev.op, ev.intArg); break;
-            case AnimEventArg::String: b->CallOp(ev.op, ev.stringArg); break;
+            case AnimEventArg::None:
+                b->CallOp(ev.op);
+                break;
+            case AnimEventArg::Int:
+                b->CallOp(ev.op, ev.intArg);
+                break;
+            case AnimEventArg::String:
+                b->CallOp(ev.op, ev.stringArg);
+                break;
         }
     }
     return n > 0;

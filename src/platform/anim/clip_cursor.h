@@ -14,9 +14,9 @@ class SceneObject;
 namespace anim_internal {
 
 struct ClipCursor {
-    float pos = 0;     // seconds into the current pass [0, length]
-    double total = 0;  // seconds played since entry, all passes together (normalized time source)
-    bool fresh = true; // nothing played since entry: events exactly at `pos` still fire
+    float pos = 0;      // seconds into the current pass [0, length]
+    double total = 0;   // seconds played since entry, all passes together (normalized time source)
+    bool fresh = true;  // nothing played since entry: events exactly at `pos` still fire
 };
 
 // Checks, after each fired event, whether playback may go on. Implemented by the owner, which

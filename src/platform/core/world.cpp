@@ -171,19 +171,26 @@ void World::UnregisterObject(SceneObject* o) {
     }
     o->world_index_ = -1;
     // Keep creation order; squeeze the holes out once they are many.
-    if (object_holes_ > 64 && object_holes_ * 2 > objects_.size()) {
-        size_t w = 0;
-        for (size_t r = 0; r < objects_.size(); ++r) {
-            if (!objects_[r]) continue;
-            objects_[w] = objects_[r];
-            objects_[w]->world_index_ = static_cast<int>(w);
-            ++w;
-        }
-        objects_.resize(w);
-        object_holes_ = 0;
-    }
+    if (object_holes_ > 64 && object_holes_ * 2 > objects_.size()) CompactObjects();
     EraseFromIndex(by_name_, o->name(), o);
     EraseFromIndex(by_tag_, o->tag(), o);
+}
+
+void World::CompactObjects() const {
+    size_t w = 0;
+    for (size_t r = 0; r < objects_.size(); ++r) {
+        if (!objects_[r]) continue;
+        objects_[w] = objects_[r];
+        objects_[w]->world_index_ = static_cast<int>(w);
+        ++w;
+    }
+    objects_.resize(w);
+    object_holes_ = 0;
+}
+
+const std::vector<SceneObject*>& World::objects() const {
+    if (object_holes_ > 0) CompactObjects();
+    return objects_;
 }
 
 void World::IndexName(SceneObject* o, const std::string& old_name) {

@@ -124,8 +124,8 @@ public:
         }
         return out;
     }
-    // Every object in creation order; destroyed ones leave null holes.
-    [[nodiscard]] const std::vector<SceneObject*>& objects() const { return objects_; }
+    // Every object in creation order (never null).
+    [[nodiscard]] const std::vector<SceneObject*>& objects() const;
 
     // Construction batch: hooks of everything created inside wait until the outermost End.
     void BeginBatch();
@@ -204,7 +204,7 @@ private:
     std::unique_ptr<RemoteConfigClient> remote_config_;
     std::unique_ptr<Scheduler> scheduler_;
 
-    std::vector<SceneObject*> objects_;
+    mutable std::vector<SceneObject*> objects_;  // destroyed ones leave null holes until read
     std::unordered_multimap<std::string, SceneObject*> by_name_;
     std::unordered_multimap<std::string, SceneObject*> by_tag_;
 
@@ -217,7 +217,8 @@ private:
 
     std::vector<Ref<SceneObject>> pending_destroy_;
     std::vector<Ref<Component>> pending_component_destroy_;
-    size_t object_holes_ = 0;
+    mutable size_t object_holes_ = 0;
+    void CompactObjects() const;
 
     std::unordered_map<std::string, SceneEntry> scene_registry_;
     std::vector<std::unique_ptr<Scene>> scenes_;

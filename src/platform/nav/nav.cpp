@@ -1,6 +1,509 @@
 #include "platform/nav/nav.h"
 
+#include <DetourNavMeshBuilder.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_internal.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+
 namespace cb {
-NavWorld::NavWorld(World& world) : world_(world) {}
-NavWorld::~NavWorld() = default;
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+
+// Triangles of the walkable static geometry, in world space.
+struct Geometry {
+    std::vector<float> verts;         // x, y, z per vertex
+    std::vector<int> tris;            // three indices per triangle
+    std::vector<unsigned char> areas; // per triangle: RC_WALKABLE_AREA where walkable, else 0
+    float bmin[3] = {0, 0, 0}, bmax[3] = {0, 0, 0};
+    bool any_walkable = false;
+};
+
+NavContribution ModeOf(const Collider* c) {
+    if (c->navigation != NavContribution::Inherit) return c->navigation;
+    auto* src = c->object()->GetComponentInParent<NavMeshSource>();
+    if (!src || !src->enabled()) return NavContribution::None;
+    switch (src->mode) {
+        case NavMeshSource::Mode::Walkable: return NavContribution::Walkable;
+        case NavMeshSource::Mode::Obstacle: return NavContribution::Obstacle;
+        default: return NavContribution::None;
+    }
+}
+
+void Gather(World& world, float max_slope_deg, Geometry& g) {
+    std::vector<Vec3> v;
+    std::vector<int> idx;
+    float walk_thr = std::cos(std::clamp(max_slope_deg, 0.f, 90.f) * kDeg2Rad);
+    for (SceneObject* o : world.objects()) {
+        if (o->destroyed() || !o->activeInHierarchy()) continue;
+        for (const auto& comp : o->components()) {
+            auto* c = dynamic_cast<Collider*>(comp.get());
+            if (!c || !c->enabled() || c->isTrigger) continue;
+            if (dynamic_cast<const CharacterController*>(c)) continue;
+            NavContribution mode = ModeOf(c);
+            if (mode == NavContribution::None || mode == NavContribution::Inherit) continue;
+            // Moving bodies are not static geometry.
+            if (o->GetComponentInParent<Rigidbody>()) continue;
+            v.clear();
+            idx.clear();
+            c->AppendTriangles(v, idx);
+            int base = static_cast<int>(g.verts.size() / 3);
+            for (Vec3 p : v) g.verts.insert(g.verts.end(), {p.x, p.y, p.z});
+            for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+                int a = idx[t], b = idx[t + 1], cc = idx[t + 2];
+                g.tris.insert(g.tris.end(), {base + a, base + b, base + cc});
+                unsigned char area = 0;
+                if (mode == NavContribution::Walkable) {
+                    Vec3 n = Cross(v[b] - v[a], v[cc] - v[a]);
+                    float len = n.Magnitude();
+                    if (len > 1e-12f && n.y / len > walk_thr) area = RC_WALKABLE_AREA;
+                }
+                if (area) g.any_walkable = true;
+                g.areas.push_back(area);
+            }
+        }
+    }
+    size_t nv = g.verts.size() / 3;
+    if (nv == 0) return;
+    for (int k = 0; k < 3; ++k) g.bmin[k] = g.bmax[k] = g.verts[k];
+    for (size_t i = 0; i < nv; ++i)
+        for (int k = 0; k < 3; ++k) {
+            g.bmin[k] = std::min(g.bmin[k], g.verts[i * 3 + k]);
+            g.bmax[k] = std::max(g.bmax[k], g.verts[i * 3 + k]);
+        }
+}
+
+struct TileJob {
+    int tx = 0, ty = 0;
+    std::vector<int> tris;             // indices of triangles touching the tile
+    unsigned char* data = nullptr;     // built tile (owned until added)
+    int size = 0;
+};
+
+struct BuildConfig {
+    rcConfig cfg;
+    float tile_world = 0;
+    float agent_height = 0, agent_radius = 0, agent_climb = 0;
+};
+
+// Builds one tile: rasterise, filter, erode, partition (watershed), contours, polygons,
+// detail, Detour data. Leaves job.data null when the tile has no walkable polygon.
+void BuildTile(const Geometry& g, const BuildConfig& bc, TileJob& job) {
+    rcContext ctx(false);
+    rcConfig cfg = bc.cfg;
+    cfg.bmin[0] = g.bmin[0] + job.tx * bc.tile_world - cfg.borderSize * cfg.cs;
+    cfg.bmin[1] = g.bmin[1];
+    cfg.bmin[2] = g.bmin[2] + job.ty * bc.tile_world - cfg.borderSize * cfg.cs;
+    cfg.bmax[0] = g.bmin[0] + (job.tx + 1) * bc.tile_world + cfg.borderSize * cfg.cs;
+    cfg.bmax[1] = g.bmax[1];
+    cfg.bmax[2] = g.bmin[2] + (job.ty + 1) * bc.tile_world + cfg.borderSize * cfg.cs;
+    if (job.tris.empty()) return;
+
+    std::vector<int> tris;
+    std::vector<unsigned char> areas;
+    tris.reserve(job.tris.size() * 3);
+    areas.reserve(job.tris.size());
+    bool walkable = false;
+    for (int t : job.tris) {
+        tris.insert(tris.end(), {g.tris[t * 3], g.tris[t * 3 + 1], g.tris[t * 3 + 2]});
+        areas.push_back(g.areas[t]);
+        walkable |= g.areas[t] != 0;
+    }
+    if (!walkable) return;
+
+    rcHeightfield* hf = rcAllocHeightfield();
+    rcCompactHeightfield* chf = nullptr;
+    rcContourSet* cset = nullptr;
+    rcPolyMesh* pmesh = nullptr;
+    rcPolyMeshDetail* dmesh = nullptr;
+    auto cleanup = [&] {
+        rcFreeHeightField(hf);
+        rcFreeCompactHeightfield(chf);
+        rcFreeContourSet(cset);
+        rcFreePolyMesh(pmesh);
+        rcFreePolyMeshDetail(dmesh);
+    };
+    int nv = static_cast<int>(g.verts.size() / 3);
+    if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+        !rcRasterizeTriangles(&ctx, g.verts.data(), nv, tris.data(), areas.data(),
+                              static_cast<int>(areas.size()), *hf, cfg.walkableClimb)) {
+        cleanup();
+        return;
+    }
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf);
+    chf = rcAllocCompactHeightfield();
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
+        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+        !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+        cleanup();
+        return;
+    }
+    cset = rcAllocContourSet();
+    pmesh = rcAllocPolyMesh();
+    dmesh = rcAllocPolyMeshDetail();
+    if (!cset || !pmesh || !dmesh ||
+        !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset) ||
+        !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) ||
+        !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh) ||
+        pmesh->npolys == 0 || pmesh->nverts >= 0xffff) {
+        cleanup();
+        return;
+    }
+    for (int i = 0; i < pmesh->npolys; ++i) {
+        if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->flags[i] = kWalkFlag;
+    }
+    dtNavMeshCreateParams p{};
+    p.verts = pmesh->verts;
+    p.vertCount = pmesh->nverts;
+    p.polys = pmesh->polys;
+    p.polyAreas = pmesh->areas;
+    p.polyFlags = pmesh->flags;
+    p.polyCount = pmesh->npolys;
+    p.nvp = pmesh->nvp;
+    p.detailMeshes = dmesh->meshes;
+    p.detailVerts = dmesh->verts;
+    p.detailVertsCount = dmesh->nverts;
+    p.detailTris = dmesh->tris;
+    p.detailTriCount = dmesh->ntris;
+    p.walkableHeight = bc.agent_height;
+    p.walkableRadius = bc.agent_radius;
+    p.walkableClimb = bc.agent_climb;
+    p.tileX = job.tx;
+    p.tileY = job.ty;
+    p.tileLayer = 0;
+    rcVcopy(p.bmin, pmesh->bmin);
+    rcVcopy(p.bmax, pmesh->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (dtCreateNavMeshData(&p, &data, &size)) {
+        job.data = data;
+        job.size = size;
+    }
+    cleanup();
+}
+
+int NextPow2(int v) {
+    int p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+int Log2(int v) {
+    int r = 0;
+    while ((1 << r) < v) ++r;
+    return r;
+}
+
+}  // namespace
+
+float NavPath::Length() const {
+    float len = 0;
+    for (size_t i = 1; i < corners.size(); ++i) len += Distance(corners[i - 1], corners[i]);
+    return len;
+}
+
+// --- NavWorld ------------------------------------------------------------------------------------
+
+NavWorld::NavWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(*this)) {
+    world_.AddSceneLoadedListener([this](Scene&) { EnsureBaked(); });
+}
+
+NavWorld::~NavWorld() {
+    for (NavMeshAgent* a : impl_->agents) a->nav_registered_ = false;
+}
+
+void NavWorld::RegisterAgent(NavMeshAgent* a) {
+    if (std::find(impl_->agents.begin(), impl_->agents.end(), a) == impl_->agents.end())
+        impl_->agents.push_back(a);
+}
+
+void NavWorld::UnregisterAgent(NavMeshAgent* a) {
+    auto& v = impl_->agents;
+    v.erase(std::remove(v.begin(), v.end(), a), v.end());
+}
+
+void NavWorld::EnsureBaked() {
+    Impl& m = *impl_;
+    if (m.rebuilding) return;
+    std::vector<int> handles;
+    for (Scene* s : world_.loadedScenes()) handles.push_back(s->handle());
+    std::sort(handles.begin(), handles.end());
+    if (m.baked_once && handles == m.baked_scenes) return;
+    Rebuild();
+}
+
+bool NavWorld::HasNavMesh() {
+    EnsureBaked();
+    return impl_->mesh != nullptr;
+}
+
+int NavWorld::polygonCount() const { return impl_->polygons; }
+int NavWorld::tileCount() const { return impl_->tiles; }
+
+bool NavWorld::Rebuild() {
+    Impl& m = *impl_;
+    if (m.rebuilding) return m.mesh != nullptr;
+    m.rebuilding = true;
+    m.baked_once = true;
+    m.baked_scenes.clear();
+    for (Scene* s : world_.loadedScenes()) m.baked_scenes.push_back(s->handle());
+    std::sort(m.baked_scenes.begin(), m.baked_scenes.end());
+    m.Clear();
+
+    Geometry g;
+    Gather(world_, settings.agentMaxSlope, g);
+    bool ok = false;
+    if (g.any_walkable) {
+        NavSettings s = settings;
+        BuildConfig bc;
+        rcConfig& cfg = bc.cfg;
+        cfg = rcConfig{};
+        cfg.cs = std::max(s.cellSize, 0.01f);
+        cfg.ch = std::max(s.cellHeight, 0.01f);
+        cfg.walkableSlopeAngle = s.agentMaxSlope;
+        cfg.walkableHeight = static_cast<int>(std::ceil(std::max(s.agentHeight, 0.01f) / cfg.ch));
+        cfg.walkableClimb = static_cast<int>(std::floor(std::max(s.agentMaxClimb, 0.f) / cfg.ch));
+        cfg.walkableRadius = static_cast<int>(std::ceil(std::max(s.agentRadius, 0.f) / cfg.cs));
+        cfg.maxEdgeLen = static_cast<int>(12.f / cfg.cs);
+        cfg.maxSimplificationError = 1.3f;
+        cfg.minRegionArea = 8 * 8;
+        cfg.mergeRegionArea = 20 * 20;
+        cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+        cfg.detailSampleDist = 6 * cfg.cs;
+        cfg.detailSampleMaxError = cfg.ch;
+        cfg.borderSize = cfg.walkableRadius + 3;
+        // Keep the tile count within what a 32-bit polygon reference can address.
+        float extent_x = g.bmax[0] - g.bmin[0], extent_z = g.bmax[2] - g.bmin[2];
+        int tile = std::clamp(s.tileSize, 16, 512);
+        int tw = 0, th = 0;
+        for (;; tile *= 2) {
+            bc.tile_world = tile * cfg.cs;
+            tw = std::max(1, static_cast<int>(std::ceil(extent_x / bc.tile_world)));
+            th = std::max(1, static_cast<int>(std::ceil(extent_z / bc.tile_world)));
+            if (tw * th <= 4096 || tile >= 4096) break;
+        }
+        cfg.tileSize = tile;
+        cfg.width = cfg.height = tile + cfg.borderSize * 2;
+        bc.agent_height = s.agentHeight;
+        bc.agent_radius = s.agentRadius;
+        bc.agent_climb = s.agentMaxClimb;
+
+        // Triangles per tile (by their bounds on the xz plane, border included).
+        std::vector<TileJob> jobs(static_cast<size_t>(tw) * th);
+        for (int ty = 0; ty < th; ++ty)
+            for (int tx = 0; tx < tw; ++tx) {
+                jobs[ty * tw + tx].tx = tx;
+                jobs[ty * tw + tx].ty = ty;
+            }
+        float border = cfg.borderSize * cfg.cs;
+        size_t ntri = g.tris.size() / 3;
+        for (size_t t = 0; t < ntri; ++t) {
+            float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+            for (int k = 0; k < 3; ++k) {
+                const float* v = &g.verts[g.tris[t * 3 + k] * 3];
+                lo[0] = std::min(lo[0], v[0]);
+                hi[0] = std::max(hi[0], v[0]);
+                lo[1] = std::min(lo[1], v[2]);
+                hi[1] = std::max(hi[1], v[2]);
+            }
+            int x0 = std::clamp(static_cast<int>(std::floor((lo[0] - border - g.bmin[0]) / bc.tile_world)), 0, tw - 1);
+            int x1 = std::clamp(static_cast<int>(std::floor((hi[0] + border - g.bmin[0]) / bc.tile_world)), 0, tw - 1);
+            int z0 = std::clamp(static_cast<int>(std::floor((lo[1] - border - g.bmin[2]) / bc.tile_world)), 0, th - 1);
+            int z1 = std::clamp(static_cast<int>(std::floor((hi[1] + border - g.bmin[2]) / bc.tile_world)), 0, th - 1);
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) jobs[z * tw + x].tris.push_back(static_cast<int>(t));
+        }
+
+        // Build tiles on workers; add them in grid order so the result never depends on timing.
+        int threads = std::clamp(s.maxThreads, 1, 64);
+        threads = std::min<int>(threads, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+        threads = std::min<int>(threads, static_cast<int>(jobs.size()));
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < jobs.size(); i = next++) BuildTile(g, bc, jobs[i]);
+        };
+        if (threads <= 1) {
+            work();
+        } else {
+            std::vector<std::thread> pool;
+            for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+            for (auto& t : pool) t.join();
+        }
+
+        int built = 0;
+        for (const TileJob& j : jobs) built += j.data != nullptr;
+        if (built > 0) {
+            dtNavMeshParams params{};
+            rcVcopy(params.orig, g.bmin);
+            params.tileWidth = bc.tile_world;
+            params.tileHeight = bc.tile_world;
+            int max_tiles = NextPow2(tw * th);
+            int tile_bits = std::min(Log2(max_tiles), 14);
+            params.maxTiles = max_tiles;
+            params.maxPolys = 1 << (22 - tile_bits);
+            m.mesh = dtAllocNavMesh();
+            if (m.mesh && dtStatusSucceed(m.mesh->init(&params))) {
+                for (TileJob& j : jobs) {
+                    if (!j.data) continue;
+                    if (dtStatusSucceed(m.mesh->addTile(j.data, j.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                        const dtMeshTile* tile_ptr = m.mesh->getTileAt(j.tx, j.ty, 0);
+                        if (tile_ptr && tile_ptr->header) m.polygons += tile_ptr->header->polyCount;
+                        ++m.tiles;
+                    } else {
+                        dtFree(j.data);
+                    }
+                    j.data = nullptr;
+                }
+                m.query = dtAllocNavMeshQuery();
+                ok = m.query && dtStatusSucceed(m.query->init(m.mesh, 8192));
+            }
+        }
+        for (TileJob& j : jobs)
+            if (j.data) dtFree(j.data);
+        if (!ok) {
+            m.Clear();
+            world_.log().Warning("NavWorld: the navigation mesh could not be built");
+        }
+    }
+    m.filter.setIncludeFlags(kWalkFlag);
+    m.filter.setExcludeFlags(0);
+    m.rebuilding = false;
+    // Agents stand on the new mesh (or learn that there is none).
+    std::vector<NavMeshAgent*> agents = m.agents;
+    for (NavMeshAgent* a : agents) a->OnMeshRebuilt();
+    return ok;
+}
+
+// --- queries ---------------------------------------------------------------------------------------
+
+bool NavWorld::Impl::Nearest(const float* p, const float* ext, dtPolyRef& ref, float* out) const {
+    if (!query) return false;
+    ref = 0;
+    if (dtStatusFailed(query->findNearestPoly(p, ext, &filter, &ref, out))) return false;
+    return ref != 0;
+}
+
+NavPathStatus NavWorld::Impl::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corners,
+                                   std::vector<Vec3>* walk, int* npolys) {
+    corners.clear();
+    if (walk) walk->clear();
+    if (npolys) *npolys = 0;
+    if (!query) return NavPathStatus::Invalid;
+    const NavSettings& s = nav.settings;
+    float h = std::max(s.agentHeight, 0.5f);
+    float start_ext[3] = {1, h, 1};
+    float sp[3] = {from.x, from.y, from.z}, ep[3] = {to.x, to.y, to.z};
+    float spt[3], ept[3];
+    dtPolyRef sref, eref = 0;
+    if (!Nearest(sp, start_ext, sref, spt)) return NavPathStatus::Invalid;
+    const float end_exts[3][3] = {{1, h, 1}, {4, std::max(h, 4.f), 4}, {20, 20, 20}};
+    bool found = false;
+    for (const auto& e : end_exts)
+        if (Nearest(ep, e, eref, ept)) {
+            found = true;
+            break;
+        }
+    if (!found) return NavPathStatus::Invalid;
+    float dx = ept[0] - to.x, dz = ept[2] - to.z;
+    bool far = std::sqrt(dx * dx + dz * dz) > std::max(2 * s.agentRadius, 0.5f) ||
+               std::fabs(ept[1] - to.y) > h;
+    int np = 0;
+    dtStatus st = query->findPath(sref, eref, spt, ept, &filter, polys, &np, kMaxPolys);
+    if (dtStatusFailed(st) || np == 0) return NavPathStatus::Invalid;
+    bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || polys[np - 1] != eref;
+    float end[3] = {ept[0], ept[1], ept[2]};
+    if (polys[np - 1] != eref) query->closestPointOnPoly(polys[np - 1], ept, end, nullptr);
+    int ns = 0;
+    query->findStraightPath(spt, end, polys, np, straight, straight_flags, straight_refs, &ns, kMaxStraight, 0);
+    for (int i = 0; i < ns; ++i) corners.push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+    if (walk) {
+        query->findStraightPath(spt, end, polys, np, straight, straight_flags, straight_refs, &ns,
+                                kMaxStraight, DT_STRAIGHTPATH_ALL_CROSSINGS);
+        for (int i = 0; i < ns; ++i) walk->push_back({straight[i * 3], straight[i * 3 + 1], straight[i * 3 + 2]});
+    }
+    if (npolys) *npolys = np;
+    if (corners.empty()) return NavPathStatus::Invalid;
+    return partial || far ? NavPathStatus::Partial : NavPathStatus::Complete;
+}
+
+bool NavWorld::SamplePosition(Vec3 position, float maxDistance, NavMeshHit& hit) {
+    hit = NavMeshHit{};
+    EnsureBaked();
+    Impl& m = *impl_;
+    if (!m.query || !(maxDistance >= 0)) return false;
+    float d = std::min(maxDistance, 1e4f);
+    float ext[3] = {d, d, d};
+    float p[3] = {position.x, position.y, position.z}, out[3];
+    dtPolyRef ref;
+    if (!m.Nearest(p, ext, ref, out)) return false;
+    Vec3 q{out[0], out[1], out[2]};
+    float dist = Distance(q, position);
+    if (dist > maxDistance + 1e-4f) return false;
+    hit.position = q;
+    hit.distance = dist;
+    hit.hit = true;
+    return true;
+}
+
+bool NavWorld::SamplePosition(Vec3 position, NavMeshHit& hit, float maxDistance, int) {
+    return SamplePosition(position, maxDistance, hit);
+}
+
+bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path) {
+    int np;
+    return CalculatePath(from, to, path, np);
+}
+
+bool NavWorld::CalculatePath(Vec3 from, Vec3 to, int, NavPath& path) { return CalculatePath(from, to, path); }
+
+bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path, int& polygons) {
+    EnsureBaked();
+    path.status = impl_->Path(from, to, path.corners, nullptr, &polygons);
+    return path.status != NavPathStatus::Invalid;
+}
+
+bool NavWorld::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit) {
+    hit = NavMeshHit{};
+    EnsureBaked();
+    Impl& m = *impl_;
+    if (!m.query) return false;
+    float h = std::max(settings.agentHeight, 0.5f);
+    float ext[3] = {1, h, 1};
+    float sp[3] = {from.x, from.y, from.z}, ep[3] = {to.x, to.y, to.z}, spt[3];
+    dtPolyRef sref;
+    if (!m.Nearest(sp, ext, sref, spt)) return false;
+    float t = 0, n[3] = {0, 0, 0};
+    int np = 0;
+    if (dtStatusFailed(m.query->raycast(sref, spt, ep, &m.filter, &t, n, m.polys, &np, Impl::kMaxPolys)))
+        return false;
+    if (t > 1) {  // reached the end without meeting an edge
+        hit.position = to;
+        hit.distance = Distance(Vec3{spt[0], spt[1], spt[2]}, to);
+        return false;
+    }
+    Vec3 s{spt[0], spt[1], spt[2]};
+    hit.position = s + (to - s) * t;
+    hit.normal = Vec3{n[0], n[1], n[2]};
+    hit.distance = Distance(s, hit.position);
+    hit.hit = true;
+    return true;
+}
+
 }  // namespace cb

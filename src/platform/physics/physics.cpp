@@ -1,7 +1,947 @@
 #include "platform/physics/physics.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/world.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/physics_internal.h"
+#include "platform/terrain/terrain_data.h"
+
 namespace cb {
-PhysicsWorld::PhysicsWorld(World& world) : world_(world) {}
+
+namespace {
+
+// Contacts closer than this count as touching for collision events (metres).
+constexpr float kContactOffset = 0.01f;
+
+uint64_t HashPair(uint64_t a, uint64_t b) {
+    if (a > b) std::swap(a, b);
+    return a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a << 6) + (a >> 2));
+}
+
+bool IsSolidPrimitive(const ColliderImpl* ci) {
+    if (ci->trigger || ci->character) return false;
+    ShapeKind k = ci->desc.kind;
+    return k == ShapeKind::Box || k == ShapeKind::Sphere || k == ShapeKind::Capsule;
+}
+
+Rigidbody* FindLiveBody(const Collider* c) {
+    for (const SceneObject* o = c->object(); o; o = o->parent())
+        if (auto* rb = o->GetComponent<Rigidbody>()) return rb->impl_ ? rb : nullptr;
+    return nullptr;
+}
+
+std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d) {
+    switch (d.kind) {
+        case ShapeKind::Box:
+            return std::make_unique<btBoxShape>(
+                btVector3(std::max(d.halfExtents.x, 1e-4f), std::max(d.halfExtents.y, 1e-4f),
+                          std::max(d.halfExtents.z, 1e-4f)));
+        case ShapeKind::Sphere:
+            return std::make_unique<btSphereShape>(std::max(d.radius, 1e-4f));
+        case ShapeKind::Capsule: {
+            float r = std::max(d.radius, 1e-4f);
+            float cyl = std::max(d.height - 2 * r, 0.f);
+            if (d.axis == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
+            if (d.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
+            return std::make_unique<btCapsuleShape>(r, cyl);
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int MaskFor(int group) {
+    switch (group) {
+        case kGroupStaticSolid: return kGroupDynamic | kGroupBodyTrigger;
+        case kGroupStaticTrigger:
+            return kGroupDynamic | kGroupKinematic | kGroupBodyTrigger | kGroupCharacter;
+        case kGroupDynamic:
+            return kGroupStaticSolid | kGroupStaticTrigger | kGroupDynamic | kGroupKinematic |
+                   kGroupBodyTrigger | kGroupCharacter;
+        case kGroupKinematic: return kGroupStaticTrigger | kGroupDynamic | kGroupBodyTrigger;
+        case kGroupBodyTrigger:
+            return kGroupStaticSolid | kGroupStaticTrigger | kGroupDynamic | kGroupKinematic |
+                   kGroupBodyTrigger | kGroupCharacter;
+        case kGroupCharacter:
+            return kGroupStaticTrigger | kGroupDynamic | kGroupBodyTrigger;
+        default: return 0;
+    }
+}
+
+bool ShapeDesc::SameShape(const ShapeDesc& o) const {
+    if (kind != o.kind) return false;
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f * (1 + std::fabs(a)); };
+    auto nearv = [&](Vec3 a, Vec3 b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z); };
+    switch (kind) {
+        case ShapeKind::Box: return nearv(halfExtents, o.halfExtents);
+        case ShapeKind::Sphere: return near(radius, o.radius);
+        case ShapeKind::Capsule:
+            return near(radius, o.radius) && near(height, o.height) && axis == o.axis;
+        case ShapeKind::Mesh:
+            return mesh == o.mesh && meshVersion == o.meshVersion && nearv(meshScale, o.meshScale);
+        case ShapeKind::Terrain: return terrain == o.terrain && terrainVersion == o.terrainVersion;
+        default: return true;
+    }
+}
+
+ColliderImpl* ResolveCollider(const btCollisionObject* o, int child_index) {
+    if (ColliderImpl* c = AsCollider(o)) return c;
+    if (BodyImpl* b = AsBody(o)) {
+        if (b->children.empty()) return nullptr;
+        if (child_index < 0 || child_index >= static_cast<int>(b->children.size())) child_index = 0;
+        return b->children[child_index];
+    }
+    return nullptr;
+}
+
+// --- Impl: construction ----------------------------------------------------------------------
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& p, World& w) : pw(p), world(w) {
+    dyn.setGravity(ToBt(p.gravity()));
+    // Static colliders keep their bounds until we move them.
+    dyn.setForceUpdateAllAabbs(false);
+    filter.impl = this;
+    dyn.getPairCache()->setOverlapFilterCallback(&filter);
+    // Transform probe. Scene objects take their transform stamps from one process-wide
+    // counter; bumping a private, unregistered object and reading its stamp tells whether any
+    // transform changed since the last look (the stamp is then exactly one more). That keeps
+    // queries O(1) when nothing moved instead of visiting every collider. The property is
+    // checked here; without it every query visits every collider.
+    probe = std::make_unique<SceneObject>(world, nullptr, "");
+    SceneObject other(world, nullptr, "");
+    probe->SetLocalPosition({});
+    uint64_t s1 = probe->transformStamp();
+    other.SetLocalPosition({});
+    uint64_t s2 = other.transformStamp();
+    probe->SetLocalPosition({});
+    uint64_t s3 = probe->transformStamp();
+    global_stamps = s2 == s1 + 1 && s3 == s2 + 1;
+    probe_stamp = 0;
+}
+
+PhysicsWorld::Impl::~Impl() {
+    // Components normally leave before the world goes; free what is left.
+    for (ColliderImpl* ci : colliders) {
+        if (ci->object) dyn.removeCollisionObject(ci->object.get());
+        if (ci->owner) ci->owner->impl_ = nullptr;
+        delete ci;
+    }
+    for (BodyImpl* bi : bodies) {
+        if (bi->in_world) dyn.removeRigidBody(bi->body.get());
+        if (bi->owner) bi->owner->impl_ = nullptr;
+        delete bi;
+    }
+}
+
+bool PhysicsWorld::Impl::Filter::needBroadphaseCollision(btBroadphaseProxy* p0,
+                                                         btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    return !impl->ObjectsIgnored(o0, o1);
+}
+
+// --- Impl: colliders ---------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::AddCollider(Collider* c) {
+    if (c->impl_) return;
+    auto* ci = new ColliderImpl;
+    ci->owner = c;
+    ci->key = c->Handle();
+    ci->character = dynamic_cast<CharacterController*>(c) != nullptr;
+    c->impl_ = ci;
+    ci->live_index = static_cast<int>(colliders.size());
+    colliders.push_back(ci);
+    ci->fresh = true;
+    fresh.push_back(ci);
+    for (const PairKey& k : ignored_pairs)
+        if (k.a == KeyOf(ci->key) || k.b == KeyOf(ci->key)) ci->has_ignores = true;
+    Attach(ci);
+    // A new zone around a resting body must see it.
+    WakeBodies();
+}
+
+void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
+    ColliderImpl* ci = c->impl_;
+    if (!ci) return;
+    Detach(ci, true);
+    int idx = ci->live_index;
+    colliders[idx] = colliders.back();
+    colliders[idx]->live_index = idx;
+    colliders.pop_back();
+    fresh.erase(std::remove(fresh.begin(), fresh.end(), ci), fresh.end());
+    c->impl_ = nullptr;
+    delete ci;
+    WakeBodies();
+}
+
+void PhysicsWorld::Impl::Attach(ColliderImpl* ci) {
+    Collider* c = ci->owner;
+    ci->trigger = c->isTrigger;
+    c->DescribeShape(ci->desc);
+    ci->stamp = c->object()->transformStamp();
+    ci->rb = FindLiveBody(c);
+    if (ci->rb && IsSolidPrimitive(ci)) {
+        BodyImpl* bi = ci->rb->impl_;
+        ci->body = bi;
+        ci->child = static_cast<int>(bi->children.size());
+        bi->children.push_back(ci);
+        if (ci->has_ignores) bi->has_ignores = true;
+        RebuildBody(bi);
+    } else {
+        BuildStandalone(ci);
+    }
+}
+
+void PhysicsWorld::Impl::Detach(ColliderImpl* ci, bool rebuild_body) {
+    if (ci->body) {
+        BodyImpl* bi = ci->body;
+        bi->children.erase(std::remove(bi->children.begin(), bi->children.end(), ci),
+                           bi->children.end());
+        for (size_t i = 0; i < bi->children.size(); ++i) bi->children[i]->child = static_cast<int>(i);
+        ci->body = nullptr;
+        ci->child = -1;
+        if (rebuild_body) RebuildBody(bi);
+    }
+    RemoveStandalone(ci);
+    ci->rb = nullptr;
+}
+
+void PhysicsWorld::Impl::Reattach(ColliderImpl* ci) {
+    Detach(ci, true);
+    Attach(ci);
+}
+
+void PhysicsWorld::Impl::BuildStandalone(ColliderImpl* ci) {
+    RemoveStandalone(ci);
+    const ShapeDesc& d = ci->desc;
+    ci->shape.reset();
+    ci->meshInterface.reset();
+    switch (d.kind) {
+        case ShapeKind::Box:
+        case ShapeKind::Sphere:
+        case ShapeKind::Capsule:
+            ci->shape = MakePrimitive(d);
+            break;
+        case ShapeKind::Mesh: {
+            if (!d.mesh || d.mesh->triangles.size() < 3) break;
+            const Mesh& m = *d.mesh;
+            ci->meshVertices.resize(m.vertices.size() * 3);
+            for (size_t i = 0; i < m.vertices.size(); ++i) {
+                ci->meshVertices[i * 3 + 0] = m.vertices[i].x * d.meshScale.x;
+                ci->meshVertices[i * 3 + 1] = m.vertices[i].y * d.meshScale.y;
+                ci->meshVertices[i * 3 + 2] = m.vertices[i].z * d.meshScale.z;
+            }
+            size_t ntri = m.triangles.size() / 3;
+            ci->meshIndices.assign(m.triangles.begin(), m.triangles.begin() + ntri * 3);
+            int nv = static_cast<int>(m.vertices.size());
+            for (int& idx : ci->meshIndices) idx = std::clamp(idx, 0, std::max(nv - 1, 0));
+            ci->meshInterface = std::make_unique<btTriangleIndexVertexArray>(
+                static_cast<int>(ntri), ci->meshIndices.data(), 3 * sizeof(int), nv,
+                ci->meshVertices.data(), 3 * sizeof(btScalar));
+            ci->shape = std::make_unique<btBvhTriangleMeshShape>(ci->meshInterface.get(), true);
+            break;
+        }
+        case ShapeKind::Terrain: {
+            if (!d.terrain) break;
+            const TerrainData& t = *d.terrain;
+            ci->heights = t.heights();
+            float lo = t.minHeight(), hi = t.maxHeight();
+            if (hi - lo < 1e-3f) hi = lo + 1e-3f;
+            int res = t.resolution();
+            auto hf = std::make_unique<btHeightfieldTerrainShape>(res, res, ci->heights.data(), lo,
+                                                                  hi, 1, true);
+            hf->setLocalScaling(btVector3(t.spacingX(), 1, t.spacingZ()));
+            ci->shape = std::move(hf);
+            break;
+        }
+        default:
+            break;
+    }
+    if (!ci->shape) return;
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(ci->shape.get());
+    obj->setUserIndex(kOwnerCollider);
+    obj->setUserPointer(ci);
+    obj->setWorldTransform(ColliderWorld(ci));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (ci->trigger) {
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        ci->group = ci->rb ? kGroupBodyTrigger : kGroupStaticTrigger;
+    } else if (ci->character) {
+        flags = btCollisionObject::CF_KINEMATIC_OBJECT;
+        ci->group = kGroupCharacter;
+    } else {
+        ci->group = kGroupStaticSolid;
+    }
+    obj->setCollisionFlags(flags);
+    // Characters and body triggers move every step; static things sleep until moved.
+    if (ci->character || ci->group == kGroupBodyTrigger)
+        obj->setActivationState(DISABLE_DEACTIVATION);
+    else
+        obj->setActivationState(ISLAND_SLEEPING);
+    ci->object = std::move(obj);
+    dyn.addCollisionObject(ci->object.get(), ci->group, MaskFor(ci->group));
+}
+
+void PhysicsWorld::Impl::RemoveStandalone(ColliderImpl* ci) {
+    if (ci->object) {
+        dyn.removeCollisionObject(ci->object.get());
+        ci->object.reset();
+    }
+}
+
+// --- Impl: bodies ----------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
+    if (rb->impl_) return;
+    auto* bi = new BodyImpl;
+    bi->owner = rb;
+    bi->key = rb->Handle();
+    rb->impl_ = bi;
+    bi->live_index = static_cast<int>(bodies.size());
+    bodies.push_back(bi);
+    bi->compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, bi->compound.get());
+    bi->body = std::make_unique<btRigidBody>(info);
+    bi->body->setUserIndex(kOwnerBody);
+    bi->body->setUserPointer(bi);
+    bi->kinematic = rb->isKinematic;
+    SceneObject* o = rb->object();
+    btTransform t(ToBt(o->rotation()), ToBt(o->position()));
+    bi->body->setWorldTransform(t);
+    bi->body->setInterpolationWorldTransform(t);
+    bi->body->setLinearVelocity(ToBt(rb->pending_velocity_));
+    bi->body->setAngularVelocity(ToBt(rb->pending_angular_));
+    bi->written_stamp = o->transformStamp();
+    for (const PairKey& k : ignored_pairs)
+        if (k.a == KeyOf(bi->key) || k.b == KeyOf(bi->key)) bi->has_ignores = true;
+    // Colliders in the subtree that now belong to this body.
+    for (Collider* c : o->GetComponentsInChildren<Collider>()) {
+        if (!c->impl_ || FindLiveBody(c) != rb) continue;
+        Reattach(c->impl_);
+    }
+    RebuildBody(bi);
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody* rb) {
+    BodyImpl* bi = rb->impl_;
+    if (!bi) return;
+    rb->pending_velocity_ = FromBt(bi->body->getLinearVelocity());
+    rb->pending_angular_ = FromBt(bi->body->getAngularVelocity());
+    RemoveBodyFromWorld(bi);
+    std::vector<ColliderImpl*> kids = bi->children;
+    bi->children.clear();
+    rb->impl_ = nullptr;
+    int idx = bi->live_index;
+    bodies[idx] = bodies.back();
+    bodies[idx]->live_index = idx;
+    bodies.pop_back();
+    for (ColliderImpl* ci : kids) {
+        ci->body = nullptr;
+        ci->child = -1;
+        ci->rb = nullptr;
+    }
+    // Standalone colliders that rode on this body (triggers, meshes).
+    std::vector<ColliderImpl*> riders;
+    for (ColliderImpl* ci : colliders)
+        if (ci->rb == rb) riders.push_back(ci);
+    // The former compound children stand alone now, unless their object is going away.
+    for (ColliderImpl* ci : kids) {
+        SceneObject* co = ci->owner->object();
+        if (co->activeInHierarchy() && !co->destroyed()) Attach(ci);
+    }
+    for (ColliderImpl* ci : riders) Reattach(ci);
+    delete bi;
+}
+
+void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyImpl* bi) {
+    if (bi->in_world) {
+        dyn.removeRigidBody(bi->body.get());
+        bi->in_world = false;
+    }
+}
+
+void PhysicsWorld::Impl::AddBodyToWorld(BodyImpl* bi) {
+    RemoveBodyFromWorld(bi);
+    int group = bi->kinematic ? kGroupKinematic : kGroupDynamic;
+    dyn.addRigidBody(bi->body.get(), group, MaskFor(group));
+    bi->in_world = true;
+}
+
+void PhysicsWorld::Impl::RebuildBody(BodyImpl* bi) {
+    btRigidBody* body = bi->body.get();
+    RemoveBodyFromWorld(bi);
+    SceneObject* o = bi->owner->object();
+    btTransform obj_world(ToBt(o->rotation()), ToBt(o->position()));
+    // Keep the object's pose: the body pose is the object pose shifted by the centre of mass.
+    btTransform com_old(btQuaternion::getIdentity(), bi->com);
+    btTransform current_obj = body->getWorldTransform() * com_old.inverse();
+    if (bi->written_stamp != o->transformStamp()) current_obj = obj_world;
+
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(bi->children.size()));
+    btTransform inv_obj = obj_world.inverse();
+    std::vector<btTransform> locals;
+    btVector3 com(0, 0, 0);
+    float total = 0;
+    for (ColliderImpl* ci : bi->children) {
+        ci->shape = MakePrimitive(ci->desc);
+        btTransform local = inv_obj * ColliderWorld(ci);
+        locals.push_back(local);
+        btVector3 amin, amax;
+        ci->shape->getAabb(btTransform::getIdentity(), amin, amax);
+        btVector3 ext = amax - amin;
+        float vol = std::max(ext.x() * ext.y() * ext.z(), 1e-6f);
+        com += local.getOrigin() * vol;
+        total += vol;
+    }
+    if (total > 0) com /= total;
+    bi->com = com;
+    for (size_t i = 0; i < bi->children.size(); ++i) {
+        btTransform local = locals[i];
+        local.setOrigin(local.getOrigin() - com);
+        compound->addChildShape(local, bi->children[i]->shape.get());
+    }
+    body->setCollisionShape(compound.get());
+    bi->compound = std::move(compound);
+    btTransform body_world = current_obj * btTransform(btQuaternion::getIdentity(), com);
+    body->setWorldTransform(body_world);
+    body->setInterpolationWorldTransform(body_world);
+    bi->mass = -1;  // forces mass and inertia to be recomputed
+    ApplyBodyFields(bi, true);
+    AddBodyToWorld(bi);
+}
+
+void PhysicsWorld::Impl::ApplyBodyFields(BodyImpl* bi, bool force) {
+    Rigidbody* rb = bi->owner;
+    btRigidBody* body = bi->body.get();
+    bool kinematic = rb->isKinematic;
+    float mass = std::max(rb->mass, 1e-4f);
+    bool changed_kind = kinematic != bi->kinematic;
+    if (!force && !changed_kind && mass == bi->mass && rb->useGravity == bi->gravity &&
+        rb->constraints == bi->constraints && rb->drag == bi->drag &&
+        rb->angularDrag == bi->angular_drag)
+        return;
+    bi->kinematic = kinematic;
+    if (kinematic) {
+        body->setCollisionFlags((body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                                ~btCollisionObject::CF_STATIC_OBJECT);
+        body->setMassProps(0, btVector3(0, 0, 0));
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        btVector3 inertia(0, 0, 0);
+        if (bi->compound->getNumChildShapes() > 0) bi->compound->calculateLocalInertia(mass, inertia);
+        if (inertia.length2() <= 0) inertia = btVector3(1, 1, 1) * (0.4f * mass * 0.25f);
+        body->setMassProps(mass, inertia);
+        body->updateInertiaTensor();
+        if (changed_kind || force) body->forceActivationState(ACTIVE_TAG);
+        body->activate(true);
+    }
+    bi->mass = mass;
+    bi->gravity = rb->useGravity;
+    int flags = body->getFlags();
+    if (rb->useGravity) {
+        body->setFlags(flags & ~BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(dyn.getGravity());
+    } else {
+        body->setFlags(flags | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+    bi->constraints = rb->constraints;
+    RigidbodyConstraints c = rb->constraints;
+    body->setLinearFactor(btVector3(Has(c, RigidbodyConstraints::FreezePositionX) ? 0.f : 1.f,
+                                    Has(c, RigidbodyConstraints::FreezePositionY) ? 0.f : 1.f,
+                                    Has(c, RigidbodyConstraints::FreezePositionZ) ? 0.f : 1.f));
+    body->setAngularFactor(btVector3(Has(c, RigidbodyConstraints::FreezeRotationX) ? 0.f : 1.f,
+                                     Has(c, RigidbodyConstraints::FreezeRotationY) ? 0.f : 1.f,
+                                     Has(c, RigidbodyConstraints::FreezeRotationZ) ? 0.f : 1.f));
+    bi->drag = rb->drag;
+    bi->angular_drag = rb->angularDrag;
+    // Per-second drag as Bullet's damping fraction (which is also per second).
+    body->setDamping(std::clamp(rb->drag / (1.f + rb->drag), 0.f, 1.f),
+                     std::clamp(rb->angularDrag / (1.f + rb->angularDrag), 0.f, 1.f));
+    if (changed_kind && bi->in_world) AddBodyToWorld(bi);
+}
+
+void PhysicsWorld::Impl::WakeBodies() {
+    for (BodyImpl* bi : bodies)
+        if (!bi->kinematic && bi->body->getActivationState() == ISLAND_SLEEPING) bi->body->activate(true);
+}
+
+// --- Impl: sync ------------------------------------------------------------------------------
+
+btTransform PhysicsWorld::Impl::ColliderWorld(const ColliderImpl* ci) const {
+    SceneObject* o = ci->owner->object();
+    Vec3 p = o->position();
+    if (ci->desc.upright) return btTransform(btQuaternion::getIdentity(), ToBt(p + ci->desc.center));
+    Quat r = o->rotation();
+    if (ci->desc.kind == ShapeKind::Terrain && ci->desc.terrain) {
+        // Bullet centres a heightfield on its bounds; the data starts at the object's origin.
+        const TerrainData& t = *ci->desc.terrain;
+        float lo = t.minHeight(), hi = t.maxHeight();
+        if (hi - lo < 1e-3f) hi = lo + 1e-3f;
+        Vec3 c{t.size().x * 0.5f, (lo + hi) * 0.5f, t.size().z * 0.5f};
+        return btTransform(btQuaternion::getIdentity(), ToBt(p + c));
+    }
+    return btTransform(ToBt(r), ToBt(p + r * ci->desc.center));
+}
+
+btTransform PhysicsWorld::Impl::ShapeWorld(const ColliderImpl* ci) const {
+    if (ci->body) {
+        const btCompoundShape* cs = ci->body->compound.get();
+        if (ci->child >= 0 && ci->child < cs->getNumChildShapes())
+            return ci->body->body->getWorldTransform() * cs->getChildTransform(ci->child);
+    }
+    if (ci->object) return ci->object->getWorldTransform();
+    return ColliderWorld(ci);
+}
+
+bool PhysicsWorld::Impl::AnyTransformChanged() {
+    if (!global_stamps) return true;
+    probe->SetLocalPosition({});
+    uint64_t s = probe->transformStamp();
+    bool changed = s != probe_stamp + 1;
+    probe_stamp = s;
+    return changed;
+}
+
+void PhysicsWorld::Impl::MarkProbe() {
+    if (!global_stamps) return;
+    probe->SetLocalPosition({});
+    probe_stamp = probe->transformStamp();
+}
+
+void PhysicsWorld::Impl::SyncForQuery() {
+    if (AnyTransformChanged()) {
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            ColliderImpl* ci = colliders[i];
+            if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+        }
+        for (BodyImpl* bi : bodies) {
+            SceneObject* o = bi->owner->object();
+            if (o->transformStamp() == bi->written_stamp) continue;
+            btTransform t = btTransform(ToBt(o->rotation()), ToBt(o->position())) *
+                            btTransform(btQuaternion::getIdentity(), bi->com);
+            bi->body->setWorldTransform(t);
+            if (!bi->kinematic) {
+                bi->body->setInterpolationWorldTransform(t);
+                bi->written_stamp = o->transformStamp();
+                bi->body->activate(true);
+            }
+            if (bi->in_world) dyn.updateSingleAabb(bi->body.get());
+        }
+        MarkProbe();
+    }
+    // Colliders that just became live may still be getting their fields set.
+    for (size_t i = 0; i < fresh.size(); ++i) SyncCollider(fresh[i], true);
+}
+
+void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
+    Collider* c = ci->owner;
+    SceneObject* o = c->object();
+    uint64_t stamp = o->transformStamp();
+    bool moved = stamp != ci->stamp;
+    if (!moved && !fields) return;
+    if (fields || moved) {
+        ShapeDesc d;
+        c->DescribeShape(d);
+        Rigidbody* rb = FindLiveBody(c);
+        bool trigger = c->isTrigger;
+        if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
+            Reattach(ci);
+            ci->stamp = stamp;
+            return;
+        }
+        bool same = d.SameShape(ci->desc);
+        bool center_same = d.center == ci->desc.center;
+        if (!same || (ci->body && !center_same)) {
+            ci->desc = d;
+            ci->stamp = stamp;
+            if (ci->body) {
+                RebuildBody(ci->body);
+            } else {
+                BuildStandalone(ci);
+                WakeBodies();
+            }
+            return;
+        }
+        ci->desc = d;
+    }
+    ci->stamp = stamp;
+    if (!moved) return;
+    if (ci->body) {
+        // A collider on a descendant of the body's object may move within the body.
+        if (ci->owner->object() != ci->body->owner->object()) {
+            SceneObject* bo = ci->body->owner->object();
+            btTransform obj_world(ToBt(bo->rotation()), ToBt(bo->position()));
+            btTransform local = obj_world.inverse() * ColliderWorld(ci);
+            local.setOrigin(local.getOrigin() - ci->body->com);
+            const btTransform& cur = ci->body->compound->getChildTransform(ci->child);
+            if ((cur.getOrigin() - local.getOrigin()).length2() > 1e-10f ||
+                std::fabs(std::fabs(cur.getRotation().dot(local.getRotation())) - 1) > 1e-6f)
+                ci->body->compound->updateChildTransform(ci->child, local, true);
+        }
+        return;
+    }
+    if (ci->object) {
+        ci->object->setWorldTransform(ColliderWorld(ci));
+        dyn.updateSingleAabb(ci->object.get());
+        if (!ci->character && ci->group != kGroupBodyTrigger) WakeBodies();
+    }
+}
+
+void PhysicsWorld::Impl::SyncAll(bool fields) {
+    // Index loop: a re-attach may rebuild objects but never changes the live list.
+    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(colliders[i], fields);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        BodyImpl* bi = bodies[i];
+        ApplyBodyFields(bi, false);
+        SceneObject* o = bi->owner->object();
+        if (o->transformStamp() == bi->written_stamp && !bi->kinematic) continue;
+        btTransform t = btTransform(ToBt(o->rotation()), ToBt(o->position())) *
+                        btTransform(btQuaternion::getIdentity(), bi->com);
+        if (bi->kinematic) {
+            // Bullet derives the kinematic velocity from the interpolation transform.
+            bi->body->setWorldTransform(t);
+        } else {
+            bi->body->setWorldTransform(t);
+            bi->body->setInterpolationWorldTransform(t);
+            bi->body->activate(true);
+        }
+        bi->written_stamp = o->transformStamp();
+        if (bi->in_world) dyn.updateSingleAabb(bi->body.get());
+    }
+}
+
+// --- Impl: step ------------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::StepSimulation(float dt) {
+    SyncAll(true);
+    for (ColliderImpl* ci : fresh) ci->fresh = false;
+    fresh.clear();
+    for (BodyImpl* bi : bodies) bi->pre_velocity = bi->body->getLinearVelocity();
+    dyn.stepSimulation(dt, 0, dt);
+    // Poses of dynamic bodies back to their objects.
+    for (BodyImpl* bi : bodies) {
+        if (bi->kinematic || !bi->body->isActive()) continue;
+        btTransform obj = bi->body->getWorldTransform() *
+                          btTransform(btQuaternion::getIdentity(), -bi->com);
+        SceneObject* o = bi->owner->object();
+        o->SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()));
+        bi->written_stamp = o->transformStamp();
+    }
+    // Triggers and descendants that ride on the bodies just moved.
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderImpl* ci = colliders[i];
+        if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+    }
+    MarkProbe();
+    GatherPairs();
+    Deliver();
+}
+
+void PhysicsWorld::Impl::GatherPairs() {
+    std::vector<ContactPair>& cur = scratch;
+    cur.clear();
+    auto velocity_of = [](const ColliderImpl* ci) -> Vec3 {
+        if (!ci->body) return {};
+        if (ci->body->kinematic) return FromBt(ci->body->body->getLinearVelocity());
+        return FromBt(ci->body->pre_velocity);
+    };
+    auto add = [&](ColliderImpl* c0, ColliderImpl* c1, bool trigger, Vec3 point, Vec3 normal_on_1,
+                   float depth) {
+        ContactPair p;
+        uint64_t k0 = KeyOf(c0->key), k1 = KeyOf(c1->key);
+        Vec3 v0 = velocity_of(c0), v1 = velocity_of(c1);
+        if (k0 > k1) {
+            std::swap(k0, k1);
+            std::swap(c0, c1);
+            std::swap(v0, v1);
+            normal_on_1 = -normal_on_1;
+        }
+        p.key = {k0, k1};
+        p.a = c0->owner;
+        p.b = c1->owner;
+        p.trigger = trigger;
+        p.point = point;
+        p.normal = normal_on_1;
+        p.vel_a = v0;
+        p.vel_b = v1;
+        p.depth = depth;
+        cur.push_back(p);
+    };
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        int np = m->getNumContacts();
+        if (np == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int j = 0; j < np; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            ColliderImpl* c0 = ResolveCollider(o0, pt.m_index0);
+            ColliderImpl* c1 = ResolveCollider(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            float dist = pt.getDistance();
+            bool trigger = c0->trigger || c1->trigger;
+            if (trigger) {
+                if (dist > 0) continue;
+            } else {
+                if (dist > kContactOffset) continue;
+                if (c0->character || c1->character) continue;
+                bool dyn0 = c0->body && !c0->body->kinematic;
+                bool dyn1 = c1->body && !c1->body->kinematic;
+                if (!dyn0 && !dyn1) continue;
+            }
+            Vec3 point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            // Bullet's normal lies on B and points toward A: from c1 toward c0.
+            add(c0, c1, trigger, point, FromBt(pt.m_normalWorldOnB), -dist);
+        }
+    }
+    for (ContactPair& t : touches) {
+        Collider* a = t.a.get();
+        Collider* b = t.b.get();
+        if (!a || !b || a == b) continue;
+        ContactPair p = t;
+        uint64_t ka = KeyOf(a->Handle()), kb = KeyOf(b->Handle());
+        if (ka > kb) {
+            std::swap(p.a, p.b);
+            std::swap(p.vel_a, p.vel_b);
+            p.normal = -p.normal;
+        }
+        p.key = {std::min(ka, kb), std::max(ka, kb)};
+        cur.push_back(p);
+    }
+    touches.clear();
+    // One entry per pair: the deepest contact.
+    std::sort(cur.begin(), cur.end(), [](const ContactPair& x, const ContactPair& y) {
+        if (!(x.key == y.key)) return x.key < y.key;
+        return x.depth > y.depth;
+    });
+    cur.erase(std::unique(cur.begin(), cur.end(),
+                          [](const ContactPair& x, const ContactPair& y) { return x.key == y.key; }),
+              cur.end());
+    // Compare with the pairs of the step before.
+    size_t i = 0, j = 0;
+    while (i < pairs.size() || j < cur.size()) {
+        if (j == cur.size() || (i < pairs.size() && pairs[i].key < cur[j].key)) {
+            const ContactPair& old = pairs[i++];
+            events.push_back({old.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit, old});
+        } else if (i == pairs.size() || cur[j].key < pairs[i].key) {
+            const ContactPair& now = cur[j++];
+            events.push_back({now.trigger ? PendingEvent::TriggerEnter : PendingEvent::CollisionEnter, now});
+        } else {
+            if (pairs[i].trigger != cur[j].trigger) {
+                events.push_back({pairs[i].trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit,
+                                  pairs[i]});
+                events.push_back({cur[j].trigger ? PendingEvent::TriggerEnter : PendingEvent::CollisionEnter,
+                                  cur[j]});
+            }
+            ++i;
+            ++j;
+        }
+    }
+    pairs.swap(cur);
+}
+
+void PhysicsWorld::Impl::Deliver() {
+    if (delivering) return;
+    delivering = true;
+    std::vector<PendingEvent> batch;
+    batch.swap(events);
+    for (const PendingEvent& ev : batch) {
+        Collider* a = ev.pair.a.get();
+        Collider* b = ev.pair.b.get();
+        if (!a || !b) continue;  // a side is gone: nothing to name as "other"
+        DeliverSide(ev.kind, a, b, ev.pair, true);
+        a = ev.pair.a.get();
+        b = ev.pair.b.get();
+        if (!a || !b) continue;
+        DeliverSide(ev.kind, b, a, ev.pair, false);
+    }
+    delivering = false;
+}
+
+void PhysicsWorld::Impl::DeliverSide(PendingEvent::Kind kind, Collider* self, Collider* other,
+                                     const ContactPair& p, bool self_is_a) {
+    SceneObject* receivers[2] = {self->object(), nullptr};
+    Rigidbody* self_rb = self->impl_ ? self->impl_->rb : nullptr;
+    if (!self_rb) self_rb = self->object()->GetComponentInParent<Rigidbody>();
+    if (self_rb && self_rb->object() != self->object()) receivers[1] = self_rb->object();
+    Ref<Collider> other_ref(other);
+    Collision col;
+    if (kind == PendingEvent::CollisionEnter || kind == PendingEvent::CollisionExit) {
+        col.collider = other;
+        col.object = other->object();
+        col.rigidbody = other->attachedRigidbody();
+        col.thisCollider = self;
+        col.point = p.point;
+        col.normal = self_is_a ? p.normal : -p.normal;
+        col.relativeVelocity = self_is_a ? p.vel_b - p.vel_a : p.vel_a - p.vel_b;
+    }
+    std::vector<Ref<GameBehaviour>> targets;
+    for (SceneObject* o : receivers) {
+        if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
+        for (const auto& comp : o->components())
+            if (auto* gb = dynamic_cast<GameBehaviour*>(comp.get())) targets.emplace_back(gb);
+    }
+    for (const Ref<GameBehaviour>& t : targets) {
+        GameBehaviour* gb = t.get();
+        Collider* oth = other_ref.get();
+        if (!gb || !oth) continue;
+        if (!gb->object()->activeInHierarchy()) continue;
+        switch (kind) {
+            case PendingEvent::TriggerEnter: gb->OnTriggerEnter(*oth); break;
+            case PendingEvent::TriggerExit: gb->OnTriggerExit(*oth); break;
+            case PendingEvent::CollisionEnter: gb->OnCollisionEnter(col); break;
+            case PendingEvent::CollisionExit: gb->OnCollisionExit(col); break;
+        }
+    }
+}
+
+// --- Impl: filters ---------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::ResolveTriggers(QueryTriggers q) const {
+    if (q == QueryTriggers::Collide) return true;
+    if (q == QueryTriggers::Ignore) return false;
+    return pw.queriesHitTriggers;
+}
+
+bool PhysicsWorld::Impl::Passes(const ColliderImpl* ci, uint32_t mask, bool triggers) const {
+    if (ci->trigger && !triggers) return false;
+    return (mask >> ci->owner->object()->layer()) & 1u;
+}
+
+bool PhysicsWorld::Impl::IsIgnored(const ColliderImpl* a, const ColliderImpl* b) const {
+    if (!a->has_ignores || !b->has_ignores) return false;
+    return ignored.count(HashPair(KeyOf(a->key), KeyOf(b->key))) != 0;
+}
+
+bool PhysicsWorld::Impl::ObjectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const {
+    if (ignored.empty()) return false;
+    auto list = [](const btCollisionObject* o, const ColliderImpl*& single,
+                   const BodyImpl*& body) -> bool {
+        single = AsCollider(o);
+        body = AsBody(o);
+        if (single) return single->has_ignores;
+        if (body) return body->has_ignores;
+        return false;
+    };
+    const ColliderImpl* ca;
+    const ColliderImpl* cb;
+    const BodyImpl* ba;
+    const BodyImpl* bb;
+    if (!list(a, ca, ba) || !list(b, cb, bb)) return false;
+    auto keys = [](const ColliderImpl* c, const BodyImpl* b, std::vector<uint64_t>& out) {
+        if (c) {
+            out.push_back(KeyOf(c->key));
+        } else {
+            out.push_back(KeyOf(b->key));
+            for (const ColliderImpl* k : b->children) out.push_back(KeyOf(k->key));
+        }
+    };
+    std::vector<uint64_t> ka, kb;
+    keys(ca, ba, ka);
+    keys(cb, bb, kb);
+    for (uint64_t x : ka)
+        for (uint64_t y : kb)
+            if (ignored.count(HashPair(x, y))) return true;
+    return false;
+}
+
+// --- PhysicsWorld ----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(*this, world)) {}
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::Step(float) {}
+
+void PhysicsWorld::Step(float dt) {
+    if (dt <= 0) return;
+    impl_->StepSimulation(dt);
+}
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+    gravity_ = g;
+    impl_->dyn.setGravity(ToBt(g));
+    for (BodyImpl* bi : impl_->bodies) {
+        if (bi->gravity) bi->body->setGravity(ToBt(g));
+        bi->body->activate(true);
+    }
+}
+
+void PhysicsWorld::SyncTransforms() {
+    impl_->SyncAll(true);
+    impl_->MarkProbe();
+}
+
+int PhysicsWorld::liveColliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+
+void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+    if (!a || !b || a == b) return;
+    Impl& m = *impl_;
+    uint64_t ka = KeyOf(a->Handle()), kb = KeyOf(b->Handle());
+    PairKey key{std::min(ka, kb), std::max(ka, kb)};
+    uint64_t h = HashPair(ka, kb);
+    auto it = std::find(m.ignored_pairs.begin(), m.ignored_pairs.end(), key);
+    if (ignore == (it != m.ignored_pairs.end())) return;
+    if (ignore) {
+        m.ignored_pairs.push_back(key);
+        m.ignored.insert(h);
+    } else {
+        m.ignored_pairs.erase(it);
+        m.ignored.erase(h);
+    }
+    for (Collider* c : {a, b}) {
+        if (!c->impl_) continue;
+        c->impl_->has_ignores = true;
+        if (c->impl_->body) c->impl_->body->has_ignores = true;
+    }
+    if (!a->impl_ || !b->impl_) return;
+    // Drop the pair Bullet already has (or let it find the pair again), by re-adding one side.
+    ColliderImpl* ci = a->impl_;
+    if (ci->body) {
+        m.AddBodyToWorld(ci->body);
+    } else if (ci->object) {
+        m.dyn.removeCollisionObject(ci->object.get());
+        m.dyn.addCollisionObject(ci->object.get(), ci->group, MaskFor(ci->group));
+    }
+    m.WakeBodies();
+}
+
+void PhysicsWorld::Impl::ForgetIgnores(HandleId id) {
+    uint64_t k = KeyOf(id);
+    auto it = std::remove_if(ignored_pairs.begin(), ignored_pairs.end(), [&](const PairKey& p) {
+        if (p.a != k && p.b != k) return false;
+        ignored.erase(HashPair(p.a, p.b));
+        return true;
+    });
+    ignored_pairs.erase(it, ignored_pairs.end());
+}
+
+bool PhysicsWorld::GetIgnoreCollision(const Collider* a, const Collider* b) const {
+    if (!a || !b) return false;
+    return impl_->ignored.count(HashPair(KeyOf(a->Handle()), KeyOf(b->Handle()))) != 0;
+}
+
+void PhysicsWorld::Touch(Collider& source, Collider& target, Vec3 point, Vec3 normal) {
+    ContactPair p;
+    p.a = &target;
+    p.b = &source;
+    p.trigger = false;
+    p.point = point;
+    p.normal = normal;  // from the source toward the target
+    p.depth = 1e9f;     // wins over a simulated contact of the same pair
+    if (Rigidbody* rb = target.attachedRigidbody()) p.vel_a = rb->velocity();
+    impl_->touches.push_back(p);
+}
+
 }  // namespace cb

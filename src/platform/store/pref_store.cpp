@@ -180,6 +180,18 @@ PrefStore::~PrefStore() { Flush(); }
 
 // --- reads ----------------------------------------------------------------------------------
 
+PrefStore::ValueType PrefStore::TypeOf(std::string_view key) const {
+    const auto it = map_.find(key);
+    if (it == map_.end()) return ValueType::None;
+    switch (it->second.type) {
+        case Type::Int: return ValueType::Int;
+        case Type::Float: return ValueType::Float;
+        case Type::String: return ValueType::String;
+        case Type::Deleted: break;
+    }
+    return ValueType::None;
+}
+
 const PrefStore::Entry* PrefStore::Find(std::string_view key, Type wanted) const {
     const auto it = map_.find(key);
     if (it == map_.end() || it->second.type == Type::Deleted) return nullptr;

@@ -59,6 +59,10 @@ public:
     // logs a warning and keeps every key dirty for the next attempt. A memory-only store
     // returns true and just forgets its dirty set.
     bool Flush();
+    // The type a key holds now (None when absent), for tools that print or compare stored
+    // values without knowing their type.
+    enum class ValueType { None, Int, Float, String };
+    [[nodiscard]] ValueType TypeOf(std::string_view key) const;
     // Keys written or deleted since the last successful Flush.
     [[nodiscard]] size_t DirtyCount() const { return dirty_.size(); }
     [[nodiscard]] const std::string& Path() const { return path_; }

@@ -1,0 +1,7 @@
+#pragma once
+// OpenGL 3.3 core entry points, taken straight from the system's libGL (which exports every
+// core function; no loader needed). Included by the desktop view's .cpp files only.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>

@@ -1,0 +1,80 @@
+#pragma once
+// Keyboard and mouse into the touch-control kit's named axes and buttons. The view reports
+// keys by their physical names ("W", "Escape", "Space", "Left Shift": SDL scancode names, so
+// W A S D sit in the same place on every layout), mouse motion and on-screen control use;
+// Apply writes the result into the World's Input right before the frame that reads it.
+//
+//   W A S D / arrows  "Horizontal", "Vertical"      E "Interact"    C "Crouch"
+//   mouse with the right button held, or captured   "Mouse X", "Mouse Y"
+//   G "Drop"   U "Unhide"   Escape "Pause"   Space the key "Space"
+//
+// Every key is also fed as a key under its name without spaces ("Space", "E", "LeftShift").
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace cb {
+class Input;
+}
+
+namespace cb::desktop {
+
+struct ControlHelp {
+    std::string_view keys;
+    std::string_view does;
+};
+// The controls, for the help overlay (F1) and the README.
+[[nodiscard]] const std::vector<ControlHelp>& DesktopControls();
+
+// The touch-control buttons the on-screen controls offer, in the order they are drawn.
+inline constexpr std::string_view kTouchButtons[] = {"Interact", "Crouch", "Drop", "Unhide",
+                                                     "Pause"};
+
+// "Mouse X"/"Mouse Y" units per pixel of motion: the mainstream engines' default mouse axis
+// sensitivity, so a look speed tuned there feels the same here.
+inline constexpr float kMouseAxisPerPixel = 0.1f;
+
+class InputMapper {
+public:
+    // --- what the view reports ----------------------------------------------------------
+    void KeyDown(std::string_view key, bool repeat = false);
+    void KeyUp(std::string_view key);
+    // Pixels, y down (as windows report it).
+    void MouseMotion(float dx, float dy);
+    // Whether motion is looking: the right button is held or the cursor is captured.
+    void SetLooking(bool looking) { looking_ = looking; }
+    // The on-screen joystick, each axis -1..1; `held` false gives the keys back the axes.
+    void SetJoystick(Vec2 value, bool held);
+    // An on-screen touch button was clicked: down for one frame.
+    void PressButton(std::string_view name);
+    // The window lost focus: every held key is let go (no key stays stuck down).
+    void ReleaseAll();
+
+    // --- the frame --------------------------------------------------------------------------
+    // Writes the axes, the presses and releases since the last call into `input`.
+    void Apply(Input& input);
+
+    // The key name as fed to Input ("Left Shift" -> "LeftShift").
+    [[nodiscard]] static std::string KeyName(std::string_view key);
+
+private:
+    struct Change {
+        std::string name;
+        bool key;   // a key (Input::SetKeyHeld) rather than a virtual button
+        bool held;  // false with `press`: a one-frame press
+        bool press;
+    };
+    [[nodiscard]] bool Held(std::string_view key) const;
+    std::vector<std::string> held_keys_;
+    std::vector<Change> changes_;
+    float mouse_dx_ = 0, mouse_dy_ = 0;
+    bool looking_ = false;
+    Vec2 joystick_{};
+    bool joystick_held_ = false;
+    float written_[4] = {0, 0, 0, 0};  // last values written: Horizontal, Vertical, Mouse X, Y
+};
+
+}  // namespace cb::desktop

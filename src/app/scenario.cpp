@@ -1,0 +1,379 @@
+#include "app/scenario.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+bool ParseInt(std::string_view s, int& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseFloat(std::string_view s, float& out) {
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtof(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+bool ParseBool(std::string_view s, bool& out) {
+    if (s == "true") return out = true, true;
+    if (s == "false") return out = false, true;
+    return false;
+}
+
+// C#-like shortest text of a float: whole values without a fraction.
+std::string FloatText(float v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
+    std::ostringstream s;
+    s.precision(9);
+    s << v;
+    return s.str();
+}
+
+template <class T>
+bool Compare(const T& a, std::string_view op, const T& b, bool& ok) {
+    ok = true;
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "<") return a < b;
+    if (op == "<=") return a <= b;
+    if (op == ">") return a > b;
+    if (op == ">=") return a >= b;
+    ok = false;
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitScriptLine(std::string_view line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                word += line[i++];
+            }
+            ++i;  // closing quote
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+        }
+        out.push_back(std::move(word));
+    }
+    return out;
+}
+
+ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
+    : world_(world), out_(out), log_mark_(world.log().Lines().size()) {}
+
+ScenarioResult ScenarioRunner::Fail(int code, std::string reason) const {
+    return {code, current_line_.empty() ? reason : "\"" + current_line_ + "\": " + reason};
+}
+
+void ScenarioRunner::Frames(int n) {
+    for (int i = 0; i < n; ++i) world_.Step(kFrame);
+}
+
+void ScenarioRunner::Wait(float seconds) { world_.RunFor(seconds, kFrame); }
+
+bool ScenarioRunner::WaitUntil(const std::function<bool()>& predicate, float limit_seconds) {
+    return world_.RunUntil(predicate, limit_seconds, kFrame);
+}
+
+void ScenarioRunner::Say(std::string_view text) { out_ << text << "\n" << std::flush; }
+
+SceneObject* ScenarioRunner::Resolve(std::string_view path_or_name) const {
+    if (SceneObject* o = world_.FindPath(path_or_name)) return o;
+    if (path_or_name.find('/') == std::string_view::npos) {
+        if (SceneObject* o = world_.Find(path_or_name)) return o;
+        return world_.FindAny(path_or_name);
+    }
+    // A path whose root is not a scene root: find the first object whose path ends with it.
+    for (SceneObject* o : world_.objects()) {
+        if (!o || o->destroyed()) continue;
+        std::string p = o->Path();
+        if (p.size() >= path_or_name.size() &&
+            p.compare(p.size() - path_or_name.size(), path_or_name.size(), path_or_name) == 0 &&
+            (p.size() == path_or_name.size() || p[p.size() - path_or_name.size() - 1] == '/'))
+            return o;
+    }
+    return nullptr;
+}
+
+ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view source_name) {
+    int number = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++number;
+        // Comments: "#" outside quotes.
+        bool quoted = false;
+        size_t cut = raw.size();
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '"') quoted = !quoted;
+            if (raw[i] == '#' && !quoted) {
+                cut = i;
+                break;
+            }
+        }
+        std::string_view line = raw.substr(0, cut);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        ScenarioResult r = RunLine(line);
+        if (r.exitCode != 0) {
+            r.message = std::string(source_name) + ":" + std::to_string(number) + ": " + r.message;
+            return r;
+        }
+        if (end == text.size()) break;
+    }
+    return {};
+}
+
+ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
+    current_line_ = std::string(line);
+    std::vector<std::string> a = SplitScriptLine(line);
+    if (a.empty()) return {};
+    const std::string& cmd = a[0];
+    auto need = [&](size_t n) { return a.size() >= n; };
+
+    if (cmd == "load" && need(2)) {
+        if (!world_.HasScene(a[1])) return Fail(2, "no scene named \"" + a[1] + "\"");
+        world_.LoadScene(a[1]);
+        Frames(1);
+        return {};
+    }
+    if (cmd == "wait" && need(2)) {
+        float s;
+        if (!ParseFloat(a[1], s) || s < 0) return Fail(2, "wait needs seconds");
+        Wait(s);
+        return {};
+    }
+    if (cmd == "frames" && need(2)) {
+        int n;
+        if (!ParseInt(a[1], n) || n < 0) return Fail(2, "frames needs a count");
+        Frames(n);
+        return {};
+    }
+    if (cmd == "online" && need(2)) {
+        bool b;
+        if (!ParseBool(a[1], b)) return Fail(2, "online needs true or false");
+        world_.device().SetInternetReachable(b);
+        return {};
+    }
+    if (cmd == "pref" && need(4)) {
+        const std::string& key = a[1];
+        if (a[2] == "int") {
+            int v;
+            if (!ParseInt(a[3], v)) return Fail(2, "not an int: " + a[3]);
+            world_.prefs().SetInt(key, v);
+        } else if (a[2] == "float") {
+            float v;
+            if (!ParseFloat(a[3], v)) return Fail(2, "not a float: " + a[3]);
+            world_.prefs().SetFloat(key, v);
+        } else if (a[2] == "string") {
+            world_.prefs().SetString(key, a[3]);
+        } else {
+            return Fail(2, "pref type must be int, float or string");
+        }
+        return {};
+    }
+    if (cmd == "press" && need(2)) {
+        world_.input().Press(a[1]);
+        Frames(1);
+        return {};
+    }
+    if (cmd == "axis" && need(4)) {
+        float v, s;
+        if (!ParseFloat(a[2], v) || !ParseFloat(a[3], s)) return Fail(2, "axis NAME VALUE SECONDS");
+        world_.input().SetAxis(a[1], v);
+        Wait(s);
+        world_.input().SetAxis(a[1], 0.f);
+        return {};
+    }
+    if (cmd == "look" && need(2)) return Look(a[1]);
+    if (cmd == "goto" && need(2)) return Goto(a[1]);
+    if (cmd == "click" && need(2)) {
+        SceneObject* o = Resolve(a[1]);
+        if (!o) return Fail(2, "no object at \"" + a[1] + "\"");
+        Button* b = o->GetComponent<Button>();
+        if (!b) return Fail(2, "\"" + a[1] + "\" has no button");
+        if (!o->activeInHierarchy()) return Fail(2, "button \"" + a[1] + "\" is not shown");
+        if (!b->interactable) return Fail(2, "button \"" + a[1] + "\" is not interactable");
+        b->Click();
+        Frames(1);
+        return {};
+    }
+    if (cmd == "call" && need(2)) {
+        size_t dot = a[1].find('.');
+        if (dot == std::string::npos) return Fail(2, "call Type.Operation [ARG]");
+        std::string type = a[1].substr(0, dot), op = a[1].substr(dot + 1);
+        GameBehaviour* b = world_.FindBehaviourByTypeName(type);
+        if (!b) return Fail(2, "no behaviour of type " + type + " in the loaded scenes");
+        bool ran;
+        int iv;
+        if (a.size() < 3) ran = b->CallOp(op);
+        else if (ParseInt(a[2], iv)) ran = b->CallOp(op, iv);
+        else ran = b->CallOp(op, a[2]);
+        if (!ran) return Fail(2, type + " has no operation " + op + " for that argument");
+        Frames(1);
+        return {};
+    }
+    if (cmd == "print" && need(3) && a[1] == "pref") {
+        const std::string& key = a[2];
+        std::string value;
+        switch (world_.prefs().TypeOf(key)) {
+            case PrefStore::ValueType::Float: value = FloatText(world_.prefs().GetFloat(key)); break;
+            case PrefStore::ValueType::String: value = world_.prefs().GetString(key); break;
+            default: value = std::to_string(world_.prefs().GetInt(key)); break;
+        }
+        Say(key + "=" + value);
+        return {};
+    }
+    if (cmd == "echo") {
+        std::string text;
+        for (size_t i = 1; i < a.size(); ++i) text += (i > 1 ? " " : "") + a[i];
+        Say(text);
+        return {};
+    }
+    if (cmd == "expect" && need(2)) return Expect(a);
+    return Fail(2, "unknown command or missing arguments");
+}
+
+ScenarioResult ScenarioRunner::Expect(const std::vector<std::string>& a) {
+    const std::string& what = a[1];
+    if (what == "pref" && a.size() >= 5) {
+        const std::string &key = a[2], &op = a[3], &want = a[4];
+        bool ok = false, holds = false;
+        std::string seen;
+        int iv;
+        float fv;
+        PrefStore::ValueType type = world_.prefs().TypeOf(key);
+        if (type == PrefStore::ValueType::String || (!ParseFloat(want, fv) && !ParseInt(want, iv))) {
+            seen = world_.prefs().GetString(key);
+            holds = Compare(seen, op, want, ok);
+        } else if (type == PrefStore::ValueType::Float) {
+            float have = world_.prefs().GetFloat(key);
+            ParseFloat(want, fv);
+            seen = FloatText(have);
+            holds = Compare(have, op, fv, ok);
+        } else {
+            int have = world_.prefs().GetInt(key);
+            seen = std::to_string(have);
+            if (ParseInt(want, iv)) holds = Compare(have, op, iv, ok);
+            else holds = Compare(static_cast<float>(have), op, fv, ok);
+        }
+        if (!ok) return Fail(2, "unknown comparison " + op);
+        if (!holds) return Fail(1, "expected " + key + " " + op + " " + want + ", found " + seen);
+        return {};
+    }
+    if (what == "active" && a.size() >= 4) {
+        bool want;
+        if (!ParseBool(a[3], want)) return Fail(2, "expect active PATH true|false");
+        SceneObject* o = Resolve(a[2]);
+        bool have = o && o->activeInHierarchy();
+        if (!o && want) return Fail(1, "no object at \"" + a[2] + "\"");
+        if (have != want)
+            return Fail(1, "expected \"" + a[2] + "\" " + (want ? "shown" : "hidden") + ", it is " +
+                               (have ? "shown" : "hidden"));
+        return {};
+    }
+    if (what == "scene" && a.size() >= 3) {
+        Scene* s = world_.activeScene();
+        std::string have = s ? s->name() : "";
+        if (have != a[2]) return Fail(1, "expected scene " + a[2] + ", the active scene is " + have);
+        return {};
+    }
+    if (what == "log" && a.size() >= 3) {
+        const auto& lines = world_.log().Lines();
+        if (log_mark_ > lines.size()) log_mark_ = 0;
+        for (size_t i = log_mark_; i < lines.size(); ++i)
+            if (lines[i].text == a[2]) return {};
+        return Fail(1, "the log has no line \"" + a[2] + "\"");
+    }
+    if (what == "text" && a.size() >= 4) {
+        SceneObject* o = Resolve(a[2]);
+        if (!o) return Fail(1, "no object at \"" + a[2] + "\"");
+        Text* t = o->GetComponent<Text>();
+        if (!t) return Fail(2, "\"" + a[2] + "\" has no text");
+        if (t->text != a[3]) return Fail(1, "expected text \"" + a[3] + "\", found \"" + t->text + "\"");
+        return {};
+    }
+    if (what == "timescale" && a.size() >= 4) {
+        float want;
+        if (!ParseFloat(a[3], want)) return Fail(2, "expect timescale OP VALUE");
+        bool ok;
+        bool holds = Compare(world_.timeScale(), a[2], want, ok);
+        if (!ok) return Fail(2, "unknown comparison " + a[2]);
+        if (!holds) return Fail(1, "expected timescale " + a[2] + " " + a[3] + ", found " +
+                                   FloatText(world_.timeScale()));
+        return {};
+    }
+    return Fail(2, "unknown expectation");
+}
+
+ScenarioResult ScenarioRunner::Look(std::string_view name) {
+    SceneObject* target = Resolve(name);
+    if (!target) return Fail(2, "no object named \"" + std::string(name) + "\"");
+    SceneObject* camera = world_.FindWithTag("MainCamera");
+    if (!camera) return Fail(2, "no player camera (an object tagged MainCamera)");
+    Vec3 centre = target->position();
+    Vec3 d = centre - camera->position();
+    if (d.SqrMagnitude() < 1e-8f) return {};
+    SceneObject* body = world_.FindWithTag("Player");
+    if (body && camera->IsChildOf(body) && camera != body) {
+        // Turn the body about Y and tilt the camera, as the first-person walker does.
+        float yaw = std::atan2(d.x, d.z) * kRad2Deg;
+        float flat = std::sqrt(d.x * d.x + d.z * d.z);
+        float pitch = -std::atan2(d.y, flat) * kRad2Deg;
+        body->SetRotation(Quat::Euler(0, yaw, 0));
+        Quat parent = camera->parent()->rotation();
+        camera->SetLocalRotation(parent.Inverse() * Quat::Euler(pitch, yaw, 0));
+    } else {
+        camera->SetRotation(Quat::LookRotation(d));
+    }
+    Frames(1);
+    return {};
+}
+
+ScenarioResult ScenarioRunner::Goto(std::string_view name) {
+    SceneObject* target = Resolve(name);
+    if (!target) return Fail(2, "no object named \"" + std::string(name) + "\"");
+    SceneObject* body = world_.FindWithTag("Player");
+    if (!body) return Fail(2, "no player (an object tagged Player)");
+    Vec3 t = target->position(), p = body->position();
+    Vec3 away{p.x - t.x, 0, p.z - t.z};
+    away = away.Normalized();
+    if (away.SqrMagnitude() == 0.f) away = Vec3::Back();
+    Vec3 scale = target->lossyScale();
+    float extent = 0.5f * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    Vec3 stand{t.x + away.x * (extent + 0.9f), p.y, t.z + away.z * (extent + 0.9f)};
+    body->SetPosition(stand);
+    Frames(1);
+    return {};
+}
+
+}  // namespace cb

@@ -1,0 +1,72 @@
+#pragma once
+// Scenario scripts: one command a line, "#" starts a comment. A scripted player drives the
+// game through the same inputs a person uses (virtual buttons, axes, UI clicks) plus a few
+// stage directions (stand beside an object, face it). A failed expectation ends the run with
+// exit status 1, a line that cannot be run with 2; both print the line and the reason.
+//
+//   load NAME | wait SECONDS | frames N | online true|false | pref KEY int|float|string VALUE
+//   press BUTTON | axis NAME VALUE SECONDS | look OBJECT | goto OBJECT | click PATH
+//   call Type.Operation [ARG] | print pref KEY | echo TEXT
+//   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
+//   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cb {
+
+class World;
+class SceneObject;
+
+struct ScenarioResult {
+    int exitCode = 0;     // 0 done, 1 an expectation failed, 2 a line could not be run
+    std::string message;  // the failing line and the reason
+};
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(World& world, std::ostream& out);
+
+    // Runs a whole script; stops at the first failing line.
+    ScenarioResult RunScript(std::string_view text, std::string_view source_name = "script");
+    // Runs one line (no comment handling); exit code 0 when it succeeded.
+    ScenarioResult RunLine(std::string_view line);
+
+    // --- building blocks for built-in scenarios ------------------------------------------------
+    void Frames(int n);
+    void Wait(float seconds);
+    // Frames until `predicate` holds, at most `limit` seconds of game frames.
+    bool WaitUntil(const std::function<bool()>& predicate, float limit_seconds);
+    SceneObject* Resolve(std::string_view path_or_name) const;
+    void Say(std::string_view text);  // one line of the play-by-play
+    [[nodiscard]] World& world() { return world_; }
+
+    static constexpr float kFrame = 1.f / 60.f;
+
+private:
+    ScenarioResult Fail(int code, std::string reason) const;
+    ScenarioResult Expect(const std::vector<std::string>& args);
+    ScenarioResult Look(std::string_view name);
+    ScenarioResult Goto(std::string_view name);
+
+    World& world_;
+    std::ostream& out_;
+    size_t log_mark_ = 0;  // log lines before the script started are not "seen"
+    std::string current_line_;
+};
+
+// Splits a script line into words; double-quoted words keep their spaces ("a b" -> a b).
+std::vector<std::string> SplitScriptLine(std::string_view line);
+
+// Built-in scenarios, by name.
+struct BuiltinScenario {
+    std::string name;
+    std::string summary;
+    std::function<ScenarioResult(ScenarioRunner&)> run;
+};
+const std::vector<BuiltinScenario>& BuiltinScenarios();
+
+}  // namespace cb

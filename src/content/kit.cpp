@@ -1,0 +1,174 @@
+#include "content/kit.h"
+
+#include <algorithm>
+
+#include "platform/core/world.h"
+#include "platform/physics/physics.h"
+
+namespace cb::kit {
+
+namespace {
+
+template <class C>
+C* AddCollider(SceneObject& o, Body body) {
+    if (body == Body::None) return nullptr;
+    auto* c = o.AddComponent<C>();
+    c->isTrigger = body == Body::Trigger;
+    return c;
+}
+
+MeshRenderer* AddRenderer(SceneObject& o, Primitive type, Vec3 size, Color color) {
+    auto* r = o.AddComponent<MeshRenderer>();
+    r->primitive = type;
+    r->size = size;
+    r->color = color;
+    return r;
+}
+
+}  // namespace
+
+// --- 3D ---------------------------------------------------------------------------------------
+
+SceneObject* Empty(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 euler) {
+    SceneObject* o = world.CreateObject(std::move(name), parent);
+    o->SetLocalPosition(position);
+    o->SetLocalRotation(Quat::Euler(euler));
+    return o;
+}
+
+SceneObject* Box(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 size,
+                 Color color, Body body) {
+    SceneObject* o = Empty(world, std::move(name), parent, position);
+    o->SetLocalScale(size);
+    AddRenderer(*o, Primitive::Box, Vec3::One(), color);
+    AddCollider<BoxCollider>(*o, body);
+    return o;
+}
+
+SceneObject* Block(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 size,
+                   Color color, Body body) {
+    SceneObject* o = Empty(world, std::move(name), parent, position);
+    AddRenderer(*o, Primitive::Box, size, color);
+    if (auto* c = AddCollider<BoxCollider>(*o, body)) c->size = size;
+    return o;
+}
+
+SceneObject* Capsule(World& world, std::string name, SceneObject* parent, Vec3 position,
+                     float radius, float height, Color color, Body body) {
+    SceneObject* o = Empty(world, std::move(name), parent, position);
+    AddRenderer(*o, Primitive::Capsule, {2 * radius, height, 2 * radius}, color);
+    if (auto* c = AddCollider<CapsuleCollider>(*o, body)) {
+        c->radius = radius;
+        c->height = std::max(height, 2 * radius);
+    }
+    return o;
+}
+
+SceneObject* Sphere(World& world, std::string name, SceneObject* parent, Vec3 position,
+                    float radius, Color color, Body body) {
+    SceneObject* o = Empty(world, std::move(name), parent, position);
+    AddRenderer(*o, Primitive::Sphere, Vec3::One() * (2 * radius), color);
+    if (auto* c = AddCollider<SphereCollider>(*o, body)) c->radius = radius;
+    return o;
+}
+
+SceneObject* Zone(World& world, std::string name, std::string tag, SceneObject* parent,
+                  Vec3 position, Vec3 size) {
+    SceneObject* o = Empty(world, std::move(name), parent, position);
+    o->SetTag(std::move(tag));
+    o->SetLayer(kIgnoreRaycastLayer);
+    auto* c = o->AddComponent<BoxCollider>();
+    c->isTrigger = true;
+    c->size = size;
+    return o;
+}
+
+Renderer* RendererOf(const SceneObject& object) { return object.GetComponent<Renderer>(); }
+
+SkinnedMeshRenderer* MakeSkinned(SceneObject& object) {
+    Renderer* old = object.GetComponent<MeshRenderer>();
+    auto* skinned = object.AddComponent<SkinnedMeshRenderer>();
+    if (old) {
+        skinned->primitive = old->primitive;
+        skinned->size = old->size;
+        skinned->center = old->center;
+        skinned->color = old->color;
+        object.RemoveComponent(old);
+    }
+    return skinned;
+}
+
+void SetLayerRecursive(SceneObject& object, int layer) {
+    object.SetLayer(layer);
+    for (SceneObject* child : object.children()) SetLayerRecursive(*child, layer);
+}
+
+// --- user interface -----------------------------------------------------------------------------
+
+SceneObject* UiLayer(World& world, std::string name, SceneObject* parent, int sortingOrder) {
+    SceneObject* o = world.CreateObject(std::move(name), parent);
+    o->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+    return o;
+}
+
+namespace {
+template <class W>
+W* AddWidget(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
+             Vec2 size) {
+    SceneObject* o = world.CreateObject(std::move(name), parent);
+    auto* w = o->AddComponent<W>();
+    w->anchor = anchor;
+    w->anchoredPosition = position;
+    w->size = size;
+    return w;
+}
+}  // namespace
+
+Image* Panel(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
+             Vec2 size, Color color, bool shown) {
+    auto* image = AddWidget<Image>(world, std::move(name), parent, anchor, position, size);
+    image->color = color;
+    if (!shown) image->object()->SetActive(false);
+    return image;
+}
+
+Image* Picture(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
+               Vec2 size, std::string sprite, Color color) {
+    auto* image = AddWidget<Image>(world, std::move(name), parent, anchor, position, size);
+    image->sprite.name = std::move(sprite);
+    image->color = color;
+    image->raycastTarget = false;
+    return image;
+}
+
+Text* Label(World& world, std::string name, SceneObject* parent, std::string text, Vec2 anchor,
+            Vec2 position, Vec2 size, int fontSize, Color color) {
+    auto* label = AddWidget<Text>(world, std::move(name), parent, anchor, position, size);
+    label->text = std::move(text);
+    label->fontSize = fontSize;
+    label->color = color;
+    label->alignment = TextAnchor::MiddleCenter;
+    label->raycastTarget = false;
+    return label;
+}
+
+Button* UiButton(World& world, std::string name, SceneObject* parent, std::string caption,
+                 Vec2 anchor, Vec2 position, Vec2 size, Color face) {
+    auto* button = AddWidget<Button>(world, std::move(name), parent, anchor, position, size);
+    SceneObject* o = button->object();
+    auto* image = o->AddComponent<Image>();
+    image->color = face;
+    image->anchor = anchor;
+    image->anchoredPosition = position;
+    image->size = size;
+    image->raycastTarget = false;  // the button takes the press
+    Label(world, "Text", o, std::move(caption), {0.5f, 0.5f}, {}, size, 30);
+    return button;
+}
+
+Text* Caption(const Button& button) {
+    SceneObject* text = button.object()->FindChild("Text");
+    return text ? text->GetComponent<Text>() : nullptr;
+}
+
+}  // namespace cb::kit

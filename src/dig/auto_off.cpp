@@ -1,0 +1,15 @@
+#include "dig/auto_off.h"
+
+namespace cb {
+
+AutoOff::AutoOff() { Op("OffMe", &AutoOff::OffMe); }
+
+void AutoOff::OnEnable() {
+    // Re-armed: a call still pending from an earlier activation would hide the object early.
+    CancelInvoke("OffMe");
+    Invoke("OffMe", time);
+}
+
+void AutoOff::OffMe() { gameObject().SetActive(false); }
+
+}  // namespace cb

@@ -1,0 +1,247 @@
+#include "dig/police_patrol.h"
+
+#include "dig/format.h"
+#include "dig/game_manager.h"
+#include "dig/mission_manager.h"
+#include "dig/police_activation.h"
+#include "dig/sliding_door.h"
+#include "dig/table_manager.h"
+#include "foundation/pref_keys.h"
+#include "platform/anim/animator.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/physics/collider.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+namespace {
+
+void SetShown(const Ref<SceneObject>& o, bool shown) {
+    if (auto* obj = o.get()) obj->SetActive(shown);
+}
+
+// The point the officer runs to: the first child of the player root.
+bool CatchPoint(const GameManager& gm, Vec3& out) {
+    SceneObject* player = gm.MainPlayer.get();
+    SceneObject* point = player ? player->GetChild(0) : nullptr;
+    if (!point) return false;
+    out = point->position();
+    return true;
+}
+
+constexpr int kFirstRun = 0;
+constexpr int kSaleMission = 7;  // the tutorial's "sell the loot to the officer"
+
+}  // namespace
+
+PolicePatrol::PolicePatrol() {
+    Op("SummonPolice", &PolicePatrol::SummonPolice);
+    Op("NoThanks", &PolicePatrol::NoThanks);
+    Op("PoliceCarryReward", &PolicePatrol::PoliceCarryReward);
+    Op("SaleNow", &PolicePatrol::SaleNow);
+    Op("MoveToNextDestination", &PolicePatrol::MoveToNextDestination);
+    Op("CaughtNow", &PolicePatrol::CaughtNow);
+    Op("MoveToCaughtPlayer", &PolicePatrol::MoveToCaughtPlayer);
+    Op("ReturnToSpawn", &PolicePatrol::ReturnToSpawn);
+    Op("OffPolice", &PolicePatrol::OffPolice);
+}
+
+GameManager* PolicePatrol::Manager() const { return GameManager::instance.get(); }
+
+void PolicePatrol::OnEnable() {
+    checkingPrison = false;
+    if (GameManager* gm = Manager()) {
+        spawnPoint = gm->Policespawnpoint;
+        destinations = gm->PrisonPoint;
+    }
+    SummonPolice();
+}
+
+void PolicePatrol::SummonPolice() {
+    if (policeInstance) return;
+    if (!policeTemplate) {
+        log().Warning("PolicePatrol: no officer template on \"" + gameObject().name() + "\"");
+        return;
+    }
+    Vec3 position;
+    Quat rotation;
+    if (auto* spawn = spawnPoint.get()) {
+        position = spawn->position();
+        rotation = spawn->rotation();
+    }
+    SceneObject* officer = world().Instantiate(policeTemplate, position, rotation);
+    if (!officer) return;
+    policeInstance = officer;
+    agent = officer->GetComponentInChildren<NavMeshAgent>(true);
+    animator = officer->GetComponentInChildren<Animator>(true);
+    currentDestination = 0;
+    MoveToNextDestination();
+}
+
+void PolicePatrol::MoveToNextDestination() {
+    if (destinations.empty()) return;
+    NavMeshAgent* a = agent.get();
+    if (!a) return;
+    Play("Walk");
+    a->Resume();
+    a->updateRotation = true;
+    if (currentDestination >= 0 && currentDestination < static_cast<int>(destinations.size()))
+        if (auto* point = destinations[currentDestination].get())
+            a->SetDestination(point->position());
+}
+
+void PolicePatrol::Update() {
+    NavMeshAgent* a = agent.get();
+    if (!policeInstance || !a) return;
+
+    const bool arrived = !a->pathPending() && a->remainingDistance() <= a->stoppingDistance;
+    if (caught) {
+        if (arrived) {
+            a->Stop();
+            Play("Attack");
+            if (GameManager* gm = Manager()) gm->FailNow();  // acts only once
+        }
+        return;
+    }
+    // An empty route sends him nowhere: he stands at the spawn point and never looks in.
+    if (!arrived || checkingPrison || destinations.empty()) return;
+    if (currentDestination < static_cast<int>(destinations.size()) - 1) {
+        ++currentDestination;
+        MoveToNextDestination();
+        return;
+    }
+    a->Stop();
+    Play("Idle");
+    checkingPrison = true;
+    if (GameManager* gm = Manager()) LookIntoCell(*gm);
+}
+
+void PolicePatrol::LookIntoCell(GameManager& gm) {
+    if (!gm.Toolinhand && !gm.Carpetfold) {
+        OpenDoor(gm);
+        // With loot to sell he stays until the player answers his offer.
+        if (!gm.inventoryfull) Invoke("ReturnToSpawn", kLeaveDelay);
+        log().Info("backnow");
+        return;
+    }
+    log().Info("caughtt");
+    Invoke("CaughtNow", kCaughtDelay);
+    Vec3 target;
+    if (NavMeshAgent* a = agent.get(); a && CatchPoint(gm, target)) a->SetDestination(target);
+    caught = true;
+}
+
+void PolicePatrol::CaughtNow() {
+    GameManager* gm = Manager();
+    if (!gm) return;
+    SetShown(gm->joystickwalk, false);
+    OpenDoor(*gm);
+    Invoke("MoveToCaughtPlayer", kCaughtDelay);
+}
+
+void PolicePatrol::MoveToCaughtPlayer() {
+    NavMeshAgent* a = agent.get();
+    if (!a) return;
+    Play("Run");
+    a->speed = kRunSpeed;
+    a->Resume();
+    a->updateRotation = true;
+    a->stoppingDistance = kRunStoppingDistance;
+    Vec3 target;
+    if (GameManager* gm = Manager(); gm && CatchPoint(*gm, target)) a->SetDestination(target);
+}
+
+void PolicePatrol::SetLootVisible(bool visible) {
+    SceneObject* officer = policeInstance.get();
+    if (!officer) return;
+    for (int i : {2, 3})
+        if (auto* loot = officer->GetChild(i)) loot->SetActive(visible);
+}
+
+void PolicePatrol::PoliceCarryReward() {
+    Play("Carry");
+    if (SceneObject* officer = policeInstance.get()) {
+        if (auto* body = officer->GetChild(1))
+            if (auto* capsule = body->GetComponent<CapsuleCollider>()) capsule->SetEnabled(false);
+    }
+    SetLootVisible(true);
+    if (GameManager* gm = Manager()) SetShown(gm->salepanel, false);
+}
+
+void PolicePatrol::SaleNow() {
+    Invoke("ReturnToSpawn", kSaleLeaveDelay);
+    SetLootVisible(false);
+    GameManager* gm = Manager();
+    if (gm) SetShown(gm->Agreepanel, false);
+    if (prefs().GetInt(keys::Firsttime, 0) == kFirstRun)
+        if (auto* missions = MissionManager::Instance.get();
+            missions && missions->currentMissionIndex == kSaleMission)
+            missions->CompleteMission();
+    if (auto* table = TableManager::instance.get())
+        table->StartRoutine(table->SellRoutine(), "SellRoutine");
+    if (gm) gm->SaleTreasue();
+}
+
+void PolicePatrol::NoThanks() {
+    if (GameManager* gm = Manager()) {
+        SetShown(gm->salepanel, false);
+        SetShown(gm->Agreepanel, false);
+    }
+    SetLootVisible(false);
+    ReturnToSpawn();
+}
+
+void PolicePatrol::ReturnToSpawn() {
+    NavMeshAgent* a = agent.get();
+    if (!policeInstance || !a) return;
+    returning = true;
+    a->Resume();
+    a->updateRotation = true;
+    a->stoppingDistance = kReturnStoppingDistance;
+    Play("Walk");
+    if (auto* spawn = spawnPoint.get()) a->SetDestination(spawn->position());
+
+    GameManager* gm = Manager();
+    if (gm) CloseDoor(*gm);
+    PoliceActivation* countdown = gm ? gm->gameObject().GetComponent<PoliceActivation>() : nullptr;
+    if (!countdown) countdown = PoliceActivation::instance.get();
+    if (countdown) countdown->PoliceBackNow();
+    Invoke("OffPolice", kRemoveDelay);
+}
+
+void PolicePatrol::OffPolice() {
+    NavMeshAgent* a = agent.get();
+    if (!policeInstance || !a || !returning) return;
+    log().Error(FormatNumber(a->remainingDistance()));
+    log().Error("returning");
+    returning = false;
+    a->Stop();
+    Play("Idle");
+    world().Destroy(policeInstance.get());
+    policeInstance.reset();
+    agent.reset();
+    animator.reset();
+    if (GameManager* gm = Manager()) {
+        SetShown(gm->policeMan, false);  // usually this behaviour's own object
+        gm->Activepolice = false;
+        if (auto* door = gm->knockdoor.get())
+            if (auto* knock = door->GetComponent<BoxCollider>()) knock->SetEnabled(true);
+    }
+}
+
+void PolicePatrol::Play(const char* state) {
+    if (auto* anim = animator.get()) anim->Play(state);
+}
+
+void PolicePatrol::OpenDoor(GameManager& gm) {
+    if (auto* door = gm.knockdoor.get())
+        if (auto* sliding = door->GetComponent<SlidingDoor>()) sliding->OpenDoor();
+}
+
+void PolicePatrol::CloseDoor(GameManager& gm) {
+    if (auto* door = gm.knockdoor.get())
+        if (auto* sliding = door->GetComponent<SlidingDoor>()) sliding->CloseDoor();
+}
+
+}  // namespace cb

@@ -1,0 +1,170 @@
+#include "menus/boy_selection.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/pref_keys.h"
+#include "menus/main_menu.h"
+#include "platform/core/world.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+Ref<BoySelection> BoySelection::instance;
+
+namespace {
+
+void Show(const Ref<SceneObject>& object, bool shown) {
+    if (auto* o = object.get()) o->SetActive(shown);
+}
+
+void ShowButton(const Ref<Button>& button, bool shown) {
+    if (auto* b = button.get()) b->object()->SetActive(shown);
+}
+
+}  // namespace
+
+BoySelection::BoySelection() {
+    Op("ApplySelected", &BoySelection::ApplySelected);
+    Op("NextCat", &BoySelection::NextCat);
+    Op("PreviousCat", &BoySelection::PreviousCat);
+    Op("MoveCameraToCat", &BoySelection::MoveCameraToCat);
+    Op("BuyGranny", &BoySelection::BuyGranny);
+    Op("UnlockGranny", &BoySelection::UnlockGranny);
+    Op("SelectGranny", &BoySelection::SelectGranny);
+}
+
+void BoySelection::OnEnable() {
+    instance = this;
+    prefs().SetInt(keys::Boy1, 1);
+    if (BoyModel.empty()) return;
+    if (static_cast<int>(BoyModel.size()) > kMaxEntries)
+        log().Warning("BoySelection: only the first " + std::to_string(kMaxEntries) +
+                      " models can be owned");
+    if (BoyPrice.size() < BoyModel.size()) log().Warning("BoySelection: fewer prices than models");
+    if (currentBoyModelIndex < 0 || currentBoyModelIndex >= static_cast<int>(BoyModel.size()))
+        currentBoyModelIndex = 0;
+    ApplySelected();
+    MoveCameraToCat();
+}
+
+bool BoySelection::IsOwned(int index) const {
+    if (index < 0 || index >= kMaxEntries) return false;
+    const int mask = prefs().GetInt(keys::Boy, keys::kDefaultBoyMask);
+    return (static_cast<unsigned>(mask) >> index) & 1u;
+}
+
+void BoySelection::ApplySelected() {
+    const int index = currentBoyModelIndex;
+    if (IsOwned(index)) {
+        ShowButton(BuyButton, false);
+        ShowButton(ContinueButton, true);
+    } else {
+        ShowButton(BuyButton, true);
+        ShowButton(ContinueButton, false);
+        const bool priced = index >= 0 && index < static_cast<int>(BoyPrice.size());
+        if (auto* label = BuyPrice.get())
+            label->text = priced ? std::to_string(BoyPrice[static_cast<size_t>(index)]) : "";
+    }
+    for (const auto& model : BoyModel) Show(model, false);
+    if (index >= 0 && index < static_cast<int>(BoyModel.size()))
+        Show(BoyModel[static_cast<size_t>(index)], true);
+    PlayMenuSound(Main_Menu::kClipSelection);
+}
+
+void BoySelection::NextCat() {
+    if (isLocked || BoyModel.empty()) return;
+    const int count = static_cast<int>(BoyModel.size());
+    currentBoyModelIndex = (currentBoyModelIndex + 1) % count;
+    PlayMenuSound(Main_Menu::kClipClick);
+    ApplySelected();
+    MoveCameraToCat();
+}
+
+void BoySelection::PreviousCat() {
+    if (isLocked || BoyModel.empty()) return;
+    const int count = static_cast<int>(BoyModel.size());
+    currentBoyModelIndex = (currentBoyModelIndex + count - 1) % count;
+    PlayMenuSound(Main_Menu::kClipClick);
+    ApplySelected();
+    MoveCameraToCat();
+}
+
+void BoySelection::MoveCameraToCat() {
+    if (BoyTransforms.empty() || !mainCamera) return;
+    const int spots = static_cast<int>(BoyTransforms.size());
+    currentBoyIndex = ((currentBoyModelIndex % spots) + spots) % spots;
+    auto* spot = BoyTransforms[static_cast<size_t>(currentBoyIndex)].get();
+    if (!spot) {
+        log().Warning("BoySelection: viewing spot " + std::to_string(currentBoyIndex) + " is gone");
+        return;
+    }
+    StopAllRoutines();
+    StartRoutine(Glide(spot->position(), kGlideDuration), "Glide");
+}
+
+Routine BoySelection::Glide(Vec3 target, float duration) {
+    auto* camera = mainCamera.get();
+    if (!camera) co_return;
+    const Vec3 start = camera->position();
+    float elapsed = 0;
+    // A speed of 0 or less would never arrive: the camera then jumps at once.
+    while (elapsed < duration && cameraMoveSpeed > 0) {
+        const float t = std::clamp(elapsed / duration, 0.f, 1.f);
+        if (auto* cam = mainCamera.get()) cam->SetPosition(start + (target - start) * t);
+        elapsed += time().deltaTime * cameraMoveSpeed;
+        co_await NextFrame();
+    }
+    auto* cam = mainCamera.get();
+    if (!cam) co_return;
+    cam->SetPosition(target);
+    if (currentBoyIndex >= 0 && currentBoyIndex < static_cast<int>(BoyTransforms.size()))
+        if (auto* spot = BoyTransforms[static_cast<size_t>(currentBoyIndex)].get())
+            cam->SetRotation(spot->rotation());
+}
+
+void BoySelection::BuyGranny() {
+    const int index = currentBoyModelIndex;
+    if (IsOwned(index)) return;
+    if (index < 0 || index >= kMaxEntries || index >= static_cast<int>(BoyPrice.size())) {
+        log().Warning("BoySelection: entry " + std::to_string(index) + " cannot be bought");
+        return;
+    }
+    const int price = BoyPrice[static_cast<size_t>(index)];
+    if (price < 0) {
+        log().Warning("BoySelection: refused a negative price for entry " + std::to_string(index));
+        return;
+    }
+    const int cash = prefs().GetInt(keys::GameScore, 0);
+    if (cash < price) {
+        Show(NotEnoughCoin, true);
+        return;
+    }
+    prefs().SetInt(keys::GameScore, cash - price);
+    UnlockGranny(index);
+    ApplySelected();
+}
+
+void BoySelection::UnlockGranny(int GrannyIndex) {
+    if (GrannyIndex < 0 || GrannyIndex >= kMaxEntries) {
+        log().Warning("BoySelection: no owned bit for entry " + std::to_string(GrannyIndex));
+        return;
+    }
+    const auto mask = static_cast<unsigned>(prefs().GetInt(keys::Boy, keys::kDefaultBoyMask));
+    prefs().SetInt(keys::Boy, static_cast<int>(mask | (1u << GrannyIndex)));
+    prefs().Flush();
+    log().Info("Texture " + std::to_string(GrannyIndex) + " Unlocked!");
+}
+
+void BoySelection::SelectGranny() {
+    if (!IsOwned(currentBoyModelIndex)) return;
+    prefs().SetInt(keys::BoySelected, currentBoyModelIndex);
+    PlayMenuSound(Main_Menu::kClipClick);
+}
+
+void BoySelection::PlayMenuSound(int clip) {
+    if (auto* menu = Main_Menu::instance.get()) menu->PlaySound(clip);
+}
+
+}  // namespace cb

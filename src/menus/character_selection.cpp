@@ -1,0 +1,162 @@
+#include "menus/character_selection.h"
+
+#include <string>
+
+#include "foundation/pref_keys.h"
+#include "platform/core/world.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+void Show(const Ref<SceneObject>& object, bool shown) {
+    if (auto* o = object.get()) o->SetActive(shown);
+}
+
+void ShowButton(const Ref<Button>& button, bool shown) {
+    if (auto* b = button.get()) b->object()->SetActive(shown);
+}
+
+void ShowAt(const std::vector<Ref<SceneObject>>& list, int index, bool shown) {
+    if (index >= 0 && index < static_cast<int>(list.size()))
+        Show(list[static_cast<size_t>(index)], shown);
+}
+
+}  // namespace
+
+CharacterSelection::CharacterSelection() {
+    Op("UpdateCharacterSelection", &CharacterSelection::UpdateCharacterSelection);
+    Op("UpdateUI", &CharacterSelection::UpdateUI);
+    Op("NextCharacter", &CharacterSelection::NextCharacter);
+    Op("PreviousCharacter", &CharacterSelection::PreviousCharacter);
+    Op("SelectCharacter", &CharacterSelection::SelectCharacter);
+    Op("UnlockCharacter", &CharacterSelection::UnlockCharacter);
+    Op("SelectGoat", &CharacterSelection::SelectGoat);
+    Op("_backSelection", &CharacterSelection::_backSelection);
+}
+
+void CharacterSelection::Start() {
+    if (specs.size() < characters.size() || characterUnlockCosts.size() < characters.size())
+        log().Warning("CharacterSelection: fewer spec panels or costs than characters");
+    if (Count() > 0 && (selectedCharacterIndex < 0 || selectedCharacterIndex >= Count())) {
+        log().Warning("CharacterSelection: no character " + std::to_string(selectedCharacterIndex) +
+                      " to start on; starting on 0");
+        selectedCharacterIndex = 0;
+    }
+    prefs().SetInt(keys::UnlockGoat(selectedCharacterIndex), 1);
+    // Filled from the stored keys (the starting character's included), so names and buttons
+    // tell the same story.
+    characterUnlocked.assign(characters.size(), false);
+    for (int i = 0; i < Count(); ++i) characterUnlocked[static_cast<size_t>(i)] = KeyUnlocked(i);
+    Refresh();
+}
+
+void CharacterSelection::UpdateCharacterSelection() {
+    for (const auto& character : characters) Show(character, false);
+    for (const auto& spec : specs) Show(spec, false);
+    ShowAt(characters, selectedCharacterIndex, true);
+    ShowAt(specs, selectedCharacterIndex, true);
+    if (auto* label = characterNameText.get()) {
+        SceneObject* character = selectedCharacterIndex >= 0 && selectedCharacterIndex < Count()
+                                     ? characters[static_cast<size_t>(selectedCharacterIndex)].get()
+                                     : nullptr;
+        label->text =
+            ListedUnlocked(selectedCharacterIndex) && character ? character->name() : "Locked";
+    }
+}
+
+void CharacterSelection::UpdateUI() {
+    const int index = selectedCharacterIndex;
+    if (auto* label = unlockCostText.get()) {
+        const bool priced = index >= 0 && index < static_cast<int>(characterUnlockCosts.size());
+        label->text = ListedUnlocked(index) || !priced
+                          ? std::string()
+                          : std::to_string(characterUnlockCosts[static_cast<size_t>(index)]);
+    }
+    const bool stored = KeyUnlocked(index);
+    ShowButton(SelectButton, stored);
+    ShowButton(unlockButton, !stored);
+    if (auto* label = ShowCoins.get())
+        label->text = std::to_string(prefs().GetInt(keys::TotalCash, 0));
+}
+
+void CharacterSelection::NextCharacter() {
+    if (Count() == 0) return;
+    selectedCharacterIndex = (selectedCharacterIndex + 1) % Count();
+    Refresh();
+}
+
+void CharacterSelection::PreviousCharacter() {
+    if (Count() == 0) return;
+    selectedCharacterIndex =
+        selectedCharacterIndex - 1 < 0 ? Count() - 1 : selectedCharacterIndex - 1;
+    Refresh();
+}
+
+void CharacterSelection::SelectCharacter(int index) {
+    if (index < 0 || index >= Count()) {
+        log().Warning("CharacterSelection: no character " + std::to_string(index));
+        return;
+    }
+    selectedCharacterIndex = index;
+    Refresh();
+}
+
+void CharacterSelection::UnlockCharacter() {
+    const int index = selectedCharacterIndex;
+    if (index < 0 || index >= Count()) return;
+    if (ListedUnlocked(index) || KeyUnlocked(index)) return;
+    if (index >= static_cast<int>(characterUnlockCosts.size())) {
+        log().Warning("CharacterSelection: no cost for character " + std::to_string(index));
+        return;
+    }
+    const int cost = characterUnlockCosts[static_cast<size_t>(index)];
+    if (cost < 0) {
+        log().Warning("CharacterSelection: refused a negative cost for character " +
+                      std::to_string(index));
+        return;
+    }
+    const int cash = prefs().GetInt(keys::TotalCash, 0);
+    if (cash < cost) {
+        Show(NotMoney, true);
+        return;
+    }
+    prefs().SetInt(keys::TotalCash, cash - cost);
+    if (characterUnlocked.size() < characters.size()) characterUnlocked.resize(characters.size());
+    characterUnlocked[static_cast<size_t>(index)] = true;
+    prefs().SetInt(keys::UnlockGoat(index), 1);
+    prefs().Flush();
+    Refresh();
+}
+
+void CharacterSelection::SelectGoat() {
+    if (!KeyUnlocked(selectedCharacterIndex)) return;
+    prefs().SetInt(keys::SelectGoat, selectedCharacterIndex);
+    Show(_loading, true);
+    Show(parentgoats, false);
+}
+
+void CharacterSelection::_backSelection() {
+    gameObject().SetActive(false);
+    Show(Goats, false);
+    Show(_mainmenu, true);
+}
+
+bool CharacterSelection::ListedUnlocked(int index) const {
+    return index >= 0 && index < static_cast<int>(characterUnlocked.size()) &&
+           characterUnlocked[static_cast<size_t>(index)];
+}
+
+bool CharacterSelection::KeyUnlocked(int index) const {
+    // Character 0 is always unlocked, with or without its key.
+    return index == 0 || prefs().GetInt(keys::UnlockGoat(index), 0) != 0;
+}
+
+void CharacterSelection::Refresh() {
+    UpdateCharacterSelection();
+    UpdateUI();
+}
+
+}  // namespace cb

@@ -1,0 +1,65 @@
+#include "menus/horror_loading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+constexpr float kActivationProgress = 0.9f;  // where a held-back load stops reporting
+
+std::string PercentText(float value) {
+    return "<size=45>" + std::to_string(std::lround(value * 100.f)) + "%</size>";
+}
+
+}  // namespace
+
+Horror_Loading::Horror_Loading() {
+    Op("showapopen", &Horror_Loading::showapopen);
+    Op("showad", &Horror_Loading::showad);
+}
+
+void Horror_Loading::Awake() {
+    md = world().FindBehaviourByTypeName("AdsManager");
+    if (intrer) Invoke("showad", kShowAdDelay);
+    if (appopen) Invoke("showapopen", kAppOpenDelay);
+}
+
+void Horror_Loading::OnEnable() { SetValue(0); }
+
+void Horror_Loading::Start() { StartRoutine(LoadRoutine(), "Load"); }
+
+void Horror_Loading::OnDisable() {
+    if (auto* ads = md.get()) ads->CallOp("HideMediumBanner");
+}
+
+void Horror_Loading::showapopen() {
+    if (auto* ads = md.get()) ads->CallOp("ShowAppOpen");
+}
+
+void Horror_Loading::showad() {}
+
+Routine Horror_Loading::LoadRoutine() {
+    co_await NextFrame();
+    AsyncOperation load = world().LoadSceneAsync(MyScene);
+    load.SetAllowSceneActivation(false);
+    while (!load.isDone()) {
+        SetValue(std::min(1.f, value_ + time().deltaTime * kRate));
+        if (auto* label = loadingText.get()) label->text = PercentText(value_);
+        if (load.progress() >= kActivationProgress && value_ == 1.f)
+            load.SetAllowSceneActivation(true);
+        co_await NextFrame();
+    }
+}
+
+void Horror_Loading::SetValue(float value) {
+    value_ = std::clamp(value, 0.f, 1.f);
+    if (auto* slider = loadingSlider.get()) slider->SetValue(value_);
+}
+
+}  // namespace cb

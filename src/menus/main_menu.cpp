@@ -1,0 +1,226 @@
+#include "menus/main_menu.h"
+
+#include <string_view>
+
+#include "foundation/pref_keys.h"
+#include "menus/loading.h"
+#include "platform/backends/settings.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+Ref<Main_Menu> Main_Menu::instance;
+
+namespace {
+
+// Setting keys of the three outside addresses.
+constexpr const char kStorePage[] = "store_page_url";
+constexpr const char kDeveloperPage[] = "developer_page_url";
+constexpr const char kPrivacyPolicy[] = "privacy_policy_url";
+
+void Show(const Ref<SceneObject>& object, bool shown) {
+    if (auto* o = object.get()) o->SetActive(shown);
+}
+
+void ShowAt(const std::vector<Ref<SceneObject>>& list, size_t index, bool shown) {
+    if (index < list.size()) Show(list[index], shown);
+}
+
+}  // namespace
+
+Main_Menu::Main_Menu() {
+    Op("Functions", &Main_Menu::Functions);
+    Op("ModeSelection", &Main_Menu::ModeSelection);
+    Op("LevelSelection", &Main_Menu::LevelSelection);
+}
+
+void Main_Menu::Awake() {
+    world().SetTimeScale(1);
+    if (auto* overlay = Loading.get()) {
+        if (auto* bar = overlay->GetComponent<::cb::Loading>())
+            bar->isScene = false;
+        else
+            log().Warning("Main_Menu: the Loading object has no loading bar");
+    }
+    mediation = world().FindBehaviourByTypeName("AdsManager");
+}
+
+void Main_Menu::OnEnable() { instance = this; }
+
+void Main_Menu::Start() {
+    world().device().cursorLock = CursorLockMode::None;
+    world().device().cursorVisible = true;
+}
+
+void Main_Menu::Functions(const std::string& Myfun) {
+    using Command = void (*)(Main_Menu&);
+    struct Entry {
+        std::string_view name;
+        Command run;
+    };
+    auto back_to_modes = [](Main_Menu& m) {
+        Show(m.Modepanel, true);
+        Show(m.CharacterSelectionPanel, false);
+        Show(m.SelectionPlayer, false);
+        m.PlaySound(kClipClick);
+    };
+    static constexpr Entry kCommands[] = {
+        {"Playbtn",
+         [](Main_Menu& m) {
+             Show(m.Modepanel, true);
+             Show(m.MainMenupanel, false);
+             m.PlaySound(kClipClick);
+         }},
+        {"ModeBack",
+         [](Main_Menu& m) {
+             Show(m.MainMenupanel, true);
+             Show(m.Modepanel, false);
+             m.PlaySound(kClipClick);
+         }},
+        {"PlaybtnSelection",
+         [](Main_Menu& m) {
+             Show(m.MainMenupanel, false);
+             Show(m.CharacterSelectionPanel, true);
+             if (auto* player = m.MenuPlayer.get())
+                 if (auto* pose = m.Roughpos.get())
+                     player->SetPositionAndRotation(pose->position(), pose->rotation());
+             Show(m.SelectionPlayer, true);
+             m.PlaySound(kClipClick);
+         }},
+        {"CharacterSelect", back_to_modes},
+        {"CharacterBack", back_to_modes},
+        {"LevelBack",
+         [](Main_Menu& m) {
+             Show(m.Levelpanel, false);
+             Show(m.MainMenupanel, true);
+             m.PlaySound(kClipClick);
+         }},
+        {"Setting",
+         [](Main_Menu& m) {
+             Show(m.Settingpanel, true);
+             Show(m.Loading, true);
+             Show(m.MainMenupanel, false);
+             m.PlaySound(kClipClick);
+         }},
+        {"SettinOff",
+         [](Main_Menu& m) {
+             Show(m.Settingpanel, false);
+             Show(m.MainMenupanel, true);
+             m.PlaySound(kClipClick);
+         }},
+        {"Exit",
+         [](Main_Menu& m) {
+             Show(m.MainMenupanel, false);
+             Show(m.Loading, true);
+             Show(m.Exitpanel, true);
+             m.PlaySound(kClipSelection);
+         }},
+        {"QuitNo",
+         [](Main_Menu& m) {
+             Show(m.MainMenupanel, true);
+             Show(m.Exitpanel, false);
+         }},
+        {"QuitYes", [](Main_Menu& m) { m.world().device().Quit(); }},
+        // "MusicOn" mutes and "Musicoff" unmutes: the names say which face the button shows.
+        {"MusicOn",
+         [](Main_Menu& m) {
+             ShowAt(m.Musicbtn, 0, false);
+             ShowAt(m.Musicbtn, 1, true);
+             m.world().audio().SetListenerVolume(0);
+         }},
+        {"Musicoff",
+         [](Main_Menu& m) {
+             ShowAt(m.Musicbtn, 0, true);
+             ShowAt(m.Musicbtn, 1, false);
+             m.world().audio().SetListenerVolume(1);
+         }},
+        {"SoundOn",
+         [](Main_Menu& m) {
+             ShowAt(m.soundbtn, 0, false);
+             ShowAt(m.soundbtn, 1, true);
+             if (auto* sound = m.SoundGame.get()) sound->SetEnabled(false);
+         }},
+        {"SoundOff",
+         [](Main_Menu& m) {
+             ShowAt(m.soundbtn, 0, true);
+             ShowAt(m.soundbtn, 1, false);
+             if (auto* sound = m.SoundGame.get()) sound->SetEnabled(true);
+         }},
+        {"Vibrate_On",
+         [](Main_Menu& m) {
+             ShowAt(m.Viberation, 0, false);
+             ShowAt(m.Viberation, 1, true);
+             m.prefs().SetInt(keys::vibrate_, 1);
+             m.world().device().Vibrate();
+         }},
+        {"VibrateOff",
+         [](Main_Menu& m) {
+             ShowAt(m.Viberation, 0, true);
+             ShowAt(m.Viberation, 1, false);
+             m.prefs().SetInt(keys::vibrate_, 0);
+         }},
+        {"Rateus", [](Main_Menu& m) { m.OpenConfiguredAddress(kStorePage); }},
+        {"Moregames", [](Main_Menu& m) { m.OpenConfiguredAddress(kDeveloperPage); }},
+        {"privacypolicy", [](Main_Menu& m) { m.OpenConfiguredAddress(kPrivacyPolicy); }},
+    };
+    for (const Entry& command : kCommands) {
+        if (command.name == Myfun) {
+            command.run(*this);
+            return;
+        }
+    }
+}
+
+void Main_Menu::ModeSelection(int value) {
+    prefs().SetInt(keys::SelectMode, value);
+    Show(Modepanel, false);
+    PlaySound(kClipSelection);
+    Show(CharacterSelectionPanel, true);
+    Show(SelectionPlayer, true);
+}
+
+void Main_Menu::LevelSelection(int value) {
+    if (value < 0 || value >= static_cast<int>(Levels.size())) {
+        log().Warning("Main_Menu: no level button " + std::to_string(value));
+        return;
+    }
+    prefs().SetInt(keys::SelectLevel, value);
+    Show(MainScreen, false);
+    Show(Loading, true);
+    Show(PlayerSelection, true);
+    Show(Players, true);
+    for (const auto& level : Levels)
+        if (auto* button = level.get())
+            if (auto* marker = button->GetChild(0)) marker->SetActive(false);
+    if (auto* button = Levels[static_cast<size_t>(value)].get())
+        if (auto* marker = button->GetChild(0)) marker->SetActive(true);
+}
+
+void Main_Menu::PlaySound(int index) {
+    auto* source = SoundGame.get();
+    // "SoundOn" silences the source on purpose: skip quietly.
+    if (!source || !source->IsActiveAndEnabled()) return;
+    if (index < 0 || index >= static_cast<int>(SoundClips.size())) {
+        log().Warning("Main_Menu: no sound clip " + std::to_string(index));
+        return;
+    }
+    source->clip = SoundClips[static_cast<size_t>(index)];
+    source->Play();
+}
+
+void Main_Menu::OpenConfiguredAddress(const char* setting_key) {
+    const std::string address = world().settings().GetString(setting_key, "");
+    // Only the key name is logged: the address itself is build configuration.
+    if (address.empty()) {
+        log().Warning(std::string("Main_Menu: no address configured under \"") + setting_key +
+                      "\"");
+        return;
+    }
+    if (!world().device().OpenURL(address))
+        log().Warning(std::string("Main_Menu: the address under \"") + setting_key +
+                      "\" was refused");
+}
+
+}  // namespace cb

@@ -1,0 +1,180 @@
+#include "menus/selection_manager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "foundation/pref_keys.h"
+#include "menus/material.h"
+#include "platform/core/world.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+Ref<SelectionManager> SelectionManager::instance;
+
+namespace {
+
+void Show(const Ref<SceneObject>& object, bool shown) {
+    if (auto* o = object.get()) o->SetActive(shown);
+}
+
+void SetText(const Ref<Text>& label, std::string text) {
+    if (auto* l = label.get()) l->text = std::move(text);
+}
+
+void Skin(Material* material, const std::vector<std::string>& textures, int index) {
+    if (!material || index < 0 || index >= static_cast<int>(textures.size())) return;
+    const std::string& texture = textures[static_cast<size_t>(index)];
+    material->mainTexture = texture;
+    material->SetTexture(SelectionManager::kDetailAlbedoMap, texture);
+}
+
+}  // namespace
+
+SelectionManager::SelectionManager() {
+    Op("UpdateDollView", &SelectionManager::UpdateDollView);
+    Op("DollCheck", &SelectionManager::DollCheck);
+    Op("ClickModel", &SelectionManager::ClickModel);
+    Op("NextDoll", &SelectionManager::NextDoll);
+    Op("PreviousDoll", &SelectionManager::PreviousDoll);
+    Op("BuyDoll", &SelectionManager::BuyDoll);
+    Op("WatchUnlock", &SelectionManager::WatchUnlock);
+    Op("DollSelect", &SelectionManager::DollSelect);
+    Op("DollEconomy", &SelectionManager::DollEconomy);
+    Op("BackBt", &SelectionManager::BackBt);
+}
+
+void SelectionManager::OnEnable() {
+    instance = this;
+    if (totalDolls < 1) {
+        log().Warning("SelectionManager: totalDolls must be at least 1");
+        totalDolls = 1;
+    }
+    if (static_cast<int>(prices.size()) < totalDolls ||
+        static_cast<int>(DollTexture.size()) < totalDolls ||
+        static_cast<int>(DollFaceTexture.size()) < totalDolls)
+        log().Warning("SelectionManager: fewer prices or textures than prisoners");
+    // A fresh list on every activation: a temporary unlock lasts one visit.
+    tempUnlocks.assign(static_cast<size_t>(totalDolls), false);
+    dollno = 0;
+    UpdateDollView();
+    SetText(cash, std::to_string(prefs().GetInt(keys::DollCoin, 0)));
+    LogAnalytics("prisoner_Selection");
+}
+
+void SelectionManager::UpdateDollView() {
+    Skin(DollMaterial.get(), DollTexture, dollno);
+    Skin(DollFaceMaterial.get(), DollFaceTexture, dollno);
+    DollCheck();
+}
+
+void SelectionManager::DollCheck() {
+    if (dollno == 0 || IsDollUnlocked(dollno)) {
+        Show(CarsBuy, false);
+        Show(Selectbtn, true);
+        SetText(CashRequired, "0");
+        return;
+    }
+    const bool priced = dollno >= 0 && dollno < static_cast<int>(prices.size());
+    SetText(CashRequired, priced ? std::to_string(prices[static_cast<size_t>(dollno)]) : "");
+    Show(CarsBuy, true);
+    Show(Selectbtn, false);
+}
+
+bool SelectionManager::IsDollUnlocked(int index) const {
+    if (prefs().GetInt(keys::Doll(index), 0) == 1) return true;
+    return index >= 0 && index < static_cast<int>(tempUnlocks.size()) &&
+           tempUnlocks[static_cast<size_t>(index)];
+}
+
+void SelectionManager::ClickModel(int select) {
+    if (select < 0 || select >= totalDolls) {
+        log().Warning("SelectionManager: no prisoner " + std::to_string(select));
+        return;
+    }
+    dollno = select;
+    UpdateDollView();
+}
+
+void SelectionManager::NextDoll() {
+    if (totalDolls < 1) return;
+    Show(DollModel, false);
+    dollno = (dollno + 1) % totalDolls;
+    UpdateDollView();
+    Show(DollModel, true);
+}
+
+void SelectionManager::PreviousDoll() {
+    if (totalDolls < 1) return;
+    Show(DollModel, false);
+    dollno = (dollno + totalDolls - 1) % totalDolls;
+    UpdateDollView();
+    Show(DollModel, true);
+}
+
+void SelectionManager::BuyDoll() {
+    if (dollno == 0 || prefs().GetInt(keys::Doll(dollno), 0) == 1) return;
+    if (dollno < 0 || dollno >= static_cast<int>(prices.size())) {
+        log().Warning("SelectionManager: no price for prisoner " + std::to_string(dollno));
+        return;
+    }
+    const int price = prices[static_cast<size_t>(dollno)];
+    if (price < 0) {
+        log().Warning("SelectionManager: refused a negative price for prisoner " +
+                      std::to_string(dollno));
+        return;
+    }
+    const int score = prefs().GetInt(keys::GameScore, 0);
+    if (score < price) {
+        Show(LowCashText, true);
+        return;
+    }
+    prefs().SetInt(keys::GameScore, score - price);
+    SetText(cash, "$ " + std::to_string(prefs().GetInt(keys::GameScore, 0)));
+    prefs().SetInt(keys::Doll(dollno), 1);
+    prefs().Flush();
+    DollCheck();
+}
+
+void SelectionManager::WatchUnlock() {
+    if (prefs().GetInt(keys::Doll(dollno), 0) == 0 && dollno >= 0 &&
+        dollno < static_cast<int>(tempUnlocks.size()))
+        tempUnlocks[static_cast<size_t>(dollno)] = true;
+    Show(LoadingAds, true);
+    Show(DollModel, true);
+    Show(PurchaseParticle, true);
+    DollCheck();
+}
+
+void SelectionManager::DollSelect() {
+    if (!Available(dollno)) return;
+    Show(DollModel, false);
+    prefs().SetInt(keys::DollSelect, dollno);
+    Show(ItemSelection, true);
+    Show(ItemParent, true);
+    LogAnalytics("prisoner_Select_" + std::to_string(prefs().GetInt(keys::DollSelect, 0)));
+}
+
+void SelectionManager::DollEconomy(int addcoin) {
+    // The counter stops at the ends of the int range rather than wrapping.
+    const int64_t coins = static_cast<int64_t>(prefs().GetInt(keys::DollCoin, 0)) + addcoin;
+    prefs().SetInt(keys::DollCoin, static_cast<int>(std::clamp<int64_t>(coins, INT_MIN, INT_MAX)));
+    SetText(cash, std::to_string(prefs().GetInt(keys::DollCoin, 0)));
+}
+
+void SelectionManager::BackBt() {
+    Show(DollModel, false);
+    Show(Loading, true);
+    Show(loadingParticle, false);
+}
+
+bool SelectionManager::Available(int index) const { return index == 0 || IsDollUnlocked(index); }
+
+void SelectionManager::LogAnalytics(const std::string& event) {
+    if (auto* analytics = world().FindBehaviourByTypeName("FirebaseManager"))
+        analytics->CallOp("LogEvent", event);
+}
+
+}  // namespace cb

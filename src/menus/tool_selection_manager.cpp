@@ -1,0 +1,133 @@
+#include "menus/tool_selection_manager.h"
+
+#include <string>
+
+#include "foundation/pref_keys.h"
+#include "platform/core/world.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+Ref<ToolSelectionManager> ToolSelectionManager::instance;
+
+namespace {
+
+void Show(const Ref<SceneObject>& object, bool shown) {
+    if (auto* o = object.get()) o->SetActive(shown);
+}
+
+void SetText(const Ref<Text>& label, std::string text) {
+    if (auto* l = label.get()) l->text = std::move(text);
+}
+
+}  // namespace
+
+ToolSelectionManager::ToolSelectionManager() {
+    Op("ShowTool", &ToolSelectionManager::ShowTool);
+    Op("UpdateUI", &ToolSelectionManager::UpdateUI);
+    Op("NextTool", &ToolSelectionManager::NextTool);
+    Op("PreviousTool", &ToolSelectionManager::PreviousTool);
+    Op("BuyTool", &ToolSelectionManager::BuyTool);
+    Op("WatchUnlock", &ToolSelectionManager::WatchUnlock);
+    Op("SelectTool", &ToolSelectionManager::SelectTool);
+}
+
+void ToolSelectionManager::OnEnable() {
+    instance = this;
+    totalTools = static_cast<int>(toolModels.size());
+    if (static_cast<int>(prices.size()) < totalTools)
+        log().Warning("ToolSelectionManager: fewer prices than tool models");
+    // A fresh list on every activation: a temporary unlock ends when the screen shows again.
+    tempUnlocks.assign(static_cast<size_t>(totalTools), false);
+    for (const auto& model : toolModels) Show(model, false);
+    if (totalTools > 0) ShowTool(0);
+    SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
+}
+
+void ToolSelectionManager::ShowTool(int index) {
+    if (index < 0 || index >= totalTools) {
+        log().Warning("ToolSelectionManager: no tool " + std::to_string(index));
+        return;
+    }
+    Show(Toolparent, false);
+    for (const auto& model : toolModels) Show(model, false);
+    Show(Toolparent, true);
+    Show(toolModels[static_cast<size_t>(index)], true);
+    toolIndex = index;
+    UpdateUI();
+}
+
+bool ToolSelectionManager::IsToolUnlocked(int index) const {
+    if (prefs().GetInt(keys::Tool(index), 0) == 1) return true;
+    return index >= 0 && index < static_cast<int>(tempUnlocks.size()) &&
+           tempUnlocks[static_cast<size_t>(index)];
+}
+
+void ToolSelectionManager::UpdateUI() {
+    if (toolIndex == 0 || IsToolUnlocked(toolIndex)) {
+        Show(buyButton, false);
+        Show(selectButton, true);
+        SetText(priceText, "0");
+        return;
+    }
+    const bool priced = toolIndex >= 0 && toolIndex < static_cast<int>(prices.size());
+    SetText(priceText, priced ? std::to_string(prices[static_cast<size_t>(toolIndex)]) : "");
+    Show(buyButton, true);
+    Show(selectButton, false);
+}
+
+void ToolSelectionManager::NextTool() {
+    if (totalTools <= 0) return;
+    ShowTool((toolIndex + 1) % totalTools);
+}
+
+void ToolSelectionManager::PreviousTool() {
+    if (totalTools <= 0) return;
+    ShowTool((toolIndex + totalTools - 1) % totalTools);
+}
+
+void ToolSelectionManager::BuyTool() {
+    if (Owned(toolIndex)) return;
+    if (toolIndex < 0 || toolIndex >= static_cast<int>(prices.size())) {
+        log().Warning("ToolSelectionManager: no price for tool " + std::to_string(toolIndex));
+        return;
+    }
+    const int cash = prefs().GetInt(keys::GameScore, 0);
+    const int price = prices[static_cast<size_t>(toolIndex)];
+    if (price < 0) {
+        log().Warning("ToolSelectionManager: refused a negative price for tool " +
+                      std::to_string(toolIndex));
+        return;
+    }
+    if (cash < price) {
+        Show(lowCashText, true);
+        return;
+    }
+    prefs().SetInt(keys::GameScore, cash - price);
+    SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
+    prefs().SetInt(keys::Tool(toolIndex), 1);
+    prefs().Flush();
+    Show(purchaseParticle, true);
+    UpdateUI();
+}
+
+void ToolSelectionManager::WatchUnlock() {
+    if (prefs().GetInt(keys::Tool(toolIndex), 0) == 0 && toolIndex >= 0 &&
+        toolIndex < static_cast<int>(tempUnlocks.size()))
+        tempUnlocks[static_cast<size_t>(toolIndex)] = true;
+    Show(purchaseParticle, true);
+    UpdateUI();
+}
+
+void ToolSelectionManager::SelectTool() {
+    if (toolIndex != 0 && !IsToolUnlocked(toolIndex)) return;
+    prefs().SetInt(keys::SelectedTool, toolIndex);
+    log().Info("Tool Selected: " + std::to_string(toolIndex));
+}
+
+bool ToolSelectionManager::Owned(int index) const {
+    return index == 0 || prefs().GetInt(keys::Tool(index), 0) == 1;
+}
+
+}  // namespace cb

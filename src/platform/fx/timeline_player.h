@@ -1,0 +1,73 @@
+#pragma once
+// TimelinePlayer: plays a cut-scene of `duration` seconds in scaled time (engine tick after
+// routines). Play() starts from the beginning (or goes on when paused) and notifies the
+// played listeners; reaching the end (wrap None), Stop(), or the object going inactive stops
+// it and notifies the stopped listeners. Events at times call named operations, as the
+// path mover's do.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+
+namespace cb {
+
+enum class PlayState { Paused, Playing };
+enum class TimelineWrap { None, Hold, Loop };
+
+class TimelinePlayer : public Component, public Tickable {
+public:
+    using Listener = std::function<void(TimelinePlayer&)>;
+
+    float duration = 1;  // seconds [Limit: >= 0]
+    bool playOnAwake = false;
+    TimelineWrap wrapMode = TimelineWrap::None;
+
+    [[nodiscard]] PlayState state() const { return state_; }
+    [[nodiscard]] double time() const { return time_; }
+    void SetTime(double t);
+
+    void Play();
+    void Pause();
+    void Stop();
+
+    // Returns an id for RemoveListener. Listeners added or removed while notifying take effect
+    // from the next notification.
+    int AddPlayedListener(Listener fn);
+    int AddStoppedListener(Listener fn);
+    void RemoveListener(int id);
+
+    void AddEventAtTime(float seconds, std::string opName, SceneObject* target = nullptr);
+    void AddEventAtTime(float seconds, std::function<void()> action);
+
+    // --- engine side ---------------------------------------------------------------------
+    void EngineEnable() override;
+    void EngineDisable() override;
+    void Tick(float scaled_dt, float real_dt) override;
+
+private:
+    struct Entry {
+        int id;
+        bool played;
+        Listener fn;
+    };
+    struct TimedEvent {
+        float at;
+        std::string op;
+        Ref<SceneObject> target;
+        bool own_object;
+        std::function<void()> action;
+    };
+    void Notify(bool played);
+    void FireBetween(double from, double to);
+    PlayState state_ = PlayState::Paused;
+    double time_ = 0;
+    bool awake_played_ = false;
+    int next_id_ = 1;
+    std::vector<Entry> listeners_;
+    std::vector<TimedEvent> events_;
+};
+
+}  // namespace cb

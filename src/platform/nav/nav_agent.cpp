@@ -1,0 +1,224 @@
+#include "platform/nav/nav_agent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/nav/nav_internal.h"
+
+namespace cb {
+
+NavMeshAgent::NavMeshAgent() {
+    corners_.reserve(16);
+    walk_.reserve(64);
+    ahead_.reserve(64);
+}
+
+NavMeshAgent::~NavMeshAgent() = default;
+
+void NavMeshAgent::EngineEnable() {
+    NavWorld& nav = world().nav();
+    nav.RegisterAgent(this);
+    nav_registered_ = true;
+    world().AddTick(TickStage::PreUpdate, this);
+    Halt();
+    on_mesh_ = false;
+    nav.EnsureBaked();  // may place us already (OnMeshRebuilt)
+    if (!on_mesh_) Place(object()->position() - Vec3{0, baseOffset, 0});
+}
+
+void NavMeshAgent::EngineDisable() {
+    if (nav_registered_) world().nav().UnregisterAgent(this);
+    nav_registered_ = false;
+    world().RemoveTick(TickStage::PreUpdate, this);
+    ResetPath();
+    on_mesh_ = false;
+}
+
+void NavMeshAgent::EngineDestroy() {
+    if (nav_registered_) EngineDisable();
+}
+
+void NavMeshAgent::Halt() {
+    velocity_ = {};
+    speed_now_ = 0;
+}
+
+void NavMeshAgent::ResetPath() {
+    has_path_ = false;
+    pending_ = false;
+    has_destination_ = false;
+    status_ = NavPathStatus::Invalid;
+    corners_.clear();
+    walk_.clear();
+    ahead_.clear();
+    next_ = 0;
+    remaining_ = 0;
+    Halt();
+}
+
+bool NavMeshAgent::Place(Vec3 at) {
+    NavWorld::Impl& m = world().nav().impl();
+    float h = std::max(world().nav().settings.agentHeight, 0.5f);
+    float ext[3] = {1, h, 1};
+    float p[3] = {at.x, at.y, at.z}, out[3];
+    dtPolyRef ref;
+    on_mesh_ = m.Nearest(p, ext, ref, out);
+    if (!on_mesh_) return false;
+    position_ = {out[0], out[1], out[2]};
+    WriteTransform();
+    return true;
+}
+
+void NavMeshAgent::WriteTransform() {
+    SceneObject* o = object();
+    if (updatePosition) o->SetPosition(position_ + Vec3{0, baseOffset, 0});
+    written_stamp_ = o->transformStamp();
+}
+
+float NavMeshAgent::LengthAhead() const {
+    if (next_ >= walk_.size()) return 0;
+    return Distance(position_, walk_[next_]) + ahead_[next_];
+}
+
+bool NavMeshAgent::Repath() {
+    pending_ = false;
+    NavWorld::Impl& m = world().nav().impl();
+    status_ = m.Path(position_, destination_, corners_, &walk_, nullptr);
+    if (status_ == NavPathStatus::Invalid || walk_.empty()) {
+        has_path_ = false;
+        corners_.clear();
+        walk_.clear();
+        ahead_.clear();
+        remaining_ = 0;
+        return false;
+    }
+    has_path_ = true;
+    position_ = walk_[0];
+    ahead_.resize(walk_.size());
+    ahead_.back() = 0;
+    for (size_t i = walk_.size() - 1; i-- > 0;) ahead_[i] = ahead_[i + 1] + Distance(walk_[i], walk_[i + 1]);
+    next_ = walk_.size() > 1 ? 1 : 0;
+    remaining_ = LengthAhead();
+    return true;
+}
+
+bool NavMeshAgent::SetDestination(Vec3 target) {
+    if (!nav_registered_) return false;
+    destination_ = target;
+    has_destination_ = true;
+    NavWorld& nav = world().nav();
+    nav.EnsureBaked();
+    if (!on_mesh_ && nav.impl().query) Place(object()->position() - Vec3{0, baseOffset, 0});
+    if (!on_mesh_) {
+        if (!nav.impl().query) {
+            // No mesh yet: the path is computed once one is baked.
+            pending_ = true;
+            has_path_ = false;
+            return true;
+        }
+        if (!warned_) {
+            warned_ = true;
+            world().log().Warning("NavMeshAgent on \"" + object()->name() +
+                                  "\": SetDestination while not on the navigation mesh");
+        }
+        return false;
+    }
+    return Repath();
+}
+
+bool NavMeshAgent::CalculatePath(Vec3 target, NavPath& path) {
+    if (!on_mesh_) {
+        path.ClearCorners();
+        return false;
+    }
+    path.status = world().nav().impl().Path(position_, target, path.corners, nullptr, nullptr);
+    return path.status != NavPathStatus::Invalid;
+}
+
+float NavMeshAgent::remainingDistance() const {
+    if (pending_) return std::numeric_limits<float>::infinity();
+    return has_path_ ? remaining_ : 0.f;
+}
+
+Vec3 NavMeshAgent::steeringTarget() const {
+    if (has_path_ && next_ < walk_.size()) return walk_[next_];
+    return position_;
+}
+
+bool NavMeshAgent::Warp(Vec3 p) {
+    if (!nav_registered_) return false;
+    world().nav().EnsureBaked();
+    ResetPath();
+    return Place(p);
+}
+
+void NavMeshAgent::OnMeshRebuilt() {
+    if (!nav_registered_) return;
+    bool wanted = has_destination_ && (has_path_ || pending_);
+    Place(object()->position() - Vec3{0, baseOffset, 0});
+    if (on_mesh_ && wanted) {
+        Repath();
+    } else if (!on_mesh_ && wanted && !world().nav().impl().query) {
+        pending_ = true;  // still waiting for a mesh
+        has_path_ = false;
+    } else {
+        has_path_ = false;
+        pending_ = false;
+        Halt();
+    }
+}
+
+void NavMeshAgent::Tick(float dt, float) {
+    if (dt <= 0) return;
+    SceneObject* o = object();
+    if (o->transformStamp() != written_stamp_) {
+        // Moved by hand: stand where it was put, and find the way again from there.
+        Place(o->position() - Vec3{0, baseOffset, 0});
+        if (on_mesh_ && has_destination_ && has_path_) Repath();
+    }
+    if (!on_mesh_) return;
+    if (pending_ && world().nav().impl().query) Repath();
+    if (!has_path_ || stopped_) {
+        Halt();
+        return;
+    }
+    float rem = LengthAhead();
+    float slack = rem - stoppingDistance;
+    if (slack <= 1e-5f) {
+        remaining_ = rem;
+        Halt();
+        return;
+    }
+    float target_speed = std::max(speed, 0.f);
+    float acc = std::max(acceleration, 0.f);
+    if (autoBraking) target_speed = std::min(target_speed, std::sqrt(2 * acc * slack));
+    float new_speed = MoveTowards(speed_now_, target_speed, acc * dt);
+    float travel = std::min(new_speed * dt, slack);
+    Vec3 heading;
+    float budget = travel;
+    while (budget > 0 && next_ < walk_.size()) {
+        Vec3 d = walk_[next_] - position_;
+        float len = d.Magnitude();
+        if (len > 1e-6f) heading = d / len;
+        if (len > budget) {
+            position_ += d * (budget / len);
+            break;
+        }
+        position_ = walk_[next_];
+        budget -= len;
+        if (next_ + 1 >= walk_.size()) break;
+        ++next_;
+    }
+    remaining_ = travel >= slack ? std::min(stoppingDistance, rem) : LengthAhead();
+    speed_now_ = travel / dt;
+    velocity_ = heading * speed_now_;
+    if (updateRotation) {
+        Vec3 flat{velocity_.x, 0, velocity_.z};
+        if (flat.SqrMagnitude() > 1e-8f)
+            o->SetRotation(RotateTowards(o->rotation(), Quat::LookRotation(flat), std::max(angularSpeed, 0.f) * dt));
+    }
+    WriteTransform();
+}
+
+}  // namespace cb

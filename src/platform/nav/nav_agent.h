@@ -1,0 +1,105 @@
+#pragma once
+// NavMeshAgent: moves its object along navigation-mesh paths, in scaled time, in the
+// pre-update engine stage (before behaviours' Update).
+//
+//   - Placed on the mesh when it becomes live (the nearest mesh point within a metre
+//     sideways and the agent height vertically; the object is put there). isOnNavMesh says
+//     whether that worked; after a rebake agents are placed again where they stand.
+//   - SetDestination computes the path at once: pathPending is false, hasPath true and
+//     remainingDistance the length along the path as soon as it returns. A destination off
+//     the mesh leads to the nearest reachable point (pathStatus Partial).
+//   - Each frame the agent accelerates (`acceleration`) toward `speed` along the path,
+//     brakes to stop at the end (`autoBraking`), and stops `stoppingDistance` short of the
+//     destination (remainingDistance then equals stoppingDistance). With `updateRotation`
+//     it turns toward where it goes at `angularSpeed` degrees per second.
+//   - isStopped (Stop / Resume) halts it where it is, keeping the path.
+//   - Moving the object by hand puts the agent at the new place (its path recomputed).
+//   - Disabling the agent takes it off the mesh and drops its path.
+// Agents do not avoid each other.
+
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav.h"
+
+namespace cb {
+
+class NavMeshAgent : public Component, public Tickable {
+public:
+    NavMeshAgent();
+    ~NavMeshAgent() override;
+
+    float speed = 3.5f;          // metres per second
+    float acceleration = 8;      // metres per second squared
+    float angularSpeed = 120;    // degrees per second
+    float stoppingDistance = 0;  // metres
+    bool autoBraking = true;
+    float baseOffset = 0;        // the object stands this high above the mesh
+    bool updatePosition = true;
+    bool updateRotation = true;
+
+    bool SetDestination(Vec3 target);
+    [[nodiscard]] Vec3 destination() const { return destination_; }
+    void ResetPath();
+    // Computes a path for this agent without following it.
+    bool CalculatePath(Vec3 target, NavPath& path);
+
+    [[nodiscard]] bool hasPath() const { return has_path_; }
+    [[nodiscard]] bool pathPending() const { return pending_; }
+    [[nodiscard]] NavPathStatus pathStatus() const { return status_; }
+    // Metres along the path to its end; infinity while a path is pending, 0 without a path.
+    [[nodiscard]] float remainingDistance() const;
+    // The path's corners from the agent's start (empty without a path).
+    [[nodiscard]] const std::vector<Vec3>& pathCorners() const { return corners_; }
+    // The point the agent walks toward now.
+    [[nodiscard]] Vec3 steeringTarget() const;
+
+    [[nodiscard]] bool isStopped() const { return stopped_; }
+    void SetStopped(bool stopped) { stopped_ = stopped; }
+    void Stop() { stopped_ = true; }
+    void Resume() { stopped_ = false; }
+
+    [[nodiscard]] Vec3 velocity() const { return velocity_; }
+    [[nodiscard]] Vec3 nextPosition() const { return position_; }
+    [[nodiscard]] bool isOnNavMesh() const { return on_mesh_; }
+    // Moves the agent to the mesh point nearest `position`; drops the path. False (and the
+    // agent off the mesh) when no mesh point is near.
+    bool Warp(Vec3 position);
+
+    // --- engine side ---------------------------------------------------------------------
+    void EngineEnable() override;
+    void EngineDisable() override;
+    void EngineDestroy() override;
+    void Tick(float scaled_dt, float real_dt) override;
+    void OnMeshRebuilt();
+    bool nav_registered_ = false;  // internal
+
+private:
+    bool Place(Vec3 at);
+    bool Repath();
+    void WriteTransform();
+    float LengthAhead() const;  // from the position through the remaining walk points
+    void Halt();
+
+    Vec3 position_;        // on the mesh
+    Vec3 destination_;
+    Vec3 velocity_;
+    bool on_mesh_ = false;
+    bool has_path_ = false;
+    bool pending_ = false;
+    bool has_destination_ = false;
+    bool stopped_ = false;
+    bool warned_ = false;
+    NavPathStatus status_ = NavPathStatus::Invalid;
+    std::vector<Vec3> corners_;
+    std::vector<Vec3> walk_;   // the path with every polygon edge crossing (heights follow)
+    std::vector<float> ahead_; // ahead_[i]: metres from walk_[i] to the end
+    size_t next_ = 0;          // index into walk_ of the point walked toward
+    float speed_now_ = 0;
+    float remaining_ = 0;
+    uint64_t written_stamp_ = 0;
+};
+
+}  // namespace cb

@@ -1,0 +1,295 @@
+// The character controller: a capsule moved by sweeps. Each move runs a side pass (the
+// horizontal part and any upward part, sliding along walls and stepping onto low ledges)
+// and then a down pass (the downward part, stopping on walkable ground and, after a grounded
+// move, snapping down slopes and steps within stepOffset so walking downhill stays grounded).
+
+#include "platform/physics/character_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/world.h"
+#include "platform/physics/physics_internal.h"
+
+namespace cb {
+
+namespace {
+
+using Impl = PhysicsWorld::Impl;
+
+bool Blocks(const Impl& m, const ColliderImpl* self, const ColliderImpl* other) {
+    if (!other || other == self || other->trigger) return false;
+    const SceneObject* so = self->owner->object();
+    const SceneObject* oo = other->owner->object();
+    if (oo == so || oo->IsChildOf(so)) return false;
+    return !m.IsIgnored(self, other);
+}
+
+struct Sweep {
+    bool hit = false;
+    float distance = 0;  // along the sweep, metres
+    btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
+};
+
+Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape& shape,
+                   const btVector3& from, const btVector3& delta) {
+    Sweep out;
+    float len = delta.length();
+    if (len < 1e-7f) return out;
+    btVector3 dir = delta / len;
+    struct Cb : btCollisionWorld::ConvexResultCallback {
+        Cb(const Impl& m, const ColliderImpl* self, const btVector3& dir, float len)
+            : m(m), self(self), dir(dir), len(len) {}
+        const Impl& m;
+        const ColliderImpl* self;
+        btVector3 dir;
+        float len;
+        bool found = false;
+        btVector3 normal, point;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (o == self->object.get()) return false;
+            if (const ColliderImpl* ci = AsCollider(o)) return Blocks(m, self, ci);
+            return AsBody(o) != nullptr;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            const ColliderImpl* ci = ResolveCollider(r.m_hitCollisionObject, child);
+            if (!Blocks(m, self, ci)) return m_closestHitFraction;
+            btVector3 n = world_normal ? r.m_hitNormalLocal
+                                       : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                             r.m_hitNormalLocal;
+            // Touching at the start while moving away or along: not in the way.
+            if (r.m_hitFraction * len < 1e-4f && n.dot(dir) > -1e-3f) return m_closestHitFraction;
+            if (found && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+            found = true;
+            m_closestHitFraction = r.m_hitFraction;
+            normal = n;
+            point = r.m_hitPointLocal;
+            return r.m_hitFraction;
+        }
+    } cb(m, self, dir, len);
+    btTransform ft(btQuaternion::getIdentity(), from);
+    btTransform tt(btQuaternion::getIdentity(), from + delta);
+    const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
+    if (!cb.found) return out;
+    out.hit = true;
+    out.distance = cb.m_closestHitFraction * len;
+    btVector3 n = cb.normal;
+    if (n.length2() > 1e-12f) n.normalize();
+    if (n.dot(dir) > 0) n = -n;
+    out.normal = n;
+    out.point = cb.point;
+    return out;
+}
+
+// Ground under a contact: walkable when its normal is, or when the contact is a ledge's edge
+// whose top, just beyond the edge, is walkable (a rounded capsule meets edges at a slant).
+bool WalkableAt(Impl& m, const ColliderImpl* self, const Sweep& s, const btVector3& axis_point,
+                float cos_slope) {
+    if (s.normal.y() >= cos_slope) return true;
+    if (s.normal.y() <= 0.05f) return false;
+    btVector3 out = s.point - axis_point;
+    out.setY(0);
+    if (out.length2() < 1e-10f) return false;
+    out.normalize();
+    Vec3 from = FromBt(s.point + out * 0.03f + btVector3(0, 0.1f, 0));
+    RaycastHit hit;
+    if (!m.pw.Raycast(from, Vec3::Down(), hit, 0.2f, kAllLayers, QueryTriggers::Ignore)) return false;
+    if (hit.collider == self->owner) return false;
+    return hit.normal.y >= cos_slope;
+}
+
+// Pushes the capsule out of what it overlaps (deepest contact first, a few rounds).
+void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, btVector3& pos) {
+    for (int round = 0; round < 4; ++round) {
+        btCollisionObject probe;
+        probe.setCollisionShape(&shape);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+        struct Cb : btCollisionWorld::ContactResultCallback {
+            Cb(const Impl& m, const ColliderImpl* self, const btCollisionObject* probe)
+                : m(m), self(self), probe(probe) {}
+            const Impl& m;
+            const ColliderImpl* self;
+            const btCollisionObject* probe;
+            float depth = 0;
+            btVector3 push{0, 0, 0};
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (o == self->object.get()) return false;
+                if (const ColliderImpl* ci = AsCollider(o)) return Blocks(m, self, ci);
+                return AsBody(o) != nullptr;
+            }
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                     const btCollisionObjectWrapper* w1, int, int i1) override {
+                float d = cp.getDistance();
+                if (d > -1e-4f) return 0;
+                bool we_are_a = w0->getCollisionObject() == probe;
+                const ColliderImpl* ci = ResolveCollider(
+                    we_are_a ? w1->getCollisionObject() : w0->getCollisionObject(), we_are_a ? i1 : i0);
+                if (!Blocks(m, self, ci)) return 0;
+                if (-d > depth) {
+                    depth = -d;
+                    btVector3 n = we_are_a ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+                    push = n * depth;
+                }
+                return 0;
+            }
+        } cb(m, self, &probe);
+        const_cast<btDiscreteDynamicsWorld&>(m.dyn).contactTest(&probe, cb);
+        if (cb.depth <= 0) return;
+        pos += cb.push * 1.001f;
+    }
+}
+
+}  // namespace
+
+CollisionFlags CharacterController::Move(Vec3 motion) {
+    return MoveInternal(motion, world().time().deltaTime);
+}
+
+bool CharacterController::SimpleMove(Vec3 speed) {
+    float dt = world().time().deltaTime;
+    if (dt <= 0) {
+        velocity_ = {};
+        return grounded_;
+    }
+    if (grounded_) fall_speed_ = 0;
+    fall_speed_ += world().physics().gravity().y * dt;
+    CollisionFlags f = MoveInternal({speed.x * dt, fall_speed_ * dt, speed.z * dt}, dt);
+    if (Has(f, CollisionFlags::Above) && fall_speed_ > 0) fall_speed_ = 0;
+    return grounded_;
+}
+
+void CharacterController::EngineDisable() {
+    grounded_ = false;
+    velocity_ = {};
+    fall_speed_ = 0;
+    Collider::EngineDisable();
+}
+
+CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
+    if (!impl_) return CollisionFlags::None;
+    if (motion.Magnitude() < minMoveDistance) return flags_;
+    Impl& m = world().physics().impl();
+    m.SyncForQuery();
+    if (!impl_) return CollisionFlags::None;
+    m.SyncCollider(impl_, true);
+    const ShapeDesc& d = impl_->desc;
+    float r = std::max(d.radius, 1e-3f);
+    float half = std::max(d.height * 0.5f - r, 0.f);
+    btCapsuleShape shape(r, 2 * half);
+    float skin = std::max(skinWidth, 1e-3f);
+    float cos_slope = std::cos(std::clamp(slopeLimit, 0.f, 90.f) * kDeg2Rad);
+
+    SceneObject* o = object();
+    Vec3 start = o->position();
+    btVector3 pos = ToBt(start + d.center);
+    Depenetrate(m, impl_, shape, pos);
+
+    bool was_grounded = grounded_;
+    CollisionFlags flags = CollisionFlags::None;
+
+    // --- side pass ---
+    btVector3 remaining(motion.x, std::max(motion.y, 0.f), motion.z);
+    bool rising = motion.y > 0;
+    bool stepped = false;
+    for (int iter = 0; iter < 5; ++iter) {
+        float len = remaining.length();
+        if (len < 1e-6f) break;
+        btVector3 dir = remaining / len;
+        Sweep s = SweepCapsule(m, impl_, shape, pos, dir * (len + skin));
+        if (!s.hit) {
+            pos += remaining;
+            break;
+        }
+        float travel = std::clamp(s.distance - skin, 0.f, len);
+        pos += dir * travel;
+        btVector3 n = s.normal;
+        if (n.y() > 0.1f) flags = flags | CollisionFlags::Below;
+        else if (n.y() < -0.1f) flags = flags | CollisionFlags::Above;
+        else flags = flags | CollisionFlags::Sides;
+        btVector3 left = dir * (len - travel);
+
+        // A wall: try to step up onto it when it is a low ledge.
+        if (!stepped && stepOffset > 0 && was_grounded && std::fabs(n.y()) < cos_slope) {
+            stepped = true;
+            btVector3 horiz(left.x(), 0, left.z());
+            float hl = horiz.length();
+            if (hl > 1e-5f) {
+                btVector3 hd = horiz / hl;
+                Sweep up = SweepCapsule(m, impl_, shape, pos, btVector3(0, stepOffset + skin, 0));
+                float lift = up.hit ? std::clamp(up.distance - skin, 0.f, stepOffset) : stepOffset;
+                btVector3 p2 = pos + btVector3(0, lift, 0);
+                Sweep fw = SweepCapsule(m, impl_, shape, p2, hd * (hl + skin));
+                float adv = fw.hit ? std::clamp(fw.distance - skin, 0.f, hl) : hl;
+                if (lift > 1e-4f && adv > 1e-4f) {
+                    btVector3 p3 = p2 + hd * adv;
+                    Sweep dn = SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0));
+                    float foot = pos.y() - half - r;
+                    float landed = p3.y() - std::max(dn.distance - skin, 0.f);
+                    // A step must lift the capsule onto something no higher than stepOffset.
+                    if (dn.hit && landed > pos.y() + 1e-3f && dn.point.y() - foot <= stepOffset + 1e-3f &&
+                        WalkableAt(m, impl_, dn, p3, cos_slope)) {
+                        pos = p3 - btVector3(0, std::max(dn.distance - skin, 0.f), 0);
+                        remaining = hd * (hl - adv);
+                        continue;
+                    }
+                }
+            }
+        }
+        left -= n * left.dot(n);
+        // No climbing walls and steep slopes by sliding.
+        if (n.y() < cos_slope && left.y() > 0 && !rising) left.setY(0);
+        remaining = left;
+    }
+
+    // --- down pass ---
+    float down = std::max(-motion.y, 0.f);
+    if (down > 0 || was_grounded) {
+        float snap = (was_grounded && !rising) ? std::max(stepOffset, 0.f) : 0.f;
+        btVector3 dn_dir(0, -1, 0);
+        float want = down;
+        for (int iter = 0; iter < 4 && want > 1e-7f; ++iter) {
+            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap));
+            if (!s.hit) {
+                pos += dn_dir * want;
+                break;
+            }
+            float travel = std::clamp(s.distance - skin, 0.f, want + snap);
+            btVector3 n = s.normal;
+            bool walkable = WalkableAt(m, impl_, s, pos, cos_slope);
+            if (travel > want && !walkable) {
+                // Only snap onto walkable ground.
+                pos += dn_dir * want;
+                break;
+            }
+            pos += dn_dir * travel;
+            if (n.y() > 0.1f) flags = flags | CollisionFlags::Below;
+            else flags = flags | CollisionFlags::Sides;
+            if (walkable) break;
+            // Steep: slide down along it.
+            btVector3 left = dn_dir * std::max(want - travel, 0.f);
+            left -= n * left.dot(n);
+            float ll = left.length();
+            if (ll < 1e-6f) break;
+            btVector3 ld = left / ll;
+            Sweep s2 = SweepCapsule(m, impl_, shape, pos, ld * (ll + skin));
+            float t2 = s2.hit ? std::clamp(s2.distance - skin, 0.f, ll) : ll;
+            pos += ld * t2;
+            want = 0;
+            snap = 0;
+        }
+    }
+
+    Vec3 end = FromBt(pos) - d.center;
+    o->SetPosition(end);
+    m.SyncCollider(impl_, false);
+    velocity_ = dt > 0 ? (end - start) / dt : Vec3{};
+    grounded_ = Has(flags, CollisionFlags::Below);
+    flags_ = flags;
+    return flags;
+}
+
+}  // namespace cb

@@ -1,0 +1,62 @@
+#pragma once
+// CharacterController: an upright capsule moved by the game, not by the simulation (a
+// kinematic capsule driven by Bullet convex sweeps). It is a Collider: rays hit it, it
+// produces trigger enter/exit with trigger zones, and dynamic bodies bump into it. Its
+// own movement collides with solid colliders only (not triggers, not colliders on its own
+// object or descendants) and slides along them.
+//
+//   Move(delta)       moves by `delta` metres, colliding and sliding; no gravity.
+//   SimpleMove(speed) moves horizontally at `speed` m/s for this frame's scaled time with
+//                     gravity applied: the vertical speed grows by gravity x dt while not
+//                     grounded and starts again from 0 after a grounded move; speed.y is
+//                     ignored. Returns isGrounded.
+//
+// isGrounded: the last move touched ground (a surface whose slope is within slopeLimit)
+// below the capsule. velocity: what the last move actually did, divided by its frame time
+// (a SimpleMove that falls freely has velocity.y = -9.81 x time fallen; landing brings it
+// back to about 0). The capsule rests `skinWidth` above what it stands on.
+// Rotation of the object does not tilt the capsule.
+
+#include <cstdint>
+
+#include "platform/physics/collider.h"
+
+namespace cb {
+
+enum class CollisionFlags : uint32_t { None = 0, Sides = 1, Above = 2, Below = 4 };
+constexpr CollisionFlags operator|(CollisionFlags a, CollisionFlags b) {
+    return static_cast<CollisionFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+}
+constexpr bool Has(CollisionFlags set, CollisionFlags flag) {
+    return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) != 0;
+}
+
+class CharacterController : public Collider {
+public:
+    float height = 2;          // total height, caps included [Limit: >= 2 * radius]
+    float radius = 0.5f;
+    Vec3 center;               // of the capsule, relative to the object (not rotated)
+    float slopeLimit = 45;     // degrees; steeper surfaces are walls
+    float stepOffset = 0.3f;   // metres of ledge it steps up onto while moving sideways
+    float skinWidth = 0.02f;   // metres kept between the capsule and what it touches
+    float minMoveDistance = 0; // moves shorter than this are skipped
+
+    CollisionFlags Move(Vec3 motion);
+    bool SimpleMove(Vec3 speed);
+
+    [[nodiscard]] bool isGrounded() const { return grounded_; }
+    [[nodiscard]] Vec3 velocity() const { return velocity_; }
+    [[nodiscard]] CollisionFlags collisionFlags() const { return flags_; }
+
+    void DescribeShape(ShapeDesc& out) const override;
+    void EngineDisable() override;
+
+private:
+    CollisionFlags MoveInternal(Vec3 motion, float dt);
+    bool grounded_ = false;
+    Vec3 velocity_;
+    float fall_speed_ = 0;
+    CollisionFlags flags_ = CollisionFlags::None;
+};
+
+}  // namespace cb

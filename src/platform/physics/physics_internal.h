@@ -1,0 +1,218 @@
+#pragma once
+// Bullet side of the physics facade. Included only by the physics .cpp files (and the
+// terrain kit's tests); game code never sees it.
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/ref.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+
+namespace cb {
+
+class CharacterController;
+
+enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule, Mesh, Terrain };
+
+// A collider's shape in world units. `center` is the offset from the object's origin in the
+// object's rotated frame (scale applied, rotation not).
+struct ShapeDesc {
+    ShapeKind kind = ShapeKind::None;
+    Vec3 center;
+    Vec3 halfExtents;          // box
+    float radius = 0;          // sphere, capsule
+    float height = 0;          // capsule: total height
+    int axis = 1;              // capsule axis
+    bool upright = false;      // ignore the object's rotation (character controller)
+    const Mesh* mesh = nullptr;
+    Vec3 meshScale{1, 1, 1};
+    uint64_t meshVersion = 0;
+    const TerrainData* terrain = nullptr;
+    uint64_t terrainVersion = 0;
+
+    [[nodiscard]] bool SameShape(const ShapeDesc& o) const;
+};
+
+// Broadphase groups: a pair is considered only when each side's group is in the other's mask
+// (the masks below are symmetric). Static-static and kinematic-static pairs never exist.
+enum Group : int {
+    kGroupStaticSolid = 1,     // solid collider without a rigid body (walls, floors, meshes)
+    kGroupStaticTrigger = 2,   // trigger without a rigid body
+    kGroupDynamic = 4,         // non-kinematic rigid body
+    kGroupKinematic = 8,       // kinematic rigid body
+    kGroupBodyTrigger = 16,    // trigger attached to a rigid body
+    kGroupCharacter = 32,      // character controller
+};
+int MaskFor(int group);
+
+struct BodyImpl;
+
+enum OwnerKind : int { kOwnerCollider = 1, kOwnerBody = 2 };
+
+struct ColliderImpl {
+    Collider* owner = nullptr;
+    HandleId key;                   // the owner's handle (stable id for pairs)
+    ShapeDesc desc;                 // as built
+    bool trigger = false;
+    bool character = false;
+    std::unique_ptr<btCollisionShape> shape;
+    // Mesh data Bullet points into.
+    std::vector<btScalar> meshVertices;
+    std::vector<int> meshIndices;
+    std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+    std::vector<float> heights;
+    std::unique_ptr<btCollisionObject> object;  // standalone; null when part of a body
+    int group = 0;
+    BodyImpl* body = nullptr;       // compound owner, if any
+    int child = -1;                 // index in the body's compound
+    Rigidbody* rb = nullptr;        // attached live rigid body (also for standalone triggers)
+    uint64_t stamp = 0;             // object transform stamp when last synced
+    int live_index = -1;
+    bool fresh = true;              // became live since the last step
+    bool has_ignores = false;
+};
+
+struct BodyImpl {
+    Rigidbody* owner = nullptr;
+    HandleId key;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderImpl*> children;  // index = compound child index
+    btVector3 com{0, 0, 0};               // centre of mass in the object's frame
+    bool in_world = false;
+    bool kinematic = false;
+    uint64_t written_stamp = 0;           // object stamp after our last write-back
+    btVector3 pre_velocity{0, 0, 0};      // linear velocity before the current step
+    int live_index = -1;
+    bool has_ignores = false;
+    // Fields as last applied.
+    float mass = -1, drag = -1, angular_drag = -1;
+    bool gravity = true;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+};
+
+struct PairKey {
+    uint64_t a = 0, b = 0;  // collider handles, a < b
+    bool operator==(const PairKey&) const = default;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+inline uint64_t KeyOf(HandleId id) { return (uint64_t(id.index) << 32) | id.generation; }
+
+struct ContactPair {
+    PairKey key;
+    Ref<Collider> a, b;      // a has the smaller key
+    bool trigger = false;
+    Vec3 point, normal;      // normal from b toward a
+    Vec3 vel_a, vel_b;       // linear velocities at the start of the contact
+    float depth = 0;
+};
+
+struct PendingEvent {
+    enum Kind { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit } kind;
+    ContactPair pair;
+};
+
+struct PhysicsWorld::Impl {
+    Impl(PhysicsWorld& pw, World& world);
+    ~Impl();
+
+    PhysicsWorld& pw;
+    World& world;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    struct Filter : btOverlapFilterCallback {
+        Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    } filter;
+
+    std::vector<ColliderImpl*> colliders;  // live
+    std::vector<BodyImpl*> bodies;         // live
+    std::vector<ColliderImpl*> fresh;      // became live since the last step
+    std::vector<ContactPair> pairs;        // touching after the last step, sorted by key
+    std::vector<ContactPair> scratch;
+    std::vector<PendingEvent> events;
+    std::vector<ContactPair> touches;      // injected by PhysicsWorld::Touch
+    std::unordered_set<uint64_t> ignored;  // hashes of ignored collider pairs
+    std::vector<PairKey> ignored_pairs;
+    bool delivering = false;
+
+    // Transform probe: see AnyTransformChanged().
+    std::unique_ptr<SceneObject> probe;
+    uint64_t probe_stamp = 0;
+    bool global_stamps = false;
+
+    // --- lifecycle ---------------------------------------------------------------------
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    void Attach(ColliderImpl* ci);
+    void Detach(ColliderImpl* ci, bool rebuild_body);
+    void Reattach(ColliderImpl* ci);
+    void BuildStandalone(ColliderImpl* ci);
+    void RemoveStandalone(ColliderImpl* ci);
+    void RebuildBody(BodyImpl* bi);
+    void ApplyBodyFields(BodyImpl* bi, bool force);
+    void AddBodyToWorld(BodyImpl* bi);
+    void ForgetIgnores(HandleId id);
+    void RemoveBodyFromWorld(BodyImpl* bi);
+
+    // --- sync --------------------------------------------------------------------------
+    bool AnyTransformChanged();
+    void MarkProbe();
+    void SyncForQuery();
+    void SyncAll(bool fields);
+    void SyncCollider(ColliderImpl* ci, bool fields);
+    btTransform ColliderWorld(const ColliderImpl* ci) const;
+    btTransform ShapeWorld(const ColliderImpl* ci) const;  // standalone or compound child
+    void WakeBodies();
+
+    // --- step ----------------------------------------------------------------------------
+    void StepSimulation(float dt);
+    void GatherPairs();
+    void Deliver();
+    void DeliverSide(PendingEvent::Kind kind, Collider* self, Collider* other, const ContactPair& p,
+                     bool self_is_a);
+
+    // --- queries -----------------------------------------------------------------------
+    [[nodiscard]] bool Passes(const ColliderImpl* ci, uint32_t mask, bool triggers) const;
+    [[nodiscard]] bool IsIgnored(const ColliderImpl* a, const ColliderImpl* b) const;
+    [[nodiscard]] bool ObjectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
+    [[nodiscard]] bool ResolveTriggers(QueryTriggers q) const;
+    // Ray against one collider's shape; t in metres along the unit direction.
+    bool RayCollider(const ColliderImpl* ci, const btVector3& from, const btVector3& dir,
+                     float max_t, float& t, btVector3& normal) const;
+    // Clips [0, max_t] of a ray to the broadphase's bounds; false when it misses them.
+    bool ClipToWorld(const btVector3& from, const btVector3& dir, float& max_t, float pad) const;
+    void FillHit(const ColliderImpl* ci, const btVector3& from, const btVector3& dir, float t,
+                 const btVector3& normal, RaycastHit& hit) const;
+};
+
+// Owner lookups on Bullet objects.
+inline ColliderImpl* AsCollider(const btCollisionObject* o) {
+    return o && o->getUserIndex() == kOwnerCollider ? static_cast<ColliderImpl*>(o->getUserPointer())
+                                                    : nullptr;
+}
+inline BodyImpl* AsBody(const btCollisionObject* o) {
+    return o && o->getUserIndex() == kOwnerBody ? static_cast<BodyImpl*>(o->getUserPointer()) : nullptr;
+}
+// The collider behind a Bullet object and a compound child index (-1 or out of range: the
+// first child).
+ColliderImpl* ResolveCollider(const btCollisionObject* o, int child_index);
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+}  // namespace cb

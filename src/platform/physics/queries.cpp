@@ -1,0 +1,425 @@
+// Ray, sphere and overlap queries. Rays use Bullet's broadphase to find candidates and exact
+// ray tests of our own for boxes, spheres and capsules (fast, and a ray that starts inside a
+// shape reports nothing, as game code expects); meshes and heightfields go through Bullet.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_internal.h"
+
+namespace cb {
+
+namespace {
+
+bool RayBox(const btVector3& o, const btVector3& d, const btVector3& h, float max_t, float& t,
+            btVector3& n) {
+    float tmin = -BT_LARGE_FLOAT, tmax = BT_LARGE_FLOAT;
+    int axis = -1;
+    float sign = 1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (o[i] < -h[i] || o[i] > h[i]) return false;
+            continue;
+        }
+        float inv = 1.f / d[i];
+        float t1 = (-h[i] - o[i]) * inv;
+        float t2 = (h[i] - o[i]) * inv;
+        float s = -1;  // entering through the -h face when moving along +axis
+        if (t1 > t2) {
+            std::swap(t1, t2);
+            s = 1;
+        }
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = i;
+            sign = s;
+        }
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax) return false;
+    }
+    if (axis < 0 || tmin < 0 || tmin > max_t) return false;  // inside, behind or too far
+    t = tmin;
+    n = btVector3(0, 0, 0);
+    n[axis] = sign;
+    return true;
+}
+
+bool RaySphere(const btVector3& o, const btVector3& d, const btVector3& c, float r, float max_t,
+               float& t, btVector3& n) {
+    btVector3 oc = o - c;
+    float b = oc.dot(d);
+    float cc = oc.length2() - r * r;
+    if (cc <= 0) return false;  // inside
+    float disc = b * b - cc;
+    if (disc < 0) return false;
+    float tt = -b - std::sqrt(disc);
+    if (tt < 0 || tt > max_t) return false;
+    t = tt;
+    n = (o + d * tt - c) / r;
+    return true;
+}
+
+// Capsule along the segment pa-pb with radius r.
+bool RayCapsule(const btVector3& o, const btVector3& d, const btVector3& pa, const btVector3& pb,
+                float r, float max_t, float& t, btVector3& n) {
+    btVector3 ba = pb - pa;
+    float baba = ba.dot(ba);
+    // Inside test: distance from the origin to the segment.
+    {
+        float s = baba > 0 ? std::clamp((o - pa).dot(ba) / baba, 0.f, 1.f) : 0.f;
+        if ((o - (pa + ba * s)).length2() <= r * r) return false;
+    }
+    float best = BT_LARGE_FLOAT;
+    if (baba > 1e-12f) {
+        btVector3 oa = o - pa;
+        float bard = ba.dot(d), baoa = ba.dot(oa), rdoa = d.dot(oa), oaoa = oa.dot(oa);
+        float a = baba - bard * bard;
+        float b = baba * rdoa - baoa * bard;
+        float c = baba * oaoa - baoa * baoa - r * r * baba;
+        float h = b * b - a * c;
+        if (a > 1e-12f && h >= 0) {
+            float tt = (-b - std::sqrt(h)) / a;
+            float y = baoa + tt * bard;
+            if (y > 0 && y < baba && tt >= 0) best = tt;
+        }
+    }
+    btVector3 dummy;
+    float tc;
+    if (best == BT_LARGE_FLOAT) {
+        if (RaySphere(o, d, pa, r, max_t, tc, dummy)) best = tc;
+        if (RaySphere(o, d, pb, r, max_t, tc, dummy) && tc < best) best = tc;
+    }
+    if (best == BT_LARGE_FLOAT || best > max_t) return false;
+    t = best;
+    btVector3 p = o + d * t;
+    float s = baba > 0 ? std::clamp((p - pa).dot(ba) / baba, 0.f, 1.f) : 0.f;
+    n = (p - (pa + ba * s)).normalized();
+    return true;
+}
+
+struct RayCandidates : btBroadphaseRayCallback {
+    RayCandidates(const btVector3& dir, float max_t) {
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1.f / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = max_t;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::Impl::RayCollider(const ColliderImpl* ci, const btVector3& from,
+                                     const btVector3& dir, float max_t, float& t,
+                                     btVector3& normal) const {
+    const ShapeDesc& d = ci->desc;
+    btTransform tr = ShapeWorld(ci);
+    switch (d.kind) {
+        case ShapeKind::Sphere:
+            if (!RaySphere(from, dir, tr.getOrigin(), std::max(d.radius, 1e-4f), max_t, t, normal))
+                return false;
+            return true;
+        case ShapeKind::Box: {
+            btVector3 lo = tr.invXform(from);
+            btVector3 ld = tr.getBasis().transpose() * dir;
+            btVector3 h(std::max(d.halfExtents.x, 1e-4f), std::max(d.halfExtents.y, 1e-4f),
+                        std::max(d.halfExtents.z, 1e-4f));
+            btVector3 ln;
+            if (!RayBox(lo, ld, h, max_t, t, ln)) return false;
+            normal = tr.getBasis() * ln;
+            return true;
+        }
+        case ShapeKind::Capsule: {
+            float r = std::max(d.radius, 1e-4f);
+            float half = std::max(d.height * 0.5f - r, 0.f);
+            btVector3 axis(0, 0, 0);
+            axis[std::clamp(d.axis, 0, 2)] = half;
+            btVector3 pa = tr(-axis), pb = tr(axis);
+            return RayCapsule(from, dir, pa, pb, r, max_t, t, normal);
+        }
+        case ShapeKind::Mesh:
+        case ShapeKind::Terrain: {
+            if (!ci->object || !ci->shape) return false;
+            btVector3 to = from + dir * max_t;
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            btTransform ft(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
+            btCollisionWorld::rayTestSingle(ft, tt, ci->object.get(), ci->shape.get(),
+                                            ci->object->getWorldTransform(), cb);
+            if (!cb.hasHit()) return false;
+            t = cb.m_closestHitFraction * max_t;
+            normal = cb.m_hitNormalWorld;
+            if (normal.dot(dir) > 0) normal = -normal;
+            if (normal.length2() > 0) normal.normalize();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool PhysicsWorld::Impl::ClipToWorld(const btVector3& from, const btVector3& dir, float& max_t,
+                                     float pad) const {
+    if (colliders.empty()) return false;
+    btVector3 lo, hi;
+    broadphase.getBroadphaseAabb(lo, hi);
+    lo -= btVector3(pad + 0.1f, pad + 0.1f, pad + 0.1f);
+    hi += btVector3(pad + 0.1f, pad + 0.1f, pad + 0.1f);
+    float t0 = 0, t1 = max_t;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(dir[i]) < 1e-12f) {
+            if (from[i] < lo[i] || from[i] > hi[i]) return false;
+            continue;
+        }
+        float a = (lo[i] - from[i]) / dir[i], b = (hi[i] - from[i]) / dir[i];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    max_t = t1;
+    return std::isfinite(max_t);
+}
+
+void PhysicsWorld::Impl::FillHit(const ColliderImpl* ci, const btVector3& from, const btVector3& dir,
+                                 float t, const btVector3& normal, RaycastHit& hit) const {
+    hit.collider = ci->owner;
+    hit.object = ci->owner->object();
+    hit.rigidbody = ci->rb;
+    hit.point = FromBt(from + dir * t);
+    hit.normal = FromBt(normal).Normalized();
+    hit.distance = t;
+}
+
+// --- rays ------------------------------------------------------------------------------------
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance,
+                           uint32_t layerMask, QueryTriggers triggers) {
+    if (direction.SqrMagnitude() < 1e-10f || !(maxDistance > 0)) return false;
+    Impl& m = *impl_;
+    m.SyncForQuery();
+    btVector3 from = ToBt(origin), dir = ToBt(direction.Normalized());
+    float max_t = maxDistance;
+    if (!m.ClipToWorld(from, dir, max_t, 0)) return false;
+    bool hit_triggers = m.ResolveTriggers(triggers);
+
+    struct Cb : RayCandidates {
+        Cb(Impl& m, const btVector3& f, const btVector3& d, float mt, uint32_t mask, bool trig)
+            : RayCandidates(d, mt), m(m), from(f), dir(d), best(mt), mask(mask), trig(trig) {}
+        Impl& m;
+        btVector3 from, dir;
+        float best;
+        uint32_t mask;
+        bool trig;
+        const ColliderImpl* hit = nullptr;
+        btVector3 normal;
+        void Test(const ColliderImpl* ci) {
+            if (!m.Passes(ci, mask, trig)) return;
+            float t;
+            btVector3 n;
+            if (m.RayCollider(ci, from, dir, best, t, n) && (t < best || !hit)) {
+                best = t;
+                hit = ci;
+                normal = n;
+            }
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (const ColliderImpl* ci = AsCollider(o)) {
+                Test(ci);
+            } else if (const BodyImpl* b = AsBody(o)) {
+                for (const ColliderImpl* ci : b->children) Test(ci);
+            }
+            return true;
+        }
+    } cb(m, from, dir, max_t, layerMask, hit_triggers);
+    m.broadphase.rayTest(from, from + dir * max_t, cb);
+    if (!cb.hit) return false;
+    m.FillHit(cb.hit, from, dir, cb.best, cb.normal, hit);
+    return true;
+}
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                           QueryTriggers triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& out,
+                             float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    out.clear();
+    if (direction.SqrMagnitude() < 1e-10f || !(maxDistance > 0)) return 0;
+    Impl& m = *impl_;
+    m.SyncForQuery();
+    btVector3 from = ToBt(origin), dir = ToBt(direction.Normalized());
+    float max_t = maxDistance;
+    if (!m.ClipToWorld(from, dir, max_t, 0)) return 0;
+    struct Cb : RayCandidates {
+        Cb(Impl& m, const btVector3& f, const btVector3& d, float mt, uint32_t mask, bool trig,
+           std::vector<RaycastHit>& out)
+            : RayCandidates(d, mt), m(m), from(f), dir(d), max_t(mt), mask(mask), trig(trig), out(out) {}
+        Impl& m;
+        btVector3 from, dir;
+        float max_t;
+        uint32_t mask;
+        bool trig;
+        std::vector<RaycastHit>& out;
+        void Test(const ColliderImpl* ci) {
+            if (!m.Passes(ci, mask, trig)) return;
+            float t;
+            btVector3 n;
+            if (!m.RayCollider(ci, from, dir, max_t, t, n)) return;
+            RaycastHit h;
+            m.FillHit(ci, from, dir, t, n, h);
+            out.push_back(h);
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (const ColliderImpl* ci = AsCollider(o)) {
+                Test(ci);
+            } else if (const BodyImpl* b = AsBody(o)) {
+                for (const ColliderImpl* ci : b->children) Test(ci);
+            }
+            return true;
+        }
+    } cb(m, from, dir, max_t, layerMask, m.ResolveTriggers(triggers), out);
+    m.broadphase.rayTest(from, from + dir * max_t, cb);
+    std::sort(out.begin(), out.end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return static_cast<int>(out.size());
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
+                                                 uint32_t layerMask, QueryTriggers triggers) {
+    std::vector<RaycastHit> out;
+    RaycastAll(origin, direction, out, maxDistance, layerMask, triggers);
+    return out;
+}
+
+bool PhysicsWorld::Linecast(Vec3 start, Vec3 end, RaycastHit& hit, uint32_t layerMask,
+                            QueryTriggers triggers) {
+    Vec3 d = end - start;
+    float len = d.Magnitude();
+    if (len < 1e-5f) return false;
+    return Raycast(start, d, hit, len, layerMask, triggers);
+}
+
+bool PhysicsWorld::Linecast(Vec3 start, Vec3 end, uint32_t layerMask, QueryTriggers triggers) {
+    RaycastHit hit;
+    return Linecast(start, end, hit, layerMask, triggers);
+}
+
+// --- sphere cast and overlap -------------------------------------------------------------------
+
+namespace {
+
+bool AnyChildPasses(const PhysicsWorld::Impl& m, const BodyImpl* b, uint32_t mask, bool trig) {
+    for (const ColliderImpl* ci : b->children)
+        if (m.Passes(ci, mask, trig)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit,
+                              float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    if (radius <= 0) return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+    if (direction.SqrMagnitude() < 1e-10f || !(maxDistance > 0)) return false;
+    Impl& m = *impl_;
+    m.SyncForQuery();
+    btVector3 from = ToBt(origin), dir = ToBt(direction.Normalized());
+    float max_t = maxDistance;
+    if (!m.ClipToWorld(from, dir, max_t, radius)) return false;
+    max_t = std::max(max_t, 1e-4f);
+
+    struct Cb : btCollisionWorld::ConvexResultCallback {
+        Cb(const Impl& m, uint32_t mask, bool trig, float len) : m(m), mask(mask), trig(trig), len(len) {}
+        const Impl& m;
+        uint32_t mask;
+        bool trig;
+        float len;
+        const ColliderImpl* hit = nullptr;
+        btVector3 point, normal;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (const ColliderImpl* ci = AsCollider(o)) return m.Passes(ci, mask, trig);
+            if (const BodyImpl* b = AsBody(o)) return AnyChildPasses(m, b, mask, trig);
+            return false;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+            int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            const ColliderImpl* ci = ResolveCollider(r.m_hitCollisionObject, child);
+            if (!ci || !m.Passes(ci, mask, trig)) return m_closestHitFraction;
+            // Overlapping at the start: not reported.
+            if (r.m_hitFraction * len <= 1e-4f) return m_closestHitFraction;
+            if (r.m_hitFraction >= m_closestHitFraction && hit) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            hit = ci;
+            point = r.m_hitPointLocal;
+            normal = world_normal ? r.m_hitNormalLocal
+                                  : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                        r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    } cb(m, layerMask, m.ResolveTriggers(triggers), max_t);
+    btSphereShape sphere(radius);
+    btTransform ft(btQuaternion::getIdentity(), from);
+    btTransform tt(btQuaternion::getIdentity(), from + dir * max_t);
+    m.dyn.convexSweepTest(&sphere, ft, tt, cb, 0.f);
+    if (!cb.hit) return false;
+    hit.collider = cb.hit->owner;
+    hit.object = cb.hit->owner->object();
+    hit.rigidbody = cb.hit->rb;
+    hit.point = FromBt(cb.point);
+    btVector3 n = cb.normal;
+    if (n.dot(dir) > 0) n = -n;
+    hit.normal = FromBt(n).Normalized();
+    hit.distance = cb.m_closestHitFraction * max_t;
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint32_t layerMask,
+                                                   QueryTriggers triggers) {
+    std::vector<Collider*> out;
+    Impl& m = *impl_;
+    if (radius < 0 || m.colliders.empty()) return out;
+    m.SyncForQuery();
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    struct Cb : btCollisionWorld::ContactResultCallback {
+        Cb(const Impl& m, const btCollisionObject* self, uint32_t mask, bool trig,
+           std::vector<Collider*>& out)
+            : m(m), self(self), mask(mask), trig(trig), out(out) {}
+        const Impl& m;
+        const btCollisionObject* self;
+        uint32_t mask;
+        bool trig;
+        std::vector<Collider*>& out;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (const ColliderImpl* ci = AsCollider(o)) return m.Passes(ci, mask, trig);
+            if (const BodyImpl* b = AsBody(o)) return AnyChildPasses(m, b, mask, trig);
+            return false;
+        }
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+            if (cp.getDistance() > 1e-4f) return 0;
+            const btCollisionObject* o = w0->getCollisionObject();
+            int idx = i0;
+            if (o == self) {
+                o = w1->getCollisionObject();
+                idx = i1;
+            }
+            const ColliderImpl* ci = ResolveCollider(o, idx);
+            if (!ci || !m.Passes(ci, mask, trig)) return 0;
+            if (std::find(out.begin(), out.end(), ci->owner) == out.end()) out.push_back(ci->owner);
+            return 0;
+        }
+    } cb(m, &probe, layerMask, m.ResolveTriggers(triggers), out);
+    m.dyn.contactTest(&probe, cb);
+    return out;
+}
+
+}  // namespace cb

@@ -1,0 +1,123 @@
+// The scenario script interpreter on a small scene: commands, expectations and exit codes.
+#include "app/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+namespace {
+
+class Counter : public GameBehaviour {
+    CB_BEHAVIOUR(Counter)
+public:
+    Counter() {
+        RegisterOp("Bump", std::function<void()>([this] { ++bumps; }));
+        RegisterOp("Add", std::function<void(int)>([this](int v) { bumps += v; }));
+        RegisterOp("Say", std::function<void(const std::string&)>(
+                              [this](const std::string& s) { log().Info("said " + s); }));
+    }
+    void Update() override {
+        if (world().input().GetButtonDown("Interact")) ++presses;
+    }
+    int bumps = 0;
+    int presses = 0;
+};
+
+class ScenarioRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.RegisterScene("Room", [](World& w, Scene&) {
+            auto* panel = w.CreateObject("Panel");
+            auto* ok = w.CreateObject("Ok", panel);
+            auto* counter = panel->AddComponent<Counter>();
+            ok->AddComponent<Button>()->onClick.Bind(counter, "Bump");
+            w.CreateObject("Label", panel)->AddComponent<Text>()->text = "3 left";
+            auto* hidden = w.CreateObject("Hidden", panel);
+            hidden->AddComponent<Button>();
+            hidden->SetActive(false);
+        });
+    }
+    ScenarioResult Run(const std::string& script) {
+        ScenarioRunner runner(world, out);
+        return runner.RunScript(script, "test.scn");
+    }
+    Counter* counter() { return world.FindAny("Panel")->GetComponent<Counter>(); }
+
+    World world;
+    std::ostringstream out;
+};
+
+TEST_F(ScenarioRunnerTest, APassingScriptDrivesTheGameAndPrints) {
+    ScenarioResult r = Run(R"(# a comment line
+load Room
+expect scene Room
+click Panel/Ok         # trailing comment
+click Ok
+call Counter.Add 5
+call Counter.Say "two words"
+press Interact
+pref GameScore int 1500
+expect pref GameScore >= 1000
+expect pref GameScore == 1500
+expect active Panel/Hidden false
+expect text Label "3 left"
+expect log "said two words"
+print pref GameScore
+wait 0.5
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(counter()->bumps, 7);
+    EXPECT_EQ(counter()->presses, 1);
+    EXPECT_NE(out.str().find("GameScore=1500\n"), std::string::npos);
+}
+
+TEST_F(ScenarioRunnerTest, FailedExpectationsExitOneWithTheLine) {
+    struct Case {
+        const char* line;
+    };
+    const Case cases[] = {
+        {"expect pref GameScore > 0"},
+        {"expect active Panel/Hidden true"},
+        {"expect text Label \"4 left\""},
+        {"expect log \"never said\""},
+        {"expect scene Elsewhere"},
+        {"expect active Nowhere true"},
+    };
+    for (const Case& c : cases) {
+        ScenarioResult r = Run(std::string("load Room\n") + c.line + "\n");
+        EXPECT_EQ(r.exitCode, 1) << c.line;
+        EXPECT_NE(r.message.find("test.scn:2"), std::string::npos) << r.message;
+    }
+}
+
+TEST_F(ScenarioRunnerTest, LinesThatCannotRunExitTwo) {
+    const char* lines[] = {
+        "load NoSuchScene",   "click Panel/Hidden",     "click Label",
+        "call Nobody.Bump",   "call Counter.Missing",   "frobnicate",
+        "wait soon",          "pref GameScore int 1.5", "expect pref GameScore ~ 3",
+    };
+    for (const char* line : lines) {
+        ScenarioResult r = Run(std::string("load Room\n") + line + "\n");
+        EXPECT_EQ(r.exitCode, 2) << line << " -> " << r.message;
+    }
+}
+
+TEST_F(ScenarioRunnerTest, LogLinesFromBeforeTheScriptAreNotSeen) {
+    world.log().Info("old line");
+    EXPECT_EQ(Run("expect log \"old line\"\n").exitCode, 1);
+}
+
+TEST(ScriptLineTest, QuotedWordsKeepTheirSpaces) {
+    EXPECT_EQ(SplitScriptLine(R"(expect text A/B "2 of 3")"),
+              (std::vector<std::string>{"expect", "text", "A/B", "2 of 3"}));
+    EXPECT_EQ(SplitScriptLine("  wait   2.5 "), (std::vector<std::string>{"wait", "2.5"}));
+}
+
+}  // namespace
+}  // namespace cb

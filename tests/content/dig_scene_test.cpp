@@ -1,0 +1,746 @@
+// The dig scene as built by the content: the invariants the dig behaviours rely on, the first
+// state of a fresh run, and the cell's layout played through - looking at each target from
+// where a player stands, digging every treasure out, and the officer's walk to the door.
+#include "content/dig_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/content.h"
+#include "dig/additive_scene.h"
+#include "dig/bombexplode.h"
+#include "dig/collectable_objects.h"
+#include "dig/digging_management.h"
+#include "dig/game_manager.h"
+#include "dig/mission_manager.h"
+#include "dig/player_interaction.h"
+#include "dig/player_trigger.h"
+#include "dig/police_activation.h"
+#include "dig/police_patrol.h"
+#include "dig/shovel_dig_event.h"
+#include "dig/sliding_door.h"
+#include "dig/table_manager.h"
+#include "dig/tools_properties.h"
+#include "dig/train_system.h"
+#include "foundation/pref_keys.h"
+#include "platform/anim/animation.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/light.h"
+#include "platform/fx/renderers.h"
+#include "platform/fx/spline_path_mover.h"
+#include "platform/input/input.h"
+#include "platform/nav/nav.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/store/pref_store.h"
+#include "platform/terrain/terrain.h"
+#include "platform/terrain/terrain_digger.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+class DigSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterContent(world); }
+
+    void Load() { ASSERT_TRUE(world.LoadSceneNow(kDigSceneName)); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.Step(kFrame);
+    }
+    GameManager& gm() { return *GameManager::instance.get(); }
+    SceneObject* Named(std::string_view name) { return world.FindAny(name); }
+    SceneObject* player() { return world.FindWithTag("Player"); }
+    SceneObject* camera() { return world.FindWithTag("MainCamera"); }
+
+    // Turns the body about Y and tilts the camera toward a point, as a player would.
+    void Face(Vec3 point) {
+        SceneObject* cam = camera();
+        Vec3 d = point - cam->position();
+        float yaw = std::atan2(d.x, d.z) * kRad2Deg;
+        float pitch = -std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRad2Deg;
+        player()->SetRotation(Quat::Euler(0, yaw, 0));
+        cam->SetLocalRotation(Quat::Euler(pitch, 0, 0));
+    }
+    void StandAt(Vec3 feet) { player()->SetPosition(feet); }
+    // What the look ray meets now (what PlayerInteraction sees).
+    SceneObject* LookHit() {
+        SceneObject* cam = camera();
+        RaycastHit hit;
+        if (!world.physics().Raycast(cam->position(), cam->forward(), hit,
+                                     dig_layout::kInteractionRange, dig_layers::kLookMask))
+            return nullptr;
+        return hit.object;
+    }
+    void Interact() {
+        world.input().Press("Interact");
+        Frames(2);
+    }
+    bool Click(const Ref<Button>& button) {
+        bool fired = button && button->Click();
+        Frames(1);
+        return fired;
+    }
+
+    World world;
+};
+
+std::vector<SceneObject*> ChildrenOf(const SceneObject& o) { return o.children(); }
+
+// --- the game manager's data model -----------------------------------------------------------------
+
+TEST_F(DigSceneTest, GameManagerDataModelHoldsItsInvariants) {
+    Load();
+    GameManager& g = gm();
+
+    // Tool models: three lists of equal length, every stored choice a valid index.
+    ASSERT_GE(g.ToolsBed.size(), 2u);
+    EXPECT_EQ(g.ToolsBed.size(), g.ToolsHand.size());
+    EXPECT_EQ(g.ToolsBed.size(), g.toolsRewardGP.size());
+    EXPECT_EQ(static_cast<int>(g.ToolsBed.size()), kDigToolCount);
+    const int selected = world.prefs().GetInt(keys::SelectedTool, 0);
+    EXPECT_LT(selected, static_cast<int>(g.ToolsBed.size()));
+    for (size_t i = 0; i < g.ToolsBed.size(); ++i) {
+        EXPECT_TRUE(g.ToolsBed[i]) << i;
+        EXPECT_TRUE(g.ToolsHand[i]) << i;
+        EXPECT_TRUE(g.toolsRewardGP[i]) << i;
+        // Hand models hang from the hand holder.
+        EXPECT_EQ(g.ToolsHand[i]->parent(), DiggingManagement::instance->Toolparent.get()) << i;
+    }
+
+    // Inventory: slots and their on-screen children cover the capacity.
+    EXPECT_GE(g.MaxInvnetory, 3);
+    EXPECT_GE(static_cast<int>(g.inventory.size()), g.MaxInvnetory);
+    ASSERT_TRUE(g.InventoryPanel);
+    EXPECT_GE(g.InventoryPanel->childCount(), g.MaxInvnetory);
+    for (const auto& slot : g.inventory) {
+        EXPECT_TRUE(slot.object2d && slot.name && slot.details && slot.price && slot.sale);
+    }
+
+    // Sound: four effect clips, two music tracks, each a named clip with a length.
+    ASSERT_GE(g.SoundClipgamePlay.size(), 4u);
+    ASSERT_GE(g.MusicClipgamePlay.size(), 2u);
+    for (const auto* list : {&g.SoundClipgamePlay, &g.MusicClipgamePlay})
+        for (const AudioClip& c : *list) {
+            EXPECT_FALSE(c.name().empty());
+            EXPECT_GT(c.length(), 0.f) << c.name();
+        }
+    EXPECT_TRUE(g.MusicgamePlay && g.SoundgamePlay);
+
+    // Each settings toggle has exactly its two faces.
+    for (const auto* faces : {&g.Musicbtn, &g.soundbtn, &g.Viberation}) {
+        ASSERT_EQ(faces->size(), 2u);
+        EXPECT_TRUE((*faces)[0] && (*faces)[1]);
+        EXPECT_TRUE((*faces)[0]->GetComponent<Button>());
+    }
+    EXPECT_EQ(g.nothanksbtn.size(), 2u);
+    EXPECT_GE(g.PrisonPoint.size(), 1u);
+}
+
+// Every scene object the game manager holds exists and is named after its field.
+TEST_F(DigSceneTest, HeldObjectsAreNamedAfterTheirFields) {
+    Load();
+    GameManager& g = gm();
+    struct Held {
+        const char* name;
+        SceneObject* object;
+    };
+    const Held held[] = {
+        {"PausePanel", g.PausePanel.get()},
+        {"FailPanel", g.FailPanel.get()},
+        {"ObjectivePanel", g.ObjectivePanel.get()},
+        {"LoadingPanel", g.LoadingPanel.get()},
+        {"HealthWarning", g.HealthWarning.get()},
+        {"InventoryWarning", g.InventoryWarning.get()},
+        {"Salepanel", g.Salepanel.get()},
+        {"Shoppanel", g.Shoppanel.get()},
+        {"EnergyRecoverbtn", g.EnergyRecoverbtn.get()},
+        {"Bombstartbtn", g.Bombstartbtn.get()},
+        {"salepanel", g.salepanel.get()},
+        {"WarningInventory", g.WarningInventory.get()},
+        {"Agreepanel", g.Agreepanel.get()},
+        {"policetimer", g.policetimer.get()},
+        {"salepartic", g.salepartic.get()},
+        {"salecoins", g.salecoins.get()},
+        {"InventoryPanel", g.InventoryPanel.get()},
+        {"Playercontrol", g.Playercontrol.get()},
+        {"joystickwalk", g.joystickwalk.get()},
+        {"propsobject", g.propsobject.get()},
+        {"DirectionArrow", g.DirectionArrow.get()},
+        {"Healthtrigger", g.Healthtrigger.get()},
+        {"inventorytrigger", g.inventorytrigger.get()},
+        {"knock_Door", g.knockdoor.get()},
+        {"Carpet", g.Carpet.get()},
+        {"PlaceTable", g.TablePlace.get()},
+        {"Policespawnpoint", g.Policespawnpoint.get()},
+        {"policeMan", g.policeMan.get()},
+        {"Health", g.Health ? g.Health->object() : nullptr},
+        {"BagInvent", g.BagInvent ? g.BagInvent->object() : nullptr},
+        {"SalePriceAll", g.SalePriceAll ? g.SalePriceAll->object() : nullptr},
+        {"DoublePriceAll", g.DoublePriceAll ? g.DoublePriceAll->object() : nullptr},
+        {"Collect", g.Collect ? g.Collect->object() : nullptr},
+        {"Digging", g.Digging ? g.Digging->object() : nullptr},
+        {"missionTitleText", g.missionTitleText ? g.missionTitleText->object() : nullptr},
+        {"missionDescriptionText",
+         g.missionDescriptionText ? g.missionDescriptionText->object() : nullptr},
+    };
+    for (const Held& h : held) {
+        ASSERT_NE(h.object, nullptr) << h.name;
+        EXPECT_EQ(h.object->name(), h.name);
+    }
+    // The player root; its first child is where a catching officer runs to.
+    ASSERT_TRUE(g.MainPlayer);
+    EXPECT_EQ(g.MainPlayer.get(), player());
+    EXPECT_NE(g.MainPlayer->GetChild(0), nullptr);
+    EXPECT_TRUE(g.Playercontrol->GetComponent<Canvas>());
+    EXPECT_TRUE(g.DirectionArrow->GetComponent<LineRenderer>());
+    EXPECT_TRUE(Named("ScoreGame") && Named("ScoreGame")->GetComponent<Text>());
+    EXPECT_TRUE(Named("Adtimer") && Named("warning"));
+    EXPECT_EQ(PoliceActivation::instance->Adtimer->object()->name(), "Adtimer");
+    EXPECT_EQ(PoliceActivation::instance->warning->name(), "warning");
+}
+
+// The buttons call what their labels promise.
+TEST_F(DigSceneTest, ButtonsAreBoundToTheirOperations) {
+    Load();
+    GameManager& g = gm();
+    struct Binding {
+        const char* path;
+        const char* op;
+        std::string arg;
+    };
+    const Binding bindings[] = {
+        {"GameCanvas/PausePanel/Resume", "Functions", "ResumeCall"},
+        {"GameCanvas/PausePanel/Home", "Functions", "HomeCall"},
+        {"GameCanvas/PausePanel/Restart", "Functions", "RestartCall"},
+        {"GameCanvas/PausePanel/Musicbtn0", "Functions", "MusicOn"},
+        {"GameCanvas/PausePanel/Musicbtn1", "Functions", "Musicoff"},
+        {"GameCanvas/PausePanel/soundbtn0", "Functions", "SoundOn"},
+        {"GameCanvas/PausePanel/soundbtn1", "Functions", "SoundOff"},
+        {"GameCanvas/PausePanel/Viberation0", "Functions", "Vibrate_On"},
+        {"GameCanvas/PausePanel/Viberation1", "Functions", "VibrateOff"},
+        {"GameCanvas/FailPanel/Restart", "Functions", "RestartCall"},
+        {"Playercontrol/PauseButton", "Functions", "PauseCall"},
+        {"Playercontrol/Digging", "_DigAction", ""},
+        {"Playercontrol/Collect", "CollectNow", ""},
+        {"Playercontrol/Killbtn", "killAnimal", ""},
+        {"Playercontrol/Bombstartbtn", "BombStart", ""},
+        {"Playercontrol/EnergyRecoverbtn", "HealthRecover", ""},
+        {"GameCanvas/salepanel/Sell", "SaleNow", ""},
+        {"GameCanvas/salepanel/Carry", "PoliceCarryReward", ""},
+        {"GameCanvas/salepanel/NoThanks", "NoThanks", ""},
+        {"GameCanvas/Agreepanel/Agree", "SaleNow", ""},
+        {"GameCanvas/Agreepanel/NoThanks", "NoThanks", ""},
+        {"GameCanvas/HealthWarning/Ok", "EnergyWarningOk", ""},
+        {"GameCanvas/InventoryWarning/Ok", "InvnetoryWarningOk", ""},
+    };
+    for (const Binding& b : bindings) {
+        SceneObject* o = world.FindPath(b.path);
+        ASSERT_NE(o, nullptr) << b.path;
+        auto* button = o->GetComponent<Button>();
+        ASSERT_NE(button, nullptr) << b.path;
+        ASSERT_FALSE(button->onClick.bindings().empty()) << b.path;
+        const OpBinding& first = button->onClick.bindings().front();
+        EXPECT_EQ(first.op, b.op) << b.path;
+        ASSERT_TRUE(first.target) << b.path;
+        EXPECT_TRUE(first.target->HasOp(b.op)) << b.path;
+        if (!b.arg.empty()) EXPECT_EQ(first.stringArg, b.arg) << b.path;
+    }
+    // The officer's offer buttons reach the patrol on policeMan.
+    auto* sell = world.FindPath("GameCanvas/salepanel/Sell")->GetComponent<Button>();
+    EXPECT_EQ(sell->onClick.bindings().front().target.get(),
+              g.policeMan->GetComponent<PolicePatrol>());
+}
+
+// --- named objects, tags and zones ------------------------------------------------------------------
+
+TEST_F(DigSceneTest, CellTargetsCarryWhatTheInteractionNeeds) {
+    world.prefs().SetInt(keys::Firsttime, 1);  // no tutorial locks: colliders as built
+    Load();
+    GameManager& g = gm();
+
+    SceneObject* ground = world.Find("Terrain");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->tag(), "MyTerrain");
+    EXPECT_TRUE(ground->GetComponent<Terrain>());
+    EXPECT_TRUE(ground->GetComponent<TerrainCollider>());
+    EXPECT_NE(dig_layers::kAimMask & (1u << ground->layer()), 0u);
+    EXPECT_NE(dig_layers::kCarveMask & (1u << ground->layer()), 0u);
+
+    ASSERT_TRUE(world.Find("Prison_Bed"));
+    EXPECT_TRUE(world.Find("Prison_Bed")->GetComponent<BoxCollider>());
+
+    // The carpet: a clickable part under "Carpet", flat box on, rolled capsule off.
+    SceneObject* rug = g.Carpet.get();
+    ASSERT_NE(rug->parent(), nullptr);
+    EXPECT_EQ(rug->parent()->name(), "Carpet");
+    auto* machine = rug->parent()->GetComponent<Animator>();
+    ASSERT_NE(machine, nullptr);
+    EXPECT_TRUE(machine->HasState("Open"));
+    EXPECT_TRUE(machine->HasState("Close"));
+    EXPECT_TRUE(rug->parent()->GetComponent<AudioSource>());
+    ASSERT_TRUE(rug->GetComponent<BoxCollider>() && rug->GetComponent<CapsuleCollider>());
+    EXPECT_TRUE(rug->GetComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(rug->GetComponent<CapsuleCollider>()->enabled());
+
+    // The door: knock target with its sound, sliding on the officer's command.
+    SceneObject* door = g.knockdoor.get();
+    EXPECT_EQ(door->name(), "knock_Door");
+    EXPECT_TRUE(door->GetComponent<BoxCollider>());
+    EXPECT_TRUE(door->GetComponent<AudioSource>());
+    auto* slider = door->GetComponent<SlidingDoor>();
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->audioClips.size(), 2u);
+
+    // The table: three places, a sale point, one entry per treasure.
+    SceneObject* table = g.TablePlace.get();
+    EXPECT_EQ(table->name(), "PlaceTable");
+    auto* tm = table->GetComponent<TableManager>();
+    ASSERT_NE(tm, nullptr);
+    EXPECT_EQ(tm->tableSlots.size(), 3u);
+    EXPECT_TRUE(tm->salePoint);
+    EXPECT_TRUE(table->GetComponent<BoxCollider>());
+}
+
+TEST_F(DigSceneTest, TriggerZonesAreTaggedAndNeverBlockRays) {
+    Load();
+    SceneObject* cam = camera();
+    for (const char* tag :
+         {"IndoorVolume", "SalePoint", "ShopPoint", "FreezerPoint", "StartBombs", "Demo"}) {
+        std::vector<SceneObject*> zones = world.FindObjectsWithTag(tag);
+        if (zones.empty()) {
+            // The bomb stage's zone exists in every chapter, switched off outside 1 and 2.
+            SceneObject* any = world.FindAny(tag);
+            ASSERT_NE(any, nullptr) << tag;
+            EXPECT_EQ(any->tag(), tag);
+            zones.push_back(any);
+        }
+        for (SceneObject* zone : zones) {
+            auto* box = zone->GetComponent<BoxCollider>();
+            ASSERT_NE(box, nullptr) << tag;
+            EXPECT_TRUE(box->isTrigger) << tag;
+            // Aim straight at the zone's centre: every ray the game casts passes through it.
+            Vec3 d = zone->position() - cam->position();
+            for (uint32_t mask : {dig_layers::kAimMask, dig_layers::kLookMask,
+                                  dig_layers::kCarveMask, kDefaultRaycastLayers}) {
+                RaycastHit hit;
+                if (world.physics().Raycast(cam->position(), d.Normalized(), hit, 100, mask))
+                    EXPECT_NE(hit.object, zone) << tag;
+            }
+        }
+    }
+}
+
+// --- treasures and the table ---------------------------------------------------------------------------
+
+TEST_F(DigSceneTest, TreasuresLieJustUnderTheDiggableGroundWithTableEntries) {
+    Load();
+    Frames(2);
+    std::vector<SceneObject*> treasures = world.FindObjectsWithTag("CollectTreasure");
+    ASSERT_GE(treasures.size(), 4u);
+    auto* tm = gm().TablePlace->GetComponent<TableManager>();
+    auto* ground = world.Find("Terrain")->GetComponent<Terrain>();
+    auto* digger = TerrainDigger::instance.get();
+    ASSERT_NE(digger, nullptr);
+
+    std::set<int> prices;
+    for (SceneObject* t : treasures) {
+        auto* spec = t->GetComponent<CollectableObjects>();
+        ASSERT_NE(spec, nullptr) << t->name();
+        EXPECT_EQ(spec->type, 0);
+        EXPECT_FALSE(spec->ObjectName.empty());
+        EXPECT_FALSE(spec->ObjectDetails.empty());
+        EXPECT_GT(spec->ObjectPrice, 0);
+        EXPECT_TRUE(spec->visual);
+        prices.insert(spec->ObjectPrice);
+        EXPECT_FALSE(spec->ispickable);
+
+        // Held still in the ground until a carve touches it.
+        auto* rb = t->GetComponent<Rigidbody>();
+        ASSERT_NE(rb, nullptr);
+        EXPECT_TRUE(rb->isKinematic);
+        EXPECT_FALSE(rb->useGravity);
+        auto* box = t->GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->enabled());
+        EXPECT_NE(dig_layers::kAimMask & (1u << t->layer()), 0u);
+
+        // Under the terrain, its top within one carve of the surface.
+        EXPECT_TRUE(ground->Contains(t->position())) << t->name();
+        Vec3 lo, hi;
+        box->GetBounds(lo, hi);
+        float surface = ground->SampleHeight(t->position()) + ground->object()->position().y;
+        EXPECT_LT(hi.y, surface) << t->name();
+        EXPECT_GT(hi.y, surface - digger->depth) << t->name();
+
+        // The table knows it.
+        int entries = 0;
+        for (const auto& item : tm->allItems)
+            if (item.itemID == spec->ObjectID) {
+                ++entries;
+                EXPECT_TRUE(item.itemTemplate) << spec->ObjectID;
+            }
+        EXPECT_EQ(entries, 1) << spec->ObjectID;
+    }
+    EXPECT_EQ(prices.size(), treasures.size());
+
+    // One carve reaches one treasure: no two lie within a brush's touch of each other.
+    for (size_t i = 0; i < treasures.size(); ++i)
+        for (size_t j = i + 1; j < treasures.size(); ++j) {
+            Vec3 a = treasures[i]->position(), b = treasures[j]->position();
+            float apart = std::hypot(a.x - b.x, a.z - b.z);
+            EXPECT_GT(apart, digger->size + digger->touchMargin + 0.4f)
+                << treasures[i]->name() << " / " << treasures[j]->name();
+        }
+}
+
+// --- tools, player, officer -------------------------------------------------------------------------------
+
+TEST_F(DigSceneTest, DiggingToolsRelayTheirDigEvents) {
+    Load();
+    DiggingManagement* dm = DiggingManagement::instance.get();
+    ASSERT_NE(dm, nullptr);
+    ASSERT_EQ(dm->Toolls.size(), 2u);
+    for (const auto& ref : dm->Toolls) {
+        SceneObject* tool = ref.get();
+        ASSERT_NE(tool, nullptr);
+        auto* spec = tool->GetComponent<ToolsProperties>();
+        ASSERT_NE(spec, nullptr) << tool->name();
+        EXPECT_FALSE(spec->digsound.empty());
+        EXPECT_GT(spec->Healthreduce, 0.f);
+        EXPECT_TRUE(tool->GetComponent<ShovelDigEvent>());
+        EXPECT_TRUE(tool->GetComponent<AudioSource>());
+        auto* anim = tool->GetComponent<Animator>();
+        ASSERT_NE(anim, nullptr);
+        EXPECT_EQ(spec->toolanim.get(), anim);
+        EXPECT_TRUE(anim->HasParameter("Active"));
+        EXPECT_TRUE(anim->HasParameter("backidle"));
+        // Some state carves and then ends the stroke.
+        bool relays = false;
+        for (const AnimState& s : anim->controller()->states()) {
+            int dig = -1, off = -1;
+            for (size_t e = 0; e < s.events.size(); ++e) {
+                if (s.events[e].op == "EventDig") dig = static_cast<int>(e);
+                if (s.events[e].op == "EventDigOff") off = static_cast<int>(e);
+            }
+            if (dig >= 0 && off > dig) relays = true;
+        }
+        EXPECT_TRUE(relays) << tool->name();
+    }
+    // The drill's first child holds its models.
+    SceneObject* drills = dm->Toolls[1]->GetChild(0);
+    ASSERT_NE(drills, nullptr);
+    EXPECT_EQ(drills->childCount(), kDigDrillModelCount);
+    EXPECT_TRUE(dm->Toolparent && dm->Bombstart && dm->crosshair && dm->Killbtn);
+}
+
+TEST_F(DigSceneTest, PlayerHasBodyCameraAndDiggingHand) {
+    Load();
+    SceneObject* body = player();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->GetComponent<CharacterController>());
+    auto* interaction = body->GetComponent<PlayerInteraction>();
+    ASSERT_NE(interaction, nullptr);
+    EXPECT_FLOAT_EQ(interaction->interactionRange, 3.f);
+    EXPECT_TRUE(interaction->interactButton);
+    auto* trigger = body->GetComponent<PlayerTrigger>();
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_EQ(trigger->Indoorlight.size(), 4u);
+    ASSERT_EQ(trigger->outdoorLight.size(), 4u);
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(trigger->Indoorlight[c] && trigger->outdoorLight[c]);
+    ASSERT_TRUE(trigger->PlayerMesh);
+    EXPECT_TRUE(trigger->PlayerMesh->GetComponent<SkinnedMeshRenderer>());
+
+    SceneObject* cam = camera();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_TRUE(cam->IsChildOf(body));
+    EXPECT_EQ(Camera::main(world), cam->GetComponent<Camera>());
+    EXPECT_TRUE(cam->GetComponent<DiggingManagement>());
+    EXPECT_TRUE(cam->GetComponent<TerrainDigger>());
+}
+
+TEST_F(DigSceneTest, OfficerTemplateHasAgentStatesAndChildren) {
+    Load();
+    auto* patrol = gm().policeMan->GetComponent<PolicePatrol>();
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_FALSE(gm().policeMan->activeSelf());
+    ASSERT_TRUE(patrol->policeTemplate);
+
+    SceneObject* officer =
+        world.Instantiate(patrol->policeTemplate, gm().Policespawnpoint->position(), Quat{});
+    ASSERT_NE(officer, nullptr);
+    EXPECT_TRUE(officer->GetComponentInChildren<NavMeshAgent>(true));
+    auto* anim = officer->GetComponentInChildren<Animator>(true);
+    ASSERT_NE(anim, nullptr);
+    for (const char* state : {"Walk", "Run", "Idle", "Attack", "Carry"})
+        EXPECT_TRUE(anim->HasState(state)) << state;
+    ASSERT_GE(officer->childCount(), 4);
+    EXPECT_TRUE(officer->GetChild(1)->GetComponent<CapsuleCollider>());
+    EXPECT_FALSE(officer->GetChild(2)->activeSelf());
+    EXPECT_FALSE(officer->GetChild(3)->activeSelf());
+    for (const char* target : {"PoliceObby", "Plane"}) {
+        SceneObject* o = officer->FindChild(target);
+        ASSERT_NE(o, nullptr) << target;
+        auto* c = o->GetComponent<Collider>();
+        ASSERT_NE(c, nullptr) << target;
+        EXPECT_FALSE(c->isTrigger);
+        EXPECT_NE(dig_layers::kLookMask & (1u << o->layer()), 0u) << target;
+    }
+    // The body's capsule never hides "PoliceObby" from the look ray.
+    EXPECT_EQ(dig_layers::kLookMask & (1u << officer->GetChild(1)->layer()), 0u);
+}
+
+// --- the tutorial ------------------------------------------------------------------------------------------
+
+TEST_F(DigSceneTest, EightTutorialMissionsInOrder) {
+    Load();
+    MissionManager* mm = MissionManager::Instance.get();
+    ASSERT_NE(mm, nullptr);
+    ASSERT_EQ(mm->missions.size(), 8u);
+    std::set<std::string> titles;
+    for (size_t i = 0; i < mm->missions.size(); ++i) {
+        const Mission& m = mm->missions[i];
+        EXPECT_EQ(m.missionId, static_cast<int>(i));
+        EXPECT_FALSE(m.missionName.empty());
+        EXPECT_GT(m.missionDescription.size(), 10u);
+        titles.insert(m.missionName);
+    }
+    EXPECT_EQ(titles.size(), 8u);
+    // Bed, carpet and table missions point at their objects; the repeat visits reuse them.
+    EXPECT_TRUE(mm->missions[0].arrowTarget);
+    EXPECT_EQ(mm->missions[4].arrowTarget, mm->missions[0].arrowTarget);
+    EXPECT_EQ(mm->missions[5].arrowTarget, mm->missions[1].arrowTarget);
+    EXPECT_TRUE(mm->missions[3].arrowTarget && mm->missions[6].arrowTarget);
+    EXPECT_TRUE(mm->ArrowHand);
+}
+
+TEST_F(DigSceneTest, FreshStoreStartsTheTutorialWithTheCellLocked) {
+    Load();
+    Frames(5);
+    GameManager& g = gm();
+    MissionManager* mm = MissionManager::Instance.get();
+    ASSERT_NE(mm, nullptr);
+    EXPECT_EQ(mm->currentMissionIndex, 0);
+    EXPECT_EQ(g.missionTitleText->text, mm->missions[0].missionName);
+    EXPECT_EQ(g.missionDescriptionText->text, mm->missions[0].missionDescription);
+    EXPECT_TRUE(mm->missions[0].arrowTarget->activeInHierarchy());
+    EXPECT_TRUE(mm->ArrowHand->activeInHierarchy());
+
+    // The carpet, the table and the door cannot be used yet.
+    EXPECT_FALSE(g.Carpet->GetComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(g.TablePlace->GetComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(g.knockdoor->GetComponent<BoxCollider>()->enabled());
+
+    // No countdown before the first sale.
+    auto* countdown = g.gameObject().GetComponent<PoliceActivation>();
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_FALSE(countdown->enabled());
+    EXPECT_FALSE(g.policetimer->activeInHierarchy());
+    for (const auto& b : g.nothanksbtn) EXPECT_FALSE(b->activeInHierarchy());
+    EXPECT_FALSE(g.policeMan->activeInHierarchy());
+    // The panels wait hidden; the music plays.
+    for (const Ref<SceneObject>& p : {g.PausePanel, g.FailPanel, g.LoadingPanel, g.salepanel,
+                                      g.Agreepanel, g.Shoppanel, g.InventoryWarning})
+        EXPECT_FALSE(p->activeInHierarchy()) << p->name();
+    EXPECT_TRUE(g.MusicgamePlay->isPlaying());
+}
+
+// --- the layout played through ------------------------------------------------------------------------------
+
+// From where the player starts, each of the cell's targets is in reach of the look ray.
+TEST_F(DigSceneTest, TargetsAreInReachFromThePlayersSpot) {
+    world.prefs().SetInt(keys::Firsttime, 1);
+    Load();
+    Frames(3);
+    for (const char* name : {"Prison_Bed", "Carpet", "PlaceTable", "knock_Door"}) {
+        SceneObject* target = world.Find(name);
+        ASSERT_NE(target, nullptr) << name;
+        Face(target->position());
+        SceneObject* seen = LookHit();
+        ASSERT_NE(seen, nullptr) << name;
+        bool isTarget = seen == target || (seen->parent() && seen->parent()->name() == "Carpet" &&
+                                           std::string(name) == "Carpet");
+        EXPECT_TRUE(isTarget) << name << " hides behind " << seen->name();
+    }
+}
+
+// The whole dig: take the tool, fold the carpet, carve over each treasure, collect what comes
+// loose. The fourth attempt finds the bag full and finishes the tutorial's digging mission.
+TEST_F(DigSceneTest, EveryTreasureCanBeDugOutAndCollected) {
+    Load();
+    Frames(3);
+    GameManager& g = gm();
+    MissionManager* mm = MissionManager::Instance.get();
+
+    Face(world.Find("Prison_Bed")->position());
+    Interact();
+    EXPECT_TRUE(g.Toolinhand);
+    EXPECT_EQ(mm->currentMissionIndex, 1);
+    Face(world.Find("Carpet")->position());
+    Interact();
+    ASSERT_TRUE(g.Carpetfold);
+    EXPECT_EQ(mm->currentMissionIndex, 2);
+    world.RunFor(2.5f);  // the carving kit gets ready
+    ASSERT_TRUE(g.Digging->object()->activeInHierarchy());
+
+    std::vector<SceneObject*> treasures = world.FindObjectsWithTag("CollectTreasure");
+    ASSERT_GE(treasures.size(), 4u);
+    int expectedAmount = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        SceneObject* t = treasures[i];
+        auto* spec = t->GetComponent<CollectableObjects>();
+        Face(t->position());
+        Frames(1);
+        ASSERT_TRUE(g.Digging->interactable) << t->name() << ": the ground is not diggable here";
+        ASSERT_TRUE(Click(g.Digging)) << t->name();
+        ASSERT_TRUE(world.RunUntil([&] { return spec->ispickable; }, 3.f))
+            << t->name() << " did not come loose";
+        world.RunFor(2.5f);  // it jumps and settles
+        Vec3 lo, hi;
+        t->GetComponent<BoxCollider>()->GetBounds(lo, hi);
+        auto* ground = world.Find("Terrain")->GetComponent<Terrain>();
+        float surface = ground->SampleHeight(t->position()) + ground->object()->position().y;
+        EXPECT_GT(hi.y, surface) << t->name() << " stayed under the ground";
+
+        Face(t->position());
+        Frames(2);
+        ASSERT_TRUE(g.Collect->object()->activeInHierarchy()) << t->name() << " is out of aim";
+        ASSERT_TRUE(Click(g.Collect));
+        world.RunFor(0.5f);
+        if (i < 3) {
+            expectedAmount += spec->ObjectPrice;
+            EXPECT_EQ(g.CollectInvnetory, static_cast<int>(i) + 1);
+            EXPECT_FALSE(t->activeInHierarchy());
+        } else {
+            // The bag is full: refused, and the tutorial's digging step is done.
+            EXPECT_EQ(g.CollectInvnetory, 3);
+            EXPECT_TRUE(g.InventoryWarning->activeInHierarchy());
+            EXPECT_EQ(mm->currentMissionIndex, 3);
+        }
+    }
+    EXPECT_TRUE(g.inventoryfull);
+    EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount, 0), expectedAmount);
+    EXPECT_EQ(g.BagInvent->text, "3");
+}
+
+// The officer walks his route to the door; the player at the door can look at him.
+TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
+    world.prefs().SetInt(keys::Firsttime, 1);
+    Load();
+    Frames(3);
+    GameManager& g = gm();
+
+    // The route lies on the navigation mesh and leads from the spawn point to the door.
+    NavPath path;
+    ASSERT_TRUE(world.nav().CalculatePath(g.Policespawnpoint->position(),
+                                          g.PrisonPoint.back()->position(), path));
+    EXPECT_EQ(path.status, NavPathStatus::Complete);
+    EXPECT_LT(Distance(g.PrisonPoint.back()->position(), g.knockdoor->position()), 1.6f);
+    // And on through the doorway to where the player stands.
+    ASSERT_TRUE(world.nav().CalculatePath(g.PrisonPoint.back()->position(),
+                                          g.MainPlayer->GetChild(0)->position(), path));
+    EXPECT_EQ(path.status, NavPathStatus::Complete);
+
+    Face(g.knockdoor->position());
+    Interact();
+    ASSERT_TRUE(g.Activepolice);
+    auto* patrol = g.policeMan->GetComponent<PolicePatrol>();
+    ASSERT_TRUE(world.RunUntil([&] { return patrol->checkingPrison; }, 30.f))
+        << "the officer never reached the cell";
+    EXPECT_TRUE(g.knockdoor->GetComponent<SlidingDoor>()->isOpen);
+
+    StandAt(dig_layout::kDoorStand);
+    Frames(2);
+    SceneObject* obby = patrol->policeInstance->FindChild("PoliceObby");
+    Face(obby->position());
+    Frames(2);
+    EXPECT_EQ(LookHit(), obby);
+    // Two treasures short of a deal: his notice shows.
+    EXPECT_TRUE(g.WarningInventory->activeInHierarchy());
+}
+
+// --- chapters ------------------------------------------------------------------------------------------------
+
+TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
+    for (int chapter = 0; chapter < 4; ++chapter) {
+        SCOPED_TRACE(chapter);
+        World w;
+        RegisterContent(w);
+        w.prefs().SetInt(keys::SelectMode, chapter);
+        ASSERT_TRUE(w.LoadSceneNow(kDigSceneName));
+        ASSERT_TRUE(w.RunUntil(
+            [&] {
+                Scene* s = w.GetSceneByName(kDigChapterScenes[chapter]);
+                return s && s->isLoaded();
+            },
+            5.f));
+        EXPECT_EQ(w.activeScene()->name(), kDigSceneName);
+        auto* additive = AdditiveScene::Instance.get();
+        ASSERT_NE(additive, nullptr);
+        EXPECT_EQ(additive->sceneToLoad, kDigChapterScenes[chapter]);
+
+        auto* trigger = w.FindWithTag("Player")->GetComponent<PlayerTrigger>();
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(trigger->Indoorlight[c]->IsActiveAndEnabled(), c == chapter) << c;
+
+        const bool bombs = chapter == 1 || chapter == 2;
+        DiggingManagement* dm = DiggingManagement::instance.get();
+        EXPECT_EQ(dm->Bombstart->activeSelf(), bombs);
+        EXPECT_EQ(dm->Toolparent->activeSelf(), !bombs);
+        ASSERT_EQ(dm->Bombdown.size(), 2u);
+        EXPECT_TRUE(dm->Bombdown[0]->GetComponentInChildren<bombexplode>(true));
+        EXPECT_TRUE(dm->Bombdown[1]->GetComponentInChildren<bombexplode>(true));
+        EXPECT_EQ(w.FindWithTag("StartBombs") != nullptr, bombs);
+        if (bombs) {
+            // The bomb button starts the chapter's set, which blows the rocks away.
+            dm->BombStart();
+            EXPECT_TRUE(dm->Toolparent->activeSelf());
+            w.RunFor(5.5f);
+            EXPECT_FALSE(w.FindAny("rocks")->activeSelf());
+        }
+    }
+}
+
+TEST_F(DigSceneTest, AnimalsAndTrainsMoveOnTheirPaths) {
+    Load();
+    std::vector<SceneObject*> animals = world.FindObjectsWithTag("Animals");
+    ASSERT_GE(animals.size(), 1u);
+    std::vector<Vec3> before;
+    for (SceneObject* a : animals) {
+        EXPECT_TRUE(a->GetComponent<SplinePathMover>());
+        auto* clips = a->GetComponent<Animation>();
+        ASSERT_NE(clips, nullptr);
+        EXPECT_TRUE(clips->HasClip("die"));
+        EXPECT_TRUE(a->GetComponent<AudioSource>());
+        EXPECT_TRUE(a->GetComponent<Collider>());
+        before.push_back(a->position());
+    }
+    auto* trains = TrainSystem::instance.get();
+    ASSERT_NE(trains, nullptr);
+    ASSERT_GE(trains->Trains.size(), 2u);
+    ASSERT_GE(trains->voices.size(), 2u);
+    world.RunFor(2.f);
+    for (size_t i = 0; i < animals.size(); ++i)
+        EXPECT_GT(Distance(before[i], animals[i]->position()), 0.5f) << animals[i]->name();
+    // The first set pulls into the station and stops there with the braking sound.
+    SceneObject* first = trains->Trains[0].get();
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return first->GetComponent<SplinePathMover>()->paused(); }, 15.f));
+    EXPECT_LT(std::fabs(first->position().x), 0.5f);
+    EXPECT_GE(world.audio().CountPlayed("TrainBrake"), 1);
+}
+
+}  // namespace
+}  // namespace cb

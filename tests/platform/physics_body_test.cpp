@@ -1,0 +1,136 @@
+// Rigid bodies: held still, released with an impulse, constraints, kinematic following,
+// compound shapes made of child colliders.
+#include <gtest/gtest.h>
+
+#include "physics_test_util.h"
+
+namespace cb {
+namespace {
+
+using testing_util::MakeBox;
+using testing_util::MakeFloor;
+
+class BodyTest : public ::testing::Test {
+protected:
+    World world;
+};
+
+// A buried treasure held still as the content does it: kinematic, or frozen without gravity.
+Rigidbody* MakeTreasure(World& w, bool kinematic) {
+    SceneObject* o = MakeBox(w, "Treasure", {0, 2, 0}, {0.3f, 0.3f, 0.3f});
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->mass = 2;
+    rb->useGravity = false;
+    if (kinematic) rb->isKinematic = true;
+    else rb->constraints = RigidbodyConstraints::FreezeAll;
+    return rb;
+}
+
+TEST_F(BodyTest, HeldBodyStaysAndAReleaseImpulseMovesItAtOnce) {
+    for (bool kinematic : {true, false}) {
+        World w;
+        MakeFloor(w, 0);
+        Rigidbody* rb = MakeTreasure(w, kinematic);
+        w.RunFor(0.5f);
+        EXPECT_NEAR(rb->object()->position().y, 2, 1e-5f) << kinematic;
+
+        rb->isKinematic = false;
+        rb->useGravity = true;
+        rb->constraints = RigidbodyConstraints::None;
+        rb->AddForce({0, 100, 0}, ForceMode::Impulse);
+        EXPECT_NEAR(rb->velocity().y, 50, 1e-3f) << kinematic;  // 100 N s on 2 kg
+        w.RunFor(0.05f);
+        EXPECT_GT(rb->object()->position().y, 3.5f) << kinematic;
+        w.RunFor(12);  // up about 127 m and back down onto the floor
+        EXPECT_NEAR(rb->object()->position().y, 0.15f, 0.05f) << kinematic;
+    }
+}
+
+TEST_F(BodyTest, ForceModesAndConstraints) {
+    struct Case {
+        ForceMode mode;
+        RigidbodyConstraints constraints;
+        float expected_vy;  // right after AddForce({0, 10, 0}) on 2 kg
+    };
+    const Case cases[] = {
+        {ForceMode::Impulse, RigidbodyConstraints::None, 5},
+        {ForceMode::VelocityChange, RigidbodyConstraints::None, 10},
+        {ForceMode::Impulse, RigidbodyConstraints::FreezePositionY, 0},
+        {ForceMode::Impulse, RigidbodyConstraints::FreezeAll, 0},
+        {ForceMode::Impulse, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation, 5},
+        {ForceMode::Force, RigidbodyConstraints::None, 0},  // applied over the next step
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject* o = MakeBox(w, "Body", {0, 10, 0}, {1, 1, 1});
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->mass = 2;
+        rb->useGravity = false;
+        rb->constraints = c.constraints;
+        rb->AddForce({0, 10, 0}, c.mode);
+        EXPECT_NEAR(rb->velocity().y, c.expected_vy, 1e-3f) << static_cast<int>(c.mode);
+    }
+    // A force of m * 10 N for one step gives 10 m/s^2 x 0.02 s.
+    World w;
+    SceneObject* o = MakeBox(w, "Body", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->AddForce({0, 10, 0}, ForceMode::Force);
+    w.physics().Step(0.02f);
+    EXPECT_NEAR(rb->velocity().y, 0.2f, 1e-3f);
+    // A kinematic body takes no force.
+    rb->isKinematic = true;
+    rb->AddForce({0, 10, 0}, ForceMode::Impulse);
+    EXPECT_EQ(rb->velocity().y, 0);
+}
+
+TEST_F(BodyTest, DynamicBoxLandsOnTheFloorAndSleeps) {
+    MakeFloor(world, 0);
+    SceneObject* box = MakeBox(world, "Box", {0, 3, 0}, {1, 1, 1});
+    auto* rb = box->AddComponent<Rigidbody>();
+    world.RunFor(4);
+    EXPECT_NEAR(box->position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(rb->velocity().Magnitude(), 0, 0.05f);
+    EXPECT_TRUE(rb->IsSleeping());
+    // Moving the object by hand teleports the body and wakes it.
+    box->SetPosition({5, 3, 0});
+    world.RunFor(2);
+    EXPECT_NEAR(box->position().x, 5, 0.01f);
+    EXPECT_NEAR(box->position().y, 0.5f, 0.03f);
+}
+
+TEST_F(BodyTest, KinematicBodyFollowsItsTransformAndPushesDynamicOnes) {
+    MakeFloor(world, 0);
+    SceneObject* pusher = MakeBox(world, "Pusher", {-2, 0.5f, 0}, {1, 1, 1});
+    pusher->AddComponent<Rigidbody>()->isKinematic = true;
+    SceneObject* crate = MakeBox(world, "Crate", {0, 0.5f, 0}, {1, 1, 1});
+    crate->AddComponent<Rigidbody>();
+    for (int i = 0; i < 90; ++i) {
+        pusher->Translate({2.f / 60.f, 0, 0});
+        world.Step(1.f / 60.f);
+    }
+    EXPECT_NEAR(pusher->position().x, 1, 1e-3f);
+    EXPECT_GT(crate->position().x, 1.4f);
+}
+
+TEST_F(BodyTest, ChildCollidersBelongToTheBody) {
+    MakeFloor(world, 0);
+    SceneObject* root = world.CreateObject("Cart");
+    root->SetPosition({0, 3, 0});
+    auto* rb = root->AddComponent<Rigidbody>();
+    SceneObject* wheel = MakeBox(world, "Wheel", {0, 3, 0}, {2, 0.5f, 2});
+    wheel->SetParent(root);
+    wheel->SetLocalPosition({0, -1, 0});
+    world.RunFor(3);
+    // The child box carries the body down to the floor: its bottom rests at 0.
+    EXPECT_NEAR(wheel->position().y, 0.25f, 0.05f);
+    EXPECT_NEAR(root->position().y, 1.25f, 0.05f);
+    RaycastHit hit;
+    ASSERT_TRUE(world.physics().Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.object, wheel);
+    EXPECT_EQ(hit.rigidbody, rb);
+    EXPECT_EQ(hit.collider->attachedRigidbody(), rb);
+}
+
+}  // namespace
+}  // namespace cb

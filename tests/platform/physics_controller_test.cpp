@@ -1,0 +1,147 @@
+// The capsule character controller: falling, landing, walking, walls, steps and zones.
+#include <gtest/gtest.h>
+
+#include "physics_test_util.h"
+
+namespace cb {
+namespace {
+
+using testing_util::ContactRecorder;
+using testing_util::MakeBox;
+using testing_util::MakeFloor;
+
+class ControllerTest : public ::testing::Test {
+protected:
+    // A 2 m capsule whose object origin is at its centre.
+    CharacterController* MakePlayer(Vec3 at) {
+        player = world.CreateObject("Player");
+        player->SetPosition(at);
+        cc = player->AddComponent<CharacterController>();
+        cc->height = 2;
+        cc->radius = 0.4f;
+        return cc;
+    }
+    // SimpleMove for `seconds` of frames.
+    void WalkFor(Vec3 speed, float seconds) {
+        int frames = static_cast<int>(seconds * 60 + 0.5f);
+        for (int i = 0; i < frames; ++i) {
+            world.Step(1.f / 60.f);
+            cc->SimpleMove(speed);
+        }
+    }
+    World world;
+    SceneObject* player = nullptr;
+    CharacterController* cc = nullptr;
+};
+
+TEST_F(ControllerTest, FallingSpeedPassesMinusSevenAndGroundedRisesOnLanding) {
+    MakeFloor(world, 0);
+    MakePlayer({0, 11, 0});
+    float lowest_vy = 0;
+    bool was_fast_in_air = false;
+    int landed_frame = -1;
+    for (int frame = 0; frame < 180 && landed_frame < 0; ++frame) {
+        world.Step(1.f / 60.f);
+        cc->SimpleMove({});
+        if (!cc->isGrounded()) {
+            lowest_vy = std::min(lowest_vy, cc->velocity().y);
+            if (cc->velocity().y <= -7) was_fast_in_air = true;
+        } else {
+            landed_frame = frame;
+        }
+    }
+    EXPECT_TRUE(was_fast_in_air);
+    EXPECT_LT(lowest_vy, -7);
+    ASSERT_GE(landed_frame, 0);
+    // Free fall of 10 m takes about 1.43 s.
+    EXPECT_NEAR(landed_frame / 60.f, 1.43f, 0.1f);
+    EXPECT_NEAR(player->position().y, 1 + cc->skinWidth, 0.01f);
+    // Standing: grounded every frame, at rest.
+    for (int i = 0; i < 30; ++i) {
+        world.Step(1.f / 60.f);
+        cc->SimpleMove({});
+        ASSERT_TRUE(cc->isGrounded()) << i;
+        EXPECT_NEAR(cc->velocity().y, 0, 0.2f);
+    }
+}
+
+TEST_F(ControllerTest, WalksOnTheFloorGroundedAndIsStoppedByWalls) {
+    MakeFloor(world, 0);
+    MakeBox(world, "Wall", {0, 1.5f, 5}, {10, 3, 1});  // its near face at z = 4.5
+    MakePlayer({0, 1.02f, 0});
+    for (int i = 0; i < 120; ++i) {
+        world.Step(1.f / 60.f);
+        cc->SimpleMove({0, 0, 3});
+        ASSERT_TRUE(cc->isGrounded()) << i;
+    }
+    EXPECT_NEAR(player->position().z, 4.5f - 0.4f - cc->skinWidth, 0.02f);
+    EXPECT_NEAR(player->position().y, 1.02f, 0.01f);
+    EXPECT_TRUE(Has(cc->collisionFlags(), CollisionFlags::Sides));
+    // Sliding along the wall: the sideways part goes on.
+    WalkFor({2, 0, 2}, 1);
+    EXPECT_NEAR(player->position().x, 2, 0.1f);
+    EXPECT_NEAR(player->position().z, 4.5f - 0.4f - cc->skinWidth, 0.02f);
+}
+
+TEST_F(ControllerTest, StepsOntoLowLedgesButNotHighOnes) {
+    struct Case {
+        float ledge;
+        bool climbs;
+    };
+    for (const Case c : {Case{0.2f, true}, Case{0.6f, false}}) {
+        World w;
+        MakeFloor(w, 0);
+        MakeBox(w, "Ledge", {0, c.ledge * 0.5f, 5}, {10, c.ledge, 6});  // from z = 2 on
+        SceneObject* p = w.CreateObject("Player");
+        p->SetPosition({0, 1.02f, 0});
+        auto* ctl = p->AddComponent<CharacterController>();
+        ctl->radius = 0.4f;
+        for (int i = 0; i < 120; ++i) {
+            w.Step(1.f / 60.f);
+            ctl->SimpleMove({0, 0, 2});
+        }
+        if (c.climbs) {
+            EXPECT_GT(p->position().z, 3) << c.ledge;
+            EXPECT_NEAR(p->position().y, 1.02f + c.ledge, 0.03f) << c.ledge;
+        } else {
+            EXPECT_NEAR(p->position().z, 2 - 0.4f - ctl->skinWidth, 0.03f) << c.ledge;
+        }
+        EXPECT_TRUE(ctl->isGrounded());
+    }
+}
+
+TEST_F(ControllerTest, WalkingIntoAZoneReportsEnterAndExitOnce) {
+    MakeFloor(world, 0);
+    SceneObject* zone = MakeBox(world, "SalePoint", {0, 1, 3}, {2, 2, 2}, 0, true);
+    auto* zone_rec = zone->AddComponent<ContactRecorder>();
+    MakePlayer({0, 1.02f, 0});
+    auto* player_rec = player->AddComponent<ContactRecorder>();
+    WalkFor({0, 0, 3}, 2.5f);  // through the zone to z = 7.5
+    EXPECT_GT(player->position().z, 6.5f);  // a trigger does not block
+    for (ContactRecorder* r : {zone_rec, player_rec}) {
+        EXPECT_EQ(r->Count("TriggerEnter"), 1);
+        EXPECT_EQ(r->Count("TriggerExit"), 1);
+    }
+    EXPECT_EQ(player_rec->entries[0].other, "SalePoint");
+}
+
+TEST_F(ControllerTest, RaysHitTheCapsuleButNotFromInside) {
+    MakePlayer({0, 1, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(world.physics().Raycast({0, 1, -5}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.object, player);
+    EXPECT_NEAR(hit.distance, 4.6f, 1e-3f);
+    EXPECT_FALSE(world.physics().Raycast({0, 1.6f, 0}, {0, 0, 1}, hit));  // the camera inside
+}
+
+TEST_F(ControllerTest, NothingMovesWhilePaused) {
+    MakeFloor(world, 0);
+    MakePlayer({0, 5, 0});
+    world.SetTimeScale(0);
+    WalkFor({1, 0, 1}, 0.5f);
+    EXPECT_EQ(player->position().y, 5);
+    EXPECT_EQ(cc->velocity().Magnitude(), 0);
+}
+
+}  // namespace
+}  // namespace cb
