@@ -3,7 +3,11 @@
 namespace cb {
 
 const std::vector<BuiltinScenario>& BuiltinScenarios() {
-    static const std::vector<BuiltinScenario> all = {};
+    static const std::vector<BuiltinScenario> all = [] {
+        std::vector<BuiltinScenario> v = DigScenarios();
+        for (auto& s : MenuScenarios()) v.push_back(std::move(s));
+        return v;
+    }();
     return all;
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/desktop/desktop.h"  // desktop view
 #include "app/scenario.h"
 #include "content/content.h"
 #include "platform/core/world.h"
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
     app.add_option("--frames", frames, "Frames to render before the screenshot");
     app.add_flag("--fresh", fresh, "Start from an empty progress store");
     app.add_flag("--mute", mute, "No sound");
+    // --- desktop view: the start scene, hidden from --help -------------------------------
+    std::string desktop_scene;
+    app.add_option("--scene", desktop_scene, "Scene the window starts in")->group("");
+    // ----------------------------------------------------------------------------------------
     CLI11_PARSE(app, argc, argv);
 
     if (list) {
@@ -66,6 +71,22 @@ int main(int argc, char** argv) {
     options.echoLog = false;
     cb::World world(options);
     cb::RegisterContent(world);
+
+    // --- desktop view: a window when a display exists (or for a screenshot), unless a
+    // headless run, a scenario or a script was asked for --------------------------------------
+    if (!headless && script.empty() && scenario.empty() &&
+        (!screenshot.empty() || cb::DisplayAvailable())) {
+        cb::DesktopOptions desktop;
+        desktop.mute = mute;
+        desktop.screenshotPath = screenshot;
+        desktop.frames = frames;
+        desktop.startScene = desktop_scene;
+        int status = cb::RunDesktop(world, desktop);
+        world.prefs().Flush();
+        // No window after all (a display that cannot be opened): the headless run follows.
+        if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
+    }
+    // ----------------------------------------------------------------------------------------
 
     cb::ScenarioRunner runner(world, std::cout);
     cb::ScenarioResult result;

@@ -68,5 +68,8 @@ struct BuiltinScenario {
     std::function<ScenarioResult(ScenarioRunner&)> run;
 };
 const std::vector<BuiltinScenario>& BuiltinScenarios();
+// The scenarios of each area (scenarios_dig.cpp, scenarios_menus.cpp), gathered above.
+std::vector<BuiltinScenario> DigScenarios();
+std::vector<BuiltinScenario> MenuScenarios();
 
 }  // namespace cb

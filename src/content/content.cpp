@@ -12,6 +12,17 @@ void RegisterContent(World& world) {
     (void)world;
 }
 
+SceneObject* EnsureServicesObject(World& world) {
+    if (RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get())
+        if (&holder->world() == &world) return holder->object();
+    for (SceneObject* root : world.persistentScene()->roots())
+        if (root->GetComponent<RemoteConfigurationSetting>()) return root;
+    SceneObject* host = world.CreateObject("AdsManager");
+    host->AddComponent<RemoteConfigurationSetting>();
+    world.DontDestroyOnLoad(host);
+    return host;
+}
+
 std::string ShippedSettingsPath() { return std::string(CELLBREAK_CONTENT_DIR) + "/settings.json"; }
 
 }  // namespace cb

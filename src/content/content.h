@@ -5,9 +5,15 @@
 
 namespace cb {
 class World;
+class SceneObject;
 
 // Registers every scene of the game and resets the program-wide state every run starts from.
 void RegisterContent(World& world);
+
+// The long-lived services object ("AdsManager": the remote-configuration holder, later joined
+// by the advertising manager). The application's first scene calls this; it survives scene
+// loads, and a second call finds the one that exists.
+SceneObject* EnsureServicesObject(World& world);
 
 // The settings file shipped with the content.
 std::string ShippedSettingsPath();

@@ -99,21 +99,69 @@ struct TreasureDef {
     Vec3 position;  // x and z; y is chosen so the top lies just under the ground
 };
 
-// 1.2 m apart, so one carve (brush 0.6 m plus the kit's touch margin) reaches one treasure only.
+// Two rows of three under the carpet, 0.8 m and 1 m apart.
 const TreasureDef kTreasures[] = {
-    {1, "Gold Bar", "A heavy bar of old gold, stamped with a crown.", 250, 300, "treasure_goldbar",
-     {0.36f, 0.16f, 0.22f}, {0.95f, 0.78f, 0.20f, 1}, {-0.6f, 0, -0.4f}},
-    {2, "Silver Watch", "A pocket watch that still ticks.", 120, 150, "treasure_watch",
-     {0.22f, 0.10f, 0.22f}, {0.80f, 0.80f, 0.86f, 1}, {0.6f, 0, -0.4f}},
-    {3, "Ruby Ring Box", "A velvet box with a deep red ring inside.", 400, 480, "treasure_ring",
-     {0.20f, 0.16f, 0.20f}, {0.70f, 0.10f, 0.25f, 1}, {-0.6f, 0, -1.6f}},
-    {4, "Coin Pouch", "Coins from another century.", 80, 100, "treasure_coins",
-     {0.26f, 0.18f, 0.26f}, {0.55f, 0.40f, 0.22f, 1}, {0.6f, 0, -1.6f}},
+    {1,
+     "Gold Bar",
+     "A heavy bar of old gold, stamped with a crown.",
+     250,
+     300,
+     "treasure_goldbar",
+     {0.36f, 0.18f, 0.22f},
+     {0.95f, 0.78f, 0.20f, 1},
+     {-0.8f, 0, -0.5f}},
+    {2,
+     "Silver Watch",
+     "A pocket watch in its case; it still ticks.",
+     120,
+     150,
+     "treasure_watch",
+     {0.24f, 0.18f, 0.24f},
+     {0.80f, 0.80f, 0.86f, 1},
+     {0, 0, -0.5f}},
+    {3,
+     "Ruby Ring Box",
+     "A velvet box with a deep red ring inside.",
+     400,
+     480,
+     "treasure_ring",
+     {0.20f, 0.18f, 0.20f},
+     {0.70f, 0.10f, 0.25f, 1},
+     {0.8f, 0, -0.5f}},
+    {4,
+     "Coin Pouch",
+     "Coins from another century.",
+     80,
+     100,
+     "treasure_coins",
+     {0.26f, 0.20f, 0.26f},
+     {0.55f, 0.40f, 0.22f, 1},
+     {-0.8f, 0, -1.5f}},
+    {5,
+     "Pearl Necklace",
+     "Somebody's grandmother wore it to church.",
+     180,
+     220,
+     "treasure_pearls",
+     {0.28f, 0.18f, 0.20f},
+     {0.92f, 0.92f, 0.88f, 1},
+     {0, 0, -1.5f}},
+    {6,
+     "Jade Figurine",
+     "A small green dragon, cold to the touch.",
+     320,
+     390,
+     "treasure_jade",
+     {0.20f, 0.26f, 0.20f},
+     {0.25f, 0.65f, 0.40f, 1},
+     {0.8f, 0, -1.5f}},
 };
 constexpr float kTreasureCover = 0.02f;  // metres of ground over a treasure's top
-constexpr float kTreasureMass = 30.f;    // the contact release's impulse of 100 lifts it ~0.6 m
+// The contact release's upward impulse of 100 gives it 2.2 m/s: it hops about 0.25 m and lands
+// slowly enough (with at least 0.18 m of thickness) not to sink through the carved ground.
+constexpr float kTreasureMass = 45.f;
 
-// --- what the builder passes between its parts ----------------------------------------------------
+// --- what the builder passes between its parts ---------------------------------------------------
 
 struct Build {
     World& world;
@@ -153,7 +201,7 @@ SceneObject* Marker(Build& b, std::string name, Vec3 position) {
     return m;
 }
 
-// --- the cell -------------------------------------------------------------------------------------
+// --- the cell ------------------------------------------------------------------------------------
 
 void BuildCell(Build& b) {
     World& w = b.world;
@@ -204,6 +252,8 @@ void BuildCell(Build& b) {
     auto* look = ground->AddComponent<MeshRenderer>();
     look->primitive = Primitive::Terrain;
     look->color = kDirt;
+    // Rock under the diggable ground: nothing that comes loose deep down falls out of the cell.
+    kit::Box(w, "Bedrock", cell, {0, -1.15f, 0}, {5.2f, 0.3f, 6.4f}, kConcreteDark);
 }
 
 void BuildFurniture(Build& b) {
@@ -222,8 +272,8 @@ void BuildFurniture(Build& b) {
 
     // The carpet over the dig spot: the clickable part under a parent named "Carpet". Lying
     // flat its box covers the spot; folded, its capsule is the roll at the near edge.
-    SceneObject* carpet = kit::Empty(w, "Carpet", cell, {dig_layout::kCarpetCenter.x, 0.025f,
-                                                        dig_layout::kCarpetCenter.z});
+    SceneObject* carpet = kit::Empty(
+        w, "Carpet", cell, {dig_layout::kCarpetCenter.x, 0.025f, dig_layout::kCarpetCenter.z});
     carpet->AddComponent<NavMeshSource>()->mode = NavMeshSource::Mode::None;
     {
         AnimatorControllerDef def;
@@ -263,11 +313,13 @@ void BuildFurniture(Build& b) {
         kit::Box(w, "knock_Door", cell, {0, 1.15f, 3.1f}, {1.6f, 2.3f, 0.1f}, kSteel);
     door->SetLayer(kInteractable);
     door->GetComponent<BoxCollider>()->navigation = NavContribution::None;
+    // Two sources: the knock (the first, which the interaction plays) and the door's own,
+    // whose clip the sliding door swaps between opening and closing.
     AddSource(*door, Clip("DoorKnock", 0.8f), false, 1);
     auto* slider = door->AddComponent<SlidingDoor>();
     slider->openOffset = {1.7f, 0, 0};
     slider->slideSpeed = 2;
-    slider->Door = door->GetComponent<AudioSource>();
+    slider->Door = AddSource(*door, {}, false, 1);
     slider->audioClips = {Clip("DoorOpen", 1.2f), Clip("DoorClose", 1.1f)};
     SceneObject* doorBlocker = kit::Empty(w, "DoorBlocker", door);
     doorBlocker->SetLayer(kIgnoreRaycastLayer);
@@ -283,7 +335,7 @@ void BuildFurniture(Build& b) {
     kit::Box(w, "ToolRack", cell, {-2.42f, 1.0f, 2.3f}, {0.1f, 0.08f, 1.2f}, kWood);
 }
 
-// --- tools ----------------------------------------------------------------------------------------
+// --- tools ---------------------------------------------------------------------------------------
 
 struct ToolLook {
     const char* name;
@@ -339,7 +391,7 @@ SceneObject* DiggingTool(World& w, const char* name, int id, float cost,
     return tool;
 }
 
-// --- the player -------------------------------------------------------------------------------------
+// --- the player ----------------------------------------------------------------------------------
 
 void BuildPlayer(Build& b) {
     World& w = b.world;
@@ -355,8 +407,8 @@ void BuildPlayer(Build& b) {
 
     // Child 0: where a catching officer runs to.
     kit::Empty(w, "CatchPoint", player, {0, 0, 0.5f});
-    SceneObject* body = kit::Capsule(w, "PlayerMesh", player, {0, 0.9f, 0}, 0.3f, 1.8f,
-                                     kPrisonOrange, Body::None);
+    SceneObject* body =
+        kit::Capsule(w, "PlayerMesh", player, {0, 0.9f, 0}, 0.3f, 1.8f, kPrisonOrange, Body::None);
     kit::MakeSkinned(*body);
 
     // The guidance arrow walks the navigation mesh from the player's feet.
@@ -384,13 +436,12 @@ void BuildPlayer(Build& b) {
     // The hand: the tool models, the two digging tools and the bomb detonator.
     SceneObject* hand = kit::Empty(w, "Toolparent", cam, {0.32f, -0.38f, 0.55f}, {20, -8, 0});
     auto controller = ToolController(w);
-    SceneObject* shovel = DiggingTool(
-        w, "Shovel", 0, 0.05f,
-        {Clip("ShovelDig1", 0.6f), Clip("ShovelDig2", 0.6f), Clip("ShovelDig3", 0.7f)}, hand,
-        controller);
-    SceneObject* drill = DiggingTool(w, "Drill", 1, 0.03f,
-                                     {Clip("DrillDig1", 0.9f), Clip("DrillDig2", 0.9f)}, hand,
-                                     controller);
+    SceneObject* shovel =
+        DiggingTool(w, "Shovel", 0, 0.05f,
+                    {Clip("ShovelDig1", 0.6f), Clip("ShovelDig2", 0.6f), Clip("ShovelDig3", 0.7f)},
+                    hand, controller);
+    SceneObject* drill = DiggingTool(
+        w, "Drill", 1, 0.03f, {Clip("DrillDig1", 0.9f), Clip("DrillDig2", 0.9f)}, hand, controller);
     SceneObject* drills = kit::Empty(w, "DrillModels", drill);
     const Color drillColors[kDigDrillModelCount] = {
         {0.9f, 0.75f, 0.1f, 1}, {0.2f, 0.5f, 0.9f, 1}, {0.85f, 0.2f, 0.2f, 1}};
@@ -451,7 +502,7 @@ void BuildBedTools(Build& b) {
     }
 }
 
-// --- the treasures and the table ----------------------------------------------------------------------
+// --- the treasures and the table -----------------------------------------------------------------
 
 SceneObject* TreasureModel(World& w, const TreasureDef& t, std::string name, SceneObject* parent,
                            Vec3 position, Body body) {
@@ -464,10 +515,16 @@ void BuildTreasures(Build& b) {
     int index = 0;
     for (const TreasureDef& t : kTreasures) {
         Vec3 at{t.position.x, -kTreasureCover - t.size.y / 2, t.position.z};
-        SceneObject* o = TreasureModel(w, t, "Treasure" + std::to_string(index++), buried, at,
-                                       Body::Solid);
+        SceneObject* o =
+            TreasureModel(w, t, "Treasure" + std::to_string(index++), buried, at, Body::Solid);
         o->SetTag("CollectTreasure");
         o->SetLayer(kTreasure);
+        // Each treasure lies on a stone slab: one that a nearby carve shakes loose while it is
+        // still covered stays where it was (and comes to light with the next carve above it)
+        // instead of sinking away under the ground.
+        kit::Box(w, "TreasureSlab" + std::to_string(index - 1), buried,
+                 {at.x, at.y - t.size.y / 2 - 0.03f, at.z},
+                 {t.size.x + 0.5f, 0.06f, t.size.z + 0.5f}, kConcreteDark);
         auto* rb = o->AddComponent<Rigidbody>();
         rb->mass = kTreasureMass;
         rb->isKinematic = true;
@@ -490,9 +547,9 @@ void BuildTable(Build& b) {
     b.table = tm;
     SceneObject* places = kit::Empty(w, "TableSlots");
     for (int i = 0; i < 3; ++i) {
-        SceneObject* slot = kit::Empty(w, "tableSlots" + std::to_string(i), places,
-                                       {1.95f, 0.9f, 0.1f + 0.5f * static_cast<float>(i)},
-                                       {0, 90, 0});
+        SceneObject* slot =
+            kit::Empty(w, "tableSlots" + std::to_string(i), places,
+                       {1.95f, 0.9f, 0.1f + 0.5f * static_cast<float>(i)}, {0, 90, 0});
         tm->tableSlots.push_back(slot);
     }
     // Sold loot flies through the open door to the waiting officer.
@@ -509,7 +566,7 @@ void BuildTable(Build& b) {
     }
 }
 
-// --- the police ---------------------------------------------------------------------------------------
+// --- the police ----------------------------------------------------------------------------------
 
 // The officer: walks on the navigation mesh, plays his five states; child 1 is his body's
 // capsule (it never stands in a ray's way), children 2 and 3 the loot he carries away,
@@ -529,12 +586,12 @@ SceneObject* BuildOfficer(World& w) {
     def.AddState("Carry", 1.f, true);
     officer->AddComponent<Animator>(AnimatorController::Create(std::move(def), &w.log()));
 
-    SceneObject* mesh = kit::Capsule(w, "PoliceMesh", officer, {0, 0.9f, 0}, 0.3f, 1.8f,
-                                     kUniform, Body::None);
+    SceneObject* mesh =
+        kit::Capsule(w, "PoliceMesh", officer, {0, 0.9f, 0}, 0.3f, 1.8f, kUniform, Body::None);
     kit::MakeSkinned(*mesh);
     kit::Sphere(w, "Head", mesh, {0, 0.75f, 0}, 0.14f, kSkin, Body::None);
-    SceneObject* body = kit::Capsule(w, "PoliceBody", officer, {0, 0.9f, 0}, 0.3f, 1.8f, kUniform,
-                                     Body::Solid);
+    SceneObject* body =
+        kit::Capsule(w, "PoliceBody", officer, {0, 0.9f, 0}, 0.3f, 1.8f, kUniform, Body::Solid);
     kit::RendererOf(*body)->SetEnabled(false);  // the mesh above draws him
     body->SetLayer(kIgnoreRaycastLayer);
     for (int i = 0; i < 2; ++i) {
@@ -543,8 +600,8 @@ SceneObject* BuildOfficer(World& w) {
                                        {0.25f, 0.18f, 0.25f}, kTreasures[i].color, Body::None);
         Hide(loot);
     }
-    SceneObject* obby = kit::Box(w, "PoliceObby", officer, {0, 1.25f, 0}, {0.7f, 0.9f, 0.5f},
-                                 kUniform);
+    SceneObject* obby =
+        kit::Box(w, "PoliceObby", officer, {0, 1.25f, 0}, {0.7f, 0.9f, 0.5f}, kUniform);
     obby->SetLayer(kInteractable);
     kit::RendererOf(*obby)->SetEnabled(false);
     SceneObject* clipboard = kit::Box(w, "Plane", officer, {0.38f, 1.05f, 0.32f},
@@ -569,7 +626,7 @@ void BuildPolice(Build& b) {
     b.gm->policeMan = police;
 }
 
-// --- zones, bombs, animals, trains, lights --------------------------------------------------------------
+// --- zones, bombs, animals, trains, lights -------------------------------------------------------
 
 void BuildZones(Build& b) {
     World& w = b.world;
@@ -590,14 +647,15 @@ void BuildBombs(Build& b) {
     World& w = b.world;
     const bool bombChapter = b.chapter == 1 || b.chapter == 2;
     SceneObject* rocks = kit::Empty(w, "rocks", b.cell, {-1.95f, 0, -2.45f});
-    const Vec3 rockAt[] = {{0, 0.3f, 0}, {0.35f, 0.2f, 0.1f}, {-0.1f, 0.2f, 0.35f}, {0.1f, 0.6f, 0}};
+    const Vec3 rockAt[] = {
+        {0, 0.3f, 0}, {0.35f, 0.2f, 0.1f}, {-0.1f, 0.2f, 0.35f}, {0.1f, 0.6f, 0}};
     for (int i = 0; i < 4; ++i)
         kit::Sphere(w, "Rock" + std::to_string(i), rocks, rockAt[i], 0.3f,
                     Color{0.40f, 0.36f, 0.32f, 1});
     rocks->SetActive(bombChapter);
 
-    SceneObject* zone = kit::Zone(w, "StartBombs", "StartBombs", nullptr, {-1.6f, 1, -1.7f},
-                                  {1.2f, 2, 1.2f});
+    SceneObject* zone =
+        kit::Zone(w, "StartBombs", "StartBombs", nullptr, {-1.6f, 1, -1.7f}, {1.2f, 2, 1.2f});
     SceneObject* marker = Marker(b, "BombMarker", {-1.95f, 1.4f, -2.45f});
     marker->SetActive(bombChapter);
     // Outside the bomb chapters nothing waits to be blown up.
@@ -607,14 +665,14 @@ void BuildBombs(Build& b) {
     for (int set = 0; set < 2; ++set) {
         SceneObject* holder = kit::Empty(w, "Bombdown" + std::to_string(set));
         for (int i = 0; i < 2; ++i) {
-            Vec3 at{-1.6f + 0.5f * static_cast<float>(i), 0, -2.0f - 0.3f * static_cast<float>(set)};
+            Vec3 at{-1.6f + 0.5f * static_cast<float>(i), 0,
+                    -2.0f - 0.3f * static_cast<float>(set)};
             SceneObject* bomb = kit::Empty(w, "Bomb" + std::to_string(i), holder, at);
             auto* fuse = bomb->AddComponent<bombexplode>();
             fuse->bombmesh = kit::Sphere(w, "bombmesh", bomb, {0, 0.15f, 0}, 0.15f,
                                          Color{0.1f, 0.1f, 0.1f, 1}, Body::None);
-            fuse->trainmark = kit::Block(w, "trainmark", bomb, {0, 0.005f, 0},
-                                         {0.5f, 0.01f, 0.5f}, Color{0.2f, 0.15f, 0.1f, 1},
-                                         Body::None);
+            fuse->trainmark = kit::Block(w, "trainmark", bomb, {0, 0.005f, 0}, {0.5f, 0.01f, 0.5f},
+                                         Color{0.2f, 0.15f, 0.1f, 1}, Body::None);
             SceneObject* boom = kit::Sphere(w, "bombexplosion", bomb, {0, 0.5f, 0}, 0.8f,
                                             Color{1.0f, 0.55f, 0.1f, 0.8f}, Body::None);
             Hide(boom);
@@ -655,8 +713,8 @@ void BuildAnimals(Build& b) {
 void BuildTrains(Build& b) {
     World& w = b.world;
     SceneObject* railway = kit::Empty(w, "Railway");
-    kit::Block(w, "Track", railway, {0, -0.05f, -12}, {90, 0.1f, 1.6f},
-               Color{0.3f, 0.25f, 0.2f, 1}, Body::None);
+    kit::Block(w, "Track", railway, {0, -0.05f, -12}, {90, 0.1f, 1.6f}, Color{0.3f, 0.25f, 0.2f, 1},
+               Body::None);
     kit::Block(w, "Platform", railway, {0, 0.3f, -10.5f}, {14, 0.6f, 1.6f}, kConcrete, Body::None);
 
     SceneObject* system = kit::Empty(w, "TrainSystem");
@@ -665,7 +723,8 @@ void BuildTrains(Build& b) {
     trains->voices = {Clip("TrainRunning", 8.f), Clip("TrainBrake", 3.f)};
     const Color bodies[2] = {{0.6f, 0.1f, 0.1f, 1}, {0.1f, 0.35f, 0.6f, 1}};
     for (int set = 0; set < 2; ++set) {
-        SceneObject* train = kit::Empty(w, "TrainSet" + std::to_string(set), nullptr, {-45, 0, -12});
+        SceneObject* train =
+            kit::Empty(w, "TrainSet" + std::to_string(set), nullptr, {-45, 0, -12});
         for (int car = 0; car < 3; ++car)
             kit::Block(w, "Car" + std::to_string(car), train, {0, 1.4f, -4.2f * car},
                        {2.6f, 2.6f, 4.0f}, bodies[set], Body::None);
@@ -711,7 +770,7 @@ void BuildLights(Build& b, PlayerTrigger& trigger) {
     }
 }
 
-// --- the user interface --------------------------------------------------------------------------------
+// --- the user interface --------------------------------------------------------------------------
 
 constexpr Vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
 constexpr Vec2 kLeft{0, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1, 0.5f};
@@ -744,12 +803,10 @@ void BuildHud(Build& b) {
     gm->Playercontrol = hud;
 
     // Movement and looking come from the touch kit's joystick and drag area.
-    gm->joystickwalk =
-        kit::Picture(w, "joystickwalk", hud, kBottomLeft, {230, 230}, {300, 300}, "joystick",
-                     Color{1, 1, 1, 0.5f})
-            ->object();
-    b.digging->crosshair =
-        kit::Picture(w, "crosshair", hud, kCentre, {}, {28, 28}, "crosshair");
+    gm->joystickwalk = kit::Picture(w, "joystickwalk", hud, kBottomLeft, {230, 230}, {300, 300},
+                                    "joystick", Color{1, 1, 1, 0.5f})
+                           ->object();
+    b.digging->crosshair = kit::Picture(w, "crosshair", hud, kCentre, {}, {28, 28}, "crosshair");
 
     Button* interact = kit::UiButton(w, "interactButton", hud, "Use", kBottomRight, {-220, 430},
                                      {220, 120}, kButtonBlue);
@@ -767,16 +824,16 @@ void BuildHud(Build& b) {
     collect->onClick.Bind(b.digging, "CollectNow");
     Hide(collect->object());
     gm->Collect = collect;
-    Button* kill = kit::UiButton(w, "Killbtn", hud, "Hit", kBottomRight, {-480, 430}, {220, 120},
-                                 kButtonRed);
+    Button* kill =
+        kit::UiButton(w, "Killbtn", hud, "Hit", kBottomRight, {-480, 430}, {220, 120}, kButtonRed);
     kill->onClick.Bind(b.digging, "killAnimal");
     Hide(kill->object());
     b.digging->Killbtn = kill->object();
-    Button* autoOn = kit::UiButton(w, "AutoDigOn", hud, "Auto dig", kBottomRight, {-160, 560},
-                                   {200, 70});
+    Button* autoOn =
+        kit::UiButton(w, "AutoDigOn", hud, "Auto dig", kBottomRight, {-160, 560}, {200, 70});
     autoOn->onClick.Bind(b.digging, "AutoDigStart");
-    Button* autoOff = kit::UiButton(w, "AutoDigOff", hud, "Stop", kBottomRight, {-370, 560},
-                                    {200, 70});
+    Button* autoOff =
+        kit::UiButton(w, "AutoDigOff", hud, "Stop", kBottomRight, {-370, 560}, {200, 70});
     autoOff->onClick.Bind(b.digging, "AutoDigEnd");
 
     Button* bombs = kit::UiButton(w, "Bombstartbtn", hud, "Set the bombs", kBottom, {0, 200},
@@ -792,8 +849,8 @@ void BuildHud(Build& b) {
 
     Button* pause = kit::UiButton(w, "PauseButton", hud, "II", kTopRight, {-80, -70}, {100, 100});
     BindCommand(pause, gm, "PauseCall");
-    Button* objective = kit::UiButton(w, "ObjectiveButton", hud, "?", kTopRight, {-200, -70},
-                                      {100, 100});
+    Button* objective =
+        kit::UiButton(w, "ObjectiveButton", hud, "?", kTopRight, {-200, -70}, {100, 100});
     BindCommand(objective, gm, "ObjectiveOkCall");
 
     // Cash, energy and the bag.
@@ -809,7 +866,8 @@ void BuildHud(Build& b) {
     gm->Health = health;
     kit::Picture(w, "BagIcon", hud, kTopLeft, {60, -200}, {60, 60}, "bag");
     gm->BagInvent = kit::Label(w, "BagInvent", hud, "0", kTopLeft, {130, -200}, {80, 60}, 40);
-    gm->SalePriceAll = kit::Label(w, "SalePriceAll", hud, "$0", kTopLeft, {260, -200}, {180, 60}, 40);
+    gm->SalePriceAll =
+        kit::Label(w, "SalePriceAll", hud, "$0", kTopLeft, {260, -200}, {180, 60}, 40);
 
     // The carried treasures, one slot per place in the bag (slot i is child i).
     SceneObject* slots =
@@ -817,10 +875,10 @@ void BuildHud(Build& b) {
             ->object();
     gm->InventoryPanel = slots;
     for (int i = 0; i < 3; ++i) {
-        SceneObject* slot = kit::Panel(w, "Slot" + std::to_string(i), slots, kTop,
-                                       {0, -70.f - 135.f * static_cast<float>(i)}, {300, 125},
-                                       kPanelLight, false)
-                                ->object();
+        SceneObject* slot =
+            kit::Panel(w, "Slot" + std::to_string(i), slots, kTop,
+                       {0, -70.f - 135.f * static_cast<float>(i)}, {300, 125}, kPanelLight, false)
+                ->object();
         GameManager::Inventory record;
         record.object2d = kit::Picture(w, "object2d", slot, kLeft, {60, 0}, {96, 96}, "");
         record.name = kit::Label(w, "name", slot, "", kTopLeft, {200, -22}, {180, 36}, 26);
@@ -835,8 +893,8 @@ void BuildHud(Build& b) {
     // The tutorial's texts and pointing hand.
     SceneObject* mission =
         kit::Panel(w, "MissionPanel", hud, kTop, {0, -80}, {820, 130}, kPanelLight)->object();
-    gm->missionTitleText = kit::Label(w, "missionTitleText", mission, "", kTop, {0, -30},
-                                      {780, 50}, 36, Color{1, 0.9f, 0.3f, 1});
+    gm->missionTitleText = kit::Label(w, "missionTitleText", mission, "", kTop, {0, -30}, {780, 50},
+                                      36, Color{1, 0.9f, 0.3f, 1});
     gm->missionDescriptionText =
         kit::Label(w, "missionDescriptionText", mission, "", kBottom, {0, 35}, {780, 60}, 26);
     SceneObject* hand =
@@ -861,8 +919,8 @@ void BuildHud(Build& b) {
     b.countdown->warning = warning;
 
     // Tools offered in the cell for a rewarded unlock; the rack shows them, these buttons pick.
-    Button* offersButton = kit::UiButton(w, "ToolOffersButton", hud, "Tools", kTopRight,
-                                         {-320, -70}, {120, 100});
+    Button* offersButton =
+        kit::UiButton(w, "ToolOffersButton", hud, "Tools", kTopRight, {-320, -70}, {120, 100});
     SceneObject* offers =
         kit::Panel(w, "ToolOffers", hud, kRight, {-260, 0}, {300, 520}, kPanel, false)->object();
     Ref<SceneObject> offersRef(offers);
@@ -886,15 +944,14 @@ void BuildPanels(Build& b) {
     // Pause, with the three settings toggles (face 0 shown, face 1 hidden at the start).
     SceneObject* pause = Dialog(w, "PausePanel", layer, "Paused", {900, 700});
     gm->PausePanel = pause;
-    BindCommand(kit::UiButton(w, "Resume", pause, "Resume", kTop, {0, -180}, {360, 90},
-                              kButtonGreen),
-                gm, "ResumeCall");
+    BindCommand(
+        kit::UiButton(w, "Resume", pause, "Resume", kTop, {0, -180}, {360, 90}, kButtonGreen), gm,
+        "ResumeCall");
     BindCommand(kit::UiButton(w, "Restart", pause, "Restart", kTop, {0, -290}, {360, 90}), gm,
                 "RestartCall");
     BindCommand(kit::UiButton(w, "Home", pause, "Home", kTop, {-200, -400}, {360, 90}), gm,
                 "HomeCall");
-    BindCommand(kit::UiButton(w, "HomeSelection", pause, "Prisoners", kTop, {200, -400},
-                              {360, 90}),
+    BindCommand(kit::UiButton(w, "HomeSelection", pause, "Prisoners", kTop, {200, -400}, {360, 90}),
                 gm, "HomeCallSelection");
     struct Toggle {
         const char* field;
@@ -905,7 +962,9 @@ void BuildPanels(Build& b) {
     const Toggle toggles[] = {
         {"Musicbtn", {"Music: on", "Music: off"}, {"MusicOn", "Musicoff"}, &GameManager::Musicbtn},
         {"soundbtn", {"Sound: on", "Sound: off"}, {"SoundOn", "SoundOff"}, &GameManager::soundbtn},
-        {"Viberation", {"Vibration: off", "Vibration: on"}, {"Vibrate_On", "VibrateOff"},
+        {"Viberation",
+         {"Vibration: off", "Vibration: on"},
+         {"Vibrate_On", "VibrateOff"},
          &GameManager::Viberation},
     };
     float x = -280;
@@ -938,8 +997,8 @@ void BuildPanels(Build& b) {
                kCentre, {0, 30}, {800, 160}, 32);
     HideOnClick(kit::UiButton(w, "Ok", objective, "OK", kBottom, {0, 90}, {300, 90}), objective);
 
-    Image* loading = kit::Panel(w, "LoadingPanel", layer, kCentre, {}, {kCanvasWidth, kCanvasHeight},
-                                Color{0, 0, 0, 1}, false);
+    Image* loading = kit::Panel(w, "LoadingPanel", layer, kCentre, {},
+                                {kCanvasWidth, kCanvasHeight}, Color{0, 0, 0, 1}, false);
     kit::Label(w, "Text", loading->object(), "Loading...", kCentre, {}, {600, 100}, 48);
     gm->LoadingPanel = loading->object();
 
@@ -968,8 +1027,8 @@ void BuildPanels(Build& b) {
         kit::Panel(w, "Salepanel", layer, kRight, {-300, 0}, {500, 320}, kPanel, false)->object();
     gm->Salepanel = sale;
     kit::Label(w, "Title", sale, "Loot value", kTop, {0, -45}, {460, 60}, 34);
-    gm->DoublePriceAll = kit::Label(w, "DoublePriceAll", sale, "$0", kCentre, {0, 10}, {460, 70}, 44,
-                                    Color{1, 0.9f, 0.3f, 1});
+    gm->DoublePriceAll = kit::Label(w, "DoublePriceAll", sale, "$0", kCentre, {0, 10}, {460, 70},
+                                    44, Color{1, 0.9f, 0.3f, 1});
     Button* doubled = kit::UiButton(w, "DoubleSale", sale, "Double it (video)", kBottom, {0, 70},
                                     {380, 90}, kButtonGreen);
     doubled->onClick.BindByType("RewardedVideoAdz", "DoubleSaleReward");
@@ -986,31 +1045,30 @@ void BuildPanels(Build& b) {
     // The officer's offer (sell, let him carry the loot, or decline) and the agreement.
     SceneObject* offer = Dialog(w, "salepanel", layer, "The guard wants your loot", {900, 460});
     gm->salepanel = offer;
-    Button* sell = kit::UiButton(w, "Sell", offer, "Sell", kBottom, {-290, 90}, {260, 90},
-                                 kButtonGreen);
+    Button* sell =
+        kit::UiButton(w, "Sell", offer, "Sell", kBottom, {-290, 90}, {260, 90}, kButtonGreen);
     sell->onClick.Bind(b.patrol, "SaleNow");
     Button* carry = kit::UiButton(w, "Carry", offer, "Hand it over", kBottom, {0, 90}, {260, 90});
     carry->onClick.Bind(b.patrol, "PoliceCarryReward");
-    Button* decline = kit::UiButton(w, "NoThanks", offer, "No thanks", kBottom, {290, 90},
-                                    {260, 90}, kButtonRed);
+    Button* decline =
+        kit::UiButton(w, "NoThanks", offer, "No thanks", kBottom, {290, 90}, {260, 90}, kButtonRed);
     decline->onClick.Bind(b.patrol, "NoThanks");
 
     SceneObject* agree = Dialog(w, "Agreepanel", layer, "Deal?", {800, 420});
     gm->Agreepanel = agree;
-    Button* agreeSell = kit::UiButton(w, "Agree", agree, "Deal", kBottom, {-180, 90}, {300, 90},
-                                      kButtonGreen);
+    Button* agreeSell =
+        kit::UiButton(w, "Agree", agree, "Deal", kBottom, {-180, 90}, {300, 90}, kButtonGreen);
     agreeSell->onClick.Bind(b.patrol, "SaleNow");
-    Button* agreeDecline = kit::UiButton(w, "NoThanks", agree, "No thanks", kBottom, {180, 90},
-                                         {300, 90}, kButtonRed);
+    Button* agreeDecline =
+        kit::UiButton(w, "NoThanks", agree, "No thanks", kBottom, {180, 90}, {300, 90}, kButtonRed);
     agreeDecline->onClick.Bind(b.patrol, "NoThanks");
     gm->nothanksbtn = {decline->object(), agreeDecline->object()};
 
-    SceneObject* notEnough =
-        kit::Panel(w, "WarningInventory", layer, kCentre, {0, 250}, {760, 110},
-                   Color{0.6f, 0.35f, 0.05f, 0.9f}, false)
-            ->object();
-    kit::Label(w, "Text", notEnough, "Bring three treasures and the guard will deal.", kCentre,
-               {}, {740, 90}, 30);
+    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer, kCentre, {0, 250}, {760, 110},
+                                        Color{0.6f, 0.35f, 0.05f, 0.9f}, false)
+                                 ->object();
+    kit::Label(w, "Text", notEnough, "Bring three treasures and the guard will deal.", kCentre, {},
+               {740, 90}, 30);
     gm->WarningInventory = notEnough;
 
     // Sale effects: sparkles and flying coins that fade away on their own.
@@ -1028,7 +1086,7 @@ void BuildPanels(Build& b) {
     gm->salecoins = coins;
 }
 
-// --- managers --------------------------------------------------------------------------------------------
+// --- managers ------------------------------------------------------------------------------------
 
 void BuildManagers(Build& b) {
     World& w = b.world;
@@ -1092,7 +1150,7 @@ std::vector<std::pair<std::string, DigSceneExtension>>& Extensions() {
 
 }  // namespace
 
-// --- public ------------------------------------------------------------------------------------------------
+// --- public --------------------------------------------------------------------------------------
 
 void AddDigSceneExtension(std::string name, DigSceneExtension extension) {
     auto& list = Extensions();
@@ -1150,7 +1208,8 @@ void BuildDigScene(World& world, Scene& scene) {
 }
 
 void RegisterDigScenes(World& world) {
-    world.RegisterScene(kDigSceneName, [](World& w, Scene& s) { BuildDigScene(w, s); }, 0.8f);
+    world.RegisterScene(
+        kDigSceneName, [](World& w, Scene& s) { BuildDigScene(w, s); }, 0.8f);
     for (int chapter = 0; chapter < 4; ++chapter)
         world.RegisterScene(
             kDigChapterScenes[chapter],

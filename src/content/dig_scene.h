@@ -8,7 +8,7 @@
 //                Prison_Bed (x -2.4..-1.5, z -0.6..1.4)                     z -0.2..1.4)
 //                              player start (0, 0, 0.8), facing -Z
 //                              Carpet over the dig spot (x -1.2..1.2, z -2.2..0.2),
-//                              four treasures under it at (+-0.6, -1.6 / -0.4)
+//                              six treasures under it at x -0.8 / 0 / 0.8, z -0.5 / -1.5
 //        z = -3  [back wall, window]  rocks + StartBombs      rats      freezer + FreezerPoint
 //
 // Outside the door a corridor (z 3.2..5.8) carries the officer's spawn point and route; a
@@ -61,10 +61,10 @@ inline constexpr uint32_t kLookMask = Bit(0) | Bit(kGround) | Bit(kInteractable)
 
 // Where the parts of the dig scene stand (world positions), for scripted players and tests.
 namespace dig_layout {
-inline constexpr Vec3 kPlayerStart{0, 0.02f, 0.8f};    // facing -Z, toward the carpet
+inline constexpr Vec3 kPlayerStart{0, 0.02f, 0.8f};  // facing -Z, toward the carpet
 inline constexpr Vec3 kCarpetCenter{0, 0, -1.0f};
-inline constexpr Vec3 kDoorStand{0, 0.02f, 2.3f};      // inside, facing the door and officer
-inline constexpr float kCameraHeight = 1.6f;           // above the player's feet
+inline constexpr Vec3 kDoorStand{0, 0.02f, 2.3f};  // inside, facing the door and officer
+inline constexpr float kCameraHeight = 1.6f;       // above the player's feet
 inline constexpr float kInteractionRange = 3.f;
 inline constexpr float kAimRange = 3.5f;
 }  // namespace dig_layout

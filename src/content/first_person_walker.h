@@ -19,14 +19,14 @@ class FirstPersonWalker : public GameBehaviour {
     CB_BEHAVIOUR(FirstPersonWalker)
 public:
     // --- scene references ----------------------------------------------------------------
-    Ref<SceneObject> cameraPivot;           // tilted by "Mouse Y" (the player's camera)
-    Ref<CharacterController> controller;    // on the own object when not set
+    Ref<SceneObject> cameraPivot;         // tilted by "Mouse Y" (the player's camera)
+    Ref<CharacterController> controller;  // on the own object when not set
 
     // --- tuning --------------------------------------------------------------------------
-    float walkSpeed = 2.5f;    // metres per second at full axis [Limit: >= 0]
-    float lookSpeed = 2.f;     // degrees per unit of "Mouse X"/"Mouse Y" per frame
-    float pitchLimit = 80.f;   // degrees up and down from level [Limit: 0..89]
-    bool invertY = false;      // "Mouse Y" up looks down when set
+    float walkSpeed = 2.5f;   // metres per second at full axis [Limit: >= 0]
+    float lookSpeed = 2.f;    // degrees per unit of "Mouse X"/"Mouse Y" per frame
+    float pitchLimit = 80.f;  // degrees up and down from level [Limit: 0..89]
+    bool invertY = false;     // "Mouse Y" up looks down when set
 
     void Awake() override;
     void Update() override;

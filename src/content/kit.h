@@ -33,8 +33,8 @@ enum class Body {
 };
 
 // An empty object (an anchor, a holder, a position) at a local position and Euler rotation.
-SceneObject* Empty(World& world, std::string name, SceneObject* parent = nullptr, Vec3 position = {},
-                   Vec3 euler = {});
+SceneObject* Empty(World& world, std::string name, SceneObject* parent = nullptr,
+                   Vec3 position = {}, Vec3 euler = {});
 
 // A box of `size` centred on its object. The object's scale is the size (renderer and box
 // collider are unit-sized), which is also what a scripted "goto" reads as the object's extent;

@@ -111,8 +111,9 @@ void DiggingManagement::Mydigger() {
 void DiggingManagement::ToolCheck() {
     const int tooltype = prefs().GetInt(keys::Tooltype, keys::kToolTypeShovel);
     log().Info("Tool" + std::to_string(tooltype));
-    const int index = tooltype == keys::kToolTypeShovel ? 0 : tooltype == keys::kToolTypeDrill ? 1 : -1;
-    if (index < 0) return;  // an unknown tool type keeps the tool in use
+    // Toolls holds the shovel at 0 and the drill at 1; an unknown type keeps the tool in use.
+    if (tooltype != keys::kToolTypeShovel && tooltype != keys::kToolTypeDrill) return;
+    const int index = tooltype == keys::kToolTypeShovel ? 0 : 1;
     SceneObject* tool = index < static_cast<int>(Toolls.size()) ? Toolls[index].get() : nullptr;
     if (!tool) {
         log().Warning("DiggingManagement: no tool object for Tooltype " + std::to_string(tooltype));
@@ -319,7 +320,8 @@ void DiggingManagement::CollectNow() {
         if (auto* picture = entry.object2d.get()) picture->sprite = treasure->visual;
         if (auto* label = entry.name.get()) label->text = treasure->ObjectName;
         if (auto* label = entry.details.get()) label->text = treasure->ObjectDetails;
-        if (auto* label = entry.price.get()) label->text = "$" + std::to_string(treasure->ObjectPrice);
+        if (auto* label = entry.price.get())
+            label->text = "$" + std::to_string(treasure->ObjectPrice);
         if (auto* label = entry.sale.get())
             label->text = "$" + std::to_string(treasure->ObjectSalePrice);
     } else {

@@ -47,12 +47,12 @@ public:
     // Objects of the bomb stage, all hidden once bombs are started.
     std::vector<Ref<SceneObject>> BombTrigger;
 
-    // --- tuning --------------------------------------------------------------------------------
+    // --- aiming --------------------------------------------------------------------------------
     float rayDistance = 1.f;                     // metres of the aiming ray
     uint32_t layerMask = kDefaultRaycastLayers;  // layers the aiming ray can hit
     Ref<Image> crosshair;                        // green over diggable ground, else white
     Ref<SceneObject> Killbtn;                    // shown while an animal is aimed at
-    float speed = 1.f;                           // of a collected treasure's flight, 1/seconds
+    float speed = 1.f;                           // treasure flight: share of the way per second
 
     // --- state ---------------------------------------------------------------------------------
     Ref<ToolsProperties> toolspec;    // the tool in use (set by ToolCheck)
@@ -101,7 +101,7 @@ public:
     void killing();
     void back();
     void NowKillMan();
-    void OffObject();         // ends a treasure flight and hides the treasure
+    void OffObject();  // ends a treasure flight and hides the treasure
 
 private:
     GameManager* Manager() const;

@@ -41,10 +41,10 @@ public:
     bool caught = false;              // he runs to the caught player (never cleared)
 
     // --- timings -------------------------------------------------------------------------------
-    static constexpr float kLeaveDelay = 5.f;        // nothing to sell: leaves after
-    static constexpr float kCaughtDelay = 1.f;       // to CaughtNow, and on to the run
-    static constexpr float kSaleLeaveDelay = 2.f;    // SaleNow: leaves after
-    static constexpr float kRemoveDelay = 4.f;       // ReturnToSpawn: removed after
+    static constexpr float kLeaveDelay = 5.f;      // nothing to sell: leaves after
+    static constexpr float kCaughtDelay = 1.f;     // to CaughtNow, and on to the run
+    static constexpr float kSaleLeaveDelay = 2.f;  // SaleNow: leaves after
+    static constexpr float kRemoveDelay = 4.f;     // ReturnToSpawn: removed after
     static constexpr float kRunSpeed = 2.f;
     static constexpr float kRunStoppingDistance = 1.f;
     static constexpr float kReturnStoppingDistance = 0.5f;

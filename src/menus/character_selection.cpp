@@ -39,7 +39,7 @@ CharacterSelection::CharacterSelection() {
 
 void CharacterSelection::Start() {
     if (specs.size() < characters.size() || characterUnlockCosts.size() < characters.size())
-        log().Warning("CharacterSelection: fewer spec panels or costs than characters");
+        log().Warning("CharacterSelection: fewer description panels or costs than characters");
     if (Count() > 0 && (selectedCharacterIndex < 0 || selectedCharacterIndex >= Count())) {
         log().Warning("CharacterSelection: no character " + std::to_string(selectedCharacterIndex) +
                       " to start on; starting on 0");

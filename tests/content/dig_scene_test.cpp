@@ -33,6 +33,7 @@
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/light.h"
+#include "platform/fx/line_renderer.h"
 #include "platform/fx/renderers.h"
 #include "platform/fx/spline_path_mover.h"
 #include "platform/input/input.h"
@@ -97,9 +98,7 @@ protected:
     World world;
 };
 
-std::vector<SceneObject*> ChildrenOf(const SceneObject& o) { return o.children(); }
-
-// --- the game manager's data model -----------------------------------------------------------------
+// --- the game manager's data model ---------------------------------------------------------------
 
 TEST_F(DigSceneTest, GameManagerDataModelHoldsItsInvariants) {
     Load();
@@ -256,7 +255,9 @@ TEST_F(DigSceneTest, ButtonsAreBoundToTheirOperations) {
         EXPECT_EQ(first.op, b.op) << b.path;
         ASSERT_TRUE(first.target) << b.path;
         EXPECT_TRUE(first.target->HasOp(b.op)) << b.path;
-        if (!b.arg.empty()) EXPECT_EQ(first.stringArg, b.arg) << b.path;
+        if (!b.arg.empty()) {
+            EXPECT_EQ(first.stringArg, b.arg) << b.path;
+        }
     }
     // The officer's offer buttons reach the patrol on policeMan.
     auto* sell = world.FindPath("GameCanvas/salepanel/Sell")->GetComponent<Button>();
@@ -264,7 +265,7 @@ TEST_F(DigSceneTest, ButtonsAreBoundToTheirOperations) {
               g.policeMan->GetComponent<PolicePatrol>());
 }
 
-// --- named objects, tags and zones ------------------------------------------------------------------
+// --- named objects, tags and zones ---------------------------------------------------------------
 
 TEST_F(DigSceneTest, CellTargetsCarryWhatTheInteractionNeeds) {
     world.prefs().SetInt(keys::Firsttime, 1);  // no tutorial locks: colliders as built
@@ -336,14 +337,43 @@ TEST_F(DigSceneTest, TriggerZonesAreTaggedAndNeverBlockRays) {
             for (uint32_t mask : {dig_layers::kAimMask, dig_layers::kLookMask,
                                   dig_layers::kCarveMask, kDefaultRaycastLayers}) {
                 RaycastHit hit;
-                if (world.physics().Raycast(cam->position(), d.Normalized(), hit, 100, mask))
+                if (world.physics().Raycast(cam->position(), d.Normalized(), hit, 100, mask)) {
                     EXPECT_NE(hit.object, zone) << tag;
+                }
             }
         }
     }
 }
 
-// --- treasures and the table ---------------------------------------------------------------------------
+// The player's capsule enters the zones: each opens its panel and closes it on the way out.
+TEST_F(DigSceneTest, ZonesOpenTheirPanelsWhenThePlayerWalksIn) {
+    world.prefs().SetInt(keys::SelectMode, 1);  // the bomb stage is set up in chapter 1
+    Load();
+    Frames(3);
+    GameManager& g = gm();
+    struct Case {
+        const char* zone;
+        SceneObject* panel;
+    };
+    const Case cases[] = {{"SalePoint", g.Salepanel.get()},
+                          {"ShopPoint", g.Shoppanel.get()},
+                          {"FreezerPoint", g.EnergyRecoverbtn.get()},
+                          {"StartBombs", g.Bombstartbtn.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        SceneObject* zone = world.Find(c.zone);
+        ASSERT_NE(zone, nullptr);
+        Vec3 inside = zone->position();
+        StandAt({inside.x, 0.02f, inside.z});
+        world.RunFor(0.2f);
+        EXPECT_TRUE(c.panel->activeInHierarchy());
+        StandAt(dig_layout::kPlayerStart);
+        world.RunFor(0.2f);
+        EXPECT_FALSE(c.panel->activeInHierarchy());
+    }
+}
+
+// --- treasures and the table ---------------------------------------------------------------------
 
 TEST_F(DigSceneTest, TreasuresLieJustUnderTheDiggableGroundWithTableEntries) {
     Load();
@@ -396,17 +426,18 @@ TEST_F(DigSceneTest, TreasuresLieJustUnderTheDiggableGroundWithTableEntries) {
     }
     EXPECT_EQ(prices.size(), treasures.size());
 
-    // One carve reaches one treasure: no two lie within a brush's touch of each other.
-    for (size_t i = 0; i < treasures.size(); ++i)
-        for (size_t j = i + 1; j < treasures.size(); ++j) {
-            Vec3 a = treasures[i]->position(), b = treasures[j]->position();
-            float apart = std::hypot(a.x - b.x, a.z - b.z);
-            EXPECT_GT(apart, digger->size + digger->touchMargin + 0.4f)
-                << treasures[i]->name() << " / " << treasures[j]->name();
-        }
+    // Each rests on a slab, so one shaken loose while still covered stays within reach.
+    for (SceneObject* t : treasures) {
+        RaycastHit hit;
+        ASSERT_TRUE(world.physics().Raycast(t->position(), Vec3::Down(), hit, 0.5f, kAllLayers))
+            << t->name();
+        EXPECT_NE(hit.object->GetComponent<BoxCollider>(), nullptr);
+        EXPECT_FALSE(hit.object->GetComponent<Rigidbody>()) << t->name();
+        EXPECT_LT(hit.distance, t->localScale().y / 2 + 0.05f) << t->name();
+    }
 }
 
-// --- tools, player, officer -------------------------------------------------------------------------------
+// --- tools, player, officer ----------------------------------------------------------------------
 
 TEST_F(DigSceneTest, DiggingToolsRelayTheirDigEvents) {
     Load();
@@ -502,7 +533,7 @@ TEST_F(DigSceneTest, OfficerTemplateHasAgentStatesAndChildren) {
     EXPECT_EQ(dig_layers::kLookMask & (1u << officer->GetChild(1)->layer()), 0u);
 }
 
-// --- the tutorial ------------------------------------------------------------------------------------------
+// --- the tutorial --------------------------------------------------------------------------------
 
 TEST_F(DigSceneTest, EightTutorialMissionsInOrder) {
     Load();
@@ -557,7 +588,7 @@ TEST_F(DigSceneTest, FreshStoreStartsTheTutorialWithTheCellLocked) {
     EXPECT_TRUE(g.MusicgamePlay->isPlaying());
 }
 
-// --- the layout played through ------------------------------------------------------------------------------
+// --- the layout played through -------------------------------------------------------------------
 
 // From where the player starts, each of the cell's targets is in reach of the look ray.
 TEST_F(DigSceneTest, TargetsAreInReachFromThePlayersSpot) {
@@ -576,9 +607,11 @@ TEST_F(DigSceneTest, TargetsAreInReachFromThePlayersSpot) {
     }
 }
 
-// The whole dig: take the tool, fold the carpet, carve over each treasure, collect what comes
-// loose. The fourth attempt finds the bag full and finishes the tutorial's digging mission.
-TEST_F(DigSceneTest, EveryTreasureCanBeDugOutAndCollected) {
+// The first sale played through in the cell, the way a player does it: take the tool, fold
+// the carpet, carve over each treasure and collect what comes loose (the fourth attempt finds
+// the bag full), lay the loot on the table, put tool and carpet back, knock, and sell to the
+// officer at the door. Every step is reached from where the player starts or from the door.
+TEST_F(DigSceneTest, TheFirstSaleCanBePlayedFromTheCell) {
     Load();
     Frames(3);
     GameManager& g = gm();
@@ -633,6 +666,102 @@ TEST_F(DigSceneTest, EveryTreasureCanBeDugOutAndCollected) {
     EXPECT_TRUE(g.inventoryfull);
     EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount, 0), expectedAmount);
     EXPECT_EQ(g.BagInvent->text, "3");
+
+    // The loot goes onto the table's three places.
+    auto* table = g.TablePlace->GetComponent<TableManager>();
+    Face(g.TablePlace->position());
+    Interact();
+    EXPECT_EQ(mm->currentMissionIndex, 4);
+    ASSERT_TRUE(world.RunUntil([&] { return !table->placing; }, 5.f));
+    int placed = 0;
+    for (const auto& item : table->allItems) placed += item.placedInstance ? 1 : 0;
+    EXPECT_EQ(placed, 3);
+
+    // Tool back under the bed, carpet rolled out again (looking at its roll), then knock.
+    Face(world.Find("Prison_Bed")->position());
+    Interact();
+    EXPECT_FALSE(g.Toolinhand);
+    EXPECT_EQ(mm->currentMissionIndex, 5);
+    Face(world.FindPath("Cell/Carpet/Carpet/Roll")->position());
+    EXPECT_EQ(LookHit(), g.Carpet.get());
+    Interact();
+    EXPECT_FALSE(g.Carpetfold);
+    EXPECT_EQ(mm->currentMissionIndex, 6);
+    Face(g.knockdoor->position());
+    Interact();
+    ASSERT_TRUE(g.Activepolice);
+    EXPECT_EQ(mm->currentMissionIndex, 7);
+
+    // The officer comes to the open door and waits for the deal.
+    auto* patrol = g.policeMan->GetComponent<PolicePatrol>();
+    ASSERT_TRUE(world.RunUntil([&] { return patrol->checkingPrison; }, 30.f));
+    EXPECT_FALSE(g.FailPanel->activeInHierarchy());
+    StandAt(dig_layout::kDoorStand);
+    Frames(2);
+    Face(patrol->policeInstance->FindChild("PoliceObby")->position());
+    Frames(2);
+    ASSERT_TRUE(g.salepanel->activeInHierarchy());
+    const int cashBefore = world.prefs().GetInt(keys::GameScore, 0);
+    ASSERT_TRUE(Click(world.FindPath("GameCanvas/salepanel/Sell")->GetComponent<Button>()));
+    world.RunFor(2.5f);
+    EXPECT_EQ(world.prefs().GetInt(keys::GameScore, 0), cashBefore + 1000 + expectedAmount);
+    EXPECT_EQ(world.prefs().GetInt(keys::Firsttime, 0), 1);
+    EXPECT_EQ(mm->currentMissionIndex, 7);  // the last mission is done; the index stays
+    EXPECT_EQ(world.prefs().GetInt(keys::CurrentMissionIndex, 0), 8);
+}
+
+// However the floor is dug, no treasure is lost: a carve between treasures (which shakes the
+// nearby ones loose while still covered) leaves them on their slabs, and digging the whole
+// spot over leaves every one pickable and above the bedrock.
+class DigAnywhereTest : public DigSceneTest {
+protected:
+    void SetUp() override {
+        DigSceneTest::SetUp();
+        world.prefs().SetInt(keys::Firsttime, 1);
+        Load();
+        gm().Carpet->GetComponent<BoxCollider>()->SetEnabled(false);
+        digger = TerrainDigger::instance.get();
+        world.RunFor(2.1f);  // ready to carve
+        ASSERT_TRUE(digger->ready());
+    }
+    void CarveAt(Vec3 aim) {
+        Face(aim);
+        Frames(1);
+        digger->RequestDig();
+        Frames(2);
+    }
+    TerrainDigger* digger = nullptr;
+};
+
+TEST_F(DigAnywhereTest, ACarveBetweenTreasuresLeavesThemOnTheirSlabs) {
+    const Vec3 aims[] = {dig_layout::kCarpetCenter,
+                         {0.4f, 0, -1.0f},
+                         {-0.4f, 0, -0.5f},
+                         {0.4f, 0, -1.5f},
+                         {0, 0, -2.0f}};
+    for (Vec3 aim : aims) {
+        SCOPED_TRACE(testing::Message() << "aim " << aim.x << ", " << aim.z);
+        CarveAt(aim);
+        world.RunFor(2.f);
+        for (SceneObject* t : world.FindObjectsWithTag("CollectTreasure")) {
+            EXPECT_GT(t->position().y, -0.3f) << t->name();
+            EXPECT_LT(std::hypot(t->position().x, t->position().z + 1.0f), 2.f) << t->name();
+        }
+    }
+}
+
+TEST_F(DigAnywhereTest, DiggingTheWholeSpotOverLeavesEveryTreasurePickable) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (float x = -1.1f; x <= 1.11f; x += 0.3f)
+            for (float z = -2.1f; z <= 0.11f; z += 0.3f) CarveAt({x, -0.1f, z});
+    world.RunFor(3.f);
+    for (SceneObject* t : world.FindObjectsWithTag("CollectTreasure")) {
+        auto* spec = t->GetComponent<CollectableObjects>();
+        EXPECT_TRUE(spec->ispickable) << t->name();
+        EXPECT_GT(t->position().y, -1.0f) << t->name() << " went through the bedrock";
+        EXPECT_TRUE(world.Find("Terrain")->GetComponent<Terrain>()->Contains(t->position()))
+            << t->name();
+    }
 }
 
 // The officer walks his route to the door; the player at the door can look at him.
@@ -671,7 +800,7 @@ TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
     EXPECT_TRUE(g.WarningInventory->activeInHierarchy());
 }
 
-// --- chapters ------------------------------------------------------------------------------------------------
+// --- chapters ------------------------------------------------------------------------------------
 
 TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
     for (int chapter = 0; chapter < 4; ++chapter) {
@@ -694,6 +823,11 @@ TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
         auto* trigger = w.FindWithTag("Player")->GetComponent<PlayerTrigger>();
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(trigger->Indoorlight[c]->IsActiveAndEnabled(), c == chapter) << c;
+        // The player starts inside the cell's indoor volume: chapters 0 and 3 dim the outside.
+        if (chapter == 0 || chapter == 3) {
+            EXPECT_FLOAT_EQ(trigger->Indoorlight[chapter]->intensity, chapter == 0 ? 1.7f : 1.f);
+            EXPECT_FLOAT_EQ(trigger->outdoorLight[chapter]->intensity, 0.5f);
+        }
 
         const bool bombs = chapter == 1 || chapter == 2;
         DiggingManagement* dm = DiggingManagement::instance.get();
@@ -736,8 +870,8 @@ TEST_F(DigSceneTest, AnimalsAndTrainsMoveOnTheirPaths) {
         EXPECT_GT(Distance(before[i], animals[i]->position()), 0.5f) << animals[i]->name();
     // The first set pulls into the station and stops there with the braking sound.
     SceneObject* first = trains->Trains[0].get();
-    ASSERT_TRUE(world.RunUntil(
-        [&] { return first->GetComponent<SplinePathMover>()->paused(); }, 15.f));
+    ASSERT_TRUE(
+        world.RunUntil([&] { return first->GetComponent<SplinePathMover>()->paused(); }, 15.f));
     EXPECT_LT(std::fabs(first->position().x), 0.5f);
     EXPECT_GE(world.audio().CountPlayed("TrainBrake"), 1);
 }

@@ -110,8 +110,7 @@ protected:
         auto* models = w.CreateObject("Models", drill.object);
         for (int i = 0; i < 3; ++i) Hidden("Drill" + std::to_string(i), models);
         dig->Toolls = {shovel.object, drill.object};
-        for (int i = 0; i < 2; ++i)
-            dig->Bombdown.push_back(Hidden("Bombdown" + std::to_string(i)));
+        for (int i = 0; i < 2; ++i) dig->Bombdown.push_back(Hidden("Bombdown" + std::to_string(i)));
         dig->BombTrigger = {w.CreateObject("BombZone"), w.CreateObject("BombWalls")};
 
         // In front of the eye (+z) a ground piece of the digging kit, to its right (+x) a wall.
@@ -318,9 +317,8 @@ TEST_F(DiggingTest, TerrainGroundIsDiggableAndIsFoundTwoSecondsAfterActivation) 
     Build([&] {
         ground = W().CreateObject("Terrain");
         ground->SetPosition({-5, 0.5f, -5});
-        auto* terrain = ground->AddComponent<Terrain>(std::make_shared<TerrainData>(11, Vec3{10, 2, 10}));
+        ground->AddComponent<Terrain>(std::make_shared<TerrainData>(11, Vec3{10, 2, 10}));
         ground->AddComponent<TerrainCollider>();
-        (void)terrain;
     });
     Aim(Vec3::Down());
     EXPECT_EQ(dig->crosshair->color, kGreen);
@@ -459,7 +457,7 @@ TEST_F(DiggingTest, TheLastEnergyPaysForOneStrokeAndTheNextIsRefused) {
     EXPECT_TRUE(gm->HealthWarning->activeSelf());
     EXPECT_FLOAT_EQ(gm->Healthvalue, 0.f);
     EXPECT_FALSE(shovel.anim->GetBool("Active"));  // no animation
-    EXPECT_EQ(Played("dig").size(), 1u);            // no sound
+    EXPECT_EQ(Played("dig").size(), 1u);           // no sound
 }
 
 TEST_F(DiggingTest, EnergyMayGoBelowZeroAndThenStrokesAreRefused) {
@@ -477,7 +475,7 @@ TEST_F(DiggingTest, DigSoundsRepeatTheFirstClipAtEachWrap) {
     shovel.spec->Healthreduce = 0;
     for (int i = 0; i < 8; ++i) dig->_DigAction();
     EXPECT_EQ(Played("dig"), (std::vector<std::string>{"dig0", "dig1", "dig2", "dig0", "dig0",
-                                                      "dig1", "dig2", "dig0"}));
+                                                       "dig1", "dig2", "dig0"}));
 }
 
 TEST_F(DiggingTest, TheAnimationEventsEndTheStroke) {
@@ -703,7 +701,8 @@ TEST_F(DiggingTest, ARefusedCollectionFinishesTheTutorialStepOnlyAtMissionTwo) {
         Build([&] {
             missions = w.CreateObject("MissionManager")->AddComponent<MissionManager>();
             for (int i = 0; i < 8; ++i)
-                missions->missions.push_back({.missionId = i, .missionName = "M" + std::to_string(i)});
+                missions->missions.push_back(
+                    {.missionId = i, .missionName = "M" + std::to_string(i)});
             hand = Hidden("ArrowHand");
             missions->ArrowHand = hand;
         });

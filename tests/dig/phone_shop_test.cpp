@@ -287,7 +287,7 @@ TEST_F(PhoneShopTest, RewardModeRestartsTheDigSceneInTheChosenChapter) {
     EXPECT_FALSE(digging->Bombstart->activeSelf());  // chapter 0: no bombs
     OpenPhone();
     phone->SelectMode(2);
-    EXPECT_EQ(world.prefs().GetInt(keys::SelectMode, -1), 0);  // only the reward applies it
+    EXPECT_FALSE(world.prefs().HasKey(keys::SelectMode));  // only the reward applies it
     phone->RewardMode();
     EXPECT_EQ(world.prefs().GetInt(keys::SelectMode, -1), 2);
     EXPECT_EQ(world.prefs().GetInt(keys::Category, -1), 1);

@@ -107,8 +107,7 @@ TEST_F(PoliceCountdownTest, LengthComesFromReachabilityAndTheRemoteValue) {
         w.prefs().SetInt(keys::Firsttime, 1);
         w.device().SetInternetReachable(k.online);
         if (k.holder) {
-            auto* holder =
-                w.CreateObject("AdsManager")->AddComponent<RemoteConfigurationSetting>();
+            auto* holder = w.CreateObject("AdsManager")->AddComponent<RemoteConfigurationSetting>();
             holder->SetEnabled(false);
             holder->policemintset = k.remote;
         }
@@ -238,7 +237,8 @@ Prefab OfficerTemplate() {
                 model->AddComponent<Animator>(AnimatorController::Create(std::move(def)));
                 auto* body = w.CreateObject("Body", root);
                 body->AddComponent<CapsuleCollider>();
-                for (const char* loot : {"LootA", "LootB"}) w.CreateObject(loot, root)->SetActive(false);
+                for (const char* loot : {"LootA", "LootB"})
+                    w.CreateObject(loot, root)->SetActive(false);
                 return root;
             }};
 }
@@ -413,7 +413,7 @@ TEST_F(PolicePatrolTest, WithLootToSellHeWaitsAndASaleSendsHimAwayTwoSecondsLate
     EXPECT_TRUE(slider->isOpen);
     world.RunFor(30.f, kFrame);
     EXPECT_FALSE(patrol->returning);
-    EXPECT_NE(Officer(), nullptr);
+    ASSERT_NE(Officer(), nullptr);
     EXPECT_TRUE(slider->isOpen);
 
     gm->salepanel->SetActive(true);
@@ -514,15 +514,18 @@ TEST_P(PoliceCaughtTest, ToolInHandOrCarpetFoldedGetsThePlayerCaught) {
     EXPECT_FALSE(gm->joystickwalk->activeSelf());
     EXPECT_TRUE(slider->isOpen);
     EXPECT_EQ(OfficerAnimator()->currentState(), "Idle");
+    world.RunFor(0.8f, kFrame);
+    EXPECT_EQ(OfficerAnimator()->currentState(), "Idle");
+    EXPECT_TRUE(patrol->agent->isStopped());
 
-    world.RunFor(1.f, kFrame);  // 2 s: he runs in
+    world.RunFor(0.2f, kFrame);  // 2 s: he runs in
     EXPECT_EQ(OfficerAnimator()->currentState(), "Run");
     EXPECT_FLOAT_EQ(patrol->agent->speed, 2.f);
     EXPECT_FLOAT_EQ(patrol->agent->stoppingDistance, 1.f);
     EXPECT_FALSE(patrol->agent->isStopped());
 
-    ASSERT_TRUE(world.RunUntil([&] { return OfficerAnimator()->currentState() == "Attack"; },
-                               10.f, kFrame));
+    ASSERT_TRUE(world.RunUntil([&] { return OfficerAnimator()->currentState() == "Attack"; }, 10.f,
+                               kFrame));
     EXPECT_NEAR(Distance(Officer()->position(), Vec3{0, 0, 6}), 1.f, 0.1f);
     EXPECT_TRUE(patrol->agent->isStopped());
     world.RunFor(1.9f, kFrame);
@@ -546,6 +549,7 @@ TEST_F(PolicePatrolTest, AnEmptyRouteLeavesHimStandingAtTheSpawnPoint) {
     Summon();
     ASSERT_NE(Officer(), nullptr);
     world.RunFor(10.f, kFrame);
+    ASSERT_NE(Officer(), nullptr);
     EXPECT_FALSE(patrol->checkingPrison);
     EXPECT_FALSE(slider->isOpen);
     EXPECT_FALSE(world.log().Contains("backnow"));

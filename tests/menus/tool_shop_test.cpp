@@ -128,10 +128,14 @@ TEST_P(ToolShopTest, EmptyStoreOwnsOnlyTheFreeShovel) {
         EXPECT_EQ(SelectShown(i), owned);
         EXPECT_EQ(BuyShown(i), !owned);
         EXPECT_EQ(CostText(i), owned ? "Unlocked" : std::to_string(kCosts[i]));
-        if (!owned) EXPECT_EQ(buy_labels[i]->text, std::to_string(kCosts[i]));
+        if (!owned) {
+            EXPECT_EQ(buy_labels[i]->text, std::to_string(kCosts[i]));
+        }
     }
     // The free shovel's key is made durable at once.
-    if (twin().first_free) EXPECT_EQ(world.prefs().DirtyCount(), 0u);
+    if (twin().first_free) {
+        EXPECT_EQ(world.prefs().DirtyCount(), 0u);
+    }
 }
 
 TEST_P(ToolShopTest, StartReadsOwnershipAndTheSelectionFromTheStore) {

@@ -21,8 +21,10 @@ Rigidbody* MakeTreasure(World& w, bool kinematic) {
     auto* rb = o->AddComponent<Rigidbody>();
     rb->mass = 2;
     rb->useGravity = false;
-    if (kinematic) rb->isKinematic = true;
-    else rb->constraints = RigidbodyConstraints::FreezeAll;
+    if (kinematic)
+        rb->isKinematic = true;
+    else
+        rb->constraints = RigidbodyConstraints::FreezeAll;
     return rb;
 }
 
@@ -57,7 +59,8 @@ TEST_F(BodyTest, ForceModesAndConstraints) {
         {ForceMode::VelocityChange, RigidbodyConstraints::None, 10},
         {ForceMode::Impulse, RigidbodyConstraints::FreezePositionY, 0},
         {ForceMode::Impulse, RigidbodyConstraints::FreezeAll, 0},
-        {ForceMode::Impulse, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation, 5},
+        {ForceMode::Impulse,
+         RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezeRotation, 5},
         {ForceMode::Force, RigidbodyConstraints::None, 0},  // applied over the next step
     };
     for (const Case& c : cases) {

@@ -116,7 +116,7 @@ TEST_F(ControllerTest, WalkingIntoAZoneReportsEnterAndExitOnce) {
     auto* zone_rec = zone->AddComponent<ContactRecorder>();
     MakePlayer({0, 1.02f, 0});
     auto* player_rec = player->AddComponent<ContactRecorder>();
-    WalkFor({0, 0, 3}, 2.5f);  // through the zone to z = 7.5
+    WalkFor({0, 0, 3}, 2.5f);               // through the zone to z = 7.5
     EXPECT_GT(player->position().z, 6.5f);  // a trigger does not block
     for (ContactRecorder* r : {zone_rec, player_rec}) {
         EXPECT_EQ(r->Count("TriggerEnter"), 1);

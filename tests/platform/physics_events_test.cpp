@@ -64,7 +64,8 @@ TEST_F(EventTest, StaticZoneAndStaticWallNeverReportEachOther) {
 
 TEST_F(EventTest, LeavingByDisablingDeactivatingOrDestroyingEndsTheOverlap) {
     enum class How { DisableCollider, DeactivateMover, DestroyMover, DisableZone };
-    for (How how : {How::DisableCollider, How::DeactivateMover, How::DestroyMover, How::DisableZone}) {
+    for (How how :
+         {How::DisableCollider, How::DeactivateMover, How::DestroyMover, How::DisableZone}) {
         World w;
         SceneObject* z = MakeBox(w, "Zone", {0, 0, 0}, {2, 2, 2}, 0, true);
         auto* zr = z->AddComponent<ContactRecorder>();
@@ -75,10 +76,18 @@ TEST_F(EventTest, LeavingByDisablingDeactivatingOrDestroyingEndsTheOverlap) {
         w.RunFor(0.1f);
         ASSERT_EQ(zr->Count("TriggerEnter"), 1);
         switch (how) {
-            case How::DisableCollider: m->GetComponent<SphereCollider>()->SetEnabled(false); break;
-            case How::DeactivateMover: m->SetActive(false); break;
-            case How::DestroyMover: w.Destroy(m); break;
-            case How::DisableZone: z->GetComponent<BoxCollider>()->SetEnabled(false); break;
+            case How::DisableCollider:
+                m->GetComponent<SphereCollider>()->SetEnabled(false);
+                break;
+            case How::DeactivateMover:
+                m->SetActive(false);
+                break;
+            case How::DestroyMover:
+                w.Destroy(m);
+                break;
+            case How::DisableZone:
+                z->GetComponent<BoxCollider>()->SetEnabled(false);
+                break;
         }
         w.RunFor(0.2f);
         int expected_zone_exits = how == How::DestroyMover ? 0 : 1;  // no "other" left to name

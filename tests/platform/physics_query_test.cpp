@@ -47,7 +47,7 @@ TEST_F(QueryTest, RayPassesThroughTriggerAndStopsAtSolid) {
 }
 
 TEST_F(QueryTest, LayerMasksSelectWhatTheRayCanHit) {
-    MakeBox(world, "Near", {0, 0, 3}, {2, 2, 1}, /*layer=*/2);   // "ignore ray cast"
+    MakeBox(world, "Near", {0, 0, 3}, {2, 2, 1}, /*layer=*/2);  // "ignore ray cast"
     MakeBox(world, "Middle", {0, 0, 6}, {2, 2, 1}, /*layer=*/8);
     MakeBox(world, "Far", {0, 0, 9}, {2, 2, 1}, /*layer=*/0);
     struct Case {
@@ -66,7 +66,9 @@ TEST_F(QueryTest, LayerMasksSelectWhatTheRayCanHit) {
         RaycastHit hit;
         bool got = physics.Raycast({0, 0, 0}, {0, 0, 1}, hit, kInfinity, c.mask);
         ASSERT_EQ(got, c.expected != nullptr) << c.mask;
-        if (got) EXPECT_EQ(hit.object->name(), c.expected);
+        if (got) {
+            EXPECT_EQ(hit.object->name(), c.expected);
+        }
     }
     // The layer is read when the query runs.
     world.Find("Near")->SetLayer(0);
@@ -104,7 +106,9 @@ TEST_F(QueryTest, HitReportsPointNormalAndDistanceOnEachShape) {
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
         Vec3 expected_point = c.origin + c.dir * c.distance;
         EXPECT_NEAR(Distance(hit.point, expected_point), 0, 1e-3f) << c.name;
-        if (c.normal.SqrMagnitude() > 0) EXPECT_NEAR(Dot(hit.normal, c.normal), 1, 1e-3f) << c.name;
+        if (c.normal.SqrMagnitude() > 0) {
+            EXPECT_NEAR(Dot(hit.normal, c.normal), 1, 1e-3f) << c.name;
+        }
         EXPECT_EQ(hit.collider->object(), hit.object);
     }
 }
@@ -112,11 +116,11 @@ TEST_F(QueryTest, HitReportsPointNormalAndDistanceOnEachShape) {
 TEST_F(QueryTest, DegenerateRaysAndRaysFromInsideHitNothing) {
     MakeBox(world, "Box", {0, 0, 0}, {2, 2, 2});
     RaycastHit hit;
-    EXPECT_FALSE(physics.Raycast({0, 0, -5}, {0, 0, 5e-6f}, hit));   // shorter than 1e-5
-    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));        // starts inside
-    EXPECT_FALSE(physics.Raycast({0, 0, -5}, {0, 0, 1}, hit, 3.9f)); // too short
+    EXPECT_FALSE(physics.Raycast({0, 0, -5}, {0, 0, 5e-6f}, hit));    // shorter than 1e-5
+    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));         // starts inside
+    EXPECT_FALSE(physics.Raycast({0, 0, -5}, {0, 0, 1}, hit, 3.9f));  // too short
     EXPECT_TRUE(physics.Raycast({0, 0, -5}, {0, 0, 1}, hit, 4.1f));
-    EXPECT_TRUE(physics.Raycast({0, 0, -5}, {0, 0, 1e-4f}, hit));    // normalised
+    EXPECT_TRUE(physics.Raycast({0, 0, -5}, {0, 0, 1e-4f}, hit));  // normalised
     EXPECT_NEAR(hit.distance, 4, 1e-4f);
 }
 
@@ -175,7 +179,8 @@ TEST_F(QueryTest, RaycastAllReportsEachColliderOnceNearestFirst) {
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "Mesh"}));
     EXPECT_NEAR(hits.back().distance, 11, 1e-3f);
 
-    hits = physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 7, kDefaultRaycastLayers, QueryTriggers::Collide);
+    hits =
+        physics.RaycastAll({0, 0, 0}, {0, 0, 1}, 7, kDefaultRaycastLayers, QueryTriggers::Collide);
     names.clear();
     for (const RaycastHit& h : hits) names.push_back(h.object->name());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "Zone", "B"}));
@@ -220,7 +225,8 @@ TEST_F(QueryTest, LinecastAndOverlapSphere) {
     EXPECT_EQ(names(physics.OverlapSphere({0, 0, 0}, 2.6f)), std::vector<std::string>{"Ball"});
     EXPECT_EQ(names(physics.OverlapSphere({0, 0, 0}, 4.6f, kAllLayers, QueryTriggers::Collide)),
               (std::vector<std::string>{"Ball", "Wall", "Zone"}));
-    EXPECT_EQ(names(physics.OverlapSphere({3, 0, 0}, 0.1f)), std::vector<std::string>{"Ball"});  // inside
+    EXPECT_EQ(names(physics.OverlapSphere({3, 0, 0}, 0.1f)),
+              std::vector<std::string>{"Ball"});  // inside
 }
 
 TEST_F(QueryTest, TerrainColliderFollowsTheHeightfield) {

@@ -44,7 +44,9 @@ public:
         std::string other;  // the other object's name
         float speed = 0;    // relative speed for collisions
     };
-    void OnTriggerEnter(Collider& other) override { Add("TriggerEnter", other.object()->name(), 0); }
+    void OnTriggerEnter(Collider& other) override {
+        Add("TriggerEnter", other.object()->name(), 0);
+    }
     void OnTriggerExit(Collider& other) override { Add("TriggerExit", other.object()->name(), 0); }
     void OnCollisionEnter(const Collision& c) override {
         Add("CollisionEnter", c.object->name(), c.relativeVelocity.Magnitude());

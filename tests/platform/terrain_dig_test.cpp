@@ -36,7 +36,9 @@ protected:
         digger->depth = 0.3f;
         return digger;
     }
-    float SurfaceAt(float x, float z) { return terrain->SampleHeight({x, 0, z}) + terrain_obj->position().y; }
+    float SurfaceAt(float x, float z) {
+        return terrain->SampleHeight({x, 0, z}) + terrain_obj->position().y;
+    }
     float RayHeightAt(float x, float z) {
         RaycastHit hit;
         if (!world.physics().Raycast({x, 20, z}, Vec3::Down(), hit)) return -1000;
@@ -53,9 +55,10 @@ protected:
 TEST_F(DigTest, SampleHeightIsRelativeToTheTerrainObject) {
     MakeTerrain(/*y=*/2, /*height=*/1);
     for (int x = 0; x < 81; ++x) data->SetHeight(x, 40, 1 + x * 0.05f);  // a ridge along z = 0
-    EXPECT_NEAR(terrain->SampleHeight({5, 100, -5}), 1, 1e-5f);           // y of the query ignored
+    EXPECT_NEAR(terrain->SampleHeight({5, 100, -5}), 1, 1e-5f);          // y of the query ignored
     EXPECT_NEAR(terrain->SampleHeight({0, 0, 0}), 1 + 40 * 0.05f, 1e-4f);
-    EXPECT_NEAR(terrain->SampleHeight({0, 0, 0.125f}), (1 + 40 * 0.05f + 1) * 0.5f, 1e-3f);  // halfway to the next row
+    EXPECT_NEAR(terrain->SampleHeight({0, 0, 0.125f}), (1 + 40 * 0.05f + 1) * 0.5f,
+                1e-3f);  // halfway to the next row
     EXPECT_NEAR(SurfaceAt(5, -5), 3, 1e-5f);
     EXPECT_NEAR(terrain->SampleHeight({50, 0, 50}), 1, 1e-5f);  // clamped to the edge
     // The collider agrees with the sampling.
@@ -83,8 +86,10 @@ TEST_F(DigTest, CarveLowersTheGroundAtTheHitAndNowhereFarFromIt) {
             Vec3 p = terrain->SamplePosition(ix, iz);
             float dist = std::hypot(p.x - 1, p.z - 2);
             size_t i = static_cast<size_t>(iz) * 81 + ix;
-            if (dist > digger->size) EXPECT_EQ(after[i], before[i]) << ix << "," << iz;
-            else changed += after[i] < before[i];
+            if (dist > digger->size)
+                EXPECT_EQ(after[i], before[i]) << ix << "," << iz;
+            else
+                changed += after[i] < before[i];
         }
     EXPECT_GT(changed, 10);
     EXPECT_NEAR(RayHeightAt(3, 2), 1, 1e-4f);
@@ -100,7 +105,8 @@ TEST_F(DigTest, PublishesItselfIsReadyAfterTwoSecondsAndCanDigAsynchronously) {
     world.RunFor(1.5f);
     digger->RequestDig();  // too early: dropped
     EXPECT_EQ(digger->carveCount(), 0);
-    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "TerrainDigger: not ready yet, dig request dropped"));
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning,
+                                     "TerrainDigger: not ready yet, dig request dropped"));
     world.RunFor(0.6f);
     digger->asyncEdit = true;
     digger->RequestDig();
@@ -128,11 +134,13 @@ TEST_F(DigTest, ACarveTouchesTheBodiesItReachesAndNotTheGround) {
         SceneObject* t = MakeBox(world, name, at, {0.3f, 0.3f, 0.3f});
         auto* rb = t->AddComponent<Rigidbody>();
         rb->useGravity = false;
-        if (kinematic) rb->isKinematic = true;
-        else rb->constraints = RigidbodyConstraints::FreezeAll;
+        if (kinematic)
+            rb->isKinematic = true;
+        else
+            rb->constraints = RigidbodyConstraints::FreezeAll;
         return t->AddComponent<ContactRecorder>();
     };
-    auto* near_rec = bury("Near", {0, 0.2f, 0}, true);    // 0.8 m below the surface
+    auto* near_rec = bury("Near", {0, 0.2f, 0}, true);  // 0.8 m below the surface
     auto* deep_rec = bury("Frozen", {0.4f, 0.3f, 0}, false);
     auto* far_rec = bury("Far", {4, 0.2f, 0}, true);
     MakeDigger();

@@ -194,7 +194,7 @@ MeshBuilder BoxMesh() {
 MeshBuilder SphereMesh(int part = 0) {
     MeshBuilder b;
     const int slices = 32, stacks = 16;
-    int s0 = part > 0 ? stacks / 2 : 0, s1 = part < 0 ? stacks / 2 : stacks;
+    int s0 = part < 0 ? stacks / 2 : 0, s1 = part > 0 ? stacks / 2 : stacks;
     for (int st = s0; st <= s1; ++st) {
         float phi = kPi * static_cast<float>(st) / stacks;  // 0 at the top
         for (int sl = 0; sl <= slices; ++sl) {
@@ -305,6 +305,11 @@ void main() {
         float att = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
         light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * att * att;
     }
+    // Several lamps at high intensities add up past 1, and nothing here casts shadows (an
+    // outdoor sun reaches indoors): light above 1 is compressed instead of washing colours
+    // out to white.
+    vec3 over = max(light - 1.0, 0.0);
+    light = min(light, vec3(1.0)) + 0.3 * (1.0 - exp(-over));
     fragColor = vec4(base.rgb * light, base.a);
 }
 )";

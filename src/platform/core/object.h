@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -176,6 +177,10 @@ public:
     void SetSceneRecursive(Scene* scene);
     bool deferred_lifecycle_ = false;
     int world_index_ = -1;
+    using IndexNode = std::unordered_multimap<std::string, SceneObject*>::iterator;
+    IndexNode name_node_{};  // this object's entries in the world's name and tag indexes
+    IndexNode tag_node_{};
+    bool indexed_ = false;
 
 private:
     template <class T>

@@ -147,21 +147,11 @@ void World::DontDestroyOnLoad(SceneObject* object) {
 void World::RegisterObject(SceneObject* o) {
     o->world_index_ = static_cast<int>(objects_.size());
     objects_.push_back(o);
-    by_name_.emplace(o->name(), o);
-    by_tag_.emplace(o->tag(), o);
+    o->name_node_ = by_name_.emplace(o->name(), o);
+    o->tag_node_ = by_tag_.emplace(o->tag(), o);
+    o->indexed_ = true;
 }
 
-namespace {
-void EraseFromIndex(std::unordered_multimap<std::string, SceneObject*>& index,
-                    const std::string& key, SceneObject* o) {
-    auto range = index.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second == o) {
-            index.erase(it);
-            return;
-        }
-}
-}  // namespace
 
 void World::UnregisterObject(SceneObject* o) {
     if (o->world_index_ >= 0 && o->world_index_ < static_cast<int>(objects_.size()) &&
@@ -172,8 +162,11 @@ void World::UnregisterObject(SceneObject* o) {
     o->world_index_ = -1;
     // Keep creation order; squeeze the holes out once they are many.
     if (object_holes_ > 64 && object_holes_ * 2 > objects_.size()) CompactObjects();
-    EraseFromIndex(by_name_, o->name(), o);
-    EraseFromIndex(by_tag_, o->tag(), o);
+    if (o->indexed_) {
+        by_name_.erase(o->name_node_);
+        by_tag_.erase(o->tag_node_);
+        o->indexed_ = false;
+    }
 }
 
 void World::CompactObjects() const {
@@ -193,14 +186,16 @@ const std::vector<SceneObject*>& World::objects() const {
     return objects_;
 }
 
-void World::IndexName(SceneObject* o, const std::string& old_name) {
-    EraseFromIndex(by_name_, old_name, o);
-    by_name_.emplace(o->name(), o);
+void World::IndexName(SceneObject* o, const std::string&) {
+    if (!o->indexed_) return;
+    by_name_.erase(o->name_node_);
+    o->name_node_ = by_name_.emplace(o->name(), o);
 }
 
-void World::IndexTag(SceneObject* o, const std::string& old_tag) {
-    EraseFromIndex(by_tag_, old_tag, o);
-    by_tag_.emplace(o->tag(), o);
+void World::IndexTag(SceneObject* o, const std::string&) {
+    if (!o->indexed_) return;
+    by_tag_.erase(o->tag_node_);
+    o->tag_node_ = by_tag_.emplace(o->tag(), o);
 }
 
 namespace {

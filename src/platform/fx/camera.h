@@ -15,8 +15,8 @@ public:
     float fieldOfView = 60;      // vertical, degrees
     float nearClipPlane = 0.3f;  // metres
     float farClipPlane = 1000;
-    float aspect = 16.f / 9.f;   // width / height
-    int depth = 0;               // draw order
+    float aspect = 16.f / 9.f;  // width / height
+    int depth = 0;              // draw order
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
 
     [[nodiscard]] static Camera* main(World& world);

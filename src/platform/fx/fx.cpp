@@ -59,7 +59,8 @@ Vec3 Camera::WorldToViewportPoint(Vec3 p) const {
 
 bool Camera::IsInView(Vec3 p) const {
     Vec3 v = WorldToViewportPoint(p);
-    return v.z >= nearClipPlane && v.z <= farClipPlane && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
+    return v.z >= nearClipPlane && v.z <= farClipPlane && v.x >= 0 && v.x <= 1 && v.y >= 0 &&
+           v.y <= 1;
 }
 
 // --- TargetIndicator -----------------------------------------------------------------------------
@@ -94,7 +95,9 @@ TargetIndicator::Placement TargetIndicator::PlacementFor(const Camera& camera) c
 
 // --- LineRenderer --------------------------------------------------------------------------------
 
-void LineRenderer::SetPositionCount(int count) { positions_.resize(static_cast<size_t>(std::max(count, 0))); }
+void LineRenderer::SetPositionCount(int count) {
+    positions_.resize(static_cast<size_t>(std::max(count, 0)));
+}
 
 void LineRenderer::SetPosition(int index, Vec3 position) {
     if (index < 0 || index >= positionCount()) {

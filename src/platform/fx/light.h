@@ -13,8 +13,8 @@ public:
     LightType type = LightType::Point;
     float intensity = 1;  // [Limit: >= 0]
     Color color = Color::White();
-    float range = 10;     // metres, point and spot
-    float spotAngle = 30; // degrees, spot
+    float range = 10;      // metres, point and spot
+    float spotAngle = 30;  // degrees, spot
 };
 
 }  // namespace cb

@@ -18,7 +18,8 @@ void SplinePathMover::Restart() {
 }
 
 void SplinePathMover::AddEventAtPoint(int pointIndex, std::string opName, SceneObject* target) {
-    events_.push_back({pointIndex, std::move(opName), Ref<SceneObject>(target), target == nullptr, {}});
+    events_.push_back(
+        {pointIndex, std::move(opName), Ref<SceneObject>(target), target == nullptr, {}});
 }
 
 void SplinePathMover::AddEventAtPoint(int pointIndex, std::function<void()> action) {

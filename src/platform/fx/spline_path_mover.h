@@ -32,7 +32,7 @@ public:
     bool loop = true;
     bool faceDirection = true;
     bool startPaused = false;
-    float removeDelay = 3;     // seconds
+    float removeDelay = 3;  // seconds
 
     void Pause() { paused_ = true; }
     void Resume() { paused_ = false; }
@@ -64,7 +64,7 @@ private:
         std::function<void()> action;
     };
     void Reach(int index);
-    int next_ = 0;          // point being walked to
+    int next_ = 0;  // point being walked to
     int last_point_ = -1;
     bool started_ = false;
     bool paused_ = false;

@@ -6,7 +6,9 @@
 
 namespace cb {
 
-void TimelinePlayer::SetTime(double t) { time_ = std::clamp(t, 0.0, static_cast<double>(std::max(duration, 0.f))); }
+void TimelinePlayer::SetTime(double t) {
+    time_ = std::clamp(t, 0.0, static_cast<double>(std::max(duration, 0.f)));
+}
 
 void TimelinePlayer::Play() {
     if (state_ == PlayState::Playing) return;
@@ -25,13 +27,15 @@ void TimelinePlayer::Stop() {
     if (was_playing) Notify(false);
 }
 
-int TimelinePlayer::AddPlayedListener(Listener fn) {
-    listeners_.push_back({next_id_, true, std::move(fn)});
+int TimelinePlayer::AddPlayedListener(Listener fn, const Object* owner) {
+    listeners_.push_back(
+        {next_id_, true, std::move(fn), owner != nullptr, Ref<Object>(const_cast<Object*>(owner))});
     return next_id_++;
 }
 
-int TimelinePlayer::AddStoppedListener(Listener fn) {
-    listeners_.push_back({next_id_, false, std::move(fn)});
+int TimelinePlayer::AddStoppedListener(Listener fn, const Object* owner) {
+    listeners_.push_back({next_id_, false, std::move(fn), owner != nullptr,
+                          Ref<Object>(const_cast<Object*>(owner))});
     return next_id_++;
 }
 
@@ -42,7 +46,8 @@ void TimelinePlayer::RemoveListener(int id) {
 }
 
 void TimelinePlayer::AddEventAtTime(float seconds, std::string opName, SceneObject* target) {
-    events_.push_back({seconds, std::move(opName), Ref<SceneObject>(target), target == nullptr, {}});
+    events_.push_back(
+        {seconds, std::move(opName), Ref<SceneObject>(target), target == nullptr, {}});
 }
 
 void TimelinePlayer::AddEventAtTime(float seconds, std::function<void()> action) {
@@ -50,10 +55,14 @@ void TimelinePlayer::AddEventAtTime(float seconds, std::function<void()> action)
 }
 
 void TimelinePlayer::Notify(bool played) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [](const Entry& e) { return e.owned && !e.owner; }),
+                     listeners_.end());
     std::vector<Entry> copy = listeners_;
     Ref<TimelinePlayer> self(this);
     for (const Entry& e : copy) {
         if (!self) return;
+        if (e.owned && !e.owner) continue;
         if (e.played == played && e.fn) e.fn(*this);
     }
 }
@@ -62,10 +71,13 @@ void TimelinePlayer::FireBetween(double from, double to) {
     std::vector<TimedEvent> due;
     for (const TimedEvent& e : events_)
         if (e.at > from && e.at <= to) due.push_back(e);
-    std::stable_sort(due.begin(), due.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.at < b.at; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.at < b.at; });
     for (const TimedEvent& e : due) {
-        if (e.action) e.action();
-        else fx_detail::CallOnBehaviours(e.own_object ? object() : e.target.get(), e.op);
+        if (e.action)
+            e.action();
+        else
+            fx_detail::CallOnBehaviours(e.own_object ? object() : e.target.get(), e.op);
     }
 }
 
@@ -94,8 +106,12 @@ void TimelinePlayer::Tick(float dt, float) {
     FireBetween(before, end);
     if (state_ != PlayState::Playing) return;
     switch (wrapMode) {
-        case TimelineWrap::None: Stop(); break;
-        case TimelineWrap::Hold: time_ = end; break;
+        case TimelineWrap::None:
+            Stop();
+            break;
+        case TimelineWrap::Hold:
+            time_ = end;
+            break;
         case TimelineWrap::Loop:
             time_ = end > 0 ? time_ - end * static_cast<int>(time_ / end) : 0;
             FireBetween(-1, time_);

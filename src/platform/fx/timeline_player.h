@@ -34,9 +34,11 @@ public:
     void Stop();
 
     // Returns an id for RemoveListener. Listeners added or removed while notifying take effect
-    // from the next notification.
-    int AddPlayedListener(Listener fn);
-    int AddStoppedListener(Listener fn);
+    // from the next notification. With an `owner` (the subscribing behaviour), the listener
+    // is dropped once the owner is destroyed, so a forgotten unsubscribe cannot call into a
+    // dead object.
+    int AddPlayedListener(Listener fn, const Object* owner = nullptr);
+    int AddStoppedListener(Listener fn, const Object* owner = nullptr);
     void RemoveListener(int id);
 
     void AddEventAtTime(float seconds, std::string opName, SceneObject* target = nullptr);
@@ -52,6 +54,8 @@ private:
         int id;
         bool played;
         Listener fn;
+        bool owned;
+        Ref<Object> owner;
     };
     struct TimedEvent {
         float at;

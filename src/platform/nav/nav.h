@@ -5,7 +5,7 @@
 // What goes into the bake: every collider (not trigger) on an active object whose
 // `navigation` is Walkable or Obstacle, directly or inherited from the nearest NavMeshSource
 // on its object or an ancestor (collider.h). Walkable geometry is walked on where its slope
-// is at most `maxSlope`; Obstacle geometry only blocks. Everything else is invisible to
+// is at most `agentMaxSlope`; Obstacle geometry only blocks. Everything else is invisible to
 // navigation.
 //
 // When it bakes: when a scene has loaded (after its objects' creation hooks), and on demand
@@ -32,14 +32,14 @@ class Scene;
 class NavMeshAgent;
 
 struct NavSettings {
-    float agentRadius = 0.5f;   // metres kept from walls and edges [Limit: > 0]
-    float agentHeight = 2;      // metres of head room needed [Limit: > 0]
-    float agentMaxClimb = 0.4f; // metres of ledge walked up or down
-    float agentMaxSlope = 45;   // degrees
-    float cellSize = 0.25f;     // horizontal voxel size, metres [Limit: > 0]
-    float cellHeight = 0.1f;    // vertical voxel size, metres [Limit: > 0]
-    int tileSize = 96;          // cells per tile side [Limit: 16..512]
-    int maxThreads = 8;         // worker threads for a bake (1 = on the calling thread)
+    float agentRadius = 0.5f;    // metres kept from walls and edges [Limit: > 0]
+    float agentHeight = 2;       // metres of head room needed [Limit: > 0]
+    float agentMaxClimb = 0.4f;  // metres of ledge walked up or down
+    float agentMaxSlope = 45;    // degrees
+    float cellSize = 0.25f;      // horizontal voxel size, metres [Limit: > 0]
+    float cellHeight = 0.1f;     // vertical voxel size, metres [Limit: > 0]
+    int tileSize = 96;           // cells per tile side [Limit: 16..512]
+    int maxThreads = 8;          // worker threads for a bake (1 = on the calling thread)
 };
 
 enum class NavPathStatus { Complete, Partial, Invalid };
@@ -63,7 +63,7 @@ using NavMeshPathStatus = NavPathStatus;
 inline constexpr int kAllAreas = -1;
 
 struct NavMeshHit {
-    Vec3 position;            // the point on the mesh
+    Vec3 position;  // the point on the mesh
     Vec3 normal{0, 1, 0};
     float distance = std::numeric_limits<float>::infinity();  // from the query point
     bool hit = false;

@@ -16,15 +16,25 @@ NavMeshAgent::NavMeshAgent() {
 
 NavMeshAgent::~NavMeshAgent() = default;
 
-void NavMeshAgent::EngineEnable() {
+// Placed already when created, so the object's other behaviours find the agent on the mesh in
+// their activation hooks, whatever the component order.
+void NavMeshAgent::EngineCreate() {
+    if (!enabled()) return;
+    world().nav().EnsureBaked();
+    Place(object()->position() - Vec3{0, baseOffset, 0});
+}
+
+void NavMeshAgent::EngineEnable() { EnsureRegistered(); }
+
+void NavMeshAgent::EnsureRegistered() {
+    if (nav_registered_ || !enabled() || !object()->activeInHierarchy()) return;
     NavWorld& nav = world().nav();
     nav.RegisterAgent(this);
     nav_registered_ = true;
     world().AddTick(TickStage::PreUpdate, this);
     Halt();
-    on_mesh_ = false;
     nav.EnsureBaked();  // may place us already (OnMeshRebuilt)
-    if (!on_mesh_) Place(object()->position() - Vec3{0, baseOffset, 0});
+    Place(object()->position() - Vec3{0, baseOffset, 0});
 }
 
 void NavMeshAgent::EngineDisable() {
@@ -97,13 +107,15 @@ bool NavMeshAgent::Repath() {
     position_ = walk_[0];
     ahead_.resize(walk_.size());
     ahead_.back() = 0;
-    for (size_t i = walk_.size() - 1; i-- > 0;) ahead_[i] = ahead_[i + 1] + Distance(walk_[i], walk_[i + 1]);
+    for (size_t i = walk_.size() - 1; i-- > 0;)
+        ahead_[i] = ahead_[i + 1] + Distance(walk_[i], walk_[i + 1]);
     next_ = walk_.size() > 1 ? 1 : 0;
     remaining_ = LengthAhead();
     return true;
 }
 
 bool NavMeshAgent::SetDestination(Vec3 target) {
+    EnsureRegistered();  // another behaviour's activation hook may come before ours
     if (!nav_registered_) return false;
     destination_ = target;
     has_destination_ = true;
@@ -147,6 +159,7 @@ Vec3 NavMeshAgent::steeringTarget() const {
 }
 
 bool NavMeshAgent::Warp(Vec3 p) {
+    EnsureRegistered();
     if (!nav_registered_) return false;
     world().nav().EnsureBaked();
     ResetPath();
@@ -216,7 +229,8 @@ void NavMeshAgent::Tick(float dt, float) {
     if (updateRotation) {
         Vec3 flat{velocity_.x, 0, velocity_.z};
         if (flat.SqrMagnitude() > 1e-8f)
-            o->SetRotation(RotateTowards(o->rotation(), Quat::LookRotation(flat), std::max(angularSpeed, 0.f) * dt));
+            o->SetRotation(RotateTowards(o->rotation(), Quat::LookRotation(flat),
+                                         std::max(angularSpeed, 0.f) * dt));
     }
     WriteTransform();
 }

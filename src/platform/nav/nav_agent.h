@@ -2,9 +2,10 @@
 // NavMeshAgent: moves its object along navigation-mesh paths, in scaled time, in the
 // pre-update engine stage (before behaviours' Update).
 //
-//   - Placed on the mesh when it becomes live (the nearest mesh point within a metre
-//     sideways and the agent height vertically; the object is put there). isOnNavMesh says
-//     whether that worked; after a rebake agents are placed again where they stand.
+//   - Placed on the mesh when created and when it becomes live (the nearest mesh point
+//     within a metre sideways and the agent height vertically; the object is put there), so
+//     the object's behaviours see isOnNavMesh in their own creation and activation hooks.
+//     After a rebake agents are placed again where they stand.
 //   - SetDestination computes the path at once: pathPending is false, hasPath true and
 //     remainingDistance the length along the path as soon as it returns. A destination off
 //     the mesh leads to the nearest reachable point (pathStatus Partial).
@@ -36,7 +37,7 @@ public:
     float angularSpeed = 120;    // degrees per second
     float stoppingDistance = 0;  // metres
     bool autoBraking = true;
-    float baseOffset = 0;        // the object stands this high above the mesh
+    float baseOffset = 0;  // the object stands this high above the mesh
     bool updatePosition = true;
     bool updateRotation = true;
 
@@ -69,6 +70,7 @@ public:
     bool Warp(Vec3 position);
 
     // --- engine side ---------------------------------------------------------------------
+    void EngineCreate() override;
     void EngineEnable() override;
     void EngineDisable() override;
     void EngineDestroy() override;
@@ -77,13 +79,14 @@ public:
     bool nav_registered_ = false;  // internal
 
 private:
+    void EnsureRegistered();
     bool Place(Vec3 at);
     bool Repath();
     void WriteTransform();
     float LengthAhead() const;  // from the position through the remaining walk points
     void Halt();
 
-    Vec3 position_;        // on the mesh
+    Vec3 position_;  // on the mesh
     Vec3 destination_;
     Vec3 velocity_;
     bool on_mesh_ = false;
@@ -94,9 +97,9 @@ private:
     bool warned_ = false;
     NavPathStatus status_ = NavPathStatus::Invalid;
     std::vector<Vec3> corners_;
-    std::vector<Vec3> walk_;   // the path with every polygon edge crossing (heights follow)
-    std::vector<float> ahead_; // ahead_[i]: metres from walk_[i] to the end
-    size_t next_ = 0;          // index into walk_ of the point walked toward
+    std::vector<Vec3> walk_;    // the path with every polygon edge crossing (heights follow)
+    std::vector<float> ahead_;  // ahead_[i]: metres from walk_[i] to the end
+    size_t next_ = 0;           // index into walk_ of the point walked toward
     float speed_now_ = 0;
     float remaining_ = 0;
     uint64_t written_stamp_ = 0;

@@ -29,7 +29,7 @@ struct NavWorld::Impl {
     int polygons = 0;
     int tiles = 0;
     bool baked_once = false;
-    std::vector<int> baked_scenes;   // scene handles the mesh was baked for
+    std::vector<int> baked_scenes;  // scene handles the mesh was baked for
     std::vector<NavMeshAgent*> agents;
     bool rebuilding = false;
 

@@ -53,7 +53,8 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
             if (const ColliderImpl* ci = AsCollider(o)) return Blocks(m, self, ci);
             return AsBody(o) != nullptr;
         }
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                                 bool world_normal) override {
             int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             const ColliderImpl* ci = ResolveCollider(r.m_hitCollisionObject, child);
             if (!Blocks(m, self, ci)) return m_closestHitFraction;
@@ -96,7 +97,8 @@ bool WalkableAt(Impl& m, const ColliderImpl* self, const Sweep& s, const btVecto
     out.normalize();
     Vec3 from = FromBt(s.point + out * 0.03f + btVector3(0, 0.1f, 0));
     RaycastHit hit;
-    if (!m.pw.Raycast(from, Vec3::Down(), hit, 0.2f, kAllLayers, QueryTriggers::Ignore)) return false;
+    if (!m.pw.Raycast(from, Vec3::Down(), hit, 0.2f, kAllLayers, QueryTriggers::Ignore))
+        return false;
     if (hit.collider == self->owner) return false;
     return hit.normal.y >= cos_slope;
 }
@@ -121,13 +123,15 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 if (const ColliderImpl* ci = AsCollider(o)) return Blocks(m, self, ci);
                 return AsBody(o) != nullptr;
             }
-            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                                     const btCollisionObjectWrapper* w1, int, int i1) override {
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                     int i0, const btCollisionObjectWrapper* w1, int,
+                                     int i1) override {
                 float d = cp.getDistance();
                 if (d > -1e-4f) return 0;
                 bool we_are_a = w0->getCollisionObject() == probe;
-                const ColliderImpl* ci = ResolveCollider(
-                    we_are_a ? w1->getCollisionObject() : w0->getCollisionObject(), we_are_a ? i1 : i0);
+                const ColliderImpl* ci =
+                    ResolveCollider(we_are_a ? w1->getCollisionObject() : w0->getCollisionObject(),
+                                    we_are_a ? i1 : i0);
                 if (!Blocks(m, self, ci)) return 0;
                 if (-d > depth) {
                     depth = -d;
@@ -207,9 +211,12 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
         float travel = std::clamp(s.distance - skin, 0.f, len);
         pos += dir * travel;
         btVector3 n = s.normal;
-        if (n.y() > 0.1f) flags = flags | CollisionFlags::Below;
-        else if (n.y() < -0.1f) flags = flags | CollisionFlags::Above;
-        else flags = flags | CollisionFlags::Sides;
+        if (n.y() > 0.1f)
+            flags = flags | CollisionFlags::Below;
+        else if (n.y() < -0.1f)
+            flags = flags | CollisionFlags::Above;
+        else
+            flags = flags | CollisionFlags::Sides;
         btVector3 left = dir * (len - travel);
 
         // A wall: try to step up onto it when it is a low ledge.
@@ -226,11 +233,13 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
                 float adv = fw.hit ? std::clamp(fw.distance - skin, 0.f, hl) : hl;
                 if (lift > 1e-4f && adv > 1e-4f) {
                     btVector3 p3 = p2 + hd * adv;
-                    Sweep dn = SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0));
+                    Sweep dn =
+                        SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0));
                     float foot = pos.y() - half - r;
                     float landed = p3.y() - std::max(dn.distance - skin, 0.f);
                     // A step must lift the capsule onto something no higher than stepOffset.
-                    if (dn.hit && landed > pos.y() + 1e-3f && dn.point.y() - foot <= stepOffset + 1e-3f &&
+                    if (dn.hit && landed > pos.y() + 1e-3f &&
+                        dn.point.y() - foot <= stepOffset + 1e-3f &&
                         WalkableAt(m, impl_, dn, p3, cos_slope)) {
                         pos = p3 - btVector3(0, std::max(dn.distance - skin, 0.f), 0);
                         remaining = hd * (hl - adv);
@@ -266,8 +275,10 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
                 break;
             }
             pos += dn_dir * travel;
-            if (n.y() > 0.1f) flags = flags | CollisionFlags::Below;
-            else flags = flags | CollisionFlags::Sides;
+            if (n.y() > 0.1f)
+                flags = flags | CollisionFlags::Below;
+            else
+                flags = flags | CollisionFlags::Sides;
             if (walkable) break;
             // Steep: slide down along it.
             btVector3 left = dn_dir * std::max(want - travel, 0.f);

@@ -33,13 +33,13 @@ constexpr bool Has(CollisionFlags set, CollisionFlags flag) {
 
 class CharacterController : public Collider {
 public:
-    float height = 2;          // total height, caps included [Limit: >= 2 * radius]
+    float height = 2;  // total height, caps included [Limit: >= 2 * radius]
     float radius = 0.5f;
-    Vec3 center;               // of the capsule, relative to the object (not rotated)
-    float slopeLimit = 45;     // degrees; steeper surfaces are walls
-    float stepOffset = 0.3f;   // metres of ledge it steps up onto while moving sideways
-    float skinWidth = 0.02f;   // metres kept between the capsule and what it touches
-    float minMoveDistance = 0; // moves shorter than this are skipped
+    Vec3 center;                // of the capsule, relative to the object (not rotated)
+    float slopeLimit = 45;      // degrees; steeper surfaces are walls
+    float stepOffset = 0.3f;    // metres of ledge it steps up onto while moving sideways
+    float skinWidth = 0.02f;    // metres kept between the capsule and what it touches
+    float minMoveDistance = 0;  // moves shorter than this are skipped
 
     CollisionFlags Move(Vec3 motion);
     bool SimpleMove(Vec3 speed);

@@ -60,15 +60,15 @@ public:
 
 class BoxCollider : public Collider {
 public:
-    Vec3 center;           // in the object's local space
-    Vec3 size{1, 1, 1};    // full extents in the object's local space [Limit: >= 0]
+    Vec3 center;         // in the object's local space
+    Vec3 size{1, 1, 1};  // full extents in the object's local space [Limit: >= 0]
     void DescribeShape(ShapeDesc& out) const override;
 };
 
 class SphereCollider : public Collider {
 public:
     Vec3 center;
-    float radius = 0.5f;   // scaled by the largest axis of the object's scale
+    float radius = 0.5f;  // scaled by the largest axis of the object's scale
     void DescribeShape(ShapeDesc& out) const override;
 };
 
@@ -76,8 +76,8 @@ class CapsuleCollider : public Collider {
 public:
     Vec3 center;
     float radius = 0.5f;
-    float height = 2;      // total height, caps included [Limit: >= 2 * radius]
-    int direction = 1;     // axis of the capsule: 0 = x, 1 = y, 2 = z
+    float height = 2;   // total height, caps included [Limit: >= 2 * radius]
+    int direction = 1;  // axis of the capsule: 0 = x, 1 = y, 2 = z
     void DescribeShape(ShapeDesc& out) const override;
 };
 

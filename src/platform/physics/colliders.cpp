@@ -25,17 +25,23 @@ void ShapePose(const Collider& c, const ShapeDesc& d, Vec3& pos, Quat& rot) {
 // Half extents of the oriented box that holds a primitive, in its own frame.
 Vec3 PrimitiveHalf(const ShapeDesc& d) {
     switch (d.kind) {
-        case ShapeKind::Box: return d.halfExtents;
-        case ShapeKind::Sphere: return {d.radius, d.radius, d.radius};
+        case ShapeKind::Box:
+            return d.halfExtents;
+        case ShapeKind::Sphere:
+            return {d.radius, d.radius, d.radius};
         case ShapeKind::Capsule: {
             Vec3 h{d.radius, d.radius, d.radius};
             float half = std::max(d.height * 0.5f, d.radius);
-            if (d.axis == 0) h.x = half;
-            else if (d.axis == 2) h.z = half;
-            else h.y = half;
+            if (d.axis == 0)
+                h.x = half;
+            else if (d.axis == 2)
+                h.z = half;
+            else
+                h.y = half;
             return h;
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -45,9 +51,9 @@ void AppendBox(Vec3 pos, Quat rot, Vec3 h, std::vector<Vec3>& verts, std::vector
         Vec3 n, u, v;
     };
     static const Face faces[6] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     for (const Face& f : faces) {
         Vec3 c = Scale(f.n, h), u = Scale(f.u, h), v = Scale(f.v, h);
@@ -85,7 +91,8 @@ void Collider::EngineDestroy() {
 void Collider::AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const {
     ShapeDesc d;
     DescribeShape(d);
-    if (d.kind != ShapeKind::Box && d.kind != ShapeKind::Sphere && d.kind != ShapeKind::Capsule) return;
+    if (d.kind != ShapeKind::Box && d.kind != ShapeKind::Sphere && d.kind != ShapeKind::Capsule)
+        return;
     Vec3 pos;
     Quat rot;
     ShapePose(*this, d, pos, rot);
@@ -145,7 +152,9 @@ void CapsuleCollider::DescribeShape(ShapeDesc& d) const {
     d.center = Scale(center, object()->lossyScale());
     d.axis = std::clamp(direction, 0, 2);
     float along = d.axis == 0 ? s.x : d.axis == 1 ? s.y : s.z;
-    float across = d.axis == 0 ? std::max(s.y, s.z) : d.axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+    float across = d.axis == 0   ? std::max(s.y, s.z)
+                   : d.axis == 1 ? std::max(s.x, s.z)
+                                 : std::max(s.x, s.y);
     d.radius = std::fabs(radius) * across;
     d.height = std::max(std::fabs(height) * along, 2 * d.radius);
 }
@@ -198,7 +207,8 @@ void MeshCollider::AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>
     for (Vec3 v : mesh->vertices) vertices.push_back(o->TransformPoint(v));
     int n = static_cast<int>(mesh->vertices.size());
     size_t ntri = mesh->triangles.size() / 3;
-    for (size_t i = 0; i < ntri * 3; ++i) indices.push_back(base + std::clamp(mesh->triangles[i], 0, std::max(n - 1, 0)));
+    for (size_t i = 0; i < ntri * 3; ++i)
+        indices.push_back(base + std::clamp(mesh->triangles[i], 0, std::max(n - 1, 0)));
 }
 
 // --- terrain ---------------------------------------------------------------------------------
@@ -215,7 +225,8 @@ void TerrainCollider::DescribeShape(ShapeDesc& d) const {
     d.terrainVersion = terrainData ? terrainData->version() : 0;
 }
 
-void TerrainCollider::AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const {
+void TerrainCollider::AppendTriangles(std::vector<Vec3>& vertices,
+                                      std::vector<int>& indices) const {
     if (!terrainData) return;
     const TerrainData& t = *terrainData;
     Vec3 p = object()->position();
@@ -223,7 +234,8 @@ void TerrainCollider::AppendTriangles(std::vector<Vec3>& vertices, std::vector<i
     float sx = t.spacingX(), sz = t.spacingZ();
     int base = static_cast<int>(vertices.size());
     for (int iz = 0; iz < res; ++iz)
-        for (int ix = 0; ix < res; ++ix) vertices.push_back({p.x + ix * sx, p.y + t.GetHeight(ix, iz), p.z + iz * sz});
+        for (int ix = 0; ix < res; ++ix)
+            vertices.push_back({p.x + ix * sx, p.y + t.GetHeight(ix, iz), p.z + iz * sz});
     for (int iz = 0; iz + 1 < res; ++iz) {
         for (int ix = 0; ix + 1 < res; ++ix) {
             int i00 = base + iz * res + ix, i10 = i00 + 1, i01 = i00 + res, i11 = i01 + 1;

@@ -36,9 +36,9 @@ Rigidbody* FindLiveBody(const Collider* c) {
 std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d) {
     switch (d.kind) {
         case ShapeKind::Box:
-            return std::make_unique<btBoxShape>(
-                btVector3(std::max(d.halfExtents.x, 1e-4f), std::max(d.halfExtents.y, 1e-4f),
-                          std::max(d.halfExtents.z, 1e-4f)));
+            return std::make_unique<btBoxShape>(btVector3(std::max(d.halfExtents.x, 1e-4f),
+                                                          std::max(d.halfExtents.y, 1e-4f),
+                                                          std::max(d.halfExtents.z, 1e-4f)));
         case ShapeKind::Sphere:
             return std::make_unique<btSphereShape>(std::max(d.radius, 1e-4f));
         case ShapeKind::Capsule: {
@@ -57,19 +57,22 @@ std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d) {
 
 int MaskFor(int group) {
     switch (group) {
-        case kGroupStaticSolid: return kGroupDynamic | kGroupBodyTrigger;
+        case kGroupStaticSolid:
+            return kGroupDynamic | kGroupBodyTrigger;
         case kGroupStaticTrigger:
             return kGroupDynamic | kGroupKinematic | kGroupBodyTrigger | kGroupCharacter;
         case kGroupDynamic:
             return kGroupStaticSolid | kGroupStaticTrigger | kGroupDynamic | kGroupKinematic |
                    kGroupBodyTrigger | kGroupCharacter;
-        case kGroupKinematic: return kGroupStaticTrigger | kGroupDynamic | kGroupBodyTrigger;
+        case kGroupKinematic:
+            return kGroupStaticTrigger | kGroupDynamic | kGroupBodyTrigger;
         case kGroupBodyTrigger:
             return kGroupStaticSolid | kGroupStaticTrigger | kGroupDynamic | kGroupKinematic |
                    kGroupBodyTrigger | kGroupCharacter;
         case kGroupCharacter:
             return kGroupStaticTrigger | kGroupDynamic | kGroupBodyTrigger;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -78,14 +81,18 @@ bool ShapeDesc::SameShape(const ShapeDesc& o) const {
     auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f * (1 + std::fabs(a)); };
     auto nearv = [&](Vec3 a, Vec3 b) { return near(a.x, b.x) && near(a.y, b.y) && near(a.z, b.z); };
     switch (kind) {
-        case ShapeKind::Box: return nearv(halfExtents, o.halfExtents);
-        case ShapeKind::Sphere: return near(radius, o.radius);
+        case ShapeKind::Box:
+            return nearv(halfExtents, o.halfExtents);
+        case ShapeKind::Sphere:
+            return near(radius, o.radius);
         case ShapeKind::Capsule:
             return near(radius, o.radius) && near(height, o.height) && axis == o.axis;
         case ShapeKind::Mesh:
             return mesh == o.mesh && meshVersion == o.meshVersion && nearv(meshScale, o.meshScale);
-        case ShapeKind::Terrain: return terrain == o.terrain && terrainVersion == o.terrainVersion;
-        default: return true;
+        case ShapeKind::Terrain:
+            return terrain == o.terrain && terrainVersion == o.terrainVersion;
+        default:
+            return true;
     }
 }
 
@@ -122,9 +129,18 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& p, World& w) : pw(p), world(w) {
     uint64_t s3 = probe->transformStamp();
     global_stamps = s2 == s1 + 1 && s3 == s2 + 1;
     probe_stamp = 0;
+    frame_tick.impl = this;
+    world.AddTick(TickStage::PreUpdate, &frame_tick);
+}
+
+void PhysicsWorld::Impl::FrameTick::Tick(float, float) {
+    for (size_t i = 0; i < impl->fresh.size(); ++i) impl->SyncCollider(impl->fresh[i], true);
+    for (ColliderImpl* ci : impl->fresh) ci->fresh = false;
+    impl->fresh.clear();
 }
 
 PhysicsWorld::Impl::~Impl() {
+    world.RemoveTick(TickStage::PreUpdate, &frame_tick);
     // Components normally leave before the world goes; free what is left.
     for (ColliderImpl* ci : colliders) {
         if (ci->object) dyn.removeCollisionObject(ci->object.get());
@@ -205,7 +221,8 @@ void PhysicsWorld::Impl::Detach(ColliderImpl* ci, bool rebuild_body) {
         BodyImpl* bi = ci->body;
         bi->children.erase(std::remove(bi->children.begin(), bi->children.end(), ci),
                            bi->children.end());
-        for (size_t i = 0; i < bi->children.size(); ++i) bi->children[i]->child = static_cast<int>(i);
+        for (size_t i = 0; i < bi->children.size(); ++i)
+            bi->children[i]->child = static_cast<int>(i);
         ci->body = nullptr;
         ci->child = -1;
         if (rebuild_body) RebuildBody(bi);
@@ -289,6 +306,7 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderImpl* ci) {
         obj->setActivationState(ISLAND_SLEEPING);
     ci->object = std::move(obj);
     dyn.addCollisionObject(ci->object.get(), ci->group, MaskFor(ci->group));
+    ++tree_changes;
 }
 
 void PhysicsWorld::Impl::RemoveStandalone(ColliderImpl* ci) {
@@ -431,16 +449,19 @@ void PhysicsWorld::Impl::ApplyBodyFields(BodyImpl* bi, bool force) {
         return;
     bi->kinematic = kinematic;
     if (kinematic) {
-        body->setCollisionFlags((body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
-                                ~btCollisionObject::CF_STATIC_OBJECT);
+        body->setCollisionFlags(
+            (body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+            ~btCollisionObject::CF_STATIC_OBJECT);
         body->setMassProps(0, btVector3(0, 0, 0));
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
         body->forceActivationState(DISABLE_DEACTIVATION);
     } else {
-        body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setCollisionFlags(body->getCollisionFlags() &
+                                ~btCollisionObject::CF_KINEMATIC_OBJECT);
         btVector3 inertia(0, 0, 0);
-        if (bi->compound->getNumChildShapes() > 0) bi->compound->calculateLocalInertia(mass, inertia);
+        if (bi->compound->getNumChildShapes() > 0)
+            bi->compound->calculateLocalInertia(mass, inertia);
         if (inertia.length2() <= 0) inertia = btVector3(1, 1, 1) * (0.4f * mass * 0.25f);
         body->setMassProps(mass, inertia);
         body->updateInertiaTensor();
@@ -475,7 +496,8 @@ void PhysicsWorld::Impl::ApplyBodyFields(BodyImpl* bi, bool force) {
 
 void PhysicsWorld::Impl::WakeBodies() {
     for (BodyImpl* bi : bodies)
-        if (!bi->kinematic && bi->body->getActivationState() == ISLAND_SLEEPING) bi->body->activate(true);
+        if (!bi->kinematic && bi->body->getActivationState() == ISLAND_SLEEPING)
+            bi->body->activate(true);
 }
 
 // --- Impl: sync ------------------------------------------------------------------------------
@@ -483,7 +505,8 @@ void PhysicsWorld::Impl::WakeBodies() {
 btTransform PhysicsWorld::Impl::ColliderWorld(const ColliderImpl* ci) const {
     SceneObject* o = ci->owner->object();
     Vec3 p = o->position();
-    if (ci->desc.upright) return btTransform(btQuaternion::getIdentity(), ToBt(p + ci->desc.center));
+    if (ci->desc.upright)
+        return btTransform(btQuaternion::getIdentity(), ToBt(p + ci->desc.center));
     Quat r = o->rotation();
     if (ci->desc.kind == ShapeKind::Terrain && ci->desc.terrain) {
         // Bullet centres a heightfield on its bounds; the data starts at the object's origin.
@@ -521,7 +544,16 @@ void PhysicsWorld::Impl::MarkProbe() {
     probe_stamp = probe->transformStamp();
 }
 
+void PhysicsWorld::Impl::MaybeOptimizeTrees() {
+    // Many objects added one by one (a scene load) leave the broadphase trees lopsided; a
+    // top-down rebuild makes every later query walk fewer nodes.
+    if (tree_changes < 64 || tree_changes * 4 < static_cast<int>(colliders.size())) return;
+    tree_changes = 0;
+    broadphase.optimize();
+}
+
 void PhysicsWorld::Impl::SyncForQuery() {
+    MaybeOptimizeTrees();
     if (AnyTransformChanged()) {
         for (size_t i = 0; i < colliders.size(); ++i) {
             ColliderImpl* ci = colliders[i];
@@ -555,7 +587,9 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
     if (fields || moved) {
         ShapeDesc d;
         c->DescribeShape(d);
-        Rigidbody* rb = FindLiveBody(c);
+        // Bodies coming and going re-attach their colliders themselves; only a move (which
+        // includes re-parenting) can change which body a collider belongs to.
+        Rigidbody* rb = moved ? FindLiveBody(c) : ci->rb;
         bool trigger = c->isTrigger;
         if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
             Reattach(ci);
@@ -634,8 +668,8 @@ void PhysicsWorld::Impl::StepSimulation(float dt) {
     // Poses of dynamic bodies back to their objects.
     for (BodyImpl* bi : bodies) {
         if (bi->kinematic || !bi->body->isActive()) continue;
-        btTransform obj = bi->body->getWorldTransform() *
-                          btTransform(btQuaternion::getIdentity(), -bi->com);
+        btTransform obj =
+            bi->body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -bi->com);
         SceneObject* o = bi->owner->object();
         o->SetPositionAndRotation(FromBt(obj.getOrigin()), FromBt(obj.getRotation()));
         bi->written_stamp = o->transformStamp();
@@ -728,24 +762,29 @@ void PhysicsWorld::Impl::GatherPairs() {
         if (!(x.key == y.key)) return x.key < y.key;
         return x.depth > y.depth;
     });
-    cur.erase(std::unique(cur.begin(), cur.end(),
-                          [](const ContactPair& x, const ContactPair& y) { return x.key == y.key; }),
-              cur.end());
+    cur.erase(
+        std::unique(cur.begin(), cur.end(),
+                    [](const ContactPair& x, const ContactPair& y) { return x.key == y.key; }),
+        cur.end());
     // Compare with the pairs of the step before.
     size_t i = 0, j = 0;
     while (i < pairs.size() || j < cur.size()) {
         if (j == cur.size() || (i < pairs.size() && pairs[i].key < cur[j].key)) {
             const ContactPair& old = pairs[i++];
-            events.push_back({old.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit, old});
+            events.push_back(
+                {old.trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit, old});
         } else if (i == pairs.size() || cur[j].key < pairs[i].key) {
             const ContactPair& now = cur[j++];
-            events.push_back({now.trigger ? PendingEvent::TriggerEnter : PendingEvent::CollisionEnter, now});
+            events.push_back(
+                {now.trigger ? PendingEvent::TriggerEnter : PendingEvent::CollisionEnter, now});
         } else {
             if (pairs[i].trigger != cur[j].trigger) {
-                events.push_back({pairs[i].trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit,
-                                  pairs[i]});
-                events.push_back({cur[j].trigger ? PendingEvent::TriggerEnter : PendingEvent::CollisionEnter,
-                                  cur[j]});
+                events.push_back(
+                    {pairs[i].trigger ? PendingEvent::TriggerExit : PendingEvent::CollisionExit,
+                     pairs[i]});
+                events.push_back(
+                    {cur[j].trigger ? PendingEvent::TriggerEnter : PendingEvent::CollisionEnter,
+                     cur[j]});
             }
             ++i;
             ++j;
@@ -801,10 +840,18 @@ void PhysicsWorld::Impl::DeliverSide(PendingEvent::Kind kind, Collider* self, Co
         if (!gb || !oth) continue;
         if (!gb->object()->activeInHierarchy()) continue;
         switch (kind) {
-            case PendingEvent::TriggerEnter: gb->OnTriggerEnter(*oth); break;
-            case PendingEvent::TriggerExit: gb->OnTriggerExit(*oth); break;
-            case PendingEvent::CollisionEnter: gb->OnCollisionEnter(col); break;
-            case PendingEvent::CollisionExit: gb->OnCollisionExit(col); break;
+            case PendingEvent::TriggerEnter:
+                gb->OnTriggerEnter(*oth);
+                break;
+            case PendingEvent::TriggerExit:
+                gb->OnTriggerExit(*oth);
+                break;
+            case PendingEvent::CollisionEnter:
+                gb->OnCollisionEnter(col);
+                break;
+            case PendingEvent::CollisionExit:
+                gb->OnCollisionExit(col);
+                break;
         }
     }
 }
@@ -827,7 +874,8 @@ bool PhysicsWorld::Impl::IsIgnored(const ColliderImpl* a, const ColliderImpl* b)
     return ignored.count(HashPair(KeyOf(a->key), KeyOf(b->key))) != 0;
 }
 
-bool PhysicsWorld::Impl::ObjectsIgnored(const btCollisionObject* a, const btCollisionObject* b) const {
+bool PhysicsWorld::Impl::ObjectsIgnored(const btCollisionObject* a,
+                                        const btCollisionObject* b) const {
     if (ignored.empty()) return false;
     auto list = [](const btCollisionObject* o, const ColliderImpl*& single,
                    const BodyImpl*& body) -> bool {
@@ -861,7 +909,8 @@ bool PhysicsWorld::Impl::ObjectsIgnored(const btCollisionObject* a, const btColl
 
 // --- PhysicsWorld ----------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(World& world) : world_(world), impl_(std::make_unique<Impl>(*this, world)) {}
+PhysicsWorld::PhysicsWorld(World& world)
+    : world_(world), impl_(std::make_unique<Impl>(*this, world)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Step(float dt) {

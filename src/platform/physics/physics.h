@@ -13,10 +13,10 @@
 //
 // Queries (Raycast, RaycastAll, SphereCast, Linecast, OverlapSphere) always see the current
 // transforms: an object moved just before a query is found at its new place. Shape fields
-// (size, radius, center, isTrigger) changed on a collider that has been live for a while
-// take effect at the next step, or at once after SyncTransforms(); a collider that just
-// became live picks up field changes until that next step, so "add, then set the size, then
-// cast" works in one go.
+// (size, radius, center, isTrigger) changed on a collider that has been live since an
+// earlier frame take effect at the next step, or at once after SyncTransforms(); within the
+// frame a collider became live in, every query picks up its field changes, so "add, then set
+// the size, then cast" works in one go.
 //
 // Layers: a collider is on its object's layer (0-31). Layer masks are uint32_t; the default
 // query mask is every layer but 2 ("ignore ray cast").
@@ -60,26 +60,26 @@ enum class QueryTriggers { UseGlobal, Ignore, Collide };
 
 struct RaycastHit {
     Collider* collider = nullptr;
-    SceneObject* object = nullptr;       // the collider's object
-    Rigidbody* rigidbody = nullptr;      // the collider's attached rigid body, if any
-    Vec3 point;                          // world point of impact
-    Vec3 normal;                         // unit surface normal at the point, facing the ray
-    float distance = 0;                  // from the origin to the point (for a sphere cast:
-                                         // how far the sphere's centre travelled)
+    SceneObject* object = nullptr;   // the collider's object
+    Rigidbody* rigidbody = nullptr;  // the collider's attached rigid body, if any
+    Vec3 point;                      // world point of impact
+    Vec3 normal;                     // unit surface normal at the point, facing the ray
+    float distance = 0;              // from the origin to the point (for a sphere cast:
+                                     // how far the sphere's centre travelled)
 };
 
 // What a behaviour receives in OnCollisionEnter / OnCollisionExit. Valid only during the
 // call: do not keep the pointers.
 struct Collision {
-    Collider* collider = nullptr;        // the other collider
-    SceneObject* object = nullptr;       // the other collider's object
-    Rigidbody* rigidbody = nullptr;      // the other collider's attached rigid body, if any
-    Collider* thisCollider = nullptr;    // the receiving side's collider
+    Collider* collider = nullptr;      // the other collider
+    SceneObject* object = nullptr;     // the other collider's object
+    Rigidbody* rigidbody = nullptr;    // the other collider's attached rigid body, if any
+    Collider* thisCollider = nullptr;  // the receiving side's collider
     // Velocity of the other side relative to this side at the moment the contact began
     // (before the solver separated them). Its magnitude is the impact speed.
     Vec3 relativeVelocity;
-    Vec3 point;                          // a contact point (the deepest) in world space
-    Vec3 normal;                         // unit contact normal, pointing from the other side
+    Vec3 point;   // a contact point (the deepest) in world space
+    Vec3 normal;  // unit contact normal, pointing from the other side
 };
 
 class PhysicsWorld {

@@ -2,8 +2,8 @@
 // Bullet side of the physics facade. Included only by the physics .cpp files (and the
 // terrain kit's tests); game code never sees it.
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <unordered_set>
@@ -11,6 +11,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
+#include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
@@ -26,11 +27,11 @@ enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule, Mesh, Terrain };
 struct ShapeDesc {
     ShapeKind kind = ShapeKind::None;
     Vec3 center;
-    Vec3 halfExtents;          // box
-    float radius = 0;          // sphere, capsule
-    float height = 0;          // capsule: total height
-    int axis = 1;              // capsule axis
-    bool upright = false;      // ignore the object's rotation (character controller)
+    Vec3 halfExtents;      // box
+    float radius = 0;      // sphere, capsule
+    float height = 0;      // capsule: total height
+    int axis = 1;          // capsule axis
+    bool upright = false;  // ignore the object's rotation (character controller)
     const Mesh* mesh = nullptr;
     Vec3 meshScale{1, 1, 1};
     uint64_t meshVersion = 0;
@@ -43,12 +44,12 @@ struct ShapeDesc {
 // Broadphase groups: a pair is considered only when each side's group is in the other's mask
 // (the masks below are symmetric). Static-static and kinematic-static pairs never exist.
 enum Group : int {
-    kGroupStaticSolid = 1,     // solid collider without a rigid body (walls, floors, meshes)
-    kGroupStaticTrigger = 2,   // trigger without a rigid body
-    kGroupDynamic = 4,         // non-kinematic rigid body
-    kGroupKinematic = 8,       // kinematic rigid body
-    kGroupBodyTrigger = 16,    // trigger attached to a rigid body
-    kGroupCharacter = 32,      // character controller
+    kGroupStaticSolid = 1,    // solid collider without a rigid body (walls, floors, meshes)
+    kGroupStaticTrigger = 2,  // trigger without a rigid body
+    kGroupDynamic = 4,        // non-kinematic rigid body
+    kGroupKinematic = 8,      // kinematic rigid body
+    kGroupBodyTrigger = 16,   // trigger attached to a rigid body
+    kGroupCharacter = 32,     // character controller
 };
 int MaskFor(int group);
 
@@ -58,8 +59,8 @@ enum OwnerKind : int { kOwnerCollider = 1, kOwnerBody = 2 };
 
 struct ColliderImpl {
     Collider* owner = nullptr;
-    HandleId key;                   // the owner's handle (stable id for pairs)
-    ShapeDesc desc;                 // as built
+    HandleId key;    // the owner's handle (stable id for pairs)
+    ShapeDesc desc;  // as built
     bool trigger = false;
     bool character = false;
     std::unique_ptr<btCollisionShape> shape;
@@ -70,12 +71,12 @@ struct ColliderImpl {
     std::vector<float> heights;
     std::unique_ptr<btCollisionObject> object;  // standalone; null when part of a body
     int group = 0;
-    BodyImpl* body = nullptr;       // compound owner, if any
-    int child = -1;                 // index in the body's compound
-    Rigidbody* rb = nullptr;        // attached live rigid body (also for standalone triggers)
-    uint64_t stamp = 0;             // object transform stamp when last synced
+    BodyImpl* body = nullptr;  // compound owner, if any
+    int child = -1;            // index in the body's compound
+    Rigidbody* rb = nullptr;   // attached live rigid body (also for standalone triggers)
+    uint64_t stamp = 0;        // object transform stamp when last synced
     int live_index = -1;
-    bool fresh = true;              // became live since the last step
+    bool fresh = true;  // became live since the last step
     bool has_ignores = false;
 };
 
@@ -88,8 +89,8 @@ struct BodyImpl {
     btVector3 com{0, 0, 0};               // centre of mass in the object's frame
     bool in_world = false;
     bool kinematic = false;
-    uint64_t written_stamp = 0;           // object stamp after our last write-back
-    btVector3 pre_velocity{0, 0, 0};      // linear velocity before the current step
+    uint64_t written_stamp = 0;       // object stamp after our last write-back
+    btVector3 pre_velocity{0, 0, 0};  // linear velocity before the current step
     int live_index = -1;
     bool has_ignores = false;
     // Fields as last applied.
@@ -107,10 +108,10 @@ inline uint64_t KeyOf(HandleId id) { return (uint64_t(id.index) << 32) | id.gene
 
 struct ContactPair {
     PairKey key;
-    Ref<Collider> a, b;      // a has the smaller key
+    Ref<Collider> a, b;  // a has the smaller key
     bool trigger = false;
-    Vec3 point, normal;      // normal from b toward a
-    Vec3 vel_a, vel_b;       // linear velocities at the start of the contact
+    Vec3 point, normal;  // normal from b toward a
+    Vec3 vel_a, vel_b;   // linear velocities at the start of the contact
     float depth = 0;
 };
 
@@ -145,6 +146,12 @@ struct PhysicsWorld::Impl {
     std::unordered_set<uint64_t> ignored;  // hashes of ignored collider pairs
     std::vector<PairKey> ignored_pairs;
     bool delivering = false;
+    int tree_changes = 0;  // broadphase inserts and removals since the trees were rebuilt
+    // Ends the "fresh" window of new colliders once per frame (before the frame's behaviours).
+    struct FrameTick : Tickable {
+        Impl* impl = nullptr;
+        void Tick(float, float) override;
+    } frame_tick;
 
     // Transform probe: see AnyTransformChanged().
     std::unique_ptr<SceneObject> probe;
@@ -171,6 +178,7 @@ struct PhysicsWorld::Impl {
     bool AnyTransformChanged();
     void MarkProbe();
     void SyncForQuery();
+    void MaybeOptimizeTrees();
     void SyncAll(bool fields);
     void SyncCollider(ColliderImpl* ci, bool fields);
     btTransform ColliderWorld(const ColliderImpl* ci) const;
@@ -200,11 +208,13 @@ struct PhysicsWorld::Impl {
 
 // Owner lookups on Bullet objects.
 inline ColliderImpl* AsCollider(const btCollisionObject* o) {
-    return o && o->getUserIndex() == kOwnerCollider ? static_cast<ColliderImpl*>(o->getUserPointer())
-                                                    : nullptr;
+    return o && o->getUserIndex() == kOwnerCollider
+               ? static_cast<ColliderImpl*>(o->getUserPointer())
+               : nullptr;
 }
 inline BodyImpl* AsBody(const btCollisionObject* o) {
-    return o && o->getUserIndex() == kOwnerBody ? static_cast<BodyImpl*>(o->getUserPointer()) : nullptr;
+    return o && o->getUserIndex() == kOwnerBody ? static_cast<BodyImpl*>(o->getUserPointer())
+                                                : nullptr;
 }
 // The collider behind a Bullet object and a compound child index (-1 or out of range: the
 // first child).

@@ -108,6 +108,70 @@ struct RayCandidates : btBroadphaseRayCallback {
     }
 };
 
+// Entry distance of a ray into a box, or a negative value when it misses within [0, max_t].
+inline float SlabEntry(const btDbvtVolume& v, const btVector3& o, const btVector3& inv,
+                       float max_t) {
+    const btVector3& lo = v.Mins();
+    const btVector3& hi = v.Maxs();
+    float ax = (lo.x() - o.x()) * inv.x(), bx = (hi.x() - o.x()) * inv.x();
+    float ay = (lo.y() - o.y()) * inv.y(), by = (hi.y() - o.y()) * inv.y();
+    float az = (lo.z() - o.z()) * inv.z(), bz = (hi.z() - o.z()) * inv.z();
+    float t0 = std::max({0.f, std::min(ax, bx), std::min(ay, by), std::min(az, bz)});
+    float t1 = std::min({max_t, std::max(ax, bx), std::max(ay, by), std::max(az, bz)});
+    return t0 <= t1 ? t0 : -1.f;
+}
+
+// Walks the broadphase trees front to back along a ray, skipping every subtree that starts
+// beyond the closest hit so far. `leaf(proxy, max_t)` may lower max_t.
+template <class Leaf>
+void TraverseNearFirst(const btDbvtBroadphase& bp, const btVector3& o, const btVector3& dir,
+                       float& max_t, Leaf&& leaf) {
+    btVector3 inv;
+    for (int i = 0; i < 3; ++i)
+        inv[i] = std::fabs(dir[i]) < 1e-12f ? (dir[i] < 0 ? -1e30f : 1e30f) : 1.f / dir[i];
+    struct Entry {
+        const btDbvtNode* node;
+        float t;
+    };
+    // Reused between queries (the main loop only): no allocation once warm.
+    static thread_local std::vector<Entry> storage(256);
+    Entry* st = storage.data();
+    size_t cap = storage.size();
+    auto push = [&](const btDbvtNode* n, float t, size_t& top) {
+        if (top == cap) {
+            storage.resize(cap * 2);
+            st = storage.data();
+            cap = storage.size();
+        }
+        st[top++] = {n, t};
+    };
+    for (const btDbvt& tree : bp.m_sets) {
+        if (!tree.m_root) continue;
+        float t = SlabEntry(tree.m_root->volume, o, inv, max_t);
+        if (t < 0) continue;
+        size_t top = 0;
+        push(tree.m_root, t, top);
+        while (top > 0) {
+            Entry e = st[--top];
+            if (e.t > max_t) continue;
+            if (e.node->isleaf()) {
+                leaf(static_cast<const btBroadphaseProxy*>(e.node->data), max_t);
+                continue;
+            }
+            const btDbvtNode* a = e.node->childs[0];
+            const btDbvtNode* b = e.node->childs[1];
+            float ta = SlabEntry(a->volume, o, inv, max_t);
+            float tb = SlabEntry(b->volume, o, inv, max_t);
+            if (ta >= 0 && tb >= 0 && ta < tb) {  // push the farther first: the nearer pops next
+                std::swap(a, b);
+                std::swap(ta, tb);
+            }
+            if (ta >= 0) push(a, ta, top);
+            if (tb >= 0) push(b, tb, top);
+        }
+    }
+}
+
 }  // namespace
 
 bool PhysicsWorld::Impl::RayCollider(const ColliderImpl* ci, const btVector3& from,
@@ -181,8 +245,9 @@ bool PhysicsWorld::Impl::ClipToWorld(const btVector3& from, const btVector3& dir
     return std::isfinite(max_t);
 }
 
-void PhysicsWorld::Impl::FillHit(const ColliderImpl* ci, const btVector3& from, const btVector3& dir,
-                                 float t, const btVector3& normal, RaycastHit& hit) const {
+void PhysicsWorld::Impl::FillHit(const ColliderImpl* ci, const btVector3& from,
+                                 const btVector3& dir, float t, const btVector3& normal,
+                                 RaycastHit& hit) const {
     hit.collider = ci->owner;
     hit.object = ci->owner->object();
     hit.rigidbody = ci->rb;
@@ -203,37 +268,35 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     if (!m.ClipToWorld(from, dir, max_t, 0)) return false;
     bool hit_triggers = m.ResolveTriggers(triggers);
 
-    struct Cb : RayCandidates {
-        Cb(Impl& m, const btVector3& f, const btVector3& d, float mt, uint32_t mask, bool trig)
-            : RayCandidates(d, mt), m(m), from(f), dir(d), best(mt), mask(mask), trig(trig) {}
-        Impl& m;
-        btVector3 from, dir;
+    uint32_t mask = layerMask;
+    float best = max_t;
+    const ColliderImpl* found = nullptr;
+    btVector3 normal;
+    auto test = [&](const ColliderImpl* ci, float& limit) {
+        if (!m.Passes(ci, mask, hit_triggers)) return;
+        float t;
+        btVector3 n;
+        if (m.RayCollider(ci, from, dir, limit, t, n) && (t < limit || !found)) {
+            limit = t;
+            best = t;
+            found = ci;
+            normal = n;
+        }
+    };
+    TraverseNearFirst(m.broadphase, from, dir, max_t,
+                      [&](const btBroadphaseProxy* proxy, float& limit) {
+                          auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                          if (const ColliderImpl* ci = AsCollider(o)) {
+                              test(ci, limit);
+                          } else if (const BodyImpl* b = AsBody(o)) {
+                              for (const ColliderImpl* ci : b->children) test(ci, limit);
+                          }
+                      });
+    struct {
+        const ColliderImpl* hit;
         float best;
-        uint32_t mask;
-        bool trig;
-        const ColliderImpl* hit = nullptr;
         btVector3 normal;
-        void Test(const ColliderImpl* ci) {
-            if (!m.Passes(ci, mask, trig)) return;
-            float t;
-            btVector3 n;
-            if (m.RayCollider(ci, from, dir, best, t, n) && (t < best || !hit)) {
-                best = t;
-                hit = ci;
-                normal = n;
-            }
-        }
-        bool process(const btBroadphaseProxy* proxy) override {
-            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (const ColliderImpl* ci = AsCollider(o)) {
-                Test(ci);
-            } else if (const BodyImpl* b = AsBody(o)) {
-                for (const ColliderImpl* ci : b->children) Test(ci);
-            }
-            return true;
-        }
-    } cb(m, from, dir, max_t, layerMask, hit_triggers);
-    m.broadphase.rayTest(from, from + dir * max_t, cb);
+    } cb{found, best, normal};
     if (!cb.hit) return false;
     m.FillHit(cb.hit, from, dir, cb.best, cb.normal, hit);
     return true;
@@ -257,7 +320,14 @@ int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit
     struct Cb : RayCandidates {
         Cb(Impl& m, const btVector3& f, const btVector3& d, float mt, uint32_t mask, bool trig,
            std::vector<RaycastHit>& out)
-            : RayCandidates(d, mt), m(m), from(f), dir(d), max_t(mt), mask(mask), trig(trig), out(out) {}
+            : RayCandidates(d, mt),
+              m(m),
+              from(f),
+              dir(d),
+              max_t(mt),
+              mask(mask),
+              trig(trig),
+              out(out) {}
         Impl& m;
         btVector3 from, dir;
         float max_t;
@@ -333,7 +403,8 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
     max_t = std::max(max_t, 1e-4f);
 
     struct Cb : btCollisionWorld::ConvexResultCallback {
-        Cb(const Impl& m, uint32_t mask, bool trig, float len) : m(m), mask(mask), trig(trig), len(len) {}
+        Cb(const Impl& m, uint32_t mask, bool trig, float len)
+            : m(m), mask(mask), trig(trig), len(len) {}
         const Impl& m;
         uint32_t mask;
         bool trig;
@@ -346,7 +417,8 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
             if (const BodyImpl* b = AsBody(o)) return AnyChildPasses(m, b, mask, trig);
             return false;
         }
-        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                                 bool world_normal) override {
             int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
             const ColliderImpl* ci = ResolveCollider(r.m_hitCollisionObject, child);
             if (!ci || !m.Passes(ci, mask, trig)) return m_closestHitFraction;
@@ -403,8 +475,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, ui
             if (const BodyImpl* b = AsBody(o)) return AnyChildPasses(m, b, mask, trig);
             return false;
         }
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
-                                 const btCollisionObjectWrapper* w1, int, int i1) override {
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                 int i0, const btCollisionObjectWrapper* w1, int, int i1) override {
             if (cp.getDistance() > 1e-4f) return 0;
             const btCollisionObject* o = w0->getCollisionObject();
             int idx = i0;

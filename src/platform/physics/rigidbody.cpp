@@ -57,10 +57,18 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     btVector3 f = ToBt(force);
     float m = impl_->mass;
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(f); break;
-        case ForceMode::Acceleration: b->applyCentralForce(f * m); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(f); break;
-        case ForceMode::VelocityChange: b->applyCentralImpulse(f * m); break;
+        case ForceMode::Force:
+            b->applyCentralForce(f);
+            break;
+        case ForceMode::Acceleration:
+            b->applyCentralForce(f * m);
+            break;
+        case ForceMode::Impulse:
+            b->applyCentralImpulse(f);
+            break;
+        case ForceMode::VelocityChange:
+            b->applyCentralImpulse(f * m);
+            break;
     }
     b->activate(true);
 }
@@ -71,11 +79,15 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     btRigidBody* b = impl_->body.get();
     btVector3 t = ToBt(torque);
     switch (mode) {
-        case ForceMode::Force: b->applyTorque(t); break;
+        case ForceMode::Force:
+            b->applyTorque(t);
+            break;
         case ForceMode::Acceleration:
             b->applyTorque(b->getInvInertiaTensorWorld().inverse() * t);
             break;
-        case ForceMode::Impulse: b->applyTorqueImpulse(t); break;
+        case ForceMode::Impulse:
+            b->applyTorqueImpulse(t);
+            break;
         case ForceMode::VelocityChange:
             b->applyTorqueImpulse(b->getInvInertiaTensorWorld().inverse() * t);
             break;
@@ -83,7 +95,9 @@ void Rigidbody::AddTorque(Vec3 torque, ForceMode mode) {
     b->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const { return impl_ && !impl_->kinematic && !impl_->body->isActive(); }
+bool Rigidbody::IsSleeping() const {
+    return impl_ && !impl_->kinematic && !impl_->body->isActive();
+}
 
 void Rigidbody::WakeUp() {
     if (impl_) impl_->body->activate(true);

@@ -52,8 +52,8 @@ public:
     Rigidbody();
     ~Rigidbody() override;
 
-    float mass = 1;           // kg [Limit: > 0]
-    float drag = 0;           // linear damping per second [Limit: >= 0]
+    float mass = 1;  // kg [Limit: > 0]
+    float drag = 0;  // linear damping per second [Limit: >= 0]
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;

@@ -18,7 +18,9 @@ void TerrainDigger::OnEnable() { instance = this; }
 
 void TerrainDigger::Start() { ready_at_ = time().time + readyDelay; }
 
-bool TerrainDigger::ready() const { return started_ && ready_at_ >= 0 && time().time >= ready_at_ - 1e-6; }
+bool TerrainDigger::ready() const {
+    return started_ && ready_at_ >= 0 && time().time >= ready_at_ - 1e-6;
+}
 
 void TerrainDigger::RequestDig() {
     if (!ready()) {
@@ -89,7 +91,8 @@ bool TerrainDigger::CarveNow() {
     // Touch what the carve reaches (see the header).
     Vec3 bottom = hit.point - Vec3{0, std::max(d, 0.f), 0};
     Collider* brush_col = Brush(bottom);
-    for (Collider* c : physics.OverlapSphere(bottom, size + touchMargin, kAllLayers, QueryTriggers::Ignore)) {
+    for (Collider* c :
+         physics.OverlapSphere(bottom, size + touchMargin, kAllLayers, QueryTriggers::Ignore)) {
         if (c == brush_col || !c->attachedRigidbody()) continue;
         Vec3 cmin, cmax;
         c->GetBounds(cmin, cmax);

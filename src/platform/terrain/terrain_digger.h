@@ -51,9 +51,9 @@ public:
     BrushType brush = BrushType::Round;
     ActionType action = ActionType::Dig;
     int textureIndex = 0;
-    float size = 0.6f;        // brush radius, metres [Limit: > 0]
-    float depth = 0.25f;      // metres lowered at the centre per carve [Limit: >= 0]
-    float opacity = 1;        // factor on depth [Limit: 0..1]
+    float size = 0.6f;    // brush radius, metres [Limit: > 0]
+    float depth = 0.25f;  // metres lowered at the centre per carve [Limit: >= 0]
+    float opacity = 1;    // factor on depth [Limit: 0..1]
     bool asyncEdit = false;
     float maxDistance = 2000;
     uint32_t layerMask = kDefaultRaycastLayers;

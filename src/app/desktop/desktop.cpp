@@ -1,0 +1,326 @@
+#include "app/desktop/desktop.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "app/desktop/gl.h"
+#include "app/desktop/input.h"
+#include "app/desktop/renderer.h"
+#include "app/desktop/screenshot.h"
+#include "app/desktop/sound.h"
+#include "app/desktop/ui.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+bool DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+namespace {
+
+constexpr float kScreenshotFrameSeconds = 1.f / 60.f;
+
+// A colour and depth target for screenshots: the picture does not depend on a window being
+// shown, mapped or covered.
+struct Offscreen {
+    GLuint fbo = 0, color = 0, depth = 0;
+    bool Make(int w, int h) {
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ok;
+    }
+    void Free() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (color) glDeleteRenderbuffers(1, &color);
+        if (depth) glDeleteRenderbuffers(1, &depth);
+        fbo = color = depth = 0;
+    }
+};
+
+// Everything the window owns, torn down in reverse order whatever way the run ends.
+struct Session {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool imgui = false, imgui_sdl = false, imgui_gl = false;
+    desktop::SceneRenderer renderer;
+    bool renderer_ready = false;
+    desktop::SoundOutput sound;
+    Offscreen offscreen;
+
+    ~Session() {
+        sound.Close();
+        if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
+        if (imgui) ImGui::DestroyContext();
+        if (gl) {
+            if (renderer_ready) renderer.Shutdown();
+            offscreen.Free();
+            SDL_GL_DeleteContext(gl);
+        }
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+std::string ChooseStartScene(World& world, const DesktopOptions& options) {
+    if (!options.startScene.empty()) return options.startScene;
+    // Something was loaded already (the caller's choice): keep it.
+    Scene* active = world.activeScene();
+    if (active && !active->roots().empty()) return {};
+    for (const char* name : {"MainMenu", "GamePlayPrionDig"})
+        if (world.HasScene(name)) return name;
+    return std::string(kPreviewSceneName);
+}
+
+// The mouse is captured (hidden, every motion is a look) while the game locks the cursor,
+// unless the person freed it (Escape, Tab), or while the person captured it (Tab).
+struct CursorState {
+    bool user_captured = false;
+    bool user_freed = false;
+    CursorLockMode last_game_lock = CursorLockMode::None;
+    bool captured = false;
+
+    void Follow(SDL_Window* window, Device& device) {
+        if (device.cursorLock != last_game_lock) {
+            last_game_lock = device.cursorLock;
+            user_freed = false;  // a new wish of the game wins over an old one of the person
+        }
+        bool want = user_captured || (device.cursorLock == CursorLockMode::Locked && !user_freed);
+        if (want != captured) {
+            captured = want;
+            SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+        }
+        SDL_SetWindowGrab(window, device.cursorLock == CursorLockMode::Confined || captured
+                                      ? SDL_TRUE : SDL_FALSE);
+        SDL_ShowCursor(device.cursorVisible && !captured ? SDL_ENABLE : SDL_DISABLE);
+    }
+    void Toggle() {
+        if (captured) {
+            user_captured = false;
+            user_freed = true;
+        } else {
+            user_captured = true;
+            user_freed = false;
+        }
+    }
+    void Free() {
+        user_captured = false;
+        user_freed = true;
+    }
+};
+
+}  // namespace
+
+int RunDesktop(World& world, const DesktopOptions& options) {
+    RegisterPreviewScene(world);
+    const bool screenshot = !options.screenshotPath.empty();
+    const int frames = std::max(options.frames, 1);
+    const int width = std::clamp(options.width, 64, 8192);
+    const int height = std::clamp(options.height, 64, 8192);
+    const std::string scene = ChooseStartScene(world, options);
+    if (!scene.empty() && !world.HasScene(scene)) {
+        std::cerr << "cellbreak: no scene named " << scene << "\n";
+        return 2;
+    }
+
+    Session s;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        std::cerr << "cellbreak: cannot open a window (" << SDL_GetError()
+                  << "); use --headless, or xvfb-run for screenshots\n";
+        return kDesktopUnavailable;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= screenshot ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    s.window = SDL_CreateWindow("Cellbreak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, flags);
+    if (s.window) s.gl = SDL_GL_CreateContext(s.window);
+    if (!s.window || !s.gl) {
+        std::cerr << "cellbreak: cannot open an OpenGL 3.3 window (" << SDL_GetError()
+                  << "); use --headless\n";
+        return kDesktopUnavailable;
+    }
+    SDL_GL_MakeCurrent(s.window, s.gl);
+    // Follow the display; where the driver refuses, frames are paced by hand below.
+    const bool vsync = !screenshot && SDL_GL_SetSwapInterval(1) == 0;
+    if (screenshot) SDL_GL_SetSwapInterval(0);
+
+    std::string error;
+    if (!s.renderer.Init(error)) {
+        std::cerr << "cellbreak: " << error << "\n";
+        return kDesktopUnavailable;
+    }
+    s.renderer_ready = true;
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    s.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing written into the working folder
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    desktop::UiView ui;
+    ui.LoadFonts();
+    s.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
+    s.imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!s.imgui_sdl || !s.imgui_gl) {
+        std::cerr << "cellbreak: the interface layer could not start\n";
+        return kDesktopUnavailable;
+    }
+
+    int fb_w = 0, fb_h = 0;
+    SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
+    if (screenshot && !s.offscreen.Make(fb_w, fb_h)) {
+        std::cerr << "cellbreak: no offscreen target for the screenshot\n";
+        return kDesktopUnavailable;
+    }
+
+    if (!scene.empty() && !world.LoadSceneNow(scene)) {
+        std::cerr << "cellbreak: the scene " << scene << " could not be loaded\n";
+        return 2;
+    }
+    // Screenshots are silent: the picture is what they are for, and test machines have no
+    // speakers.
+    if (!options.mute && !screenshot) s.sound.Open(world);
+
+    desktop::InputMapper mapper;
+    CursorState cursor;
+    bool right_held = false;
+    size_t urls_opened = world.device().openedURLs().size();
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double ticks_per_second = static_cast<double>(SDL_GetPerformanceFrequency());
+
+    for (int frame = 0;; ++frame) {
+        // --- events: keyboard and mouse into the named inputs ------------------------------
+        bool quit = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            ImGui_ImplSDL2_ProcessEvent(&e);
+            switch (e.type) {
+                case SDL_QUIT: quit = true; break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        mapper.ReleaseAll();
+                        right_held = false;
+                        mapper.SetLooking(cursor.captured);
+                    }
+                    break;
+                case SDL_KEYDOWN: {
+                    SDL_Scancode sc = e.key.keysym.scancode;
+                    if (sc == SDL_SCANCODE_F1 && !e.key.repeat) ui.showHelp = !ui.showHelp;
+                    if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
+                        ui.showTouchControls = !ui.showTouchControls;
+                    if (sc == SDL_SCANCODE_TAB && !e.key.repeat) cursor.Toggle();
+                    if (sc == SDL_SCANCODE_ESCAPE && cursor.captured) cursor.Free();
+                    mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);
+                    break;
+                }
+                case SDL_KEYUP: mapper.KeyUp(SDL_GetScancodeName(e.key.keysym.scancode)); break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_RIGHT) {
+                        right_held = e.type == SDL_MOUSEBUTTONDOWN;
+                        mapper.SetLooking(right_held || cursor.captured);
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    mapper.MouseMotion(static_cast<float>(e.motion.xrel),
+                                       static_cast<float>(e.motion.yrel));
+                    break;
+                default: break;
+            }
+        }
+        if (quit) break;
+        if (!screenshot) {
+            cursor.Follow(s.window, world.device());
+            mapper.SetLooking(right_held || cursor.captured);
+        }
+
+        // --- one frame of the game ------------------------------------------------------------
+        Uint64 now = SDL_GetPerformanceCounter();
+        float real_dt = static_cast<float>(static_cast<double>(now - last) / ticks_per_second);
+        last = now;
+        float dt = screenshot ? kScreenshotFrameSeconds
+                              : std::clamp(frame == 0 ? kScreenshotFrameSeconds : real_dt, 0.f,
+                                           kMaxFrameSeconds);
+        mapper.Apply(world.input());
+        world.Step(dt);
+        s.sound.Update(world);
+        if (!screenshot) {
+            // Device::OpenURL accepts http(s) addresses only; the browser gets nothing else.
+            const auto& urls = world.device().openedURLs();
+            for (; urls_opened < urls.size(); ++urls_opened) {
+                const std::string& url = urls[urls_opened];
+                if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)
+                    SDL_OpenURL(url.c_str());
+            }
+        }
+
+        // --- the picture -------------------------------------------------------------------
+        SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
+        if (screenshot) glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen.fbo);
+        desktop::ViewInfo view = s.renderer.Draw(world, fb_w, fb_h);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        ui.Draw(world, mapper, view.camera);
+        ImGui::Render();
+        glViewport(0, 0, fb_w, fb_h);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+        if (screenshot) {
+            if (frame + 1 < frames) continue;
+            std::vector<uint8_t> pixels(static_cast<size_t>(fb_w) * fb_h * 4);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, s.offscreen.fbo);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, fb_w, fb_h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // an opaque picture
+            if (!desktop::WritePng(options.screenshotPath, fb_w, fb_h, pixels, error)) {
+                std::cerr << "cellbreak: " << error << "\n";
+                return 1;
+            }
+            std::cout << "cellbreak: wrote " << options.screenshotPath << " (" << fb_w << "x"
+                      << fb_h << ", " << frames << " frames)\n";
+            return 0;
+        }
+        SDL_GL_SwapWindow(s.window);
+        if (world.device().quitRequested()) break;
+        if (!vsync || (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
+            // No vsync to wait on: about 60 frames a second without spinning a core.
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
+            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+        }
+    }
+    world.prefs().Flush();
+    return 0;
+}
+
+}  // namespace cb

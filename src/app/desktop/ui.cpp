@@ -1,0 +1,535 @@
+#include "app/desktop/ui.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/desktop/input.h"
+#include "app/desktop/rich_text.h"
+#include "app/desktop/synth.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+
+namespace cb::desktop {
+
+namespace {
+
+ImU32 ToU32(Color c) {
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a)));
+}
+Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// The mainstream engines' default colour-tint transition of a button's face.
+constexpr Color kNormalTint{1, 1, 1, 1};
+constexpr Color kHoverTint{0.96f, 0.96f, 0.96f, 1};
+constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
+constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+
+// Pixel rectangle, y down.
+struct PxRect {
+    float x0, y0, x1, y1;
+    [[nodiscard]] bool Contains(ImVec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+    [[nodiscard]] float w() const { return x1 - x0; }
+    [[nodiscard]] float h() const { return y1 - y0; }
+};
+
+// What a picture's sprite name suggests drawing, so a crosshair looks like one and a round
+// knob is round.
+enum class SpriteShape { Rect, Circle, Cross };
+SpriteShape ShapeOf(const Sprite& sprite) {
+    std::string n = sprite.name;
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (n.find("cross") != std::string::npos) return SpriteShape::Cross;
+    for (const char* round : {"circle", "round", "joystick", "knob", "dot", "ring", "radial"})
+        if (n.find(round) != std::string::npos) return SpriteShape::Circle;
+    return SpriteShape::Rect;
+}
+
+// A sprite without a picture still reads as a different thing from its neighbours: a
+// slight tint from its name.
+Color SpriteTint(const Sprite& sprite) {
+    if (!sprite) return kNormalTint;
+    uint32_t h = HashName(sprite.name);
+    auto ch = [&](int shift) { return 0.8f + 0.2f * static_cast<float>((h >> shift) & 0xff) / 255.f; };
+    return {ch(0), ch(8), ch(16), 1};
+}
+
+struct FontSet {
+    static constexpr float kSizes[3] = {18, 36, 72};
+    ImFont* regular[3] = {};
+    ImFont* bold[3] = {};
+    [[nodiscard]] ImFont* Pick(bool want_bold, float px) const {
+        ImFont* const* set = want_bold && bold[0] ? bold : regular;
+        for (int i = 0; i < 3; ++i)
+            if (px <= kSizes[i] * 1.1f) return set[i];
+        return set[2];
+    }
+};
+
+struct Entry {
+    Widget* widget;
+    int order;  // sorting order of its canvas
+    PxRect rect;
+};
+
+}  // namespace
+
+struct UiView::Impl {
+    FontSet fonts;
+    std::vector<Entry> entries;
+    Ref<Selectable> pressed;  // the control a left press went down on
+    Ref<Selectable> hovered;
+    ImVec2 display{1, 1};
+    float sx = 1, sy = 1, text_scale = 1;
+
+    PxRect ToPx(const Rect& r) const {
+        // Reference canvas: origin bottom left, y up. Window: origin top left, y down.
+        return {r.x * sx, (kCanvasHeight - r.y - r.height) * sy, (r.x + r.width) * sx,
+                (kCanvasHeight - r.y) * sy};
+    }
+
+    void Collect(SceneObject* o, int order) {
+        if (!o->activeInHierarchy()) return;
+        for (const auto& c : o->components()) {
+            if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
+                if (!cv->enabled()) return;  // a switched-off canvas hides all below it
+                order = cv->sortingOrder;
+            }
+        }
+        for (const auto& c : o->components())
+            if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled())
+                entries.push_back({w, order, ToPx(w->ScreenRect())});
+        for (SceneObject* child : o->children()) Collect(child, order);
+    }
+
+    Color TintFor(const Selectable* s) const {
+        if (!s) return kNormalTint;
+        if (!s->IsInteractable()) return kDisabledTint;
+        if (pressed.get() == s && hovered.get() == s) return kPressedTint;
+        if (hovered.get() == s) return kHoverTint;
+        return kNormalTint;
+    }
+
+    // --- drawing -------------------------------------------------------------------------
+
+    void DrawImage(ImDrawList* dl, const Image& img, const PxRect& r) {
+        const Button* face_of = img.object()->GetComponent<Button>();
+        Color c = Mul(Mul(img.color, SpriteTint(img.sprite)), TintFor(face_of));
+        if (c.a <= 0.003f) return;
+        const ImVec2 a(r.x0, r.y0), b(r.x1, r.y1);
+        const SpriteShape shape = ShapeOf(img.sprite);
+        if (shape == SpriteShape::Cross) {
+            ImVec2 m((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
+            float t = std::max(2.f, std::min(r.w(), r.h()) * 0.12f);
+            dl->AddLine({r.x0, m.y}, {r.x1, m.y}, ToU32(c), t);
+            dl->AddLine({m.x, r.y0}, {m.x, r.y1}, ToU32(c), t);
+            return;
+        }
+        if (img.type != ImageType::Filled || img.fillAmount() >= 1) {
+            if (shape == SpriteShape::Circle)
+                dl->AddCircleFilled({(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f},
+                                    std::min(r.w(), r.h()) * 0.5f, ToU32(c), 40);
+            else
+                dl->AddRectFilled(a, b, ToU32(c));
+            if (img.sprite && !face_of && shape == SpriteShape::Rect)
+                SpriteName(dl, img.sprite, r, c.a);
+            return;
+        }
+        // A filled image: the unfilled part faint, the filled part as a bar or a pie.
+        Color faint = c;
+        faint.a *= 0.22f;
+        dl->AddRectFilled(a, b, ToU32(faint));
+        const float f = img.fillAmount();
+        if (f <= 0) return;
+        switch (img.fillMethod) {
+            case FillMethod::Horizontal: {
+                float w = r.w() * f;
+                if (img.fillOrigin == 1) dl->AddRectFilled({r.x1 - w, r.y0}, b, ToU32(c));
+                else dl->AddRectFilled(a, {r.x0 + w, r.y1}, ToU32(c));
+                break;
+            }
+            case FillMethod::Vertical: {
+                float h = r.h() * f;
+                if (img.fillOrigin == 1) dl->AddRectFilled(a, {r.x1, r.y0 + h}, ToU32(c));
+                else dl->AddRectFilled({r.x0, r.y1 - h}, b, ToU32(c));
+                break;
+            }
+            default: {
+                ImVec2 m((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
+                float radius = std::min(r.w(), r.h()) * 0.5f;
+                float start = -kPi * 0.5f;  // from the top
+                float sweep = 2 * kPi * f * (img.fillClockwise ? 1.f : -1.f);
+                dl->PathLineTo(m);
+                dl->PathArcTo(m, radius, start, start + sweep, 48);
+                dl->PathFillConvex(ToU32(c));
+                break;
+            }
+        }
+    }
+
+    // Without the picture itself, its name says what it is ("bag", "hand", "police").
+    void SpriteName(ImDrawList* dl, const Sprite& sprite, const PxRect& r, float alpha) {
+        float px = std::min(r.h() * 0.3f, 16.f);
+        if (px < 9 || r.w() < 24) return;
+        ImFont* font = fonts.Pick(false, px);
+        const char* b = sprite.name.c_str();
+        const char* e = b + sprite.name.size();
+        ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0, b, e);
+        if (size.x > r.w() - 4) return;
+        dl->AddText(font, px, {(r.x0 + r.x1 - size.x) * 0.5f, (r.y0 + r.y1 - size.y) * 0.5f},
+                    ToU32({0.1f, 0.1f, 0.12f, 0.7f * alpha}), b, e);
+    }
+
+    struct Piece {
+        const TextRun* run;
+        std::string_view text;
+        float width;
+        float px;
+        ImFont* font;
+    };
+    struct Line {
+        std::vector<Piece> pieces;
+        float width = 0, height = 0;
+    };
+
+    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r) {
+        if (t.text.empty()) return;
+        const std::vector<TextRun> runs =
+            ParseRichText(t.text, static_cast<float>(t.fontSize), t.color, t.richText);
+        std::vector<Line> lines(1);
+        const float max_w = std::max(r.w(), 1.f);
+        for (const TextRun& run : runs) {
+            const float px = std::max(run.size * text_scale, 4.f);
+            ImFont* font = fonts.Pick(run.bold, px);
+            std::string_view s = run.text;
+            while (!s.empty()) {
+                if (s.front() == '\n') {
+                    lines.back().height = std::max(lines.back().height, px);
+                    lines.emplace_back();
+                    s.remove_prefix(1);
+                    continue;
+                }
+                // One word with the spaces after it.
+                size_t end = s.find_first_of(" \n");
+                if (end == std::string_view::npos) end = s.size();
+                while (end < s.size() && s[end] == ' ') ++end;
+                std::string_view word = s.substr(0, end);
+                float w = font->CalcTextSizeA(px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
+                Line& line = lines.back();
+                if (!line.pieces.empty() && line.width + w > max_w + 0.5f) lines.emplace_back();
+                Line& target = lines.back();
+                target.pieces.push_back({&run, word, w, px, font});
+                target.width += w;
+                target.height = std::max(target.height, px);
+                s.remove_prefix(end);
+            }
+        }
+        float total = 0;
+        for (Line& l : lines) {
+            if (l.height <= 0) l.height = static_cast<float>(t.fontSize) * text_scale;
+            total += l.height * 1.08f;
+        }
+        const int col = static_cast<int>(t.alignment) % 3;  // left, centre, right
+        const int row = static_cast<int>(t.alignment) / 3;  // upper, middle, lower
+        float y = row == 0 ? r.y0 : row == 1 ? (r.y0 + r.y1 - total) * 0.5f : r.y1 - total;
+        for (const Line& l : lines) {
+            // Trailing spaces do not push a centred or right-aligned line off its place.
+            float w = l.width;
+            if (!l.pieces.empty()) {
+                const Piece& last = l.pieces.back();
+                std::string_view trimmed = last.text.substr(0, last.text.find_last_not_of(' ') + 1);
+                w -= last.width - last.font->CalcTextSizeA(last.px, FLT_MAX, 0, trimmed.data(),
+                                                           trimmed.data() + trimmed.size()).x;
+            }
+            float x = col == 0 ? r.x0 : col == 1 ? (r.x0 + r.x1 - w) * 0.5f : r.x1 - w;
+            for (const Piece& p : l.pieces) {
+                // Runs of a line share a baseline: smaller ones sit lower.
+                float dy = (l.height - p.px) * 0.8f;
+                dl->AddText(p.font, p.px, {x, y + dy}, ToU32(p.run->color), p.text.data(),
+                            p.text.data() + p.text.size());
+                x += p.width;
+            }
+            y += l.height * 1.08f;
+        }
+    }
+
+    void DrawSlider(ImDrawList* dl, const Slider& s, const PxRect& r) {
+        float alpha = s.IsInteractable() ? 1.f : 0.45f;
+        float cy = (r.y0 + r.y1) * 0.5f, th = std::max(4.f, r.h() * 0.3f);
+        float knob = std::max(6.f, r.h() * 0.45f);
+        float x0 = r.x0 + knob, x1 = r.x1 - knob;
+        float x = x0 + (x1 - x0) * s.normalizedValue();
+        dl->AddRectFilled({x0, cy - th * 0.5f}, {x1, cy + th * 0.5f},
+                          ToU32({0.25f, 0.25f, 0.28f, 0.9f * alpha}), th * 0.5f);
+        dl->AddRectFilled({x0, cy - th * 0.5f}, {x, cy + th * 0.5f},
+                          ToU32({0.35f, 0.62f, 0.95f, alpha}), th * 0.5f);
+        dl->AddCircleFilled({x, cy}, knob, ToU32(Mul({1, 1, 1, alpha}, TintFor(&s))), 24);
+    }
+
+    void DrawToggle(ImDrawList* dl, const Toggle& t, const PxRect& r) {
+        float side = std::min(r.h(), r.w()) * 0.8f;
+        ImVec2 a(r.x0 + (r.h() - side) * 0.5f, (r.y0 + r.y1 - side) * 0.5f);
+        ImVec2 b(a.x + side, a.y + side);
+        Color face = Mul({1, 1, 1, 1}, TintFor(&t));
+        dl->AddRectFilled(a, b, ToU32(face), side * 0.12f);
+        dl->AddRect(a, b, ToU32({0.2f, 0.2f, 0.2f, face.a}), side * 0.12f, 0, 2);
+        if (t.isOn()) {
+            ImVec2 p1(a.x + side * 0.2f, a.y + side * 0.52f), p2(a.x + side * 0.42f, a.y + side * 0.75f),
+                p3(a.x + side * 0.8f, a.y + side * 0.25f);
+            dl->AddLine(p1, p2, ToU32({0.1f, 0.55f, 0.2f, face.a}), std::max(2.f, side * 0.12f));
+            dl->AddLine(p2, p3, ToU32({0.1f, 0.55f, 0.2f, face.a}), std::max(2.f, side * 0.12f));
+        }
+    }
+
+    void DrawEntry(ImDrawList* dl, const Entry& e) {
+        Widget* w = e.widget;
+        if (auto* img = dynamic_cast<Image*>(w)) DrawImage(dl, *img, e.rect);
+        else if (auto* txt = dynamic_cast<Text*>(w)) DrawText(dl, *txt, e.rect);
+        else if (auto* sl = dynamic_cast<Slider*>(w)) DrawSlider(dl, *sl, e.rect);
+        else if (auto* tg = dynamic_cast<Toggle*>(w)) DrawToggle(dl, *tg, e.rect);
+        else if (auto* bt = dynamic_cast<Button*>(w); bt && !bt->image()) {
+            // A button without a face of its own still shows where it is.
+            Color c = Mul({0.86f, 0.86f, 0.88f, 1}, TintFor(bt));
+            dl->AddRectFilled({e.rect.x0, e.rect.y0}, {e.rect.x1, e.rect.y1}, ToU32(c), 6);
+        }
+    }
+
+    // --- pointer ---------------------------------------------------------------------------
+
+    // The control a press at `p` goes to: the topmost widget there that takes presses, then
+    // the nearest control on it or above it (a button's caption passes the press to its
+    // button). Null when the press lands on a plain panel or nothing.
+    Selectable* HandlerAt(ImVec2 p) const {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
+            for (SceneObject* o = it->widget->object(); o; o = o->parent())
+                for (const auto& c : o->components())
+                    if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->visible()) return s;
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+    void SlideTo(Slider& s, ImVec2 p) {
+        for (const Entry& e : entries) {
+            if (e.widget != &s) continue;
+            float knob = std::max(6.f, e.rect.h() * 0.45f);
+            float span = std::max(e.rect.w() - 2 * knob, 1.f);
+            s.SetNormalizedValue(Clamp01((p.x - e.rect.x0 - knob) / span));
+            return;
+        }
+    }
+
+    void Pointer(bool blocked) {
+        const ImGuiIO& io = ImGui::GetIO();
+        const ImVec2 p = io.MousePos;
+        Selectable* under = blocked ? nullptr : HandlerAt(p);
+        hovered = under;
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !blocked) {
+            pressed = under;
+            if (auto* s = dynamic_cast<Slider*>(under); s && s->IsInteractable()) SlideTo(*s, p);
+        } else if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            if (auto* s = dynamic_cast<Slider*>(pressed.get()); s && s->IsInteractable()) SlideTo(*s, p);
+        }
+        if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+            // A tap: released over the control it went down on.
+            Selectable* target = pressed.get();
+            pressed.reset();
+            if (target && target == under) {
+                if (auto* b = dynamic_cast<Button*>(target)) b->Click();
+                else if (auto* t = dynamic_cast<Toggle*>(target)) t->Click();
+            }
+        }
+    }
+
+    // --- the view's own controls ---------------------------------------------------------------
+
+    // Where the scene draws a joystick picture of its own, the stick sits on it, so the
+    // picture the content shows is the one that moves the player.
+    bool ContentJoystick(ImVec2& pos, float& size) const {
+        for (const Entry& e : entries) {
+            auto* img = dynamic_cast<const Image*>(e.widget);
+            if (!img) continue;
+            std::string n = img->sprite.name;
+            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (n.find("joystick") == std::string::npos) continue;
+            size = std::max(std::min(e.rect.w(), e.rect.h()), 60.f);
+            pos = {(e.rect.x0 + e.rect.x1 - size) * 0.5f, (e.rect.y0 + e.rect.y1 - size) * 0.5f};
+            return true;
+        }
+        return false;
+    }
+
+    void Joystick(InputMapper& input) {
+        float size = std::clamp(display.y * 0.26f, 120.f, 260.f);
+        ImVec2 pos(16, display.y - size - 16);
+        const bool over_content = ContentJoystick(pos, size);
+        ImGui::SetNextWindowPos(pos);
+        ImGui::SetNextWindowSize({size, size});
+        ImGui::SetNextWindowBgAlpha(0);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::Begin("##stick", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+        ImVec2 origin = ImGui::GetCursorScreenPos();
+        ImGui::InvisibleButton("stick", {size, size});
+        const float radius = size * 0.5f;
+        ImVec2 c(origin.x + radius, origin.y + radius);
+        Vec2 v{};
+        bool held = ImGui::IsItemActive();
+        ImVec2 knob = c;
+        if (held) {
+            ImVec2 m = ImGui::GetIO().MousePos;
+            float dx = (m.x - c.x) / (radius * 0.7f), dy = (m.y - c.y) / (radius * 0.7f);
+            float len = std::sqrt(dx * dx + dy * dy);
+            if (len > 1) dx /= len, dy /= len;
+            v = {dx, -dy};
+            knob = {c.x + dx * radius * 0.7f, c.y + dy * radius * 0.7f};
+        }
+        input.SetJoystick(v, held);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        if (!over_content) {
+            dl->AddCircleFilled(c, radius * 0.95f, IM_COL32(255, 255, 255, 40), 48);
+            dl->AddCircle(c, radius * 0.95f, IM_COL32(255, 255, 255, 110), 48, 2);
+        }
+        dl->AddCircleFilled(knob, radius * 0.32f, IM_COL32(255, 255, 255, held ? 170 : 110), 32);
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+    }
+
+    // A row at the bottom centre: the scenes' own controls sit in the corners and along the
+    // sides.
+    void TouchButtons(InputMapper& input) {
+        const float w = std::clamp(display.x * 0.07f, 72.f, 130.f);
+        const float h = std::clamp(display.y * 0.045f, 24.f, 44.f);
+        const int n = static_cast<int>(std::size(kTouchButtons));
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float total = n * w + (n - 1) * style.ItemSpacing.x + 2 * style.WindowPadding.x;
+        ImGui::SetNextWindowPos({(display.x - total) * 0.5f, display.y - 8}, ImGuiCond_Always,
+                                {0, 1});
+        ImGui::SetNextWindowBgAlpha(0.18f);
+        ImGui::Begin("##touch", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing);
+        ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.8f);
+        for (int i = 0; i < n; ++i) {
+            std::string label(kTouchButtons[i]);
+            if (i > 0) ImGui::SameLine();
+            if (ImGui::Button(label.c_str(), {w, h})) input.PressButton(kTouchButtons[i]);
+        }
+        ImGui::PopStyleVar();
+        ImGui::End();
+        // Where to find the rest.
+        ImGui::GetForegroundDrawList()->AddText({display.x - 70, display.y - 20},
+                                                IM_COL32(255, 255, 255, 120), "F1 help");
+    }
+
+    void Help() {
+        ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+        ImGui::SetNextWindowBgAlpha(0.9f);
+        ImGui::Begin("Controls (F1 closes)", nullptr,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+        if (ImGui::BeginTable("controls", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
+            for (const ControlHelp& c : DesktopControls()) {
+                ImGui::TableNextRow();
+                ImGui::TableSetColumnIndex(0);
+                ImGui::TextUnformatted(c.keys.data(), c.keys.data() + c.keys.size());
+                ImGui::TableSetColumnIndex(1);
+                ImGui::TextUnformatted(c.does.data(), c.does.data() + c.does.size());
+            }
+            ImGui::EndTable();
+        }
+        ImGui::End();
+    }
+
+    void Crosshair(World& world) {
+        // The dig scene has its own crosshair picture; other 3D scenes get a small mark.
+        if (world.Find("crosshair")) return;
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        ImVec2 c(display.x * 0.5f, display.y * 0.5f);
+        float s = std::max(6.f, display.y * 0.012f);
+        dl->AddLine({c.x - s, c.y}, {c.x + s, c.y}, IM_COL32(255, 255, 255, 200), 2);
+        dl->AddLine({c.x, c.y - s}, {c.x, c.y + s}, IM_COL32(255, 255, 255, 200), 2);
+    }
+};
+
+UiView::UiView() : impl_(std::make_unique<Impl>()) {}
+UiView::~UiView() = default;
+
+void UiView::LoadFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    FontSet& f = impl_->fonts;
+    namespace fs = std::filesystem;
+    auto find = [](std::initializer_list<const char*> paths) -> std::string {
+        std::error_code ec;
+        for (const char* p : paths)
+            if (fs::exists(p, ec)) return p;
+        return {};
+    };
+    const std::string regular = find({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                      "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                                      "/usr/share/fonts/dejavu/DejaVuSans.ttf"});
+    const std::string bold = find({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                   "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
+                                   "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"});
+    if (regular.empty()) {
+        // ImGui's own small bitmap font, scaled: blurry when large, but every text shows.
+        ImFont* def = io.Fonts->AddFontDefault();
+        for (int i = 0; i < 3; ++i) f.regular[i] = def;
+        return;
+    }
+    ImFontConfig cfg;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    for (int i = 0; i < 3; ++i)
+        f.regular[i] = io.Fonts->AddFontFromFileTTF(regular.c_str(), FontSet::kSizes[i], &cfg);
+    if (!bold.empty())
+        for (int i = 0; i < 3; ++i)
+            f.bold[i] = io.Fonts->AddFontFromFileTTF(bold.c_str(), FontSet::kSizes[i], &cfg);
+    io.FontDefault = f.regular[0];
+}
+
+void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
+    Impl& s = *impl_;
+    const ImGuiIO& io = ImGui::GetIO();
+    s.display = io.DisplaySize;
+    s.sx = s.display.x / kCanvasWidth;
+    s.sy = s.display.y / kCanvasHeight;
+    s.text_scale = std::min(s.sx, s.sy);
+
+    // The view's controls first: their windows decide whether the pointer is theirs.
+    const bool blocked = io.WantCaptureMouse;
+    if (scene_view) s.Crosshair(world);
+
+    s.entries.clear();
+    for (Scene* scene : world.loadedScenes())
+        for (SceneObject* root : scene->roots()) s.Collect(root, 0);
+    if (Scene* persistent = world.persistentScene())
+        for (SceneObject* root : persistent->roots()) s.Collect(root, 0);
+    std::stable_sort(s.entries.begin(), s.entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.order < b.order; });
+
+    s.Pointer(blocked);
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    for (const Entry& e : s.entries) s.DrawEntry(dl, e);
+
+    if (showTouchControls) {
+        s.Joystick(input);
+        s.TouchButtons(input);
+    } else {
+        input.SetJoystick({}, false);
+    }
+    if (showHelp) s.Help();
+}
+
+}  // namespace cb::desktop

@@ -1,0 +1,43 @@
+#pragma once
+// The 2D part of the desktop view, drawn with Dear ImGui over the 3D picture:
+//   - every visible widget of the loaded scenes at its rectangle, the 1920 x 1080 reference
+//     canvas stretched to the window: images (colour, fill amount as a bar or a pie), texts
+//     at their size without the rich-text tags, buttons (greyed while not interactable,
+//     brighter under the pointer), sliders and toggles; canvases by sorting order;
+//   - pointer presses on them: a press and release on the same button clicks it, as a tap
+//     does (Button::Click), toggles flip, sliders follow the drag; a press lands on the
+//     topmost widget that takes presses and goes to the nearest control at or above it;
+//   - the on-screen stick and touch buttons, the crosshair, the help overlay (F1).
+// Call Draw between ImGui::NewFrame and ImGui::Render.
+
+#include <memory>
+
+namespace cb {
+class World;
+}
+
+namespace cb::desktop {
+
+class InputMapper;
+
+class UiView {
+public:
+    UiView();
+    ~UiView();
+    UiView(const UiView&) = delete;
+    UiView& operator=(const UiView&) = delete;
+
+    // Adds the fonts to ImGui's atlas; before the first frame.
+    void LoadFonts();
+    // `scene_view`: a 3D picture is behind the widgets (the crosshair is drawn).
+    void Draw(World& world, InputMapper& input, bool scene_view);
+
+    bool showHelp = false;
+    bool showTouchControls = true;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace cb::desktop

@@ -1,0 +1,7 @@
+#include "app/scenario.h"
+
+namespace cb {
+
+std::vector<BuiltinScenario> MenuScenarios() { return {}; }
+
+}  // namespace cb

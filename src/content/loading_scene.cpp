@@ -1,0 +1,62 @@
+// The loading screen "LoadScene": a full-screen bar whose Loading behaviour, in scene mode,
+// loads the dig scene in the background and lets it in once the load is nearly done and the
+// bar is full (about 8.3 s at the default speed, however fast the dig scene loads).
+
+#include <string>
+
+#include "content/dig_scene.h"
+#include "content/kit.h"
+#include "content/menu_scene.h"
+#include "menus/loading.h"
+#include "platform/core/world.h"
+#include "platform/fx/camera.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+constexpr Vec2 kCentre{0.5f, 0.5f};
+constexpr Vec2 kBottom{0.5f, 0};
+constexpr Color kGold{1, 0.9f, 0.3f, 1};
+
+// Shown under the bar while the cell is made ready.
+constexpr const char kTip[] =
+    "Tip: put the tool back under the bed and cover the hole before the guard looks in.";
+
+void BuildLoadScene(World& w, Scene& /*scene*/) {
+    SceneObject* cam = kit::Empty(w, "Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>()->backgroundColor = Color{0.03f, 0.03f, 0.05f, 1};
+
+    SceneObject* layer = kit::UiLayer(w, "LoadingCanvas");
+    Image* screen = kit::Panel(w, "Background", layer, kCentre, {}, {kCanvasWidth, kCanvasHeight},
+                               Color{0.05f, 0.05f, 0.08f, 1});
+    SceneObject* o = screen->object();
+    kit::Picture(w, "Artwork", o, kCentre, {0, 140}, {900, 420}, "loading_art");
+    kit::Label(w, "Title", o, "CELLBREAK", kCentre, {0, 380}, {1000, 120}, 84, kGold);
+    kit::Panel(w, "SliderBack", o, kBottom, {0, 220}, {1200, 46}, Color{0.2f, 0.2f, 0.24f, 1});
+    Image* bar = kit::Picture(w, "SliderBar", o, kBottom, {0, 220}, {1190, 36}, "bar",
+                              Color{0.95f, 0.5f, 0.1f, 1});
+    bar->type = ImageType::Filled;
+    bar->fillMethod = FillMethod::Horizontal;
+    bar->SetFillAmount(0);
+    Text* percent =
+        kit::Label(w, "loadingText", o, "<size=40>0%</size>", kBottom, {0, 150}, {400, 70}, 40);
+    kit::Label(w, "Tip", o, kTip, kBottom, {0, 70}, {1600, 50}, 28);
+
+    auto* loading = o->AddComponent<Loading>();
+    loading->SliderBar = bar;
+    loading->loadingText = percent;
+    loading->loading = o;
+    loading->GameScene = kDigSceneName;
+    loading->isScene = true;
+}
+
+}  // namespace
+
+void RegisterLoadingScene(World& world) {
+    world.RegisterScene(kLoadSceneName, [](World& w, Scene& s) { BuildLoadScene(w, s); }, 0.2f);
+}
+
+}  // namespace cb

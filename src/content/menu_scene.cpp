@@ -1,0 +1,496 @@
+// The dig mode's menu scene "MainMenu", built in code.
+//
+// A 3D stage (camera, light, floor, the menu's prisoner beside a podium) behind one
+// user-interface layer of panels, and an overlay layer on top with the menu's loading bar.
+// Every command button carries the name of the command it passes to Main_Menu.Functions.
+//
+// The way into the game: "Playbtn" -> a chapter button (ModeSelection) -> the prisoner
+// selection (SelectionManager) -> its select control opens the item-selection step -> "Play"
+// loads the loading screen "LoadScene", which opens the dig scene.
+
+#include "content/menu_scene.h"
+
+#include <memory>
+#include <string>
+
+#include "content/content.h"
+#include "content/kit.h"
+#include "dig/auto_off.h"
+#include "dig/score_game.h"
+#include "foundation/pref_keys.h"
+#include "menus/checkselection.h"
+#include "menus/loading.h"
+#include "menus/main_menu.h"
+#include "menus/material.h"
+#include "menus/selection_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/light.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+using kit::Body;
+using namespace menu_catalogue;
+
+// --- palette and layout ---------------------------------------------------------------------------
+
+constexpr Color kFloor{0.30f, 0.30f, 0.32f, 1};
+constexpr Color kWall{0.45f, 0.45f, 0.48f, 1};
+constexpr Color kBars{0.25f, 0.26f, 0.30f, 1};
+constexpr Color kPodium{0.55f, 0.45f, 0.25f, 1};
+constexpr Color kPrisonOrange{0.95f, 0.50f, 0.10f, 1};
+constexpr Color kSkin{0.85f, 0.68f, 0.55f, 1};
+constexpr Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
+constexpr Color kClear{0, 0, 0, 0};
+constexpr Color kGold{1, 0.9f, 0.3f, 1};
+constexpr Color kButtonGreen{0.20f, 0.62f, 0.30f, 1};
+constexpr Color kButtonRed{0.75f, 0.22f, 0.20f, 1};
+constexpr Color kButtonGrey{0.35f, 0.37f, 0.42f, 1};
+
+constexpr Vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
+constexpr Vec2 kLeft{0, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1, 0.5f};
+constexpr Vec2 kBottomLeft{0, 0}, kBottom{0.5f, 0}, kBottomRight{1, 0};
+
+const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
+                                                  "Night shift"};
+const char* const kPrisonerNames[kPrisonerCount] = {"Rookie", "Mole", "Bricks", "Ghost"};
+
+// What the builder passes between its parts.
+struct MenuBuild {
+    World& world;
+    Main_Menu* menu = nullptr;
+    SelectionManager* selection = nullptr;
+    SceneObject* canvas = nullptr;
+    std::shared_ptr<Material> body;
+    std::shared_ptr<Material> face;
+};
+
+void Hide(SceneObject* o) { o->SetActive(false); }
+
+void HideOnClick(Button* button, SceneObject* target) {
+    Ref<SceneObject> ref(target);
+    button->onClick.AddListener([ref] {
+        if (SceneObject* o = ref.get()) o->SetActive(false);
+    });
+}
+
+void ShowOnClick(Button* button, SceneObject* target) {
+    Ref<SceneObject> ref(target);
+    button->onClick.AddListener([ref] {
+        if (SceneObject* o = ref.get()) o->SetActive(true);
+    });
+}
+
+// A button named after the menu command it sends.
+Button* CommandButton(MenuBuild& m, const char* command, SceneObject* parent, std::string caption,
+                      Vec2 anchor, Vec2 position, Vec2 size = {360, 90},
+                      Color face = Color{0.2f, 0.45f, 0.75f, 1}) {
+    Button* b = kit::UiButton(m.world, command, parent, std::move(caption), anchor, position, size,
+                              face);
+    b->onClick.Bind(m.menu, "Functions", std::string(command));
+    return b;
+}
+
+// A modal panel in the middle of the screen with a title.
+SceneObject* Dialog(MenuBuild& m, std::string name, const char* title, Vec2 size = {1000, 760}) {
+    Image* panel = kit::Panel(m.world, std::move(name), m.canvas, kCentre, {}, size, kPanel, false);
+    kit::Label(m.world, "Title", panel->object(), title, kTop, {0, -60}, {size.x - 60, 80}, 46);
+    return panel->object();
+}
+
+// A prisoner: an orange body and a head, wearing the two shared materials.
+SceneObject* PrisonerModel(MenuBuild& m, std::string name, SceneObject* parent, Vec3 position,
+                           float yaw, Color suit = kPrisonOrange) {
+    World& w = m.world;
+    SceneObject* root = kit::Empty(w, std::move(name), parent, position, {0, yaw, 0});
+    SceneObject* torso = kit::Capsule(w, "Body", root, {0, 0.8f, 0}, 0.3f, 1.5f, suit, Body::None);
+    kit::MakeSkinned(*torso);
+    torso->AddComponent<MaterialSlot>()->material = m.body;
+    SceneObject* head = kit::Sphere(w, "Head", root, {0, 1.72f, 0}, 0.2f, kSkin, Body::None);
+    head->AddComponent<MaterialSlot>()->material = m.face;
+    return root;
+}
+
+// --- the 3D stage -----------------------------------------------------------------------------------
+
+void BuildStage(MenuBuild& m) {
+    World& w = m.world;
+    SceneObject* cam = kit::Empty(w, "MenuCamera", nullptr, {0, 1.5f, -4.2f}, {6, 0, 0});
+    cam->SetTag("MainCamera");
+    auto* lens = cam->AddComponent<Camera>();
+    lens->fieldOfView = 50;
+    lens->backgroundColor = Color{0.08f, 0.09f, 0.12f, 1};
+
+    auto* sun = kit::Empty(w, "MenuLight", nullptr, {0, 6, -3}, {45, 20, 0})->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->intensity = 1.1f;
+    auto* spot = kit::Empty(w, "Spotlight", nullptr, {0, 3.5f, -0.5f}, {80, 0, 0})
+                     ->AddComponent<Light>();
+    spot->type = LightType::Spot;
+    spot->intensity = 1.5f;
+    spot->range = 8;
+    spot->spotAngle = 40;
+    spot->color = Color{1, 0.92f, 0.75f, 1};
+
+    // A cell block corridor: floor, back wall and bars.
+    SceneObject* set = kit::Empty(w, "Set");
+    kit::Block(w, "Floor", set, {0, -0.05f, 1}, {12, 0.1f, 10}, kFloor, Body::None);
+    kit::Block(w, "BackWall", set, {0, 2, 3}, {12, 4, 0.2f}, kWall, Body::None);
+    for (int i = 0; i < 9; ++i)
+        kit::Block(w, "Bar" + std::to_string(i), set, {-3.2f + 0.8f * static_cast<float>(i), 1.5f, 2.6f},
+                   {0.06f, 3, 0.06f}, kBars, Body::None);
+
+    // The prisoner of the main screen, and the spot beside the podium it steps to when the
+    // selection opens from the main screen.
+    SceneObject* player = PrisonerModel(m, "MenuPlayer", nullptr, {1.4f, 0, 0.4f}, 200);
+    m.menu->MenuPlayer = player;
+    m.menu->Roughpos = kit::Empty(w, "Roughpos", nullptr, {-1.3f, 0, 0.6f}, {0, 160, 0});
+
+    // The selection stage: the podium with the prisoner being chosen.
+    SceneObject* stage = kit::Empty(w, "SelectionPlayer");
+    kit::Block(w, "Podium", stage, {0, 0.1f, 0}, {1.2f, 0.2f, 1.2f}, kPodium, Body::None);
+    SceneObject* doll = PrisonerModel(m, "DollModel", stage, {0, 0.2f, 0}, 180);
+    m.selection->DollModel = doll;
+    Hide(stage);
+    m.menu->SelectionPlayer = stage;
+
+    // The line-up shown once a level is chosen.
+    SceneObject* players = kit::Empty(w, "Players");
+    const Color suits[kPrisonerCount] = {kPrisonOrange, {0.85f, 0.75f, 0.15f, 1},
+                                         {0.3f, 0.5f, 0.3f, 1}, {0.8f, 0.8f, 0.82f, 1}};
+    for (int i = 0; i < kPrisonerCount; ++i) {
+        SceneObject* p = kit::Empty(w, "Prisoner" + std::to_string(i), players,
+                                    {-1.8f + 1.2f * static_cast<float>(i), 0, 1.2f}, {0, 180, 0});
+        kit::Capsule(w, "Body", p, {0, 0.8f, 0}, 0.3f, 1.5f, suits[i], Body::None);
+        kit::Sphere(w, "Head", p, {0, 1.72f, 0}, 0.2f, kSkin, Body::None);
+    }
+    Hide(players);
+    m.menu->Players = players;
+
+    // What the item-selection step shows next to the prisoner: the kit for the first dig.
+    SceneObject* items = kit::Empty(w, "ItemParent", nullptr, {0.9f, 0, -0.2f});
+    kit::Block(w, "Shovel", items, {0, 0.6f, 0}, {0.05f, 1.1f, 0.05f}, Color{0.5f, 0.33f, 0.18f, 1},
+               Body::None);
+    kit::Block(w, "Blade", items, {0, 0.08f, 0}, {0.24f, 0.3f, 0.03f}, Color{0.55f, 0.55f, 0.58f, 1},
+               Body::None);
+    kit::Block(w, "Bag", items, {0.35f, 0.2f, 0}, {0.35f, 0.4f, 0.25f}, Color{0.4f, 0.3f, 0.2f, 1},
+               Body::None);
+    Hide(items);
+    m.selection->ItemParent = items;
+}
+
+// --- the panels ---------------------------------------------------------------------------------------
+
+void BuildMainScreen(MenuBuild& m) {
+    World& w = m.world;
+    Image* banner = kit::Panel(w, "MainScreen", m.canvas, kTop, {0, -110}, {1100, 170}, kPanel);
+    kit::Label(w, "Title", banner->object(), "CELLBREAK", kCentre, {0, 20}, {1000, 100}, 84, kGold);
+    kit::Label(w, "Subtitle", banner->object(), "Dig your way out", kBottom, {0, 30}, {1000, 40},
+               30);
+    m.menu->MainScreen = banner->object();
+
+    // Cash, always in view.
+    kit::Label(w, "ScoreGame", m.canvas, "0", kTopRight, {-180, -60}, {300, 70}, 44, kGold)
+        ->object()
+        ->AddComponent<ScoreGame>();
+
+    Image* column = kit::Panel(w, "MainMenupanel", m.canvas, kLeft, {300, -60}, {440, 820}, kClear);
+    column->raycastTarget = false;  // a holder: presses go to its buttons
+    SceneObject* main = column->object();
+    // Hidden again on every visit after the player left the dig game for the selection screen.
+    main->AddComponent<checkselection>();
+    m.menu->MainMenupanel = main;
+    CommandButton(m, "Playbtn", main, "Play", kTop, {0, -60}, {380, 110}, kButtonGreen);
+    CommandButton(m, "PlaybtnSelection", main, "Prisoners", kTop, {0, -185});
+    Button* levels = kit::UiButton(w, "Levelbtn", main, "Levels", kTop, {0, -290}, {360, 90});
+    CommandButton(m, "Setting", main, "Settings", kTop, {0, -395});
+    CommandButton(m, "Exit", main, "Exit", kTop, {0, -500}, {360, 90}, kButtonRed);
+    CommandButton(m, "Rateus", main, "Rate us", kBottom, {-110, 150}, {200, 70}, kButtonGrey);
+    CommandButton(m, "Moregames", main, "More games", kBottom, {110, 150}, {200, 70}, kButtonGrey);
+    CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
+                  kButtonGrey);
+
+    // The level panel has no command of its own to open it: its button swaps the panels.
+    m.menu->Levelpanel = Dialog(m, "Levelpanel", "Choose a level");
+    ShowOnClick(levels, m.menu->Levelpanel.get());
+    HideOnClick(levels, main);
+}
+
+void BuildModePanel(MenuBuild& m) {
+    SceneObject* panel = Dialog(m, "Modepanel", "Choose a chapter");
+    m.menu->Modepanel = panel;
+    for (int i = 0; i < kChapterCount; ++i) {
+        const float x = (i % 2 == 0) ? -220.f : 220.f;
+        const float y = (i < 2) ? 60.f : -80.f;
+        Button* b = kit::UiButton(m.world, "Mode" + std::to_string(i), panel,
+                                  std::to_string(i + 1) + ". " + kChapterNames[i], kCentre, {x, y},
+                                  {400, 110});
+        b->onClick.Bind(m.menu, "ModeSelection", i);
+    }
+    CommandButton(m, "ModeBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
+}
+
+// A level button whose first child is its selection marker (LevelSelection shows it).
+Button* LevelButton(MenuBuild& m, SceneObject* parent, int index, Vec2 position) {
+    World& w = m.world;
+    constexpr Vec2 kSize{260, 120};
+    SceneObject* o = w.CreateObject("Levels" + std::to_string(index), parent);
+    auto* button = o->AddComponent<Button>();
+    button->anchor = kCentre;
+    button->anchoredPosition = position;
+    button->size = kSize;
+    auto* faceImage = o->AddComponent<Image>();
+    faceImage->anchor = kCentre;
+    faceImage->anchoredPosition = position;
+    faceImage->size = kSize;
+    faceImage->color = Color{0.2f, 0.45f, 0.75f, 1};
+    faceImage->raycastTarget = false;
+    SceneObject* marker =
+        kit::Picture(w, "Marker", o, kTopRight, {-24, -24}, {40, 40}, "tick", kGold)->object();
+    Hide(marker);
+    kit::Label(w, "Text", o, "Level " + std::to_string(index + 1), kCentre, {}, kSize, 32);
+    button->onClick.Bind(m.menu, "LevelSelection", index);
+    return button;
+}
+
+void BuildLevelPanel(MenuBuild& m) {
+    World& w = m.world;
+    SceneObject* panel = m.menu->Levelpanel.get();
+    for (int i = 0; i < kLevelCount; ++i) {
+        const float x = -300.f + 300.f * static_cast<float>(i % 3);
+        const float y = (i < 3) ? 90.f : -70.f;
+        m.menu->Levels.push_back(LevelButton(m, panel, i, {x, y})->object());
+    }
+    CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
+
+    // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
+    // the prisoner selection.
+    Image* next = kit::Panel(w, "PlayerSelection", m.canvas, kBottom, {0, 120}, {700, 150}, kPanel,
+                             false);
+    m.menu->PlayerSelection = next->object();
+    Button* go = kit::UiButton(w, "Continue", next->object(), "Continue", kCentre, {}, {360, 100},
+                               kButtonGreen);
+    HideOnClick(go, panel);
+    HideOnClick(go, next->object());
+    HideOnClick(go, m.menu->Players.get());
+    go->onClick.Bind(m.menu, "Functions", std::string("PlaybtnSelection"));
+}
+
+void BuildSettings(MenuBuild& m) {
+    World& w = m.world;
+    SceneObject* panel = Dialog(m, "Settingpanel", "Settings");
+    m.menu->Settingpanel = panel;
+    // Face 0 shows at the start; its command switches to face 1 and back.
+    struct ToggleFaces {
+        const char* field;
+        const char* captions[2];
+        const char* commands[2];
+        std::vector<Ref<SceneObject>> Main_Menu::*list;
+    };
+    const ToggleFaces toggles[] = {
+        {"Musicbtn", {"Music: on", "Music: off"}, {"MusicOn", "Musicoff"}, &Main_Menu::Musicbtn},
+        {"soundbtn", {"Sound: on", "Sound: off"}, {"SoundOn", "SoundOff"}, &Main_Menu::soundbtn},
+        {"Viberation", {"Vibration: off", "Vibration: on"}, {"Vibrate_On", "VibrateOff"},
+         &Main_Menu::Viberation},
+    };
+    float y = 130;
+    for (const ToggleFaces& t : toggles) {
+        for (int face = 0; face < 2; ++face) {
+            Button* b = kit::UiButton(w, std::string(t.field) + std::to_string(face), panel,
+                                      t.captions[face], kCentre, {0, y}, {420, 100});
+            b->onClick.Bind(m.menu, "Functions", std::string(t.commands[face]));
+            if (face == 1) Hide(b->object());
+            (m.menu->*t.list).push_back(b->object());
+        }
+        y -= 130;
+    }
+    CommandButton(m, "SettinOff", panel, "Close", kBottom, {0, 80}, {300, 90}, kButtonGrey);
+}
+
+void BuildExit(MenuBuild& m) {
+    SceneObject* panel = Dialog(m, "Exitpanel", "Leave the prison?", {900, 480});
+    m.menu->Exitpanel = panel;
+    kit::Label(m.world, "Text", panel, "The tunnel will wait for you.", kCentre, {0, 20},
+               {800, 60}, 32);
+    CommandButton(m, "QuitYes", panel, "Quit", kBottom, {-190, 90}, {320, 90}, kButtonRed);
+    CommandButton(m, "QuitNo", panel, "Stay", kBottom, {190, 90}, {320, 90}, kButtonGreen);
+}
+
+void BuildSelection(MenuBuild& m, SceneObject* host) {
+    World& w = m.world;
+    SelectionManager* s = m.selection;
+    m.menu->CharacterSelectionPanel = host;
+
+    Button* prev = kit::UiButton(w, "PreviousDoll", host, "<", kLeft, {520, 0}, {120, 160});
+    prev->onClick.Bind(s, "PreviousDoll");
+    Button* next = kit::UiButton(w, "NextDoll", host, ">", kRight, {-520, 0}, {120, 160});
+    next->onClick.Bind(s, "NextDoll");
+
+    // Thumbnails: one press shows that prisoner.
+    for (int i = 0; i < kPrisonerCount; ++i) {
+        Button* thumb = kit::UiButton(w, "ClickModel" + std::to_string(i), host, kPrisonerNames[i],
+                                      kBottom, {-390.f + 260.f * static_cast<float>(i), 300},
+                                      {240, 80}, kButtonGrey);
+        thumb->onClick.Bind(s, "ClickModel", i);
+    }
+
+    s->cash = kit::Label(w, "cash", host, "0", kTopLeft, {220, -200}, {360, 60}, 40, kGold);
+    kit::Label(w, "PriceLabel", host, "Price", kBottom, {-420, 200}, {200, 50}, 30);
+    s->CashRequired = kit::Label(w, "CashRequired", host, "0", kBottom, {-250, 200}, {200, 60}, 40,
+                                 kGold);
+
+    Button* buy = kit::UiButton(w, "CarsBuy", host, "Buy", kBottom, {0, 180}, {300, 100},
+                                kButtonGreen);
+    buy->onClick.Bind(s, "BuyDoll");
+    s->CarsBuy = buy->object();
+    Button* select = kit::UiButton(w, "Selectbtn", host, "Select", kBottom, {0, 180}, {300, 100},
+                                   kButtonGreen);
+    select->onClick.Bind(s, "DollSelect");
+    s->Selectbtn = select->object();
+    Button* watch = kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {330, 180},
+                                  {300, 100});
+    watch->onClick.Bind(s, "WatchUnlock");
+
+    Button* back = kit::UiButton(w, "CharacterBack", host, "Back", kTopLeft, {140, -80},
+                                 {220, 90}, kButtonGrey);
+    back->onClick.Bind(m.menu, "Functions", std::string("CharacterBack"));
+
+    SceneObject* low = kit::Label(w, "LowCashText", host, "Not enough cash", kBottom, {0, 90},
+                                  {600, 60}, 34, Color{1, 0.4f, 0.3f, 1})
+                           ->object();
+    low->AddComponent<AutoOff>()->time = 2.f;
+    Hide(low);
+    s->LowCashText = low;
+    SceneObject* sparkle = kit::Picture(w, "PurchaseParticle", host, kCentre, {0, 60}, {600, 500},
+                                        "sparkles", Color{1, 1, 0.6f, 0.8f})
+                               ->object();
+    sparkle->AddComponent<AutoOff>()->time = 2.f;
+    Hide(sparkle);
+    s->PurchaseParticle = sparkle;
+    s->loadingParticle =
+        kit::Picture(w, "loadingParticle", host, kTopRight, {-120, -200}, {80, 80}, "spinner")
+            ->object();
+    SceneObject* ads = kit::Panel(w, "LoadingAds", host, kCentre, {}, {700, 200},
+                                  Color{0, 0, 0, 0.85f}, false)
+                           ->object();
+    kit::Label(w, "Text", ads, "Loading video...", kCentre, {}, {660, 80}, 40);
+    ads->AddComponent<AutoOff>()->time = 2.f;
+    s->LoadingAds = ads;
+
+    // The prisoners and their looks: one body and one face texture each, same order.
+    s->DollMaterial = m.body;
+    s->DollFaceMaterial = m.face;
+    s->totalDolls = kPrisonerCount;
+    for (int i = 0; i < kPrisonerCount; ++i) {
+        s->DollTexture.push_back("prisoner_body_" + std::to_string(i));
+        s->DollFaceTexture.push_back("prisoner_face_" + std::to_string(i));
+        s->prices.push_back(kPrisonerPrices[i]);
+    }
+}
+
+void BuildItemSelection(MenuBuild& m) {
+    World& w = m.world;
+    Image* panel = kit::Panel(w, "ItemSelection", m.canvas, kRight, {-380, 0}, {640, 600}, kPanel,
+                              false);
+    SceneObject* o = panel->object();
+    kit::Label(w, "Title", o, "Ready to dig", kTop, {0, -60}, {600, 80}, 46);
+    kit::Label(w, "Text", o, "A shovel, an empty bag and a long night ahead.", kCentre, {0, 60},
+               {580, 120}, 30);
+    Button* play = kit::UiButton(w, "Play", o, "Play", kBottom, {0, 190}, {380, 110}, kButtonGreen);
+    World* world = &w;
+    play->onClick.AddListener([world] { world->LoadScene(kLoadSceneName); });
+    Button* back = kit::UiButton(w, "Back", o, "Back", kBottom, {0, 70}, {300, 80}, kButtonGrey);
+    HideOnClick(back, o);
+    HideOnClick(back, m.selection->ItemParent.get());
+    ShowOnClick(back, m.selection->DollModel.get());
+    m.selection->ItemSelection = o;
+}
+
+// The menu's loading overlay: a full-screen bar that fills for about 8 s, then hides itself.
+void BuildOverlay(MenuBuild& m) {
+    World& w = m.world;
+    SceneObject* layer = kit::UiLayer(w, "OverlayCanvas", nullptr, 10);
+    Image* cover = kit::Panel(w, "Loading", layer, kCentre, {}, {kCanvasWidth, kCanvasHeight},
+                              Color{0.03f, 0.03f, 0.05f, 1}, false);
+    SceneObject* o = cover->object();
+    kit::Label(w, "Title", o, "CELLBREAK", kCentre, {0, 160}, {1000, 120}, 84, kGold);
+    kit::Panel(w, "SliderBack", o, kCentre, {0, -120}, {1000, 44}, Color{0.2f, 0.2f, 0.24f, 1});
+    Image* bar = kit::Picture(w, "SliderBar", o, kCentre, {0, -120}, {990, 34}, "bar",
+                              Color{0.95f, 0.5f, 0.1f, 1});
+    bar->type = ImageType::Filled;
+    bar->fillMethod = FillMethod::Horizontal;
+    bar->SetFillAmount(0);
+    auto* loading = o->AddComponent<Loading>();
+    loading->SliderBar = bar;
+    loading->loadingText =
+        kit::Label(w, "loadingText", o, "<size=40>0%</size>", kCentre, {0, -200}, {400, 70}, 40);
+    loading->loading = o;
+    // Panel mode: the menu sets it too when it is created; stated here so the overlay never
+    // tries to load a scene of its own.
+    loading->isScene = false;
+    m.menu->Loading = o;
+    m.selection->Loading = o;
+}
+
+void BuildMenuScene(World& w, Scene& /*scene*/) {
+    // The application's first scene holds the long-lived services object.
+    EnsureServicesObject(w);
+
+    const bool backToSelection = w.prefs().GetInt(keys::GamePlaySelection, 0) == 1;
+
+    MenuBuild m{w};
+    m.body = std::make_shared<Material>();
+    m.body->name = "PrisonerBody";
+    m.face = std::make_shared<Material>();
+    m.face->name = "PrisonerFace";
+
+    SceneObject* menuObject = kit::Empty(w, "Main_Menu");
+    m.menu = menuObject->AddComponent<Main_Menu>();
+    SceneObject* sound = kit::Empty(w, "SoundGame", menuObject);
+    auto* source = sound->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    m.menu->SoundGame = source;
+    m.menu->SoundClips = {AudioClip("ButtonClick", 0.3f), AudioClip("ButtonSelect", 0.6f)};
+    auto* music = kit::Empty(w, "MenuMusic", menuObject)->AddComponent<AudioSource>();
+    music->clip = AudioClip("MenuTheme", 84.f);
+    music->loop = true;
+
+    m.canvas = kit::UiLayer(w, "MenuCanvas", nullptr, 0);
+    // The selection screen's behaviour sits on its panel, so each visit starts it afresh.
+    Image* selectionLayer = kit::Panel(w, "CharacterSelectionPanel", m.canvas, kCentre, {},
+                                       {kCanvasWidth, kCanvasHeight}, kClear, false);
+    selectionLayer->raycastTarget = false;  // the stage behind it stays in view
+    SceneObject* selectionPanel = selectionLayer->object();
+    kit::Label(w, "Title", selectionPanel, "Choose your prisoner", kTop, {0, -70}, {900, 80}, 50);
+    m.selection = selectionPanel->AddComponent<SelectionManager>();
+
+    BuildStage(m);
+    BuildMainScreen(m);
+    BuildModePanel(m);
+    BuildLevelPanel(m);
+    BuildSettings(m);
+    BuildExit(m);
+    BuildSelection(m, selectionPanel);
+    BuildItemSelection(m);
+    BuildOverlay(m);
+
+    // Back from the dig game through "HomeCallSelection": the main panel hides itself
+    // (checkselection) and the prisoner selection is open instead.
+    if (backToSelection) {
+        selectionPanel->SetActive(true);
+        m.menu->SelectionPlayer->SetActive(true);
+    }
+}
+
+}  // namespace
+
+void RegisterMenuScene(World& world) {
+    world.RegisterScene(kMenuSceneName, [](World& w, Scene& s) { BuildMenuScene(w, s); }, 0.5f);
+}
+
+}  // namespace cb

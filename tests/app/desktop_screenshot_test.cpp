@@ -1,0 +1,215 @@
+// The desktop view's screenshot mode, run for real: the cellbreak executable under xvfb with
+// Mesa's software OpenGL renders a scene and writes a PNG, which is read back and looked at.
+// Skipped (never failed) where xvfb-run is not installed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/desktop/screenshot.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    struct Px {
+        int r, g, b;
+    };
+    [[nodiscard]] Px At(int x, int y) const {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool Load(const fs::path& path, Picture& out) {
+    int comp = 0;
+    unsigned char* data = stbi_load(path.c_str(), &out.width, &out.height, &comp, 3);
+    if (!data) return false;
+    out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+    stbi_image_free(data);
+    return true;
+}
+
+// Distinct colours (5 bits a channel, so shading noise does not count) and the share of the
+// most common one, over a region.
+struct ColourStats {
+    size_t distinct = 0;
+    double topShare = 0;
+};
+ColourStats Stats(const Picture& p, int x0, int y0, int x1, int y1) {
+    std::map<int, size_t> counts;
+    size_t total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            Picture::Px c = p.At(x, y);
+            ++counts[(c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3)];
+            ++total;
+        }
+    size_t top = 0;
+    for (const auto& [key, n] : counts) top = std::max(top, n);
+    return {counts.size(), total ? static_cast<double>(top) / total : 1.0};
+}
+
+class DesktopScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("cellbreak-shot-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+
+    // Runs cellbreak; returns its exit status. Its output is kept in `log_`.
+    int Run(const std::string& args, bool under_xvfb = true) {
+        std::string cmd;
+        if (under_xvfb) {
+            // -n: a start display number of our own, so parallel test runs rarely race for one.
+            int display = 100 + static_cast<int>(::getpid() % 400);
+            cmd = "env LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -n " + std::to_string(display) +
+                  " -s '-screen 0 1280x720x24' ";
+        }
+        cmd += "'" CELLBREAK_BIN_DIR "/cellbreak' " + args + " --mute --fresh --data-dir '" +
+               (dir_ / "data").string() + "' > '" + (dir_ / "log.txt").string() + "' 2>&1";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(dir_ / "log.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        log_ = text.str();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Shot(const std::string& scene, const fs::path& file, int frames) {
+        return "--screenshot '" + file.string() + "' --frames " + std::to_string(frames) +
+               " --scene " + scene;
+    }
+
+    fs::path dir_;
+    std::string log_;
+};
+
+TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path file = dir_ / "dig.png";
+    ASSERT_EQ(Run(Shot("GamePlayPrionDig", file, 30)), 0) << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p)) << "not a readable PNG";
+    EXPECT_EQ(p.width, 1280);
+    EXPECT_EQ(p.height, 720);
+
+    ColourStats all = Stats(p, 0, 0, p.width, p.height);
+    EXPECT_GE(all.distinct, 40u) << "too few colours for a lit scene with its interface";
+    EXPECT_LT(all.topShare, 0.5) << "one colour covers half the picture";
+    // The middle of the picture, away from the interface: the cell itself, shaded walls
+    // and floor, not a cleared background.
+    ColourStats middle = Stats(p, p.width / 3, p.height / 3, 2 * p.width / 3, 2 * p.height / 3);
+    EXPECT_GE(middle.distinct, 10u);
+    EXPECT_LT(middle.topShare, 0.9);
+}
+
+TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path file = dir_ / "preview.png";
+    ASSERT_EQ(Run(Shot("DesktopPreview", file, 5)), 0) << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+    ASSERT_EQ(p.width, 1280);
+    // The camera looks at the red box: red just below the middle, sky above the horizon,
+    // the green terrain below on the right, where no interface is.
+    Picture::Px box = p.At(620, 410);
+    EXPECT_GT(box.r, 140);
+    EXPECT_LT(box.g, 90);
+    EXPECT_LT(box.b, 90);
+    Picture::Px sky = p.At(640, 200);
+    EXPECT_GT(sky.b, sky.r + 40);
+    Picture::Px ground = p.At(900, 560);
+    EXPECT_GT(ground.g, ground.b);
+    EXPECT_GT(ground.g, ground.r);
+    // The interface over it: the panel's fill bar at the top left is drawn.
+    ColourStats panel = Stats(p, 20, 20, 390, 170);
+    EXPECT_GE(panel.distinct, 4u);
+}
+
+TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    EXPECT_EQ(Run(Shot("DesktopPreview", file, 1)), 1) << log_;
+    EXPECT_NE(log_.find("cannot write"), std::string::npos) << log_;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
+    // Needs no display: the scene is checked first.
+    EXPECT_EQ(Run(Shot("NoSuchScene", dir_ / "x.png", 1), false), 2) << log_;
+    EXPECT_NE(log_.find("no scene named NoSuchScene"), std::string::npos) << log_;
+    EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// --- the PNG writer on its own -------------------------------------------------------------
+
+TEST_F(DesktopScreenshot, PngRowsComeOutTopDown) {
+    // 2 x 2, rows bottom-up as OpenGL reads them: red, green on the bottom row; blue, white
+    // on the top row.
+    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::string error;
+    const fs::path file = dir_ / "tiny.png";
+    ASSERT_TRUE(cb::desktop::WritePng(file.string(), 2, 2, rgba, error)) << error;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+    EXPECT_EQ(p.At(0, 0).b, 255);  // top left: blue
+    EXPECT_EQ(p.At(1, 0).g, 255);  // top right: white
+    EXPECT_EQ(p.At(0, 1).r, 255);  // bottom left: red
+    EXPECT_EQ(p.At(0, 1).g, 0);
+    EXPECT_EQ(p.At(1, 1).g, 255);  // bottom right: green
+    EXPECT_EQ(p.At(1, 1).r, 0);
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+TEST_F(DesktopScreenshot, PngWriterRefusesBadInput) {
+    std::string error;
+    struct Case {
+        const char* what;
+        std::string path;
+        int w, h;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {"pixels do not match the size", (dir_ / "a.png").string(), 3, 2, 16},
+        {"no size", (dir_ / "b.png").string(), 0, 0, 0},
+        {"no file name", "", 2, 2, 16},
+        {"folder missing", (dir_ / "nope" / "c.png").string(), 2, 2, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> pixels(c.bytes, 128);
+        error.clear();
+        EXPECT_FALSE(cb::desktop::WritePng(c.path, c.w, c.h, pixels, error));
+        EXPECT_FALSE(error.empty());
+        if (!c.path.empty()) {
+            EXPECT_FALSE(fs::exists(c.path));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The desktop view's parts that need no window: rich-text markup, the synthesized clip
+// tones, keyboard and mouse into named inputs, and pointer presses on widgets (Dear ImGui
+// runs headless here: it lays out and hit-tests without drawing anything).
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/desktop/input.h"
+#include "app/desktop/rich_text.h"
+#include "app/desktop/synth.h"
+#include "app/desktop/ui.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/ui/widgets.h"
+
+namespace cb::desktop {
+namespace {
+
+// --- rich text ----------------------------------------------------------------------------------
+
+struct RunSpec {
+    std::string text;
+    float size;
+};
+
+TEST(DesktopRichText, RunsCarryTheSizeAndLoseTheTags) {
+    struct Case {
+        const char* markup;
+        std::vector<RunSpec> runs;
+    };
+    const Case cases[] = {
+        {"plain", {{"plain", 20}}},
+        {"<size=40>50%</size>", {{"50%", 40}}},
+        {"Dug <size=40>50%</size> now", {{"Dug ", 20}, {"50%", 40}, {" now", 20}}},
+        {"<size=30>a<size=60>b</size>c</size>", {{"a", 30}, {"b", 60}, {"c", 30}}},
+        {"<size=50%>half</size>", {{"half", 10}}},
+        // Not understood: shown as written.
+        {"<size=abc>x</size>", {{"<size=abc>x</size>", 20}}},
+        {"<wave>x</wave>", {{"<wave>x</wave>", 20}}},
+        {"a </b> b", {{"a </b> b", 20}}},
+        {"<size=40 unterminated", {{"<size=40 unterminated", 20}}},
+        {"1 < 2 > 0", {{"1 < 2 > 0", 20}}},
+        // A closing tag without its opening one ends nothing else.
+        {"<size=40>x</b>y</size>", {{"x</b>y", 40}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        auto runs = ParseRichText(c.markup, 20, Color::White());
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].text, c.runs[i].text);
+            EXPECT_FLOAT_EQ(runs[i].size, c.runs[i].size);
+        }
+    }
+}
+
+TEST(DesktopRichText, ColourBoldAndPlainMode) {
+    auto runs = ParseRichText("<color=#ff000080>No</color> <b>way</b> <color=lime>go</color>", 14,
+                              Color::White());
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].text, "No");
+    EXPECT_EQ(runs[0].color, (Color{1, 0, 0, 128 / 255.f}));
+    EXPECT_EQ(runs[2].text, "way");
+    EXPECT_TRUE(runs[2].bold);
+    EXPECT_FALSE(runs[1].bold);
+    EXPECT_EQ(runs[4].color, (Color{0, 1, 0, 1}));
+
+    // With rich text off the tags are the text.
+    auto plain = ParseRichText("<size=40>50%</size>", 14, Color::White(), false);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].text, "<size=40>50%</size>");
+
+    EXPECT_EQ(StripRichText("<b>Gold</b> <size=40>x<color=red>3</color></size>"), "Gold x3");
+
+    Color c;
+    EXPECT_TRUE(ParseColor("#fff", c));
+    EXPECT_EQ(c, Color::White());
+    for (const char* bad : {"#ff", "#gggggg", "nocolour", ""}) EXPECT_FALSE(ParseColor(bad, c)) << bad;
+}
+
+// --- synthesized tones ------------------------------------------------------------------------
+
+std::vector<float> RenderAll(Voice v, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames), 0.f);
+    v.Render(out.data(), frames);
+    return out;
+}
+
+TEST(DesktopSynth, EachClipNameHasItsOwnStableTone) {
+    const char* names[] = {"DigSound", "CoinCollect", "Click", "RatSqueak", "TrainRunning",
+                           "TrainBrake", "DoorKnock", "PoliceWhistle", "Footstep", "Fail"};
+    std::set<std::tuple<int, float, float, float, float, float>> shapes;
+    for (const char* n : names) {
+        ToneShape s = ShapeForClip(n, 1.f);
+        shapes.insert({static_cast<int>(s.waveform), s.startHz, s.endHz, s.secondNote, s.attack,
+                       s.duration});
+        ToneShape again = ShapeForClip(n, 1.f);
+        EXPECT_EQ(again.startHz, s.startHz);
+        EXPECT_EQ(again.waveform, s.waveform);
+        EXPECT_GE(s.duration, 0.05f);
+        EXPECT_LE(s.duration, 1.5f);
+    }
+    EXPECT_EQ(shapes.size(), std::size(names)) << "two clips share a tone";
+
+    // Same name, same samples (noise included).
+    ToneShape s = ShapeForClip("DigSound", 0.5f);
+    EXPECT_EQ(RenderAll(Voice(s, 1, false, 8000, 7), 800), RenderAll(Voice(s, 1, false, 8000, 7), 800));
+}
+
+TEST(DesktopSynth, OneShotsEndLoopsGoOnAndGainScales) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+        SCOPED_TRACE(name);
+        ToneShape s = ShapeForClip(name, 0.2f);
+        const int rate = 8000;
+        const int length = static_cast<int>(s.duration * rate);
+
+        Voice once(s, 1, false, rate, 1);
+        std::vector<float> out(static_cast<size_t>(length) * 3, 0.f);
+        EXPECT_FALSE(once.Render(out.data(), static_cast<int>(out.size())));
+        EXPECT_TRUE(once.finished());
+        float peak = 0, energy = 0;
+        for (float v : out) {
+            peak = std::max(peak, std::fabs(v));
+            energy += v * v;
+        }
+        EXPECT_LE(peak, 1.f);
+        EXPECT_GT(energy, 0.f);
+        // Nothing after the tone's end.
+        for (size_t i = static_cast<size_t>(length) + 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0.f);
+
+        Voice loop(s, 1, true, rate, 1);
+        std::vector<float> long_out(static_cast<size_t>(s.period * rate * 3), 0.f);
+        EXPECT_TRUE(loop.Render(long_out.data(), static_cast<int>(long_out.size())));
+        float late = 0;  // the third repeat still sounds
+        for (size_t i = long_out.size() * 2 / 3; i < long_out.size(); ++i) late += std::fabs(long_out[i]);
+        EXPECT_GT(late, 0.f);
+        loop.Release();
+        std::vector<float> tail(rate, 0.f);
+        EXPECT_FALSE(loop.Render(tail.data(), rate));  // a release ends it within a moment
+
+        std::vector<float> silent = RenderAll(Voice(s, 0, false, rate, 1), length);
+        for (float v : silent) ASSERT_EQ(v, 0.f);
+    }
+}
+
+// --- keyboard and mouse --------------------------------------------------------------------------
+
+class DesktopInput : public ::testing::Test {
+protected:
+    // One frame as the World runs it: the mapper writes, the frame reads.
+    void Frame() {
+        mapper.Apply(input);
+        input.BeginFrame();
+    }
+    void EndFrame() { input.EndFrame(); }
+    InputMapper mapper;
+    Input input;
+};
+
+TEST_F(DesktopInput, KeysPressTheTouchButtons) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"E", "Interact"}, {"C", "Crouch"}, {"G", "Drop"}, {"U", "Unhide"}, {"Escape", "Pause"}};
+    for (auto [key, button] : keys) {
+        SCOPED_TRACE(key);
+        mapper.KeyDown(key);
+        Frame();
+        EXPECT_TRUE(input.GetButtonDown(button));
+        EXPECT_TRUE(input.GetKeyDown(key));
+        EndFrame();
+        mapper.KeyDown(key, /*repeat=*/true);  // held: the system's repeats are not presses
+        Frame();
+        EXPECT_FALSE(input.GetButtonDown(button));
+        EXPECT_TRUE(input.GetButton(button));
+        EndFrame();
+        mapper.KeyUp(key);
+        Frame();
+        EXPECT_TRUE(input.GetButtonUp(button));
+        EXPECT_FALSE(input.GetButton(button));
+        EndFrame();
+    }
+}
+
+TEST_F(DesktopInput, SpaceAndOtherKeysAreKeysByName) {
+    mapper.KeyDown("Space");
+    mapper.KeyDown("Left Shift");
+    Frame();
+    EXPECT_TRUE(input.GetKeyDown("Space"));
+    EXPECT_TRUE(input.GetKey("LeftShift"));
+    EXPECT_FALSE(input.GetButtonDown("Interact"));
+    EndFrame();
+}
+
+TEST_F(DesktopInput, WasdAndTheStickDriveTheAxes) {
+    struct Case {
+        std::vector<const char*> held;
+        float h, v;
+    };
+    const Case cases[] = {
+        {{"W"}, 0, 1},       {{"S"}, 0, -1},          {{"A"}, -1, 0},     {{"D"}, 1, 0},
+        {{"W", "D"}, 1, 1},  {{"W", "S"}, 0, 0},      {{"Up", "Left"}, -1, 1}, {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const char* k : c.held) mapper.KeyDown(k);
+        Frame();
+        EXPECT_EQ(input.GetAxis("Horizontal"), c.h);
+        EXPECT_EQ(input.GetAxis("Vertical"), c.v);
+        EndFrame();
+        mapper.ReleaseAll();
+    }
+    // The on-screen stick takes over while held and gives the axes back when let go.
+    mapper.KeyDown("W");
+    mapper.SetJoystick({0.5f, -0.25f}, true);
+    Frame();
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.5f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -0.25f);
+    mapper.SetJoystick({}, false);
+    Frame();
+    EXPECT_EQ(input.GetAxis("Vertical"), 1);
+}
+
+TEST_F(DesktopInput, IdleKeyboardLeavesAxesTheGameWrote) {
+    Frame();
+    input.SetAxis("Horizontal", 0.7f);  // a touch joystick of the content, say
+    Frame();
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.7f);
+}
+
+TEST_F(DesktopInput, MouseLooksOnlyWhileLookingAndOnlyForThatFrame) {
+    mapper.MouseMotion(40, 10);
+    Frame();
+    EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+
+    mapper.SetLooking(true);
+    mapper.MouseMotion(30, 10);
+    mapper.MouseMotion(10, -30);
+    Frame();
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 40 * kMouseAxisPerPixel);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), 20 * kMouseAxisPerPixel);  // moved up: positive
+    Frame();
+    EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+    EXPECT_EQ(input.GetAxis("Mouse Y"), 0);
+}
+
+TEST_F(DesktopInput, TouchButtonIsDownForOneFrameAndFocusLossLetsGo) {
+    mapper.PressButton("Pause");
+    Frame();
+    EXPECT_TRUE(input.GetButtonDown("Pause"));
+    EndFrame();
+    Frame();
+    EXPECT_FALSE(input.GetButtonDown("Pause"));
+    EndFrame();
+
+    mapper.KeyDown("C");
+    mapper.KeyDown("W");
+    Frame();
+    EndFrame();
+    mapper.ReleaseAll();
+    Frame();
+    EXPECT_FALSE(input.GetButton("Crouch"));
+    EXPECT_EQ(input.GetAxis("Vertical"), 0);
+}
+
+// --- pointer presses on widgets ----------------------------------------------------------------
+
+class DesktopWidgets : public ::testing::Test {
+public:  // the case table's setups reach in
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        // The reference canvas size: widget units are pixels (y flipped).
+        io.DisplaySize = {kCanvasWidth, kCanvasHeight};
+        view.LoadFonts();
+        view.showTouchControls = false;
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        canvas = world.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    void Frame(Vec2 at, bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.f / 60;
+        io.MousePos = {at.x, kCanvasHeight - at.y};
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        view.Draw(world, mapper, true);
+        ImGui::Render();
+    }
+    void Tap(Vec2 at) {
+        Frame(at, false);
+        Frame(at, true);
+        Frame(at, false);
+    }
+
+    template <class T>
+    T* Add(const char* name, SceneObject* parent, Vec2 centre, Vec2 size) {
+        SceneObject* o = world.CreateObject(name, parent);
+        auto* w = o->AddComponent<T>();
+        w->anchor = {0, 0};
+        w->anchoredPosition = centre;
+        w->size = size;
+        return w;
+    }
+    Button* CountingButton(SceneObject* parent, Vec2 centre, int& clicks) {
+        auto* b = Add<Button>("Button", parent, centre, {200, 100});
+        b->onClick.AddListener([&clicks] { ++clicks; });
+        return b;
+    }
+
+    World world;
+    UiView view;
+    InputMapper mapper;
+    SceneObject* canvas = nullptr;
+
+private:
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST_F(DesktopWidgets, TapClicksPressAndDragAwayDoesNot) {
+    int clicks = 0;
+    CountingButton(canvas, {400, 400}, clicks);
+    Tap({400, 400});
+    EXPECT_EQ(clicks, 1);
+    Frame({400, 400}, true);
+    Frame({900, 900}, false);  // let go elsewhere: no click
+    EXPECT_EQ(clicks, 1);
+    Tap({600, 400});  // beside the button
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DesktopWidgets, WhatStopsAClick) {
+    struct Case {
+        const char* what;
+        std::function<void(DesktopWidgets&, Button&)> setup;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"nothing", [](DesktopWidgets&, Button&) {}, 1},
+        {"not interactable", [](DesktopWidgets&, Button& b) { b.interactable = false; }, 0},
+        {"canvas switched off",
+         [](DesktopWidgets& t, Button&) { t.canvas->GetComponent<Canvas>()->SetEnabled(false); }, 0},
+        {"hidden object", [](DesktopWidgets&, Button& b) { b.object()->SetActive(false); }, 0},
+        {"panel drawn over it",
+         [](DesktopWidgets& t, Button&) { t.Add<Image>("Cover", t.canvas, {400, 400}, {600, 600}); }, 0},
+        {"cover that takes no presses",
+         [](DesktopWidgets& t, Button&) {
+             t.Add<Image>("Glass", t.canvas, {400, 400}, {600, 600})->raycastTarget = false;
+         },
+         1},
+        {"caption on top passes the press on",
+         [](DesktopWidgets& t, Button& b) { t.Add<Text>("Text", b.object(), {100, 50}, {200, 100}); }, 1},
+        {"cover on a lower layer",
+         [](DesktopWidgets& t, Button&) {
+             t.canvas->GetComponent<Canvas>()->sortingOrder = 2;
+             SceneObject* under = t.world.CreateObject("Under");
+             under->AddComponent<Canvas>()->sortingOrder = 1;
+             t.Add<Image>("Cover", under, {400, 400}, {600, 600});
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World& w = world;
+        for (SceneObject* o : std::vector<SceneObject*>(w.activeScene()->roots()))
+            if (o != canvas) w.Destroy(o);
+        for (SceneObject* child : canvas->children()) w.Destroy(child);
+        w.Step();
+        canvas->GetComponent<Canvas>()->SetEnabled(true);
+        canvas->GetComponent<Canvas>()->sortingOrder = 0;
+        int clicks = 0;
+        Button* b = CountingButton(canvas, {400, 400}, clicks);
+        c.setup(*this, *b);
+        Tap({400, 400});
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
+TEST_F(DesktopWidgets, TogglesFlipAndSlidersFollowThePointer) {
+    auto* toggle = Add<Toggle>("Toggle", canvas, {300, 300}, {100, 60});
+    ASSERT_TRUE(toggle->isOn());
+    Tap({300, 300});
+    EXPECT_FALSE(toggle->isOn());
+
+    auto* slider = Add<Slider>("Slider", canvas, {1000, 600}, {600, 40});
+    float heard = -1;
+    slider->onValueChanged.AddListener([&heard](float v) { heard = v; });
+    // The knob travels between its half-widths at both ends.
+    const float knob = 40 * 0.45f, left = 700 + knob, span = 600 - 2 * knob;
+    Frame({left + 0.25f * span, 600}, false);
+    Frame({left + 0.25f * span, 600}, true);
+    EXPECT_NEAR(slider->value(), 0.25f, 0.01f);
+    Frame({left + 0.75f * span, 620}, true);  // dragged, a little off the track
+    EXPECT_NEAR(slider->value(), 0.75f, 0.01f);
+    Frame({5000, 620}, true);  // past the end: clamped
+    EXPECT_NEAR(slider->value(), 1.f, 0.01f);
+    Frame({5000, 620}, false);
+    EXPECT_NEAR(heard, slider->value(), 1e-6f);
+
+    slider->interactable = false;
+    Frame({left, 600}, false);
+    Frame({left, 600}, true);
+    EXPECT_NEAR(slider->value(), 1.f, 0.01f);
+}
+
+}  // namespace
+}  // namespace cb::desktop

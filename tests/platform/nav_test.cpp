@@ -1,0 +1,264 @@
+// Navigation: what the bake takes, nearest points, paths and their status, agents.
+#include "platform/nav/nav.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics_test_util.h"
+
+namespace cb {
+namespace {
+
+using testing_util::MakeBox;
+
+// A walkable floor box with its top at y = 0.
+SceneObject* Floor(World& w, const std::string& name, Vec3 center, Vec3 size) {
+    SceneObject* o = MakeBox(w, name, {center.x, -size.y * 0.5f, center.z}, size);
+    o->GetComponent<BoxCollider>()->navigation = NavContribution::Walkable;
+    return o;
+}
+
+class NavTest : public ::testing::Test {
+protected:
+    // 20 x 20 m floor with a wall across the middle from the edge (x from -10 to 4 at z = 0).
+    void MakeRoom() {
+        Floor(world, "Floor", {0, 0, 0}, {20, 1, 20});
+        SceneObject* wall = MakeBox(world, "Wall", {-3, 1.5f, 0}, {14, 3, 0.5f});
+        wall->GetComponent<BoxCollider>()->navigation = NavContribution::Obstacle;
+    }
+    NavMeshAgent* MakeAgent(Vec3 at) {
+        SceneObject* o = world.CreateObject("Agent");
+        o->SetPosition(at);
+        return o->AddComponent<NavMeshAgent>();
+    }
+    World world;
+    NavWorld& nav = world.nav();
+};
+
+TEST_F(NavTest, PathGoesAroundTheWallAndIsComplete) {
+    MakeRoom();
+    NavPath path;
+    ASSERT_TRUE(nav.CalculatePath({-4, 0, -5}, {-4, 0, 5}, path));
+    EXPECT_EQ(path.status, NavPathStatus::Complete);
+    ASSERT_GE(path.corners.size(), 3u);
+    EXPECT_NEAR(Distance(path.corners.front(), {-4, 0, -5}), 0, 0.2f);
+    EXPECT_NEAR(Distance(path.corners.back(), {-4, 0, 5}), 0, 0.2f);
+    // Around the wall's open end (x = 4) with the agent radius kept.
+    float max_x = -100;
+    for (Vec3 c : path.corners) max_x = std::max(max_x, c.x);
+    EXPECT_GT(max_x, 4.3f);
+    EXPECT_LT(max_x, 5.5f);
+    EXPECT_GT(path.Length(), 18);
+    // The mainstream engine's spelling gives the same.
+    NavMeshPath same;
+    world.nav().CalculatePath({-4, 0, -5}, {-4, 0, 5}, kAllAreas, same);
+    EXPECT_EQ(same.status, NavMeshPathStatus::Complete);
+    EXPECT_EQ(same.corners.size(), path.corners.size());
+}
+
+TEST_F(NavTest, UnreachableTargetsGivePartialOrInvalidPaths) {
+    Floor(world, "Near", {0, 0, 0}, {10, 1, 10});
+    Floor(world, "Island", {0, 0, 14}, {10, 1, 10});  // 4 m of nothing between them
+    struct Case {
+        Vec3 from, to;
+        NavPathStatus status;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 3}, NavPathStatus::Complete},
+        {{0, 0, 0}, {0, 0, 14}, NavPathStatus::Partial},   // on the island
+        {{0, 0, 0}, {0, 0, 7}, NavPathStatus::Partial},    // over the gap
+        {{0, 0, 0}, {0, 0, 400}, NavPathStatus::Invalid},  // no mesh near the end
+        {{0, 30, 0}, {0, 0, 3}, NavPathStatus::Invalid},   // the start is far above the mesh
+    };
+    for (const Case& c : cases) {
+        NavPath path;
+        bool ok = nav.CalculatePath(c.from, c.to, path);
+        EXPECT_EQ(path.status, c.status) << c.to.z;
+        EXPECT_EQ(ok, c.status != NavPathStatus::Invalid);
+        if (c.status == NavPathStatus::Invalid) {
+            EXPECT_TRUE(path.corners.empty());
+        }
+        if (c.status == NavPathStatus::Partial) {
+            ASSERT_FALSE(path.corners.empty());
+            EXPECT_LT(path.corners.back().z, 5);  // ends on the near floor, at its edge
+            EXPECT_GT(path.corners.back().z, 3.5f);
+        }
+    }
+}
+
+TEST_F(NavTest, SamplePositionFindsTheNearestPointWithinTheDistance) {
+    MakeRoom();
+    NavMeshHit hit;
+    ASSERT_TRUE(nav.SamplePosition({3, 1.5f, 6}, 2, hit));
+    EXPECT_NEAR(hit.position.x, 3, 0.05f);
+    EXPECT_NEAR(hit.position.z, 6, 0.05f);
+    EXPECT_NEAR(hit.position.y, 0, 0.15f);
+    EXPECT_NEAR(hit.distance, 1.5f, 0.15f);
+    EXPECT_TRUE(hit.hit);
+    EXPECT_FALSE(nav.SamplePosition({3, 5, 6}, 2, hit));  // too far above
+    EXPECT_FALSE(hit.hit);
+    EXPECT_TRUE(std::isinf(hit.distance));
+    // Inside the wall: the nearest walkable point is beside it, the agent radius away.
+    ASSERT_TRUE(nav.SamplePosition({0, 0, 0}, 3, hit));
+    EXPECT_GE(std::fabs(hit.position.z), 0.25f + 0.45f);
+}
+
+TEST_F(NavTest, OnlyMarkedStaticSolidGeometryIsBaked) {
+    // Unmarked, trigger and moving boxes add nothing; an inherited source counts.
+    MakeBox(world, "Unmarked", {20, -0.5f, 0}, {8, 1, 8});
+    SceneObject* zone = MakeBox(world, "Zone", {40, -0.5f, 0}, {8, 1, 8}, 0, true);
+    zone->GetComponent<BoxCollider>()->navigation = NavContribution::Walkable;
+    SceneObject* raft = Floor(world, "Raft", {60, 0, 0}, {8, 1, 8});
+    raft->AddComponent<Rigidbody>()->isKinematic = true;
+    SceneObject* level = world.CreateObject("Level");
+    level->AddComponent<NavMeshSource>();
+    SceneObject* plate = MakeBox(world, "Plate", {0, -0.5f, 0}, {8, 1, 8});
+    plate->SetParent(level);
+    SceneObject* pillar = MakeBox(world, "Pillar", {0, 2, 0}, {3, 4, 3});
+    pillar->SetParent(level);
+    SceneObject* block = MakeBox(world, "Block", {3.5f, 1, 3.5f}, {1.5f, 2, 1.5f});
+    block->SetParent(level);
+    block->GetComponent<BoxCollider>()->navigation = NavContribution::Obstacle;
+    ASSERT_TRUE(nav.Rebuild());
+    NavMeshHit hit;
+    for (float x : {20.f, 40.f, 60.f}) EXPECT_FALSE(nav.SamplePosition({x, 0, 0}, 1, hit)) << x;
+    EXPECT_TRUE(nav.SamplePosition({-3, 0, -3}, 0.5f, hit));
+    EXPECT_TRUE(nav.SamplePosition({0, 4, 0}, 0.5f, hit));         // the walkable top of the pillar
+    EXPECT_FALSE(nav.SamplePosition({3.5f, 2, 3.5f}, 0.5f, hit));  // not on an obstacle
+}
+
+TEST_F(NavTest, AgentWalksTheWayAndStopsWithinItsStoppingDistance) {
+    MakeRoom();
+    NavMeshAgent* agent = MakeAgent({-4, 0.3f, -5});
+    ASSERT_TRUE(agent->isOnNavMesh());
+    EXPECT_NEAR(agent->object()->position().y, 0, 0.15f);  // put on the mesh
+    agent->stoppingDistance = 1;
+    agent->speed = 4;
+    Vec3 goal{-4, 0, 5};
+    ASSERT_TRUE(agent->SetDestination(goal));
+    EXPECT_FALSE(agent->pathPending());
+    EXPECT_TRUE(agent->hasPath());
+    EXPECT_GT(agent->remainingDistance(), 18);
+    EXPECT_LT(agent->remainingDistance(), 25);
+    float last = agent->remainingDistance();
+    bool shrinking = true;
+    for (int i = 0; i < 60 * 12; ++i) {
+        world.Step(1.f / 60.f);
+        shrinking &= agent->remainingDistance() <= last + 1e-4f;
+        last = agent->remainingDistance();
+        // Never through the wall.
+        Vec3 p = agent->object()->position();
+        ASSERT_FALSE(std::fabs(p.z) < 0.25f && p.x < 4) << i;
+    }
+    EXPECT_TRUE(shrinking);
+    EXPECT_LE(agent->remainingDistance(), agent->stoppingDistance);
+    EXPECT_TRUE(agent->hasPath());
+    float d = Distance(agent->object()->position(), goal);
+    EXPECT_LE(d, agent->stoppingDistance + 0.05f);
+    EXPECT_GT(d, agent->stoppingDistance - 0.3f);
+    EXPECT_NEAR(agent->velocity().Magnitude(), 0, 1e-4f);
+    // It turned to walk along the last stretch, toward the goal.
+    Vec3 fwd = agent->object()->forward();
+    Vec3 to_goal = (goal - agent->object()->position()).Normalized();
+    EXPECT_GT(Dot(fwd, to_goal), 0.9f);
+}
+
+TEST_F(NavTest, StopResumeWarpPauseAndDisable) {
+    MakeRoom();
+    NavMeshAgent* agent = MakeAgent({5, 0, -5});
+    agent->SetDestination({5, 0, 5});
+    world.RunFor(1);
+    float z1 = agent->object()->position().z;
+    EXPECT_GT(z1, -4.5f);
+    agent->Stop();
+    world.RunFor(1);
+    EXPECT_NEAR(agent->object()->position().z, z1, 1e-4f);
+    EXPECT_EQ(agent->velocity().Magnitude(), 0);
+    agent->Resume();
+    world.SetTimeScale(0);
+    world.RunFor(1);
+    EXPECT_NEAR(agent->object()->position().z, z1, 1e-4f);  // paused: scaled time stands still
+    world.SetTimeScale(1);
+    world.RunFor(1);
+    EXPECT_GT(agent->object()->position().z, z1 + 0.5f);
+
+    // Moved by hand: goes on from the new place.
+    agent->object()->SetPosition({-8, 0, 8});
+    world.RunFor(0.1f);
+    EXPECT_LT(agent->object()->position().x, -7);
+    EXPECT_TRUE(agent->hasPath());
+
+    EXPECT_TRUE(agent->Warp({8, 0, -8}));
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_NEAR(agent->object()->position().x, 8, 0.05f);
+    EXPECT_FALSE(agent->Warp({100, 0, 100}));
+    EXPECT_FALSE(agent->isOnNavMesh());
+
+    agent->SetEnabled(false);
+    EXPECT_FALSE(agent->isOnNavMesh());
+    agent->object()->SetPosition({0, 0, 8});
+    agent->SetEnabled(true);
+    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_FALSE(agent->hasPath());
+}
+
+// An agent placed in its activation hook during a scene load already finds the mesh.
+class PlacedOnEnable : public GameBehaviour {
+    CB_BEHAVIOUR(PlacedOnEnable)
+public:
+    void OnEnable() override {
+        auto* a = object()->GetComponent<NavMeshAgent>();
+        on_mesh = a && a->isOnNavMesh();
+        if (a) went = a->SetDestination({6, 0, 6});
+    }
+    bool on_mesh = false;
+    bool went = false;
+};
+
+TEST_F(NavTest, SceneLoadBakesBeforeAgentsNeedTheMesh) {
+    world.RegisterScene("Yard", [](World& w, Scene&) {
+        SceneObject* a = w.CreateObject("Guard");  // created before the floor it stands on
+        a->AddComponent<NavMeshAgent>();
+        a->AddComponent<PlacedOnEnable>();
+        SceneObject* b = w.CreateObject("Scout");  // its behaviour comes before its agent
+        b->SetPosition({-3, 0, -3});
+        b->AddComponent<PlacedOnEnable>();
+        b->AddComponent<NavMeshAgent>();
+        Floor(w, "Ground", {0, 0, 0}, {16, 1, 16});
+    });
+    world.LoadSceneNow("Yard");
+    for (const char* name : {"Guard", "Scout"}) {
+        auto* probe = world.Find(name)->GetComponent<PlacedOnEnable>();
+        EXPECT_TRUE(probe->on_mesh) << name;
+        EXPECT_TRUE(probe->went) << name;
+        EXPECT_TRUE(world.Find(name)->GetComponent<NavMeshAgent>()->hasPath()) << name;
+    }
+    world.RunFor(5);
+    EXPECT_LT(Distance(world.Find("Scout")->position(), {6, 0, 6}), 0.2f);
+    EXPECT_TRUE(nav.HasNavMesh());
+    // A scene without walkable geometry leaves no mesh behind.
+    world.RegisterScene("Menu", [](World& w, Scene&) { w.CreateObject("Panel"); });
+    world.LoadSceneNow("Menu");
+    EXPECT_FALSE(nav.HasNavMesh());
+    NavPath path;
+    EXPECT_FALSE(nav.CalculatePath({0, 0, 0}, {1, 0, 1}, path));
+}
+
+TEST_F(NavTest, RebuildSeesNewGeometryAndAgentsRepath) {
+    Floor(world, "Floor", {0, 0, 0}, {20, 1, 20});
+    NavMeshAgent* agent = MakeAgent({0, 0, -6});
+    agent->SetDestination({0, 0, 6});
+    float straight = agent->remainingDistance();
+    EXPECT_NEAR(straight, 12, 0.3f);
+    SceneObject* wall = MakeBox(world, "Wall", {0, 1.5f, 0}, {10, 3, 0.5f});
+    wall->GetComponent<BoxCollider>()->navigation = NavContribution::Obstacle;
+    EXPECT_NEAR(agent->remainingDistance(), straight, 1e-4f);  // no rebake by itself
+    ASSERT_TRUE(nav.Rebuild());
+    EXPECT_TRUE(agent->isOnNavMesh());
+    EXPECT_TRUE(agent->hasPath());
+    EXPECT_GT(agent->remainingDistance(), straight + 2);
+}
+
+}  // namespace
+}  // namespace cb
