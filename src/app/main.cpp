@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include <stdlib.h>
+
 #include "app/desktop/desktop.h"  // desktop view
 #include "app/scenario.h"
 #include "content/content.h"
@@ -38,7 +40,7 @@ void ClearGameFiles(const std::string& dir) {
 int main(int argc, char** argv) {
     CLI::App app{"Cellbreak: dig your way out of the cell."};
     bool headless = false, list = false, fresh = false, mute = false;
-    std::string scenario, script, data_dir = DefaultDataDir(), settings, screenshot;
+    std::string scenario, script, data_dir, settings, screenshot;
     uint64_t seed = 1;
     int frames = 120;
     app.add_flag("--headless", headless, "Run without a window");
@@ -63,6 +65,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Scripted play never touches the player's own progress: without --data-dir it runs in a
+    // scratch folder that starts empty.
+    const bool scripted = !script.empty() || !scenario.empty() || headless ||
+                          !screenshot.empty() || !cb::DisplayAvailable();
+    std::string scratch;
+    if (data_dir.empty()) {
+        if (scripted) {
+            char tmpl[] = "/tmp/cellbreak-run-XXXXXX";
+            if (char* made = ::mkdtemp(tmpl)) scratch = data_dir = made;
+        } else {
+            data_dir = DefaultDataDir();
+        }
+    }
     if (fresh) ClearGameFiles(data_dir);
     cb::WorldOptions options;
     options.dataDir = data_dir;
@@ -83,6 +98,11 @@ int main(int argc, char** argv) {
         desktop.startScene = desktop_scene;
         int status = cb::RunDesktop(world, desktop);
         world.prefs().Flush();
+        if (!scratch.empty() && (status != cb::kDesktopUnavailable || !screenshot.empty())) {
+            ClearGameFiles(scratch);
+            std::error_code ec;
+            std::filesystem::remove(scratch, ec);
+        }
         // No window after all (a display that cannot be opened): the headless run follows.
         if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
     }
@@ -113,5 +133,10 @@ int main(int argc, char** argv) {
     }
     world.prefs().Flush();
     if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
+    if (!scratch.empty()) {
+        ClearGameFiles(scratch);
+        std::error_code ec;
+        std::filesystem::remove(scratch, ec);  // only if nothing else was left in it
+    }
     return result.exitCode;
 }

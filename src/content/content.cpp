@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "content/dig_scene.h"
+#include "content/menu_scene.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
 
@@ -9,6 +10,9 @@ namespace cb {
 void RegisterContent(World& world) {
     RemoteConfigurationSetting::ResetStatics();
     RegisterDigScenes(world);
+    RegisterMenuScene(world);
+    RegisterLoadingScene(world);
+    RegisterDigShopContent(world);
     (void)world;
 }
 

@@ -66,8 +66,9 @@ struct MenuBuild {
     Main_Menu* menu = nullptr;
     SelectionManager* selection = nullptr;
     SceneObject* canvas = nullptr;
-    std::shared_ptr<Material> body;
-    std::shared_ptr<Material> face;
+    // The prisoner's two materials, shared by every prisoner model of the menu.
+    std::shared_ptr<Material> body = std::make_shared<Material>();
+    std::shared_ptr<Material> face = std::make_shared<Material>();
 };
 
 void Hide(SceneObject* o) { o->SetActive(false); }
@@ -444,9 +445,7 @@ void BuildMenuScene(World& w, Scene& /*scene*/) {
     const bool backToSelection = w.prefs().GetInt(keys::GamePlaySelection, 0) == 1;
 
     MenuBuild m{w};
-    m.body = std::make_shared<Material>();
     m.body->name = "PrisonerBody";
-    m.face = std::make_shared<Material>();
     m.face->name = "PrisonerFace";
 
     SceneObject* menuObject = kit::Empty(w, "Main_Menu");

@@ -171,7 +171,8 @@ TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
 TEST_F(DesktopScreenshot, PngRowsComeOutTopDown) {
     // 2 x 2, rows bottom-up as OpenGL reads them: red, green on the bottom row; blue, white
     // on the top row.
-    std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<uint8_t> rgba = {255, 0, 0,   255, 0,   255, 0,   255,
+                                 0,   0, 255, 255, 255, 255, 255, 255};
     std::string error;
     const fs::path file = dir_ / "tiny.png";
     ASSERT_TRUE(cb::desktop::WritePng(file.string(), 2, 2, rgba, error)) << error;

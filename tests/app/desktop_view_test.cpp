@@ -83,7 +83,8 @@ TEST(DesktopRichText, ColourBoldAndPlainMode) {
     Color c;
     EXPECT_TRUE(ParseColor("#fff", c));
     EXPECT_EQ(c, Color::White());
-    for (const char* bad : {"#ff", "#gggggg", "nocolour", ""}) EXPECT_FALSE(ParseColor(bad, c)) << bad;
+    for (const char* bad : {"#ff", "#gggggg", "nocolour", ""})
+        EXPECT_FALSE(ParseColor(bad, c)) << bad;
 }
 
 // --- synthesized tones ------------------------------------------------------------------------
@@ -95,13 +96,14 @@ std::vector<float> RenderAll(Voice v, int frames) {
 }
 
 TEST(DesktopSynth, EachClipNameHasItsOwnStableTone) {
-    const char* names[] = {"DigSound", "CoinCollect", "Click", "RatSqueak", "TrainRunning",
-                           "TrainBrake", "DoorKnock", "PoliceWhistle", "Footstep", "Fail"};
+    const char* names[] = {"DigSound",     "CoinCollect", "Click",     "RatSqueak",
+                           "TrainRunning", "TrainBrake",  "DoorKnock", "PoliceWhistle",
+                           "Footstep",     "Fail"};
     std::set<std::tuple<int, float, float, float, float, float>> shapes;
     for (const char* n : names) {
         ToneShape s = ShapeForClip(n, 1.f);
-        shapes.insert({static_cast<int>(s.waveform), s.startHz, s.endHz, s.secondNote, s.attack,
-                       s.duration});
+        shapes.insert(
+            {static_cast<int>(s.waveform), s.startHz, s.endHz, s.secondNote, s.attack, s.duration});
         ToneShape again = ShapeForClip(n, 1.f);
         EXPECT_EQ(again.startHz, s.startHz);
         EXPECT_EQ(again.waveform, s.waveform);
@@ -112,7 +114,8 @@ TEST(DesktopSynth, EachClipNameHasItsOwnStableTone) {
 
     // Same name, same samples (noise included).
     ToneShape s = ShapeForClip("DigSound", 0.5f);
-    EXPECT_EQ(RenderAll(Voice(s, 1, false, 8000, 7), 800), RenderAll(Voice(s, 1, false, 8000, 7), 800));
+    EXPECT_EQ(RenderAll(Voice(s, 1, false, 8000, 7), 800),
+              RenderAll(Voice(s, 1, false, 8000, 7), 800));
 }
 
 TEST(DesktopSynth, OneShotsEndLoopsGoOnAndGainScales) {
@@ -134,13 +137,15 @@ TEST(DesktopSynth, OneShotsEndLoopsGoOnAndGainScales) {
         EXPECT_LE(peak, 1.f);
         EXPECT_GT(energy, 0.f);
         // Nothing after the tone's end.
-        for (size_t i = static_cast<size_t>(length) + 2; i < out.size(); ++i) ASSERT_EQ(out[i], 0.f);
+        for (size_t i = static_cast<size_t>(length) + 2; i < out.size(); ++i)
+            ASSERT_EQ(out[i], 0.f);
 
         Voice loop(s, 1, true, rate, 1);
         std::vector<float> long_out(static_cast<size_t>(s.period * rate * 3), 0.f);
         EXPECT_TRUE(loop.Render(long_out.data(), static_cast<int>(long_out.size())));
         float late = 0;  // the third repeat still sounds
-        for (size_t i = long_out.size() * 2 / 3; i < long_out.size(); ++i) late += std::fabs(long_out[i]);
+        for (size_t i = long_out.size() * 2 / 3; i < long_out.size(); ++i)
+            late += std::fabs(long_out[i]);
         EXPECT_GT(late, 0.f);
         loop.Release();
         std::vector<float> tail(rate, 0.f);
@@ -204,8 +209,8 @@ TEST_F(DesktopInput, WasdAndTheStickDriveTheAxes) {
         float h, v;
     };
     const Case cases[] = {
-        {{"W"}, 0, 1},       {{"S"}, 0, -1},          {{"A"}, -1, 0},     {{"D"}, 1, 0},
-        {{"W", "D"}, 1, 1},  {{"W", "S"}, 0, 0},      {{"Up", "Left"}, -1, 1}, {{}, 0, 0},
+        {{"W"}, 0, 1},      {{"S"}, 0, -1},     {{"A"}, -1, 0},          {{"D"}, 1, 0},
+        {{"W", "D"}, 1, 1}, {{"W", "S"}, 0, 0}, {{"Up", "Left"}, -1, 1}, {{}, 0, 0},
     };
     for (const Case& c : cases) {
         for (const char* k : c.held) mapper.KeyDown(k);
@@ -349,17 +354,24 @@ TEST_F(DesktopWidgets, WhatStopsAClick) {
         {"nothing", [](DesktopWidgets&, Button&) {}, 1},
         {"not interactable", [](DesktopWidgets&, Button& b) { b.interactable = false; }, 0},
         {"canvas switched off",
-         [](DesktopWidgets& t, Button&) { t.canvas->GetComponent<Canvas>()->SetEnabled(false); }, 0},
+         [](DesktopWidgets& t, Button&) { t.canvas->GetComponent<Canvas>()->SetEnabled(false); },
+         0},
         {"hidden object", [](DesktopWidgets&, Button& b) { b.object()->SetActive(false); }, 0},
         {"panel drawn over it",
-         [](DesktopWidgets& t, Button&) { t.Add<Image>("Cover", t.canvas, {400, 400}, {600, 600}); }, 0},
+         [](DesktopWidgets& t, Button&) {
+             t.Add<Image>("Cover", t.canvas, {400, 400}, {600, 600});
+         },
+         0},
         {"cover that takes no presses",
          [](DesktopWidgets& t, Button&) {
              t.Add<Image>("Glass", t.canvas, {400, 400}, {600, 600})->raycastTarget = false;
          },
          1},
         {"caption on top passes the press on",
-         [](DesktopWidgets& t, Button& b) { t.Add<Text>("Text", b.object(), {100, 50}, {200, 100}); }, 1},
+         [](DesktopWidgets& t, Button& b) {
+             t.Add<Text>("Text", b.object(), {100, 50}, {200, 100});
+         },
+         1},
         {"cover on a lower layer",
          [](DesktopWidgets& t, Button&) {
              t.canvas->GetComponent<Canvas>()->sortingOrder = 2;

@@ -46,7 +46,8 @@ struct Offscreen {
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depth);
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return ok;
@@ -113,7 +114,8 @@ struct CursorState {
             SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
         }
         SDL_SetWindowGrab(window, device.cursorLock == CursorLockMode::Confined || captured
-                                      ? SDL_TRUE : SDL_FALSE);
+                                      ? SDL_TRUE
+                                      : SDL_FALSE);
         SDL_ShowCursor(device.cursorVisible && !captured ? SDL_ENABLE : SDL_DISABLE);
     }
     void Toggle() {
@@ -149,6 +151,13 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::cerr << "cellbreak: cannot open a window (" << SDL_GetError()
                   << "); use --headless, or xvfb-run for screenshots\n";
+        return kDesktopUnavailable;
+    }
+    // Without a usable display SDL falls back to drivers that draw into memory only. Fine for
+    // a screenshot (no xvfb needed where EGL works); a player would face an invisible window.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!screenshot && (driver == "offscreen" || driver == "dummy")) {
+        std::cerr << "cellbreak: no display to open a window on\n";
         return kDesktopUnavailable;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -224,7 +233,9 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
             switch (e.type) {
-                case SDL_QUIT: quit = true; break;
+                case SDL_QUIT:
+                    quit = true;
+                    break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         mapper.ReleaseAll();
@@ -242,7 +253,9 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);
                     break;
                 }
-                case SDL_KEYUP: mapper.KeyUp(SDL_GetScancodeName(e.key.keysym.scancode)); break;
+                case SDL_KEYUP:
+                    mapper.KeyUp(SDL_GetScancodeName(e.key.keysym.scancode));
+                    break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
                     if (e.button.button == SDL_BUTTON_RIGHT) {
@@ -254,7 +267,8 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     mapper.MouseMotion(static_cast<float>(e.motion.xrel),
                                        static_cast<float>(e.motion.yrel));
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         if (quit) break;
@@ -315,7 +329,8 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         if (world.device().quitRequested()) break;
         if (!vsync || (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
             // No vsync to wait on: about 60 frames a second without spinning a core.
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
+            double spent =
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
             if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
         }
     }

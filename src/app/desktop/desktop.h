@@ -24,7 +24,7 @@ struct DesktopOptions {
     // Scene loaded at start; empty: keep the active scene, else "MainMenu", else the dig scene,
     // else the view's own preview scene.
     std::string startScene;
-    int width = 1280;   // window (and screenshot) size in pixels [Limit: 64..8192]
+    int width = 1280;  // window (and screenshot) size in pixels [Limit: 64..8192]
     int height = 720;
 };
 

@@ -26,7 +26,8 @@ std::string_view ButtonFor(std::string_view key) {
 
 const std::vector<ControlHelp>& DesktopControls() {
     static const std::vector<ControlHelp> all = {
-        {"W A S D / arrow keys", "walk (\"Horizontal\", \"Vertical\"); or drag the on-screen stick"},
+        {"W A S D / arrow keys",
+         "walk (\"Horizontal\", \"Vertical\"); or drag the on-screen stick"},
         {"right mouse button + move", "look (\"Mouse X\", \"Mouse Y\")"},
         {"Tab", "capture the mouse to look without a button (Tab or Escape frees it)"},
         {"E", "Interact"},
@@ -93,9 +94,12 @@ void InputMapper::PressButton(std::string_view name) {
 
 void InputMapper::Apply(Input& input) {
     for (const Change& c : changes_) {
-        if (c.press) input.Press(c.name);
-        else if (c.key) input.SetKeyHeld(c.name, c.held);
-        else input.SetHeld(c.name, c.held);
+        if (c.press)
+            input.Press(c.name);
+        else if (c.key)
+            input.SetKeyHeld(c.name, c.held);
+        else
+            input.SetHeld(c.name, c.held);
     }
     changes_.clear();
 

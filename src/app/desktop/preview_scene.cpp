@@ -138,16 +138,19 @@ void BuildPreview(World& w, Scene&) {
     AddShape(ground, Primitive::Terrain, {}, {0.42f, 0.56f, 0.3f, 1});
 
     // One of each primitive.
-    SceneObject* box = Shape(w, "RedBox", Primitive::Box, {0, 1, 2}, {1.5f, 1.5f, 1.5f}, {0.85f, 0.2f, 0.18f, 1});
+    SceneObject* box =
+        Shape(w, "RedBox", Primitive::Box, {0, 1, 2}, {1.5f, 1.5f, 1.5f}, {0.85f, 0.2f, 0.18f, 1});
     box->SetLocalEulerAngles({0, 30, 0});
-    SceneObject* ball = Shape(w, "BlueSphere", Primitive::Sphere, {-2.6f, 1, 2.5f}, {1.2f, 1.2f, 1.2f},
-                              {0.2f, 0.35f, 0.9f, 1});
+    SceneObject* ball = Shape(w, "BlueSphere", Primitive::Sphere, {-2.6f, 1, 2.5f},
+                              {1.2f, 1.2f, 1.2f}, {0.2f, 0.35f, 0.9f, 1});
     ball->AddComponent<Outline>();
     SceneObject* pill = Shape(w, "YellowCapsule", Primitive::Capsule, {2.6f, 1.1f, 2.5f},
                               {0.8f, 2, 0.8f}, {0.95f, 0.8f, 0.15f, 1});
-    Shape(w, "PurpleCylinder", Primitive::Cylinder, {4.6f, 0.9f, 5}, {1, 1.4f, 1}, {0.55f, 0.25f, 0.7f, 1});
+    Shape(w, "PurpleCylinder", Primitive::Cylinder, {4.6f, 0.9f, 5}, {1, 1.4f, 1},
+          {0.55f, 0.25f, 0.7f, 1});
     Shape(w, "GreyPlane", Primitive::Plane, {-1, 0.62f, 7}, {5, 1, 3}, {0.6f, 0.6f, 0.62f, 1});
-    Shape(w, "GlassBox", Primitive::Box, {-4.8f, 1.2f, 5.5f}, {1.4f, 1.4f, 1.4f}, {0.3f, 0.9f, 0.95f, 0.45f});
+    Shape(w, "GlassBox", Primitive::Box, {-4.8f, 1.2f, 5.5f}, {1.4f, 1.4f, 1.4f},
+          {0.3f, 0.9f, 0.95f, 0.45f});
 
     // The guidance line.
     SceneObject* path = w.CreateObject("GuidePath");
@@ -180,7 +183,8 @@ void BuildPreview(World& w, Scene&) {
     Caption(w, toggle->object(), "   Spin", {150, 44}, 24);
     Button* play = MakeButton(w, "Play", ui, {1, 0}, {-40, 40}, "Play", {0.2f, 0.45f, 0.75f, 1});
     play->onClick.AddListener([&w] { w.log().Info("Preview: Play clicked"); });
-    Button* locked = MakeButton(w, "Locked", ui, {1, 0}, {-320, 40}, "Locked", {0.2f, 0.45f, 0.75f, 1});
+    Button* locked =
+        MakeButton(w, "Locked", ui, {1, 0}, {-320, 40}, "Locked", {0.2f, 0.45f, 0.75f, 1});
     locked->interactable = false;
     auto* crosshair = AddWidget<Image>(w, "Marker", ui, {0.5f, 0.5f}, {0, 0}, {40, 40});
     crosshair->sprite.name = "crosshair";
@@ -206,7 +210,8 @@ void BuildPreview(World& w, Scene&) {
 }  // namespace
 
 void RegisterPreviewScene(World& world) {
-    if (!world.HasScene(kPreviewSceneName)) world.RegisterScene(std::string(kPreviewSceneName), BuildPreview);
+    if (!world.HasScene(kPreviewSceneName))
+        world.RegisterScene(std::string(kPreviewSceneName), BuildPreview);
 }
 
 }  // namespace cb

@@ -42,10 +42,18 @@ Mat4 operator*(const Mat4& a, const Mat4& b) {
 Mat4 Trs(Vec3 t, Quat q, Vec3 s) {
     Vec3 cx = q * Vec3{1, 0, 0}, cy = q * Vec3{0, 1, 0}, cz = q * Vec3{0, 0, 1};
     Mat4 r;
-    r.at(0, 0) = cx.x * s.x; r.at(1, 0) = cx.y * s.x; r.at(2, 0) = cx.z * s.x;
-    r.at(0, 1) = cy.x * s.y; r.at(1, 1) = cy.y * s.y; r.at(2, 1) = cy.z * s.y;
-    r.at(0, 2) = cz.x * s.z; r.at(1, 2) = cz.y * s.z; r.at(2, 2) = cz.z * s.z;
-    r.at(0, 3) = t.x; r.at(1, 3) = t.y; r.at(2, 3) = t.z;
+    r.at(0, 0) = cx.x * s.x;
+    r.at(1, 0) = cx.y * s.x;
+    r.at(2, 0) = cx.z * s.x;
+    r.at(0, 1) = cy.x * s.y;
+    r.at(1, 1) = cy.y * s.y;
+    r.at(2, 1) = cy.z * s.y;
+    r.at(0, 2) = cz.x * s.z;
+    r.at(1, 2) = cz.y * s.z;
+    r.at(2, 2) = cz.z * s.z;
+    r.at(0, 3) = t.x;
+    r.at(1, 3) = t.y;
+    r.at(2, 3) = t.z;
     return r;
 }
 
@@ -78,9 +86,15 @@ void NormalMatrix(const Mat4& m, float out[9]) {
     float det = a * A + b * B + c * C;
     float k = std::fabs(det) > 1e-12f ? 1.f / det : 0.f;
     // (adjugate / det) transposed = cofactors / det, column-major.
-    out[0] = A * k; out[1] = B * k; out[2] = C * k;
-    out[3] = D * k; out[4] = E * k; out[5] = F * k;
-    out[6] = G * k; out[7] = H * k; out[8] = I * k;
+    out[0] = A * k;
+    out[1] = B * k;
+    out[2] = C * k;
+    out[3] = D * k;
+    out[4] = E * k;
+    out[5] = F * k;
+    out[6] = G * k;
+    out[7] = H * k;
+    out[8] = I * k;
 }
 
 // Left-handed view space (x right, y up, z forward) into OpenGL clip space.
@@ -99,9 +113,18 @@ Mat4 Perspective(float fov_deg, float aspect, float near_z, float far_z) {
 Mat4 ViewMatrix(Vec3 eye, Quat rotation) {
     Vec3 r = rotation * Vec3{1, 0, 0}, u = rotation * Vec3{0, 1, 0}, f = rotation * Vec3{0, 0, 1};
     Mat4 v;
-    v.at(0, 0) = r.x; v.at(0, 1) = r.y; v.at(0, 2) = r.z; v.at(0, 3) = -Dot(r, eye);
-    v.at(1, 0) = u.x; v.at(1, 1) = u.y; v.at(1, 2) = u.z; v.at(1, 3) = -Dot(u, eye);
-    v.at(2, 0) = f.x; v.at(2, 1) = f.y; v.at(2, 2) = f.z; v.at(2, 3) = -Dot(f, eye);
+    v.at(0, 0) = r.x;
+    v.at(0, 1) = r.y;
+    v.at(0, 2) = r.z;
+    v.at(0, 3) = -Dot(r, eye);
+    v.at(1, 0) = u.x;
+    v.at(1, 1) = u.y;
+    v.at(1, 2) = u.z;
+    v.at(1, 3) = -Dot(u, eye);
+    v.at(2, 0) = f.x;
+    v.at(2, 1) = f.y;
+    v.at(2, 2) = f.z;
+    v.at(2, 3) = -Dot(f, eye);
     return v;
 }
 
@@ -129,7 +152,8 @@ struct MeshBuilder {
     }
     // Adds a triangle, flipping it if its winding disagrees with `outward`.
     void Tri(uint32_t a, uint32_t b, uint32_t c, Vec3 outward) {
-        Vec3 pa{v[a].px, v[a].py, v[a].pz}, pb{v[b].px, v[b].py, v[b].pz}, pc{v[c].px, v[c].py, v[c].pz};
+        Vec3 pa{v[a].px, v[a].py, v[a].pz}, pb{v[b].px, v[b].py, v[b].pz},
+            pc{v[c].px, v[c].py, v[c].pz};
         Vec3 e1 = pb - pa, e2 = pc - pa;
         Vec3 n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
         if (Dot(n, outward) < 0) std::swap(b, c);
@@ -156,8 +180,8 @@ void Upload(Mesh& m, const MeshBuilder& b, GLenum usage = GL_STATIC_DRAW) {
     }
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.v.size() * sizeof(Vertex)),
-                 b.v.data(), usage);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.v.size() * sizeof(Vertex)), b.v.data(),
+                 usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.i.size() * sizeof(uint32_t)),
                  b.i.data(), usage);
@@ -362,7 +386,8 @@ void BuildTerrain(TerrainMesh& tm, const TerrainData& d) {
             // Higher ground a little lighter; dug ground darker, the deeper the darker.
             float shade = 0.88f + 0.14f * (h - lo) / span;
             float dug = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 0.6f);
-            Color c{shade * (1 - 0.42f * dug), shade * (1 - 0.48f * dug), shade * (1 - 0.5f * dug), 1};
+            Color c{shade * (1 - 0.42f * dug), shade * (1 - 0.48f * dug), shade * (1 - 0.5f * dug),
+                    1};
             b.Add({static_cast<float>(ix) * sx, h, static_cast<float>(iz) * sz}, normal, c);
         }
     b.i.reserve(static_cast<size_t>(n - 1) * (n - 1) * 6);
@@ -427,9 +452,15 @@ struct SceneRenderer::Impl {
         const Mat4 base = world * Translation(r.center);
         const Vec3 size = r.size;
         switch (r.primitive) {
-            case Primitive::Box: AddItem(out, MeshKind::Box, base * Scaling(grown(size)), color, false); break;
-            case Primitive::Sphere: AddItem(out, MeshKind::Sphere, base * Scaling(grown(size)), color, false); break;
-            case Primitive::Cylinder: AddItem(out, MeshKind::Cylinder, base * Scaling(grown(size)), color, false); break;
+            case Primitive::Box:
+                AddItem(out, MeshKind::Box, base * Scaling(grown(size)), color, false);
+                break;
+            case Primitive::Sphere:
+                AddItem(out, MeshKind::Sphere, base * Scaling(grown(size)), color, false);
+                break;
+            case Primitive::Cylinder:
+                AddItem(out, MeshKind::Cylinder, base * Scaling(grown(size)), color, false);
+                break;
             case Primitive::Plane:
                 if (inflate > 0) break;  // a flat plane has no silhouette to outline
                 AddItem(out, MeshKind::Plane, base * Scaling({size.x, 1, size.z}), color, true);
@@ -449,7 +480,8 @@ struct SceneRenderer::Impl {
                         base * Translation({0, -body * 0.5f, 0}) * Scaling(cap_size), color, false);
                 break;
             }
-            case Primitive::Terrain: break;  // drawn from its Terrain component
+            case Primitive::Terrain:
+                break;  // drawn from its Terrain component
         }
     }
 
@@ -460,8 +492,10 @@ struct SceneRenderer::Impl {
         glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, nm);
         glUniform4f(uColor, it.color.r, it.color.g, it.color.b, it.color.a);
         glUniform1i(uLit, lit ? 1 : 0);
-        if (it.twoSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (it.twoSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         glBindVertexArray(it.mesh->vao);
         glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
     }
@@ -477,14 +511,22 @@ struct SceneRenderer::Impl {
             if (l->type == LightType::Directional) {
                 if (dirs == kMaxDirLights) continue;
                 Vec3 d = l->object()->forward();
-                dir_dir[dirs * 3] = d.x; dir_dir[dirs * 3 + 1] = d.y; dir_dir[dirs * 3 + 2] = d.z;
-                dir_col[dirs * 3] = c.r * k; dir_col[dirs * 3 + 1] = c.g * k; dir_col[dirs * 3 + 2] = c.b * k;
+                dir_dir[dirs * 3] = d.x;
+                dir_dir[dirs * 3 + 1] = d.y;
+                dir_dir[dirs * 3 + 2] = d.z;
+                dir_col[dirs * 3] = c.r * k;
+                dir_col[dirs * 3 + 1] = c.g * k;
+                dir_col[dirs * 3 + 2] = c.b * k;
                 ++dirs;
             } else {
                 if (points == kMaxPointLights) continue;
                 Vec3 p = l->object()->position();
-                pt_pos[points * 3] = p.x; pt_pos[points * 3 + 1] = p.y; pt_pos[points * 3 + 2] = p.z;
-                pt_col[points * 3] = c.r * k; pt_col[points * 3 + 1] = c.g * k; pt_col[points * 3 + 2] = c.b * k;
+                pt_pos[points * 3] = p.x;
+                pt_pos[points * 3 + 1] = p.y;
+                pt_pos[points * 3 + 2] = p.z;
+                pt_col[points * 3] = c.r * k;
+                pt_col[points * 3 + 1] = c.g * k;
+                pt_col[points * 3 + 2] = c.b * k;
                 pt_range[points] = std::max(l->range, 0.01f);
                 ++points;
             }
@@ -493,7 +535,9 @@ struct SceneRenderer::Impl {
         // behind the viewer.
         if (lights.empty()) {
             Vec3 d = Vec3{0.3f, -1.f, 0.5f}.Normalized();
-            dir_dir[0] = d.x; dir_dir[1] = d.y; dir_dir[2] = d.z;
+            dir_dir[0] = d.x;
+            dir_dir[1] = d.y;
+            dir_dir[2] = d.z;
             dir_col[0] = dir_col[1] = dir_col[2] = 0.7f;
             dirs = 1;
         }
@@ -539,8 +583,10 @@ struct SceneRenderer::Impl {
                 }
             }
         }
-        if (!b.i.empty()) Upload(lines, b, GL_STREAM_DRAW);
-        else lines.count = 0;
+        if (!b.i.empty())
+            Upload(lines, b, GL_STREAM_DRAW);
+        else
+            lines.count = 0;
     }
 };
 
@@ -621,7 +667,8 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
     const float fov = Clamp(cam->fieldOfView, 1.f, 179.f);
     const float near_z = std::max(cam->nearClipPlane, 0.001f);
     const float far_z = std::max(cam->farClipPlane, near_z + 0.01f);
-    const Mat4 view_proj = Perspective(fov, aspect, near_z, far_z) * ViewMatrix(s.eye, co.rotation());
+    const Mat4 view_proj =
+        Perspective(fov, aspect, near_z, far_z) * ViewMatrix(s.eye, co.rotation());
     s.pixel_world = 2 * std::tan(fov * kDeg2Rad * 0.5f) / static_cast<float>(height);
 
     // Gather this frame's live components.

@@ -14,12 +14,12 @@ struct NamedColor {
 };
 // The names the mainstream engines' rich text knows.
 constexpr std::array<NamedColor, 22> kNamedColors = {{
-    {"aqua", 0x00ffff},      {"black", 0x000000},   {"blue", 0x0000ff},  {"brown", 0xa52a2a},
-    {"cyan", 0x00ffff},      {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000},
-    {"grey", 0x808080},      {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},  {"magenta", 0xff00ff},
-    {"maroon", 0x800000},    {"navy", 0x000080},    {"olive", 0x808000}, {"orange", 0xffa500},
-    {"purple", 0x800080},    {"red", 0xff0000},     {"silver", 0xc0c0c0}, {"teal", 0x008080},
-    {"white", 0xffffff},     {"yellow", 0xffff00},
+    {"aqua", 0x00ffff},   {"black", 0x000000},     {"blue", 0x0000ff},    {"brown", 0xa52a2a},
+    {"cyan", 0x00ffff},   {"darkblue", 0x0000a0},  {"fuchsia", 0xff00ff}, {"green", 0x008000},
+    {"grey", 0x808080},   {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},    {"magenta", 0xff00ff},
+    {"maroon", 0x800000}, {"navy", 0x000080},      {"olive", 0x808000},   {"orange", 0xffa500},
+    {"purple", 0x800080}, {"red", 0xff0000},       {"silver", 0xc0c0c0},  {"teal", 0x008080},
+    {"white", 0xffffff},  {"yellow", 0xffff00},
 }};
 
 int HexDigit(char c) {
@@ -30,8 +30,10 @@ int HexDigit(char c) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '"' || s.front() == '\'')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '"' || s.back() == '\'')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '"' || s.front() == '\''))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '"' || s.back() == '\''))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -67,13 +69,20 @@ bool ReadTag(std::string_view text, size_t& pos, ParsedTag& out) {
     } else if (size_t sp = body.find(' '); sp != std::string_view::npos) {
         name = body.substr(0, sp);  // "<quad material=1 ...>"
     }
-    if (name == "size") out.tag = Tag::Size;
-    else if (name == "color") out.tag = Tag::Color;
-    else if (name == "b") out.tag = Tag::Bold;
-    else if (name == "i") out.tag = Tag::Italic;
-    else if (name == "material") out.tag = Tag::Material;
-    else if (name == "quad") out.tag = Tag::Quad;
-    else return false;
+    if (name == "size")
+        out.tag = Tag::Size;
+    else if (name == "color")
+        out.tag = Tag::Color;
+    else if (name == "b")
+        out.tag = Tag::Bold;
+    else if (name == "i")
+        out.tag = Tag::Italic;
+    else if (name == "material")
+        out.tag = Tag::Material;
+    else if (name == "quad")
+        out.tag = Tag::Quad;
+    else
+        return false;
     if (out.closing && !value.empty()) return false;
     out.value = value;
     pos = end + 1;
@@ -159,30 +168,42 @@ std::vector<TextRun> ParseRichText(std::string_view text, float base_size, Color
             switch (tag.tag) {
                 case Tag::Size: {
                     float v = 0;
-                    auto [p, ec] = std::from_chars(tag.value.data(),
-                                                   tag.value.data() + tag.value.size(), v);
+                    auto [p, ec] =
+                        std::from_chars(tag.value.data(), tag.value.data() + tag.value.size(), v);
                     understood = ec == std::errc() && v > 0 && v < 10000;
                     if (understood && p != tag.value.data() + tag.value.size()) {
                         std::string_view unit(p, tag.value.data() + tag.value.size() - p);
-                        if (unit == "%") v = stack.back().size * v / 100.f;
-                        else understood = unit == "px";
+                        if (unit == "%")
+                            v = stack.back().size * v / 100.f;
+                        else
+                            understood = unit == "px";
                     }
                     next.size = v;
                     break;
                 }
-                case Tag::Color: understood = ParseColor(tag.value, next.color); break;
-                case Tag::Bold: next.bold = true; break;
-                case Tag::Italic: next.italic = true; break;
-                case Tag::Material: break;  // nothing to draw differently
-                case Tag::Quad: break;      // an inline picture: left out, nothing to open
+                case Tag::Color:
+                    understood = ParseColor(tag.value, next.color);
+                    break;
+                case Tag::Bold:
+                    next.bold = true;
+                    break;
+                case Tag::Italic:
+                    next.italic = true;
+                    break;
+                case Tag::Material:
+                    break;  // nothing to draw differently
+                case Tag::Quad:
+                    break;  // an inline picture: left out, nothing to open
             }
             if (understood) {
                 Append(runs, text.substr(plain_from, tag_at - plain_from), stack.back());
                 if (tag.tag != Tag::Quad) stack.push_back(next);
             }
         }
-        if (understood) plain_from = pos;
-        else pos = tag_at + 1;
+        if (understood)
+            plain_from = pos;
+        else
+            pos = tag_at + 1;
     }
     Append(runs, text.substr(plain_from), stack.back());
     return runs;

@@ -148,8 +148,10 @@ void SoundOutput::Update(World& world) {
         auto it = std::find_if(s.playing.begin(), s.playing.end(), [&](AudioSource* src) {
             return src == v.owner && src->loop && src->isPlayingClip();
         });
-        if (it == s.playing.end()) v.Release();
-        else v.SetGain((*it)->mute ? 0.f : (*it)->volume());
+        if (it == s.playing.end())
+            v.Release();
+        else
+            v.SetGain((*it)->mute ? 0.f : (*it)->volume());
     }
     SDL_UnlockAudioDevice(s.device);
     for (AudioSource* src : s.playing) {

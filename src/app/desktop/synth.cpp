@@ -42,16 +42,26 @@ ToneShape ShapeForClip(std::string_view clip_name, float clip_length) {
     s.noteSwitch = 0.35f + 0.1f * static_cast<float>(take(4));
     s.attack = 0.002f + 0.004f * static_cast<float>(take(6));
     float length = std::isfinite(clip_length) ? std::max(clip_length, 0.f) : 0.f;
-    s.duration = std::clamp(0.12f + 0.04f * static_cast<float>(take(6)) + 0.1f * length, 0.05f,
-                            1.5f);
+    s.duration =
+        std::clamp(0.12f + 0.04f * static_cast<float>(take(6)) + 0.1f * length, 0.05f, 1.5f);
     s.period = std::clamp(length, s.duration + 0.1f, 2.f);
     // Harsh waveforms are louder to the ear; keep them quieter.
     switch (s.waveform) {
-        case Waveform::Sine: s.level = 0.55f; break;
-        case Waveform::Triangle: s.level = 0.5f; break;
-        case Waveform::Square: s.level = 0.22f; break;
-        case Waveform::Saw: s.level = 0.25f; break;
-        case Waveform::Noise: s.level = 0.25f; break;
+        case Waveform::Sine:
+            s.level = 0.55f;
+            break;
+        case Waveform::Triangle:
+            s.level = 0.5f;
+            break;
+        case Waveform::Square:
+            s.level = 0.22f;
+            break;
+        case Waveform::Saw:
+            s.level = 0.25f;
+            break;
+        case Waveform::Noise:
+            s.level = 0.25f;
+            break;
     }
     return s;
 }
@@ -85,10 +95,18 @@ float Voice::Sample(double t) {
     phase_ -= std::floor(phase_);
     float w = 0;
     switch (s.waveform) {
-        case Waveform::Sine: w = static_cast<float>(std::sin(kTau * phase_)); break;
-        case Waveform::Square: w = phase_ < 0.5 ? 1.f : -1.f; break;
-        case Waveform::Triangle: w = static_cast<float>(4 * std::fabs(phase_ - 0.5) - 1); break;
-        case Waveform::Saw: w = static_cast<float>(2 * phase_ - 1); break;
+        case Waveform::Sine:
+            w = static_cast<float>(std::sin(kTau * phase_));
+            break;
+        case Waveform::Square:
+            w = phase_ < 0.5 ? 1.f : -1.f;
+            break;
+        case Waveform::Triangle:
+            w = static_cast<float>(4 * std::fabs(phase_ - 0.5) - 1);
+            break;
+        case Waveform::Saw:
+            w = static_cast<float>(2 * phase_ - 1);
+            break;
         case Waveform::Noise:
             // xorshift: cheap, deterministic per voice.
             noise_ ^= noise_ << 13;
@@ -98,8 +116,8 @@ float Voice::Sample(double t) {
             break;
     }
     // Linear attack, then an exponential-looking decay that reaches zero at the end.
-    float env = t < s.attack ? static_cast<float>(t / s.attack)
-                             : static_cast<float>((1 - u) * (1 - u));
+    float env =
+        t < s.attack ? static_cast<float>(t / s.attack) : static_cast<float>((1 - u) * (1 - u));
     return w * env * s.level;
 }
 

@@ -34,7 +34,9 @@ constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 // Pixel rectangle, y down.
 struct PxRect {
     float x0, y0, x1, y1;
-    [[nodiscard]] bool Contains(ImVec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+    [[nodiscard]] bool Contains(ImVec2 p) const {
+        return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+    }
     [[nodiscard]] float w() const { return x1 - x0; }
     [[nodiscard]] float h() const { return y1 - y0; }
 };
@@ -56,7 +58,9 @@ SpriteShape ShapeOf(const Sprite& sprite) {
 Color SpriteTint(const Sprite& sprite) {
     if (!sprite) return kNormalTint;
     uint32_t h = HashName(sprite.name);
-    auto ch = [&](int shift) { return 0.8f + 0.2f * static_cast<float>((h >> shift) & 0xff) / 255.f; };
+    auto ch = [&](int shift) {
+        return 0.8f + 0.2f * static_cast<float>((h >> shift) & 0xff) / 255.f;
+    };
     return {ch(0), ch(8), ch(16), 1};
 }
 
@@ -150,14 +154,18 @@ struct UiView::Impl {
         switch (img.fillMethod) {
             case FillMethod::Horizontal: {
                 float w = r.w() * f;
-                if (img.fillOrigin == 1) dl->AddRectFilled({r.x1 - w, r.y0}, b, ToU32(c));
-                else dl->AddRectFilled(a, {r.x0 + w, r.y1}, ToU32(c));
+                if (img.fillOrigin == 1)
+                    dl->AddRectFilled({r.x1 - w, r.y0}, b, ToU32(c));
+                else
+                    dl->AddRectFilled(a, {r.x0 + w, r.y1}, ToU32(c));
                 break;
             }
             case FillMethod::Vertical: {
                 float h = r.h() * f;
-                if (img.fillOrigin == 1) dl->AddRectFilled(a, {r.x1, r.y0 + h}, ToU32(c));
-                else dl->AddRectFilled({r.x0, r.y1 - h}, b, ToU32(c));
+                if (img.fillOrigin == 1)
+                    dl->AddRectFilled(a, {r.x1, r.y0 + h}, ToU32(c));
+                else
+                    dl->AddRectFilled({r.x0, r.y1 - h}, b, ToU32(c));
                 break;
             }
             default: {
@@ -220,7 +228,8 @@ struct UiView::Impl {
                 if (end == std::string_view::npos) end = s.size();
                 while (end < s.size() && s[end] == ' ') ++end;
                 std::string_view word = s.substr(0, end);
-                float w = font->CalcTextSizeA(px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
+                float w =
+                    font->CalcTextSizeA(px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
                 Line& line = lines.back();
                 if (!line.pieces.empty() && line.width + w > max_w + 0.5f) lines.emplace_back();
                 Line& target = lines.back();
@@ -244,8 +253,10 @@ struct UiView::Impl {
             if (!l.pieces.empty()) {
                 const Piece& last = l.pieces.back();
                 std::string_view trimmed = last.text.substr(0, last.text.find_last_not_of(' ') + 1);
-                w -= last.width - last.font->CalcTextSizeA(last.px, FLT_MAX, 0, trimmed.data(),
-                                                           trimmed.data() + trimmed.size()).x;
+                w -= last.width - last.font
+                                      ->CalcTextSizeA(last.px, FLT_MAX, 0, trimmed.data(),
+                                                      trimmed.data() + trimmed.size())
+                                      .x;
             }
             float x = col == 0 ? r.x0 : col == 1 ? (r.x0 + r.x1 - w) * 0.5f : r.x1 - w;
             for (const Piece& p : l.pieces) {
@@ -280,7 +291,8 @@ struct UiView::Impl {
         dl->AddRectFilled(a, b, ToU32(face), side * 0.12f);
         dl->AddRect(a, b, ToU32({0.2f, 0.2f, 0.2f, face.a}), side * 0.12f, 0, 2);
         if (t.isOn()) {
-            ImVec2 p1(a.x + side * 0.2f, a.y + side * 0.52f), p2(a.x + side * 0.42f, a.y + side * 0.75f),
+            ImVec2 p1(a.x + side * 0.2f, a.y + side * 0.52f),
+                p2(a.x + side * 0.42f, a.y + side * 0.75f),
                 p3(a.x + side * 0.8f, a.y + side * 0.25f);
             dl->AddLine(p1, p2, ToU32({0.1f, 0.55f, 0.2f, face.a}), std::max(2.f, side * 0.12f));
             dl->AddLine(p2, p3, ToU32({0.1f, 0.55f, 0.2f, face.a}), std::max(2.f, side * 0.12f));
@@ -289,10 +301,14 @@ struct UiView::Impl {
 
     void DrawEntry(ImDrawList* dl, const Entry& e) {
         Widget* w = e.widget;
-        if (auto* img = dynamic_cast<Image*>(w)) DrawImage(dl, *img, e.rect);
-        else if (auto* txt = dynamic_cast<Text*>(w)) DrawText(dl, *txt, e.rect);
-        else if (auto* sl = dynamic_cast<Slider*>(w)) DrawSlider(dl, *sl, e.rect);
-        else if (auto* tg = dynamic_cast<Toggle*>(w)) DrawToggle(dl, *tg, e.rect);
+        if (auto* img = dynamic_cast<Image*>(w))
+            DrawImage(dl, *img, e.rect);
+        else if (auto* txt = dynamic_cast<Text*>(w))
+            DrawText(dl, *txt, e.rect);
+        else if (auto* sl = dynamic_cast<Slider*>(w))
+            DrawSlider(dl, *sl, e.rect);
+        else if (auto* tg = dynamic_cast<Toggle*>(w))
+            DrawToggle(dl, *tg, e.rect);
         else if (auto* bt = dynamic_cast<Button*>(w); bt && !bt->image()) {
             // A button without a face of its own still shows where it is.
             Color c = Mul({0.86f, 0.86f, 0.88f, 1}, TintFor(bt));
@@ -335,15 +351,18 @@ struct UiView::Impl {
             pressed = under;
             if (auto* s = dynamic_cast<Slider*>(under); s && s->IsInteractable()) SlideTo(*s, p);
         } else if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-            if (auto* s = dynamic_cast<Slider*>(pressed.get()); s && s->IsInteractable()) SlideTo(*s, p);
+            if (auto* s = dynamic_cast<Slider*>(pressed.get()); s && s->IsInteractable())
+                SlideTo(*s, p);
         }
         if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
             // A tap: released over the control it went down on.
             Selectable* target = pressed.get();
             pressed.reset();
             if (target && target == under) {
-                if (auto* b = dynamic_cast<Button*>(target)) b->Click();
-                else if (auto* t = dynamic_cast<Toggle*>(target)) t->Click();
+                if (auto* b = dynamic_cast<Button*>(target))
+                    b->Click();
+                else if (auto* t = dynamic_cast<Toggle*>(target))
+                    t->Click();
             }
         }
     }
@@ -357,7 +376,8 @@ struct UiView::Impl {
             auto* img = dynamic_cast<const Image*>(e.widget);
             if (!img) continue;
             std::string n = img->sprite.name;
-            std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(n.begin(), n.end(), n.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             if (n.find("joystick") == std::string::npos) continue;
             size = std::max(std::min(e.rect.w(), e.rect.h()), 60.f);
             pos = {(e.rect.x0 + e.rect.x1 - size) * 0.5f, (e.rect.y0 + e.rect.y1 - size) * 0.5f};
@@ -434,12 +454,14 @@ struct UiView::Impl {
     }
 
     void Help() {
-        ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
+        ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always,
+                                {0.5f, 0.5f});
         ImGui::SetNextWindowBgAlpha(0.9f);
         ImGui::Begin("Controls (F1 closes)", nullptr,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
-        if (ImGui::BeginTable("controls", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
+        if (ImGui::BeginTable("controls", 2,
+                              ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
             for (const ControlHelp& c : DesktopControls()) {
                 ImGui::TableNextRow();
                 ImGui::TableSetColumnIndex(0);
@@ -476,9 +498,9 @@ void UiView::LoadFonts() {
             if (fs::exists(p, ec)) return p;
         return {};
     };
-    const std::string regular = find({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                      "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                                      "/usr/share/fonts/dejavu/DejaVuSans.ttf"});
+    const std::string regular =
+        find({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"});
     const std::string bold = find({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                    "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
                                    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"});

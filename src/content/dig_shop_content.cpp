@@ -1,0 +1,314 @@
+// The dig scene's shop panel, phone and tool selection screen, hung on the empty parents the
+// dig scene leaves for them ("Shoppanel", "Phone", "ToolScreen").
+//
+//   Shoppanel   MyShop with three tabs over three screens: the shovel list (ShovelShop), the
+//               drill list (DrillShop) and the money screen with the coin offers. The shop
+//               zone of the cell shows it; selecting an item closes it.
+//   Phone       MobileManagement: a home screen leading to the chapter, shovel and drill
+//               screens, whose entries are granted after a rewarded advert.
+//   ToolScreen  ToolSelectionManager: one tool picture at a time with its price.
+// Two buttons on the on-screen control layer open the phone and the tool screen.
+
+#include <string>
+
+#include "content/dig_scene.h"
+#include "content/kit.h"
+#include "content/menu_scene.h"
+#include "dig/auto_off.h"
+#include "dig/mobile_management.h"
+#include "dig/my_shop.h"
+#include "dig/score_game.h"
+#include "menus/drill_shop.h"
+#include "menus/shovel_shop.h"
+#include "menus/tool_selection_manager.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+using namespace menu_catalogue;
+
+static_assert(kDrillCount == kDigDrillModelCount, "one shop entry per drill model of the hand");
+static_assert(kToolCount == kDigToolCount, "one tool screen entry per tool model of the cell");
+
+constexpr Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
+constexpr Color kCard{0.15f, 0.18f, 0.24f, 0.9f};
+constexpr Color kClear{0, 0, 0, 0};
+constexpr Color kGold{1, 0.9f, 0.3f, 1};
+constexpr Color kButtonGreen{0.20f, 0.62f, 0.30f, 1};
+constexpr Color kButtonRed{0.75f, 0.22f, 0.20f, 1};
+constexpr Color kButtonGrey{0.35f, 0.37f, 0.42f, 1};
+
+constexpr Vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
+constexpr Vec2 kLeft{0, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1, 0.5f};
+constexpr Vec2 kBottom{0.5f, 0};
+
+const char* const kShovelNames[kShovelCount] = {"Rusty shovel", "Steel shovel", "Golden shovel"};
+const char* const kDrillNames[kDrillCount] = {"Hand drill", "Power drill", "Diamond drill"};
+const char* const kToolNames[kToolCount] = {"Shovel", "Spade", "Pickaxe", "Golden shovel"};
+const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
+                                                  "Night shift"};
+// The grants of the rewarded adverts (the rewarded-advert behaviour, found by type when pressed).
+constexpr const char kRewardedAds[] = "RewardedVideoAdz";
+
+void Hide(SceneObject* o) { o->SetActive(false); }
+
+void HideOnClick(Button* button, SceneObject* target) {
+    Ref<SceneObject> ref(target);
+    button->onClick.AddListener([ref] {
+        if (SceneObject* o = ref.get()) o->SetActive(false);
+    });
+}
+
+void ShowOnClick(Button* button, SceneObject* target) {
+    Ref<SceneObject> ref(target);
+    button->onClick.AddListener([ref] {
+        if (SceneObject* o = ref.get()) o->SetActive(true);
+    });
+}
+
+// A screen: a transparent holder filling its parent, below the title row.
+SceneObject* Screen(World& w, std::string name, SceneObject* parent, Vec2 size, bool shown) {
+    Image* holder = kit::Panel(w, std::move(name), parent, kCentre, {0, -50}, size, kClear, shown);
+    holder->raycastTarget = false;
+    return holder->object();
+}
+
+// --- the shop panel ------------------------------------------------------------------------------
+
+// One list of the shop: a card per item with its name, cost label, buy and select buttons.
+void ItemList(World& w, SceneObject* screen, ToolShop& shop, const char* const* names,
+              const int* prices, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const float x = -460.f + 460.f * static_cast<float>(i);
+        kit::Panel(w, "Card" + n, screen, kCentre, {x, 0}, {420, 560}, kCard);
+        kit::Picture(w, "Picture" + n, screen, kCentre, {x, 120}, {220, 220},
+                     "shop_item_" + std::string(shop.TypeName()) + n);
+        kit::Label(w, "ItemName" + n, screen, names[i], kCentre, {x, -30}, {400, 50}, 34);
+        shop.costTexts.push_back(
+            kit::Label(w, "costTexts" + n, screen, std::to_string(prices[i]), kCentre, {x, -90},
+                       {400, 50}, 32, kGold));
+        // The caption inside the buy button shows a locked item's cost.
+        Button* buy = kit::UiButton(w, "buyButtons" + n, screen, std::to_string(prices[i]),
+                                    kCentre, {x, -190}, {300, 90}, kButtonGreen);
+        shop.buyButtons.push_back(buy);
+        Button* select =
+            kit::UiButton(w, "selectButtons" + n, screen, "Select", kCentre, {x, -190}, {300, 90});
+        Hide(select->object());
+        shop.selectButtons.push_back(select);
+        shop.objectCosts.push_back(prices[i]);
+    }
+}
+
+void BuildShop(World& w, SceneObject* panel) {
+    auto* source = panel->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    auto* shop = panel->AddComponent<MyShop>();
+    shop->myclip = {AudioClip("ShopOpen", 0.6f), AudioClip("ShopTab", 0.3f),
+                    AudioClip("CashRegister", 0.9f)};
+
+    kit::Label(w, "Title", panel, "Tool shop", kTopLeft, {220, -60}, {400, 70}, 46);
+    kit::Label(w, "ScoreGame", panel, "0", kTopRight, {-330, -60}, {300, 70}, 44, kGold)
+        ->object()
+        ->AddComponent<ScoreGame>();
+    Button* close = kit::UiButton(w, "Close", panel, "X", kTopRight, {-80, -60}, {100, 90},
+                                  kButtonRed);
+    HideOnClick(close, panel);
+
+    const char* tabs[3] = {"Shovels", "Drills", "Cash"};
+    for (int i = 0; i < 3; ++i) {
+        Button* tab = kit::UiButton(w, "TopScreens" + std::to_string(i), panel, tabs[i], kTop,
+                                    {-260.f + 260.f * static_cast<float>(i), -60}, {240, 80},
+                                    Color::White());
+        if (Text* caption = kit::Caption(*tab)) caption->color = Color{0.1f, 0.1f, 0.12f, 1};
+        tab->onClick.Bind(shop, "SelectItemShop", i);
+        shop->TopScreens.push_back(tab);
+    }
+
+    // Only the shovel list shows at first, as the shop opens on it.
+    SceneObject* shovels = Screen(w, "ShopScreens0", panel, {1440, 760}, true);
+    ItemList(w, shovels, *shovels->AddComponent<ShovelShop>(), kShovelNames, kShovelPrices,
+             kShovelCount);
+    SceneObject* drills = Screen(w, "ShopScreens1", panel, {1440, 760}, false);
+    ItemList(w, drills, *drills->AddComponent<DrillShop>(), kDrillNames, kDrillPrices, kDrillCount);
+
+    SceneObject* money = Screen(w, "ShopScreens2", panel, {1440, 760}, false);
+    kit::Label(w, "Text", money, "Not enough cash. Watch a video for more:", kCentre, {0, 200},
+               {1200, 60}, 36);
+    struct Offer {
+        const char* name;
+        const char* caption;
+        const char* grant;
+    };
+    const Offer offers[] = {
+        {"CoinReward_1000", "+500", "CoinReward_1000"},
+        {"CoinReward_2000", "+1000", "CoinReward_2000"},
+        {"GameplayCoinReward", "+1000 (free)", "GameplayCoinReward"},
+    };
+    float x = -420;
+    for (const Offer& o : offers) {
+        Button* b = kit::UiButton(w, o.name, money, o.caption, kCentre, {x, 0}, {360, 120},
+                                  kButtonGreen);
+        b->onClick.BindByType(kRewardedAds, o.grant);
+        x += 420;
+    }
+    shop->ShopScreens = {shovels, drills, money};
+}
+
+// --- the phone -----------------------------------------------------------------------------------
+
+Button* PhoneButton(World& w, std::string name, SceneObject* screen, std::string caption, int row,
+                    Color face = Color{0.2f, 0.45f, 0.75f, 1}) {
+    return kit::UiButton(w, std::move(name), screen, std::move(caption), kTop,
+                         {0, -60.f - 115.f * static_cast<float>(row)}, {400, 95}, face);
+}
+
+void BuildPhone(World& w, SceneObject* phone) {
+    Image* body = phone->AddComponent<Image>();
+    body->anchor = kRight;
+    body->anchoredPosition = {-330, 0};
+    body->size = {520, 960};
+    body->color = Color{0.05f, 0.05f, 0.06f, 0.97f};
+
+    AnimatorControllerDef def;
+    def.AddState("Close", 0.8f);
+    def.AddState("Open", 0.4f);
+    def.defaultState = "Close";
+    auto* animator = phone->AddComponent<Animator>(AnimatorController::Create(std::move(def), &w.log()));
+    auto* closing = phone->AddComponent<AudioSource>();
+    closing->clip = AudioClip("PhoneClose", 0.5f);
+    closing->playOnAwake = false;
+    auto* mobile = phone->AddComponent<MobileManagement>();
+    mobile->Mobile = animator;
+
+    const Vec2 screenSize{480, 800};
+    SceneObject* home = Screen(w, "Screens0", phone, screenSize, true);
+    kit::Label(w, "Title", home, "Phone", kTop, {0, 0}, {440, 60}, 40);
+    mobile->Screens.push_back(home);
+    const char* const sections[3] = {"Chapters", "Shovels", "Drills"};
+    for (int i = 0; i < 3; ++i)
+        PhoneButton(w, sections[i], home, sections[i], i + 1)->onClick.Bind(mobile, "SelectItem", i + 1);
+
+    struct Section {
+        const char* title;
+        const char* entry;    // entry object name prefix
+        const char* pick;     // MobileManagement operation that notes the choice
+        const char* grant;    // rewarded advert that grants it
+        const char* const* names;
+        int count;
+    };
+    const Section lists[3] = {
+        {"Chapters", "Chapter", "SelectMode", "RewardModess", kChapterNames, kChapterCount},
+        {"Shovels", "Shovel", "SelectShovel", "RewardShovels", kShovelNames, kShovelCount},
+        {"Drills", "Drill", "SelectDrill", "RewardDrills", kDrillNames, kDrillCount},
+    };
+    for (int s = 0; s < 3; ++s) {
+        const Section& l = lists[s];
+        // Screens 2 and 3 (shovels, drills) also choose the kind of digging tool.
+        SceneObject* screen = Screen(w, "Screens" + std::to_string(s + 1), phone, screenSize, false);
+        kit::Label(w, "Title", screen, l.title, kTop, {0, 0}, {440, 60}, 40);
+        for (int i = 0; i < l.count; ++i) {
+            Button* b = PhoneButton(w, l.entry + std::to_string(i), screen,
+                                    std::string(l.names[i]) + " (video)", i + 1, kButtonGreen);
+            b->onClick.Bind(mobile, l.pick, i);
+            b->onClick.BindByType(kRewardedAds, l.grant);
+        }
+        PhoneButton(w, "Back", screen, "Back", l.count + 1, kButtonGrey)
+            ->onClick.Bind(mobile, "SelectItem", 0);
+        mobile->Screens.push_back(screen);
+    }
+    Button* close = kit::UiButton(w, "ClosePhone", phone, "Close", kBottom, {0, 60}, {300, 80},
+                                  kButtonRed);
+    close->onClick.Bind(mobile, "ClosePhone");
+}
+
+// --- the tool selection screen ------------------------------------------------------------------
+
+void BuildToolScreen(World& w, SceneObject* host) {
+    Image* body = host->AddComponent<Image>();
+    body->anchor = kCentre;
+    body->size = {1200, 820};
+    body->color = kPanel;
+    auto* tools = host->AddComponent<ToolSelectionManager>();
+
+    kit::Label(w, "Title", host, "Choose your tool", kTop, {0, -60}, {800, 70}, 46);
+    tools->cashText = kit::Label(w, "cashText", host, "0", kTopLeft, {200, -60}, {300, 60}, 40, kGold);
+    Button* close = kit::UiButton(w, "Close", host, "X", kTopRight, {-80, -60}, {100, 90},
+                                  kButtonRed);
+    HideOnClick(close, host);
+
+    Image* shelf = kit::Panel(w, "Toolparent", host, kCentre, {0, 60}, {560, 400}, kClear);
+    shelf->raycastTarget = false;
+    tools->Toolparent = shelf->object();
+    for (int i = 0; i < kToolCount; ++i) {
+        Image* model = kit::Picture(w, "toolModels" + std::to_string(i), shelf->object(), kCentre,
+                                    {}, {360, 360}, "tool_" + std::to_string(i));
+        kit::Label(w, "Name", model->object(), kToolNames[i], kBottom, {0, -10}, {360, 50}, 34);
+        Hide(model->object());
+        tools->toolModels.push_back(model->object());
+        tools->prices.push_back(kToolPrices[i]);
+    }
+    kit::UiButton(w, "PreviousTool", host, "<", kLeft, {120, 60}, {120, 160})
+        ->onClick.Bind(tools, "PreviousTool");
+    kit::UiButton(w, "NextTool", host, ">", kRight, {-120, 60}, {120, 160})
+        ->onClick.Bind(tools, "NextTool");
+
+    tools->priceText = kit::Label(w, "priceText", host, "0", kBottom, {-380, 200}, {240, 60}, 40, kGold);
+    Button* buy = kit::UiButton(w, "buyButton", host, "Buy", kBottom, {0, 190}, {300, 100},
+                                kButtonGreen);
+    buy->onClick.Bind(tools, "BuyTool");
+    tools->buyButton = buy->object();
+    Button* select = kit::UiButton(w, "selectButton", host, "Select", kBottom, {0, 190},
+                                   {300, 100});
+    select->onClick.Bind(tools, "SelectTool");
+    tools->selectButton = select->object();
+    kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {360, 190}, {300, 100})
+        ->onClick.Bind(tools, "WatchUnlock");
+
+    SceneObject* low = kit::Label(w, "lowCashText", host, "Not enough cash", kBottom, {0, 90},
+                                  {600, 60}, 34, Color{1, 0.4f, 0.3f, 1})
+                           ->object();
+    low->AddComponent<AutoOff>()->time = 2.f;
+    Hide(low);
+    tools->lowCashText = low;
+    SceneObject* sparkle = kit::Picture(w, "purchaseParticle", host, kCentre, {0, 60}, {600, 460},
+                                        "sparkles", Color{1, 1, 0.6f, 0.8f})
+                               ->object();
+    sparkle->AddComponent<AutoOff>()->time = 2.f;
+    Hide(sparkle);
+    tools->purchaseParticle = sparkle;
+}
+
+void ExtendDigScene(const DigSceneParts& parts) {
+    World& w = *parts.world;
+    if (parts.shopPanel) BuildShop(w, parts.shopPanel);
+    if (parts.phone) BuildPhone(w, parts.phone);
+    if (parts.toolScreen) BuildToolScreen(w, parts.toolScreen);
+
+    // The phone and the tool screen open from the control layer.
+    if (parts.hud) {
+        if (parts.phone) {
+            Button* open = kit::UiButton(w, "PhoneButton", parts.hud, "Phone", kTopRight,
+                                         {-80, -190}, {100, 100});
+            ShowOnClick(open, parts.phone);
+        }
+        if (parts.toolScreen) {
+            Button* open = kit::UiButton(w, "ToolScreenButton", parts.hud, "Kit", kTopRight,
+                                         {-200, -190}, {100, 100});
+            ShowOnClick(open, parts.toolScreen);
+        }
+    }
+}
+
+}  // namespace
+
+void RegisterDigShopContent(World& /*world*/) {
+    AddDigSceneExtension("shop-phone-tools", &ExtendDigScene);
+}
+
+}  // namespace cb
