@@ -18,6 +18,7 @@
 #include "app/desktop/ui.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/fx/camera.h"
 #include "platform/store/pref_store.h"
 
 namespace cb {
@@ -284,6 +285,10 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         float dt = screenshot ? kScreenshotFrameSeconds
                               : std::clamp(frame == 0 ? kScreenshotFrameSeconds : real_dt, 0.f,
                                            kMaxFrameSeconds);
+        // The camera's aspect follows the window, as the behaviours' view tests expect.
+        SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
+        if (Camera* cam = Camera::main(world); cam && fb_h > 0)
+            cam->aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
         mapper.Apply(world.input());
         world.Step(dt);
         s.sound.Update(world);

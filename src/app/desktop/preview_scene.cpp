@@ -13,6 +13,7 @@
 #include "platform/fx/line_renderer.h"
 #include "platform/fx/outline.h"
 #include "platform/fx/renderers.h"
+#include "platform/fx/target_indicator.h"
 #include "platform/terrain/terrain.h"
 #include "platform/ui/widgets.h"
 
@@ -144,6 +145,11 @@ void BuildPreview(World& w, Scene&) {
     SceneObject* ball = Shape(w, "BlueSphere", Primitive::Sphere, {-2.6f, 1, 2.5f},
                               {1.2f, 1.2f, 1.2f}, {0.2f, 0.35f, 0.9f, 1});
     ball->AddComponent<Outline>();
+    ball->AddComponent<TargetIndicator>()->offset = 1.1f;
+    // Behind the camera, to the right: its marker sits at the screen edge.
+    SceneObject* behind = Shape(w, "BehindMarker", Primitive::Sphere, {6, 1, -12}, {1, 1, 1},
+                                {0.9f, 0.9f, 0.9f, 1});
+    behind->AddComponent<TargetIndicator>()->color = {1, 0.3f, 0.8f, 1};
     SceneObject* pill = Shape(w, "YellowCapsule", Primitive::Capsule, {2.6f, 1.1f, 2.5f},
                               {0.8f, 2, 0.8f}, {0.95f, 0.8f, 0.15f, 1});
     Shape(w, "PurpleCylinder", Primitive::Cylinder, {4.6f, 0.9f, 5}, {1, 1.4f, 1},

@@ -13,6 +13,8 @@
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/target_indicator.h"
 #include "platform/ui/widgets.h"
 
 namespace cb::desktop {
@@ -474,6 +476,38 @@ struct UiView::Impl {
         ImGui::End();
     }
 
+    // Off-screen target markers: a triangle at the screen edge pointing toward the target,
+    // a diamond over it while in view.
+    void Indicators(World& world) {
+        Camera* cam = Camera::main(world);
+        if (!cam) return;
+        ImDrawList* dl = ImGui::GetBackgroundDrawList();
+        for (TargetIndicator* t : world.FindObjectsOfType<TargetIndicator>()) {
+            if (!t->enabled()) continue;
+            TargetIndicator::Placement p = t->PlacementFor(*cam);
+            if (!p.shown) continue;
+            const float s = std::max(10.f, display.y * 0.022f);
+            ImVec2 c(p.viewport.x * display.x, (1 - p.viewport.y) * display.y);
+            const ImU32 col = ToU32(t->color);
+            if (!p.offScreen) {
+                dl->AddQuadFilled({c.x, c.y - s}, {c.x + s, c.y}, {c.x, c.y + s}, {c.x - s, c.y},
+                                  col);
+                continue;
+            }
+            // Kept inside the screen, pointing away from its middle.
+            c.x = std::clamp(c.x, 2 * s, display.x - 2 * s);
+            c.y = std::clamp(c.y, 2 * s, display.y - 2 * s);
+            float dx = c.x - display.x * 0.5f, dy = c.y - display.y * 0.5f;
+            float len = std::max(std::sqrt(dx * dx + dy * dy), 1e-3f);
+            dx /= len;
+            dy /= len;
+            dl->AddTriangleFilled({c.x + dx * s * 1.4f, c.y + dy * s * 1.4f},
+                                  {c.x - dy * s - dx * s * 0.6f, c.y + dx * s - dy * s * 0.6f},
+                                  {c.x + dy * s - dx * s * 0.6f, c.y - dx * s - dy * s * 0.6f},
+                                  col);
+        }
+    }
+
     void Crosshair(World& world) {
         // The dig scene has its own crosshair picture; other 3D scenes get a small mark.
         if (world.Find("crosshair")) return;
@@ -531,7 +565,10 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
 
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
-    if (scene_view) s.Crosshair(world);
+    if (scene_view) {
+        s.Crosshair(world);
+        s.Indicators(world);
+    }
 
     s.entries.clear();
     for (Scene* scene : world.loadedScenes())

@@ -48,36 +48,33 @@ bool GameBehaviour::CallOp(std::string_view name) {
     return true;
 }
 
-bool GameBehaviour::CallOp(std::string_view name, int value) {
-    OpEntry* op = FindOp(name);
-    if (!op) return false;
-    if (op->integer) {
-        auto fn = op->integer;
-        fn(value);
+namespace {
+// Runs the operation's variant for the argument, else its plain variant (the argument is
+// dropped, as a button would). Copies the function: the call may change the table.
+template <class Fn, class Arg>
+bool CallWithArgument(const Fn& with_arg, const std::function<void()>& plain, const Arg& arg) {
+    if (with_arg) {
+        auto fn = with_arg;
+        fn(arg);
         return true;
     }
-    if (op->none) {
-        auto fn = op->none;
+    if (plain) {
+        auto fn = plain;
         fn();
         return true;
     }
     return false;
 }
+}  // namespace
+
+bool GameBehaviour::CallOp(std::string_view name, int value) {
+    OpEntry* op = FindOp(name);
+    return op && CallWithArgument(op->integer, op->none, value);
+}
 
 bool GameBehaviour::CallOp(std::string_view name, const std::string& value) {
     OpEntry* op = FindOp(name);
-    if (!op) return false;
-    if (op->text) {
-        auto fn = op->text;
-        fn(value);
-        return true;
-    }
-    if (op->none) {
-        auto fn = op->none;
-        fn();
-        return true;
-    }
-    return false;
+    return op && CallWithArgument(op->text, op->none, value);
 }
 
 // --- delayed calls --------------------------------------------------------------------------

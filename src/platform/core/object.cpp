@@ -92,26 +92,8 @@ void SceneObject::UpdateActiveInHierarchy(bool parent_active) {
     if (deferred_lifecycle_) return;
 
     if (now) {
-        for (SceneObject* o : changed) {
-            if (!o->active_in_hierarchy_ || o->destroy_pending_) continue;
-            for (size_t i = 0; i < o->components_.size(); ++i) {
-                Component* c = o->components_[i].get();
-                if (!c->created_) {
-                    c->created_ = true;
-                    c->EngineCreate();
-                }
-            }
-        }
-        for (SceneObject* o : changed) {
-            if (!o->active_in_hierarchy_) continue;
-            for (size_t i = 0; i < o->components_.size(); ++i) {
-                Component* c = o->components_[i].get();
-                if (c->enabled() && !c->live_ && o->active_in_hierarchy_) {
-                    c->live_ = true;
-                    c->EngineEnable();
-                }
-            }
-        }
+        CreatePhase(changed);
+        EnablePhase(changed);
     } else {
         for (SceneObject* o : changed) {
             for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -128,6 +110,33 @@ void SceneObject::UpdateActiveInHierarchy(bool parent_active) {
 void SceneObject::MarkDestroyPending() {
     destroy_pending_ = true;
     for (SceneObject* c : children_) c->MarkDestroyPending();
+}
+
+void SceneObject::CreatePhase(const std::vector<SceneObject*>& objects) {
+    for (SceneObject* o : objects) {
+        if (!o || !o->active_in_hierarchy_ || o->destroy_pending_) continue;
+        // Index loop: a creation hook may add components.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (!c->created_) {
+                c->created_ = true;
+                c->EngineCreate();
+            }
+        }
+    }
+}
+
+void SceneObject::EnablePhase(const std::vector<SceneObject*>& objects) {
+    for (SceneObject* o : objects) {
+        if (!o || !o->active_in_hierarchy_ || o->destroy_pending_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->enabled() && !c->live_ && o->active_in_hierarchy_) {
+                c->live_ = true;
+                c->EngineEnable();
+            }
+        }
+    }
 }
 
 // --- hierarchy ---------------------------------------------------------------------------------
@@ -346,39 +355,6 @@ void SceneObject::DestroyNow() {
     components_.clear();
     world_->UnregisterObject(this);
     delete this;
-}
-
-void SceneObject::RunCreateAndEnable() {
-    // Lifecycle of a freshly built hierarchy: every creation hook, then every activation hook.
-    std::vector<SceneObject*> all;
-    std::vector<SceneObject*> stack{this};
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        all.push_back(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
-    for (SceneObject* o : all) o->deferred_lifecycle_ = false;
-    for (SceneObject* o : all) {
-        if (!o->active_in_hierarchy_ || o->destroy_pending_) continue;
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (!c->created_) {
-                c->created_ = true;
-                c->EngineCreate();
-            }
-        }
-    }
-    for (SceneObject* o : all) {
-        if (!o->active_in_hierarchy_ || o->destroy_pending_) continue;
-        for (size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (c->enabled() && !c->live_ && o->active_in_hierarchy_) {
-                c->live_ = true;
-                c->EngineEnable();
-            }
-        }
-    }
 }
 
 }  // namespace cb

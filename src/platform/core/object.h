@@ -171,7 +171,10 @@ public:
 
     // --- internal --------------------------------------------------------------------------
     void Attach(std::unique_ptr<Component> c);
-    void RunCreateAndEnable();  // lifecycle for a built hierarchy (scene load, instantiate)
+    // The two lifecycle phases over a set of objects: every creation hook, then (in a second
+    // call) every activation hook. Objects no longer active are skipped.
+    static void CreatePhase(const std::vector<SceneObject*>& objects);
+    static void EnablePhase(const std::vector<SceneObject*>& objects);
     void MarkDestroyPending();
     void DestroyNow();          // frees children first; called by the World at end of frame
     void SetSceneRecursive(Scene* scene);

@@ -279,31 +279,17 @@ void World::EndBatch() {
     if (--batch_depth_ > 0) return;
     std::vector<Ref<SceneObject>> batch;
     batch.swap(batch_objects_);
-    // Every creation hook of the batch, then every activation hook.
+    std::vector<SceneObject*> objects;
+    objects.reserve(batch.size());
     for (auto& r : batch)
-        if (SceneObject* o = r.get()) o->deferred_lifecycle_ = false;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        SceneObject* o = batch[i].get();
-        if (!o || !o->activeInHierarchy() || o->destroyed()) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (!c->created_) {
-                c->created_ = true;
-                c->EngineCreate();
-            }
+        if (SceneObject* o = r.get()) {
+            o->deferred_lifecycle_ = false;
+            objects.push_back(o);
         }
-    }
-    for (size_t i = 0; i < batch.size(); ++i) {
-        SceneObject* o = batch[i].get();
-        if (!o || !o->activeInHierarchy() || o->destroyed()) continue;
-        for (size_t k = 0; k < o->components_.size(); ++k) {
-            Component* c = o->components_[k].get();
-            if (c->enabled() && !c->live_ && o->activeInHierarchy()) {
-                c->live_ = true;
-                c->EngineEnable();
-            }
-        }
-    }
+    // Every creation hook of the batch, then every activation hook. A hook that destroys an
+    // object only marks it (destruction waits for the end of the frame), so the list stays valid.
+    SceneObject::CreatePhase(objects);
+    SceneObject::EnablePhase(objects);
 }
 
 // --- behaviours' lists ----------------------------------------------------------------------------
