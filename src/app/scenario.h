@@ -11,6 +11,7 @@
 //   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
 
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -56,6 +57,35 @@ private:
     std::ostream& out_;
     size_t log_mark_ = 0;  // log lines before the script started are not "seen"
     std::string current_line_;
+};
+
+// Runs script lines for a built-in scenario until one fails; the first failure is kept.
+//   ScriptSteps play(runner);
+//   if (!play("look Prison_Bed") || !play("press Interact")) return play.result();
+class ScriptSteps {
+public:
+    explicit ScriptSteps(ScenarioRunner& r) : r_(r) {}
+    bool operator()(const std::string& line) {
+        if (result_.exitCode != 0) return false;
+        result_ = r_.RunLine(line);
+        return result_.exitCode == 0;
+    }
+    // Every line in order, stopping at the first failure.
+    bool All(std::initializer_list<const char*> lines) {
+        for (const char* line : lines)
+            if (!(*this)(line)) return false;
+        return true;
+    }
+    bool Fail(int code, const std::string& why) {
+        if (result_.exitCode == 0) result_ = {code, why};
+        return false;
+    }
+    [[nodiscard]] bool ok() const { return result_.exitCode == 0; }
+    [[nodiscard]] ScenarioResult result() const { return result_; }
+
+private:
+    ScenarioRunner& r_;
+    ScenarioResult result_;
 };
 
 // Splits a script line into words; double-quoted words keep their spaces ("a b" -> a b).

@@ -13,26 +13,7 @@ namespace cb {
 
 namespace {
 
-// Runs script lines until one fails; the first failure is kept.
-class Play {
-public:
-    explicit Play(ScenarioRunner& r) : r_(r) {}
-    bool operator()(const std::string& line) {
-        if (result_.exitCode != 0) return false;
-        result_ = r_.RunLine(line);
-        return result_.exitCode == 0;
-    }
-    bool Fail(int code, const std::string& why) {
-        if (result_.exitCode == 0) result_ = {code, why};
-        return false;
-    }
-    [[nodiscard]] bool ok() const { return result_.exitCode == 0; }
-    [[nodiscard]] ScenarioResult result() const { return result_; }
-
-private:
-    ScenarioRunner& r_;
-    ScenarioResult result_;
-};
+using Play = ScriptSteps;
 
 CollectableObjects* Treasure(ScenarioRunner& r, int index) {
     SceneObject* o = r.Resolve("Treasure" + std::to_string(index));

@@ -18,31 +18,7 @@ namespace cb {
 
 namespace {
 
-// Runs script lines until one fails; the first failure is kept.
-class Play {
-public:
-    explicit Play(ScenarioRunner& r) : r_(r) {}
-    bool operator()(const std::string& line) {
-        if (result_.exitCode != 0) return false;
-        result_ = r_.RunLine(line);
-        return result_.exitCode == 0;
-    }
-    // Every line in order, stopping at the first failure.
-    bool All(std::initializer_list<const char*> lines) {
-        for (const char* line : lines)
-            if (!(*this)(line)) return false;
-        return true;
-    }
-    bool Fail(int code, const std::string& why) {
-        if (result_.exitCode == 0) result_ = {code, why};
-        return false;
-    }
-    [[nodiscard]] ScenarioResult result() const { return result_; }
-
-private:
-    ScenarioRunner& r_;
-    ScenarioResult result_;
-};
+using Play = ScriptSteps;
 
 // The route of a scenario depends on these keys; a store that already holds them (an earlier
 // run in the same data folder) would take another route, so the run stops and says why
@@ -68,8 +44,9 @@ std::string Seconds(double s) {
 
 ScenarioResult MenuToDig(ScenarioRunner& r) {
     Play play(r);
-    if (!RequireUnset(r, play, {keys::GamePlaySelection, keys::SelectMode, keys::DollSelect,
-                                keys::GameScore, keys::Doll(1)}))
+    if (!RequireUnset(r, play,
+                      {keys::GamePlaySelection, keys::SelectMode, keys::DollSelect, keys::GameScore,
+                       keys::Doll(1)}))
         return play.result();
 
     if (!play.All({"load MainMenu", "expect scene MainMenu",
@@ -77,7 +54,8 @@ ScenarioResult MenuToDig(ScenarioRunner& r) {
         return play.result();
     r.Say("The main menu.");
 
-    if (!play.All({"click MenuCanvas/MainMenupanel/Playbtn", "expect active MenuCanvas/Modepanel true",
+    if (!play.All({"click MenuCanvas/MainMenupanel/Playbtn",
+                   "expect active MenuCanvas/Modepanel true",
                    "expect active MenuCanvas/MainMenupanel false"}))
         return play.result();
     r.Say("Pressed Play: the four chapters.");
@@ -102,7 +80,8 @@ ScenarioResult MenuToDig(ScenarioRunner& r) {
 
     const double started = r.world().time().unscaledTime;
     if (!r.WaitUntil([&] { return SceneIs(r, kDigSceneName); }, 15.f))
-        return {1, "the loading screen did not open " + std::string(kDigSceneName) + " within 15 s"};
+        return {1,
+                "the loading screen did not open " + std::string(kDigSceneName) + " within 15 s"};
     r.Say("The cell opened after " + Seconds(r.world().time().unscaledTime - started) +
           " s of loading.");
 
@@ -149,14 +128,15 @@ ScenarioResult ShopDrill(ScenarioRunner& r) {
         return play.result();
     r.Say("Bought drill 1; the cash is spent.");
 
-    if (!play.All({"click Shoppanel/ShopScreens1/selectButtons1", "expect pref SelectToolDrill == 1",
-                   "expect pref Tooltype == 1", "expect pref GameScore == 0",
-                   "expect active Shoppanel false",
+    if (!play.All({"click Shoppanel/ShopScreens1/selectButtons1",
+                   "expect pref SelectToolDrill == 1", "expect pref Tooltype == 1",
+                   "expect pref GameScore == 0", "expect active Shoppanel false",
                    "expect active Player/PlayerCamera/Toolparent/Drill/DrillModels/Drill1 true"}))
         return play.result();
     DiggingManagement* digging = DiggingManagement::instance.get();
     SceneObject* drill = digging && digging->Toolls.size() > 1 ? digging->Toolls[1].get() : nullptr;
-    if (!drill || !digging->toolspec || digging->toolspec.get() != drill->GetComponent<ToolsProperties>())
+    if (!drill || !digging->toolspec ||
+        digging->toolspec.get() != drill->GetComponent<ToolsProperties>())
         return {1, "the digging tool is not the drill after selecting drill 1"};
     r.Say("Selected drill 1: the shop closes and the " + digging->toolspec->Toolname +
           " is the digging tool.");

@@ -90,12 +90,11 @@ void ItemList(World& w, SceneObject* screen, ToolShop& shop, const char* const* 
         kit::Picture(w, "Picture" + n, screen, kCentre, {x, 120}, {220, 220},
                      "shop_item_" + std::string(shop.TypeName()) + n);
         kit::Label(w, "ItemName" + n, screen, names[i], kCentre, {x, -30}, {400, 50}, 34);
-        shop.costTexts.push_back(
-            kit::Label(w, "costTexts" + n, screen, std::to_string(prices[i]), kCentre, {x, -90},
-                       {400, 50}, 32, kGold));
+        shop.costTexts.push_back(kit::Label(w, "costTexts" + n, screen, std::to_string(prices[i]),
+                                            kCentre, {x, -90}, {400, 50}, 32, kGold));
         // The caption inside the buy button shows a locked item's cost.
-        Button* buy = kit::UiButton(w, "buyButtons" + n, screen, std::to_string(prices[i]),
-                                    kCentre, {x, -190}, {300, 90}, kButtonGreen);
+        Button* buy = kit::UiButton(w, "buyButtons" + n, screen, std::to_string(prices[i]), kCentre,
+                                    {x, -190}, {300, 90}, kButtonGreen);
         shop.buyButtons.push_back(buy);
         Button* select =
             kit::UiButton(w, "selectButtons" + n, screen, "Select", kCentre, {x, -190}, {300, 90});
@@ -116,15 +115,15 @@ void BuildShop(World& w, SceneObject* panel) {
     kit::Label(w, "ScoreGame", panel, "0", kTopRight, {-330, -60}, {300, 70}, 44, kGold)
         ->object()
         ->AddComponent<ScoreGame>();
-    Button* close = kit::UiButton(w, "Close", panel, "X", kTopRight, {-80, -60}, {100, 90},
-                                  kButtonRed);
+    Button* close =
+        kit::UiButton(w, "Close", panel, "X", kTopRight, {-80, -60}, {100, 90}, kButtonRed);
     HideOnClick(close, panel);
 
     const char* tabs[3] = {"Shovels", "Drills", "Cash"};
     for (int i = 0; i < 3; ++i) {
-        Button* tab = kit::UiButton(w, "TopScreens" + std::to_string(i), panel, tabs[i], kTop,
-                                    {-260.f + 260.f * static_cast<float>(i), -60}, {240, 80},
-                                    Color::White());
+        Button* tab =
+            kit::UiButton(w, "TopScreens" + std::to_string(i), panel, tabs[i], kTop,
+                          {-260.f + 260.f * static_cast<float>(i), -60}, {240, 80}, Color::White());
         if (Text* caption = kit::Caption(*tab)) caption->color = Color{0.1f, 0.1f, 0.12f, 1};
         tab->onClick.Bind(shop, "SelectItemShop", i);
         shop->TopScreens.push_back(tab);
@@ -152,8 +151,8 @@ void BuildShop(World& w, SceneObject* panel) {
     };
     float x = -420;
     for (const Offer& o : offers) {
-        Button* b = kit::UiButton(w, o.name, money, o.caption, kCentre, {x, 0}, {360, 120},
-                                  kButtonGreen);
+        Button* b =
+            kit::UiButton(w, o.name, money, o.caption, kCentre, {x, 0}, {360, 120}, kButtonGreen);
         b->onClick.BindByType(kRewardedAds, o.grant);
         x += 420;
     }
@@ -179,7 +178,8 @@ void BuildPhone(World& w, SceneObject* phone) {
     def.AddState("Close", 0.8f);
     def.AddState("Open", 0.4f);
     def.defaultState = "Close";
-    auto* animator = phone->AddComponent<Animator>(AnimatorController::Create(std::move(def), &w.log()));
+    auto* animator =
+        phone->AddComponent<Animator>(AnimatorController::Create(std::move(def), &w.log()));
     auto* closing = phone->AddComponent<AudioSource>();
     closing->clip = AudioClip("PhoneClose", 0.5f);
     closing->playOnAwake = false;
@@ -192,13 +192,14 @@ void BuildPhone(World& w, SceneObject* phone) {
     mobile->Screens.push_back(home);
     const char* const sections[3] = {"Chapters", "Shovels", "Drills"};
     for (int i = 0; i < 3; ++i)
-        PhoneButton(w, sections[i], home, sections[i], i + 1)->onClick.Bind(mobile, "SelectItem", i + 1);
+        PhoneButton(w, sections[i], home, sections[i], i + 1)
+            ->onClick.Bind(mobile, "SelectItem", i + 1);
 
     struct Section {
         const char* title;
-        const char* entry;    // entry object name prefix
-        const char* pick;     // MobileManagement operation that notes the choice
-        const char* grant;    // rewarded advert that grants it
+        const char* entry;  // entry object name prefix
+        const char* pick;   // MobileManagement operation that notes the choice
+        const char* grant;  // rewarded advert that grants it
         const char* const* names;
         int count;
     };
@@ -210,7 +211,8 @@ void BuildPhone(World& w, SceneObject* phone) {
     for (int s = 0; s < 3; ++s) {
         const Section& l = lists[s];
         // Screens 2 and 3 (shovels, drills) also choose the kind of digging tool.
-        SceneObject* screen = Screen(w, "Screens" + std::to_string(s + 1), phone, screenSize, false);
+        SceneObject* screen =
+            Screen(w, "Screens" + std::to_string(s + 1), phone, screenSize, false);
         kit::Label(w, "Title", screen, l.title, kTop, {0, 0}, {440, 60}, 40);
         for (int i = 0; i < l.count; ++i) {
             Button* b = PhoneButton(w, l.entry + std::to_string(i), screen,
@@ -222,8 +224,8 @@ void BuildPhone(World& w, SceneObject* phone) {
             ->onClick.Bind(mobile, "SelectItem", 0);
         mobile->Screens.push_back(screen);
     }
-    Button* close = kit::UiButton(w, "ClosePhone", phone, "Close", kBottom, {0, 60}, {300, 80},
-                                  kButtonRed);
+    Button* close =
+        kit::UiButton(w, "ClosePhone", phone, "Close", kBottom, {0, 60}, {300, 80}, kButtonRed);
     close->onClick.Bind(mobile, "ClosePhone");
 }
 
@@ -237,9 +239,10 @@ void BuildToolScreen(World& w, SceneObject* host) {
     auto* tools = host->AddComponent<ToolSelectionManager>();
 
     kit::Label(w, "Title", host, "Choose your tool", kTop, {0, -60}, {800, 70}, 46);
-    tools->cashText = kit::Label(w, "cashText", host, "0", kTopLeft, {200, -60}, {300, 60}, 40, kGold);
-    Button* close = kit::UiButton(w, "Close", host, "X", kTopRight, {-80, -60}, {100, 90},
-                                  kButtonRed);
+    tools->cashText =
+        kit::Label(w, "cashText", host, "0", kTopLeft, {200, -60}, {300, 60}, 40, kGold);
+    Button* close =
+        kit::UiButton(w, "Close", host, "X", kTopRight, {-80, -60}, {100, 90}, kButtonRed);
     HideOnClick(close, host);
 
     Image* shelf = kit::Panel(w, "Toolparent", host, kCentre, {0, 60}, {560, 400}, kClear);
@@ -258,13 +261,14 @@ void BuildToolScreen(World& w, SceneObject* host) {
     kit::UiButton(w, "NextTool", host, ">", kRight, {-120, 60}, {120, 160})
         ->onClick.Bind(tools, "NextTool");
 
-    tools->priceText = kit::Label(w, "priceText", host, "0", kBottom, {-380, 200}, {240, 60}, 40, kGold);
-    Button* buy = kit::UiButton(w, "buyButton", host, "Buy", kBottom, {0, 190}, {300, 100},
-                                kButtonGreen);
+    tools->priceText =
+        kit::Label(w, "priceText", host, "0", kBottom, {-380, 200}, {240, 60}, 40, kGold);
+    Button* buy =
+        kit::UiButton(w, "buyButton", host, "Buy", kBottom, {0, 190}, {300, 100}, kButtonGreen);
     buy->onClick.Bind(tools, "BuyTool");
     tools->buyButton = buy->object();
-    Button* select = kit::UiButton(w, "selectButton", host, "Select", kBottom, {0, 190},
-                                   {300, 100});
+    Button* select =
+        kit::UiButton(w, "selectButton", host, "Select", kBottom, {0, 190}, {300, 100});
     select->onClick.Bind(tools, "SelectTool");
     tools->selectButton = select->object();
     kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {360, 190}, {300, 100})

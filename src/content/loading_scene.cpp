@@ -33,7 +33,6 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
     Image* screen = kit::Panel(w, "Background", layer, kCentre, {}, {kCanvasWidth, kCanvasHeight},
                                Color{0.05f, 0.05f, 0.08f, 1});
     SceneObject* o = screen->object();
-    kit::Picture(w, "Artwork", o, kCentre, {0, 140}, {900, 420}, "loading_art");
     kit::Label(w, "Title", o, "CELLBREAK", kCentre, {0, 380}, {1000, 120}, 84, kGold);
     kit::Panel(w, "SliderBack", o, kBottom, {0, 220}, {1200, 46}, Color{0.2f, 0.2f, 0.24f, 1});
     Image* bar = kit::Picture(w, "SliderBar", o, kBottom, {0, 220}, {1190, 36}, "bar",
@@ -56,7 +55,8 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
 }  // namespace
 
 void RegisterLoadingScene(World& world) {
-    world.RegisterScene(kLoadSceneName, [](World& w, Scene& s) { BuildLoadScene(w, s); }, 0.2f);
+    world.RegisterScene(
+        kLoadSceneName, [](World& w, Scene& s) { BuildLoadScene(w, s); }, 0.2f);
 }
 
 }  // namespace cb

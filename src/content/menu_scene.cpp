@@ -37,7 +37,8 @@ namespace {
 using kit::Body;
 using namespace menu_catalogue;
 
-// --- palette and layout ---------------------------------------------------------------------------
+// --- palette and layout
+// ---------------------------------------------------------------------------
 
 constexpr Color kFloor{0.30f, 0.30f, 0.32f, 1};
 constexpr Color kWall{0.45f, 0.45f, 0.48f, 1};
@@ -91,8 +92,8 @@ void ShowOnClick(Button* button, SceneObject* target) {
 Button* CommandButton(MenuBuild& m, const char* command, SceneObject* parent, std::string caption,
                       Vec2 anchor, Vec2 position, Vec2 size = {360, 90},
                       Color face = Color{0.2f, 0.45f, 0.75f, 1}) {
-    Button* b = kit::UiButton(m.world, command, parent, std::move(caption), anchor, position, size,
-                              face);
+    Button* b =
+        kit::UiButton(m.world, command, parent, std::move(caption), anchor, position, size, face);
     b->onClick.Bind(m.menu, "Functions", std::string(command));
     return b;
 }
@@ -117,7 +118,8 @@ SceneObject* PrisonerModel(MenuBuild& m, std::string name, SceneObject* parent, 
     return root;
 }
 
-// --- the 3D stage -----------------------------------------------------------------------------------
+// --- the 3D stage
+// -----------------------------------------------------------------------------------
 
 void BuildStage(MenuBuild& m) {
     World& w = m.world;
@@ -130,8 +132,8 @@ void BuildStage(MenuBuild& m) {
     auto* sun = kit::Empty(w, "MenuLight", nullptr, {0, 6, -3}, {45, 20, 0})->AddComponent<Light>();
     sun->type = LightType::Directional;
     sun->intensity = 1.1f;
-    auto* spot = kit::Empty(w, "Spotlight", nullptr, {0, 3.5f, -0.5f}, {80, 0, 0})
-                     ->AddComponent<Light>();
+    auto* spot =
+        kit::Empty(w, "Spotlight", nullptr, {0, 3.5f, -0.5f}, {80, 0, 0})->AddComponent<Light>();
     spot->type = LightType::Spot;
     spot->intensity = 1.5f;
     spot->range = 8;
@@ -143,8 +145,9 @@ void BuildStage(MenuBuild& m) {
     kit::Block(w, "Floor", set, {0, -0.05f, 1}, {12, 0.1f, 10}, kFloor, Body::None);
     kit::Block(w, "BackWall", set, {0, 2, 3}, {12, 4, 0.2f}, kWall, Body::None);
     for (int i = 0; i < 9; ++i)
-        kit::Block(w, "Bar" + std::to_string(i), set, {-3.2f + 0.8f * static_cast<float>(i), 1.5f, 2.6f},
-                   {0.06f, 3, 0.06f}, kBars, Body::None);
+        kit::Block(w, "Bar" + std::to_string(i), set,
+                   {-3.2f + 0.8f * static_cast<float>(i), 1.5f, 2.6f}, {0.06f, 3, 0.06f}, kBars,
+                   Body::None);
 
     // The prisoner of the main screen, and the spot beside the podium it steps to when the
     // selection opens from the main screen.
@@ -162,8 +165,8 @@ void BuildStage(MenuBuild& m) {
 
     // The line-up shown once a level is chosen.
     SceneObject* players = kit::Empty(w, "Players");
-    const Color suits[kPrisonerCount] = {kPrisonOrange, {0.85f, 0.75f, 0.15f, 1},
-                                         {0.3f, 0.5f, 0.3f, 1}, {0.8f, 0.8f, 0.82f, 1}};
+    const Color suits[kPrisonerCount] = {
+        kPrisonOrange, {0.85f, 0.75f, 0.15f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.8f, 0.8f, 0.82f, 1}};
     for (int i = 0; i < kPrisonerCount; ++i) {
         SceneObject* p = kit::Empty(w, "Prisoner" + std::to_string(i), players,
                                     {-1.8f + 1.2f * static_cast<float>(i), 0, 1.2f}, {0, 180, 0});
@@ -177,15 +180,16 @@ void BuildStage(MenuBuild& m) {
     SceneObject* items = kit::Empty(w, "ItemParent", nullptr, {0.9f, 0, -0.2f});
     kit::Block(w, "Shovel", items, {0, 0.6f, 0}, {0.05f, 1.1f, 0.05f}, Color{0.5f, 0.33f, 0.18f, 1},
                Body::None);
-    kit::Block(w, "Blade", items, {0, 0.08f, 0}, {0.24f, 0.3f, 0.03f}, Color{0.55f, 0.55f, 0.58f, 1},
-               Body::None);
+    kit::Block(w, "Blade", items, {0, 0.08f, 0}, {0.24f, 0.3f, 0.03f},
+               Color{0.55f, 0.55f, 0.58f, 1}, Body::None);
     kit::Block(w, "Bag", items, {0.35f, 0.2f, 0}, {0.35f, 0.4f, 0.25f}, Color{0.4f, 0.3f, 0.2f, 1},
                Body::None);
     Hide(items);
     m.selection->ItemParent = items;
 }
 
-// --- the panels ---------------------------------------------------------------------------------------
+// --- the panels
+// ---------------------------------------------------------------------------------------
 
 void BuildMainScreen(MenuBuild& m) {
     World& w = m.world;
@@ -271,8 +275,8 @@ void BuildLevelPanel(MenuBuild& m) {
 
     // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
     // the prisoner selection.
-    Image* next = kit::Panel(w, "PlayerSelection", m.canvas, kBottom, {0, 120}, {700, 150}, kPanel,
-                             false);
+    Image* next =
+        kit::Panel(w, "PlayerSelection", m.canvas, kBottom, {0, 120}, {700, 150}, kPanel, false);
     m.menu->PlayerSelection = next->object();
     Button* go = kit::UiButton(w, "Continue", next->object(), "Continue", kCentre, {}, {360, 100},
                                kButtonGreen);
@@ -296,7 +300,9 @@ void BuildSettings(MenuBuild& m) {
     const ToggleFaces toggles[] = {
         {"Musicbtn", {"Music: on", "Music: off"}, {"MusicOn", "Musicoff"}, &Main_Menu::Musicbtn},
         {"soundbtn", {"Sound: on", "Sound: off"}, {"SoundOn", "SoundOff"}, &Main_Menu::soundbtn},
-        {"Viberation", {"Vibration: off", "Vibration: on"}, {"Vibrate_On", "VibrateOff"},
+        {"Viberation",
+         {"Vibration: off", "Vibration: on"},
+         {"Vibrate_On", "VibrateOff"},
          &Main_Menu::Viberation},
     };
     float y = 130;
@@ -316,8 +322,8 @@ void BuildSettings(MenuBuild& m) {
 void BuildExit(MenuBuild& m) {
     SceneObject* panel = Dialog(m, "Exitpanel", "Leave the prison?", {900, 480});
     m.menu->Exitpanel = panel;
-    kit::Label(m.world, "Text", panel, "The tunnel will wait for you.", kCentre, {0, 20},
-               {800, 60}, 32);
+    kit::Label(m.world, "Text", panel, "The tunnel will wait for you.", kCentre, {0, 20}, {800, 60},
+               32);
     CommandButton(m, "QuitYes", panel, "Quit", kBottom, {-190, 90}, {320, 90}, kButtonRed);
     CommandButton(m, "QuitNo", panel, "Stay", kBottom, {190, 90}, {320, 90}, kButtonGreen);
 }
@@ -334,31 +340,31 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
 
     // Thumbnails: one press shows that prisoner.
     for (int i = 0; i < kPrisonerCount; ++i) {
-        Button* thumb = kit::UiButton(w, "ClickModel" + std::to_string(i), host, kPrisonerNames[i],
-                                      kBottom, {-390.f + 260.f * static_cast<float>(i), 300},
-                                      {240, 80}, kButtonGrey);
+        Button* thumb =
+            kit::UiButton(w, "ClickModel" + std::to_string(i), host, kPrisonerNames[i], kBottom,
+                          {-390.f + 260.f * static_cast<float>(i), 300}, {240, 80}, kButtonGrey);
         thumb->onClick.Bind(s, "ClickModel", i);
     }
 
     s->cash = kit::Label(w, "cash", host, "0", kTopLeft, {220, -200}, {360, 60}, 40, kGold);
     kit::Label(w, "PriceLabel", host, "Price", kBottom, {-420, 200}, {200, 50}, 30);
-    s->CashRequired = kit::Label(w, "CashRequired", host, "0", kBottom, {-250, 200}, {200, 60}, 40,
-                                 kGold);
+    s->CashRequired =
+        kit::Label(w, "CashRequired", host, "0", kBottom, {-250, 200}, {200, 60}, 40, kGold);
 
-    Button* buy = kit::UiButton(w, "CarsBuy", host, "Buy", kBottom, {0, 180}, {300, 100},
-                                kButtonGreen);
+    Button* buy =
+        kit::UiButton(w, "CarsBuy", host, "Buy", kBottom, {0, 180}, {300, 100}, kButtonGreen);
     buy->onClick.Bind(s, "BuyDoll");
     s->CarsBuy = buy->object();
-    Button* select = kit::UiButton(w, "Selectbtn", host, "Select", kBottom, {0, 180}, {300, 100},
-                                   kButtonGreen);
+    Button* select =
+        kit::UiButton(w, "Selectbtn", host, "Select", kBottom, {0, 180}, {300, 100}, kButtonGreen);
     select->onClick.Bind(s, "DollSelect");
     s->Selectbtn = select->object();
-    Button* watch = kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {330, 180},
-                                  {300, 100});
+    Button* watch =
+        kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {330, 180}, {300, 100});
     watch->onClick.Bind(s, "WatchUnlock");
 
-    Button* back = kit::UiButton(w, "CharacterBack", host, "Back", kTopLeft, {140, -80},
-                                 {220, 90}, kButtonGrey);
+    Button* back = kit::UiButton(w, "CharacterBack", host, "Back", kTopLeft, {140, -80}, {220, 90},
+                                 kButtonGrey);
     back->onClick.Bind(m.menu, "Functions", std::string("CharacterBack"));
 
     SceneObject* low = kit::Label(w, "LowCashText", host, "Not enough cash", kBottom, {0, 90},
@@ -376,9 +382,9 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     s->loadingParticle =
         kit::Picture(w, "loadingParticle", host, kTopRight, {-120, -200}, {80, 80}, "spinner")
             ->object();
-    SceneObject* ads = kit::Panel(w, "LoadingAds", host, kCentre, {}, {700, 200},
-                                  Color{0, 0, 0, 0.85f}, false)
-                           ->object();
+    SceneObject* ads =
+        kit::Panel(w, "LoadingAds", host, kCentre, {}, {700, 200}, Color{0, 0, 0, 0.85f}, false)
+            ->object();
     kit::Label(w, "Text", ads, "Loading video...", kCentre, {}, {660, 80}, 40);
     ads->AddComponent<AutoOff>()->time = 2.f;
     s->LoadingAds = ads;
@@ -396,8 +402,8 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
 
 void BuildItemSelection(MenuBuild& m) {
     World& w = m.world;
-    Image* panel = kit::Panel(w, "ItemSelection", m.canvas, kRight, {-380, 0}, {640, 600}, kPanel,
-                              false);
+    Image* panel =
+        kit::Panel(w, "ItemSelection", m.canvas, kRight, {-380, 0}, {640, 600}, kPanel, false);
     SceneObject* o = panel->object();
     kit::Label(w, "Title", o, "Ready to dig", kTop, {0, -60}, {600, 80}, 46);
     kit::Label(w, "Text", o, "A shovel, an empty bag and a long night ahead.", kCentre, {0, 60},
@@ -489,7 +495,8 @@ void BuildMenuScene(World& w, Scene& /*scene*/) {
 }  // namespace
 
 void RegisterMenuScene(World& world) {
-    world.RegisterScene(kMenuSceneName, [](World& w, Scene& s) { BuildMenuScene(w, s); }, 0.5f);
+    world.RegisterScene(
+        kMenuSceneName, [](World& w, Scene& s) { BuildMenuScene(w, s); }, 0.5f);
 }
 
 }  // namespace cb

@@ -178,9 +178,13 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         return kDesktopUnavailable;
     }
     SDL_GL_MakeCurrent(s.window, s.gl);
-    // Follow the display; where the driver refuses, frames are paced by hand below.
-    const bool vsync = !screenshot && SDL_GL_SetSwapInterval(1) == 0;
-    if (screenshot) SDL_GL_SetSwapInterval(0);
+    // Follow the display (vsync); the loop also paces itself to the display's refresh rate.
+    SDL_GL_SetSwapInterval(screenshot ? 0 : 1);
+    double min_frame_seconds = 1.0 / 60;
+    if (SDL_DisplayMode mode;
+        SDL_GetWindowDisplayMode(s.window, &mode) == 0 && mode.refresh_rate > 0)
+        min_frame_seconds = 1.0 / std::clamp(mode.refresh_rate, 30, 360);
+    min_frame_seconds *= 0.9;  // a little slack: never make a real vsync miss a beat
 
     std::string error;
     if (!s.renderer.Init(error)) {
@@ -332,12 +336,12 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         }
         SDL_GL_SwapWindow(s.window);
         if (world.device().quitRequested()) break;
-        if (!vsync || (SDL_GetWindowFlags(s.window) & SDL_WINDOW_MINIMIZED)) {
-            // No vsync to wait on: about 60 frames a second without spinning a core.
-            double spent =
-                static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
-            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
-        }
+        // The swap waits for the display where vsync works. Some drivers accept vsync and do
+        // not wait (virtual displays, software GL), and a minimised window waits on nothing:
+        // never run faster than the display refreshes.
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticks_per_second;
+        if (spent < min_frame_seconds)
+            SDL_Delay(static_cast<Uint32>((min_frame_seconds - spent) * 1000));
     }
     world.prefs().Flush();
     return 0;

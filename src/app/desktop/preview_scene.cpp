@@ -147,8 +147,8 @@ void BuildPreview(World& w, Scene&) {
     ball->AddComponent<Outline>();
     ball->AddComponent<TargetIndicator>()->offset = 1.1f;
     // Behind the camera, to the right: its marker sits at the screen edge.
-    SceneObject* behind = Shape(w, "BehindMarker", Primitive::Sphere, {6, 1, -12}, {1, 1, 1},
-                                {0.9f, 0.9f, 0.9f, 1});
+    SceneObject* behind =
+        Shape(w, "BehindMarker", Primitive::Sphere, {6, 1, -12}, {1, 1, 1}, {0.9f, 0.9f, 0.9f, 1});
     behind->AddComponent<TargetIndicator>()->color = {1, 0.3f, 0.8f, 1};
     SceneObject* pill = Shape(w, "YellowCapsule", Primitive::Capsule, {2.6f, 1.1f, 2.5f},
                               {0.8f, 2, 0.8f}, {0.95f, 0.8f, 0.15f, 1});
@@ -210,7 +210,6 @@ void BuildPreview(World& w, Scene&) {
     toggle->onValueChanged.AddListener([mover, spin_target](bool on) {
         if (PreviewMotion* m = mover.get()) m->spinner = on ? spin_target : Ref<SceneObject>();
     });
-    (void)box;
 }
 
 }  // namespace

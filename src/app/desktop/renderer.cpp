@@ -472,8 +472,8 @@ struct SceneRenderer::Impl {
                 float body = std::max(size.y - cap, 0.f);
                 Vec3 cap_size = grown({size.x, cap, size.z});
                 if (body > 0)
-                    AddItem(out, MeshKind::Cylinder,
-                            base * Scaling(grown({size.x, body, size.z}) * 1.f), color, false);
+                    AddItem(out, MeshKind::Cylinder, base * Scaling(grown({size.x, body, size.z})),
+                            color, false);
                 AddItem(out, MeshKind::CapTop,
                         base * Translation({0, body * 0.5f, 0}) * Scaling(cap_size), color, false);
                 AddItem(out, MeshKind::CapBottom,
@@ -500,7 +500,7 @@ struct SceneRenderer::Impl {
         glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
     }
 
-    void SetLights(World& world, const std::vector<Light*>& lights) {
+    void SetLights(const std::vector<Light*>& lights) {
         float dir_dir[kMaxDirLights * 3] = {}, dir_col[kMaxDirLights * 3] = {};
         float pt_pos[kMaxPointLights * 3] = {}, pt_col[kMaxPointLights * 3] = {};
         float pt_range[kMaxPointLights] = {};
@@ -541,7 +541,6 @@ struct SceneRenderer::Impl {
             dir_col[0] = dir_col[1] = dir_col[2] = 0.7f;
             dirs = 1;
         }
-        (void)world;
         glUniform3f(uAmbient, 0.32f, 0.32f, 0.35f);
         glUniform1i(uDirCount, dirs);
         glUniform3fv(uDirDir, kMaxDirLights, dir_dir);
@@ -717,7 +716,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
 
     glUseProgram(s.program);
     glUniformMatrix4fv(s.uViewProj, 1, GL_FALSE, view_proj.m);
-    s.SetLights(world, lights);
+    s.SetLights(lights);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
