@@ -780,13 +780,6 @@ void BindCommand(Button* button, GameManager* gm, const char* command) {
     button->onClick.Bind(gm, "Functions", std::string(command));
 }
 
-void HideOnClick(Button* button, SceneObject* panel) {
-    Ref<SceneObject> ref(panel);
-    button->onClick.AddListener([ref] {
-        if (SceneObject* p = ref.get()) p->SetActive(false);
-    });
-}
-
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size = {900, 560}) {
@@ -995,7 +988,7 @@ void BuildPanels(Build& b) {
     kit::Label(w, "Text", objective,
                "Dig under the carpet, sell the treasures to the guard and buy better tools.",
                kCentre, {0, 30}, {800, 160}, 32);
-    HideOnClick(kit::UiButton(w, "Ok", objective, "OK", kBottom, {0, 90}, {300, 90}), objective);
+    kit::HideOnClick(kit::UiButton(w, "Ok", objective, "OK", kBottom, {0, 90}, {300, 90}), objective);
 
     Image* loading = kit::Panel(w, "LoadingPanel", layer, kCentre, {},
                                 {kCanvasWidth, kCanvasHeight}, Color{0, 0, 0, 1}, false);
@@ -1008,11 +1001,11 @@ void BuildPanels(Build& b) {
                {0, 30}, {800, 120}, 32);
     Button* energyOk = kit::UiButton(w, "Ok", energy, "Show me", kBottom, {-200, 90}, {320, 90});
     energyOk->onClick.Bind(gm, "EnergyWarningOk");
-    HideOnClick(energyOk, energy);
+    kit::HideOnClick(energyOk, energy);
     Button* energyAd = kit::UiButton(w, "Rewarded", energy, "Refill (video)", kBottom, {200, 90},
                                      {320, 90}, kButtonGreen);
     energyAd->onClick.BindByType("RewardedVideoAdz", "GameplayHealth");
-    HideOnClick(energyAd, energy);
+    kit::HideOnClick(energyAd, energy);
 
     SceneObject* full = Dialog(w, "InventoryWarning", layer, "Your bag is full");
     gm->InventoryWarning = full;
@@ -1020,7 +1013,7 @@ void BuildPanels(Build& b) {
                kCentre, {0, 30}, {800, 120}, 32);
     Button* fullOk = kit::UiButton(w, "Ok", full, "Show me", kBottom, {0, 90}, {320, 90});
     fullOk->onClick.Bind(gm, "InvnetoryWarningOk");
-    HideOnClick(fullOk, full);
+    kit::HideOnClick(fullOk, full);
 
     // The sale corner's panel: the carried loot's value and its doubling for a video.
     SceneObject* sale =

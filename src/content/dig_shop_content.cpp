@@ -57,20 +57,6 @@ constexpr const char kRewardedAds[] = "RewardedVideoAdz";
 
 void Hide(SceneObject* o) { o->SetActive(false); }
 
-void HideOnClick(Button* button, SceneObject* target) {
-    Ref<SceneObject> ref(target);
-    button->onClick.AddListener([ref] {
-        if (SceneObject* o = ref.get()) o->SetActive(false);
-    });
-}
-
-void ShowOnClick(Button* button, SceneObject* target) {
-    Ref<SceneObject> ref(target);
-    button->onClick.AddListener([ref] {
-        if (SceneObject* o = ref.get()) o->SetActive(true);
-    });
-}
-
 // A screen: a transparent holder filling its parent, below the title row.
 SceneObject* Screen(World& w, std::string name, SceneObject* parent, Vec2 size, bool shown) {
     Image* holder = kit::Panel(w, std::move(name), parent, kCentre, {0, -50}, size, kClear, shown);
@@ -117,7 +103,7 @@ void BuildShop(World& w, SceneObject* panel) {
         ->AddComponent<ScoreGame>();
     Button* close =
         kit::UiButton(w, "Close", panel, "X", kTopRight, {-80, -60}, {100, 90}, kButtonRed);
-    HideOnClick(close, panel);
+    kit::HideOnClick(close, panel);
 
     const char* tabs[3] = {"Shovels", "Drills", "Cash"};
     for (int i = 0; i < 3; ++i) {
@@ -243,7 +229,7 @@ void BuildToolScreen(World& w, SceneObject* host) {
         kit::Label(w, "cashText", host, "0", kTopLeft, {200, -60}, {300, 60}, 40, kGold);
     Button* close =
         kit::UiButton(w, "Close", host, "X", kTopRight, {-80, -60}, {100, 90}, kButtonRed);
-    HideOnClick(close, host);
+    kit::HideOnClick(close, host);
 
     Image* shelf = kit::Panel(w, "Toolparent", host, kCentre, {0, 60}, {560, 400}, kClear);
     shelf->raycastTarget = false;
@@ -299,12 +285,12 @@ void ExtendDigScene(const DigSceneParts& parts) {
         if (parts.phone) {
             Button* open = kit::UiButton(w, "PhoneButton", parts.hud, "Phone", kTopRight,
                                          {-80, -190}, {100, 100});
-            ShowOnClick(open, parts.phone);
+            kit::ShowOnClick(open, parts.phone);
         }
         if (parts.toolScreen) {
             Button* open = kit::UiButton(w, "ToolScreenButton", parts.hud, "Kit", kTopRight,
                                          {-200, -190}, {100, 100});
-            ShowOnClick(open, parts.toolScreen);
+            kit::ShowOnClick(open, parts.toolScreen);
         }
     }
 }

@@ -171,4 +171,18 @@ Text* Caption(const Button& button) {
     return text ? text->GetComponent<Text>() : nullptr;
 }
 
+void HideOnClick(Button* button, SceneObject* target) {
+    Ref<SceneObject> ref(target);
+    button->onClick.AddListener([ref] {
+        if (SceneObject* o = ref.get()) o->SetActive(false);
+    });
+}
+
+void ShowOnClick(Button* button, SceneObject* target) {
+    Ref<SceneObject> ref(target);
+    button->onClick.AddListener([ref] {
+        if (SceneObject* o = ref.get()) o->SetActive(true);
+    });
+}
+
 }  // namespace cb::kit

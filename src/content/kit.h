@@ -79,12 +79,16 @@ Image* Picture(World& world, std::string name, SceneObject* parent, Vec2 anchor,
 Text* Label(World& world, std::string name, SceneObject* parent, std::string text, Vec2 anchor,
             Vec2 position, Vec2 size, int fontSize = 32, Color color = Color::White());
 // A button with a face (an Image on the same object) and a caption child "Text". Bind what
-// it calls with the Bind* helpers below.
+// it calls through its onClick event, or with the helpers below.
 Button* UiButton(World& world, std::string name, SceneObject* parent, std::string caption,
                  Vec2 anchor, Vec2 position, Vec2 size = {260, 90},
                  Color face = Color{0.2f, 0.45f, 0.75f, 1});
 
 // The caption child of a kit button.
 Text* Caption(const Button& button);
+
+// Buttons that only hide or show a panel (a close button, a tab to a sub-screen).
+void HideOnClick(Button* button, SceneObject* target);
+void ShowOnClick(Button* button, SceneObject* target);
 
 }  // namespace cb::kit

@@ -74,20 +74,6 @@ struct MenuBuild {
 
 void Hide(SceneObject* o) { o->SetActive(false); }
 
-void HideOnClick(Button* button, SceneObject* target) {
-    Ref<SceneObject> ref(target);
-    button->onClick.AddListener([ref] {
-        if (SceneObject* o = ref.get()) o->SetActive(false);
-    });
-}
-
-void ShowOnClick(Button* button, SceneObject* target) {
-    Ref<SceneObject> ref(target);
-    button->onClick.AddListener([ref] {
-        if (SceneObject* o = ref.get()) o->SetActive(true);
-    });
-}
-
 // A button named after the menu command it sends.
 Button* CommandButton(MenuBuild& m, const char* command, SceneObject* parent, std::string caption,
                       Vec2 anchor, Vec2 position, Vec2 size = {360, 90},
@@ -222,8 +208,8 @@ void BuildMainScreen(MenuBuild& m) {
 
     // The level panel has no command of its own to open it: its button swaps the panels.
     m.menu->Levelpanel = Dialog(m, "Levelpanel", "Choose a level");
-    ShowOnClick(levels, m.menu->Levelpanel.get());
-    HideOnClick(levels, main);
+    kit::ShowOnClick(levels, m.menu->Levelpanel.get());
+    kit::HideOnClick(levels, main);
 }
 
 void BuildModePanel(MenuBuild& m) {
@@ -280,9 +266,9 @@ void BuildLevelPanel(MenuBuild& m) {
     m.menu->PlayerSelection = next->object();
     Button* go = kit::UiButton(w, "Continue", next->object(), "Continue", kCentre, {}, {360, 100},
                                kButtonGreen);
-    HideOnClick(go, panel);
-    HideOnClick(go, next->object());
-    HideOnClick(go, m.menu->Players.get());
+    kit::HideOnClick(go, panel);
+    kit::HideOnClick(go, next->object());
+    kit::HideOnClick(go, m.menu->Players.get());
     go->onClick.Bind(m.menu, "Functions", std::string("PlaybtnSelection"));
 }
 
@@ -412,9 +398,9 @@ void BuildItemSelection(MenuBuild& m) {
     World* world = &w;
     play->onClick.AddListener([world] { world->LoadScene(kLoadSceneName); });
     Button* back = kit::UiButton(w, "Back", o, "Back", kBottom, {0, 70}, {300, 80}, kButtonGrey);
-    HideOnClick(back, o);
-    HideOnClick(back, m.selection->ItemParent.get());
-    ShowOnClick(back, m.selection->DollModel.get());
+    kit::HideOnClick(back, o);
+    kit::HideOnClick(back, m.selection->ItemParent.get());
+    kit::ShowOnClick(back, m.selection->DollModel.get());
     m.selection->ItemSelection = o;
 }
 
