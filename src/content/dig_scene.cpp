@@ -61,6 +61,27 @@ constexpr Color kSteel{0.30f, 0.32f, 0.36f, 1};
 constexpr Color kBedFrame{0.35f, 0.35f, 0.38f, 1};
 constexpr Color kMattress{0.78f, 0.74f, 0.60f, 1};
 constexpr Color kCarpetRed{0.62f, 0.12f, 0.12f, 1};
+
+// The carpet's look: its "Open" and "Close" states switch between the flat cloth and the roll,
+// through events at the start of each state.
+class CarpetLook : public GameBehaviour {
+    CB_BEHAVIOUR(CarpetLook)
+public:
+    Ref<SceneObject> flat;
+    Ref<SceneObject> rolled;
+    CarpetLook() {
+        Op("ShowRolled", &CarpetLook::ShowRolled);
+        Op("ShowFlat", &CarpetLook::ShowFlat);
+    }
+    void ShowRolled() { Show(false); }
+    void ShowFlat() { Show(true); }
+
+private:
+    void Show(bool lying) {
+        if (SceneObject* f = flat.get()) f->SetActive(lying);
+        if (SceneObject* r = rolled.get()) r->SetActive(!lying);
+    }
+};
 constexpr Color kWood{0.50f, 0.33f, 0.18f, 1};
 constexpr Color kUniform{0.10f, 0.20f, 0.50f, 1};
 constexpr Color kSkin{0.85f, 0.68f, 0.55f, 1};
@@ -277,8 +298,8 @@ void BuildFurniture(Build& b) {
     carpet->AddComponent<NavMeshSource>()->mode = NavMeshSource::Mode::None;
     {
         AnimatorControllerDef def;
-        def.AddState("Close", 0.8f);
-        def.AddState("Open", 0.8f);
+        def.AddState("Close", 0.8f, false, {{0.01f, "ShowFlat"}});
+        def.AddState("Open", 0.8f, false, {{0.01f, "ShowRolled"}});
         carpet->AddComponent<Animator>(AnimatorController::Create(std::move(def), &w.log()));
         AddSource(*carpet, Clip("CarpetFold", 0.9f), false, 1);
     }
@@ -292,8 +313,15 @@ void BuildFurniture(Build& b) {
     roll->height = 2.4f;
     roll->center = {0, 0.1f, 1.05f};
     roll->SetEnabled(false);
-    kit::Block(w, "Cloth", rug, {}, {2.4f, 0.05f, 2.4f}, kCarpetRed, Body::None);
+    auto* look = carpet->AddComponent<CarpetLook>();
+    look->flat = kit::Block(w, "Cloth", rug, {}, {2.4f, 0.05f, 2.4f}, kCarpetRed, Body::None);
     kit::Empty(w, "Roll", rug, roll->center);  // where to look to unfold it
+    SceneObject* rolled =
+        kit::Capsule(w, "RolledCloth", rug, roll->center, roll->radius, roll->height, kCarpetRed,
+                     Body::None);
+    rolled->SetLocalRotation(Quat::Euler(0, 0, 90));
+    rolled->SetActive(false);
+    look->rolled = rolled;
     b.markerCarpet = Marker(b, "arrowTarget1", {0, 1.0f, -1.0f});
     b.gm->Carpet = rug;
 
