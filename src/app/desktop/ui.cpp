@@ -509,8 +509,9 @@ struct UiView::Impl {
     }
 
     void Crosshair(World& world) {
-        // The dig scene has its own crosshair picture; other 3D scenes get a small mark.
-        if (world.Find("crosshair")) return;
+        // The dig scene has its own crosshair picture; other scenes where a player looks
+        // around get a small mark, menus none.
+        if (world.Find("crosshair") || !world.FindWithTag("Player")) return;
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
         ImVec2 c(display.x * 0.5f, display.y * 0.5f);
         float s = std::max(6.f, display.y * 0.012f);
@@ -582,7 +583,9 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     for (const Entry& e : s.entries) s.DrawEntry(dl, e);
 
-    if (showTouchControls) {
+    // The touch controls belong to play: a scene without a player (a menu) keeps its own
+    // buttons free.
+    if (showTouchControls && world.FindWithTag("Player")) {
         s.Joystick(input);
         s.TouchButtons(input);
     } else {
