@@ -29,13 +29,13 @@ protected:
     // Moves the mover by `dx` per frame for `frames` frames.
     void Walk(float dx, int frames) {
         for (int i = 0; i < frames; ++i) {
-            mover->Translate({dx, 0, 0});
+            if (mover) mover->Translate({dx, 0, 0});
             world.Step(1.f / 60.f);
         }
     }
     World world;
     SceneObject* zone = nullptr;
-    SceneObject* mover = nullptr;
+    Ref<SceneObject> mover;  // a callback may destroy it
     ContactRecorder* zone_rec = nullptr;
     ContactRecorder* mover_rec = nullptr;
 };
