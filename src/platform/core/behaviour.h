@@ -39,8 +39,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions only note that the behaviour has no per-frame work, so the frame
+    // loop stops calling them (idle behaviours cost nothing per frame).
+    virtual void Update() { has_update_ = false; }
+    virtual void LateUpdate() { has_late_update_ = false; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider& other) {}
@@ -106,6 +108,8 @@ public:
     void EngineDestroy() override;
 
     bool started_ = false;   // internal: Start has run
+    bool has_update_ = true;       // internal: cleared by the base Update
+    bool has_late_update_ = true;  // internal: cleared by the base LateUpdate
     int update_index_ = -1;  // internal: slot in the world's update list
     int start_index_ = -1;   // internal: slot in the world's pending-start list
     std::vector<RoutineState*> routines_;  // internal: running routines

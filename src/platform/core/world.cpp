@@ -576,7 +576,7 @@ void World::Step(float real_dt) {
     size_t n = updates_.size();
     for (size_t i = 0; i < n; ++i) {
         GameBehaviour* b = updates_[i];
-        if (b && b->started_) b->Update();
+        if (b && b->started_ && b->has_update_) b->Update();
     }
     scheduler_->RunDueInvokes(time_.time);
     scheduler_->RunDueRoutines(time_.time, time_.unscaledTime);
@@ -584,7 +584,7 @@ void World::Step(float real_dt) {
     n = updates_.size();
     for (size_t i = 0; i < n; ++i) {
         GameBehaviour* b = updates_[i];
-        if (b && b->started_) b->LateUpdate();
+        if (b && b->started_ && b->has_late_update_) b->LateUpdate();
     }
     iterating_updates_ = false;
     if (updates_dirty_) {
