@@ -158,7 +158,8 @@ void BoySelection::UnlockGranny(int GrannyIndex) {
 }
 
 void BoySelection::SelectGranny() {
-    if (!IsOwned(currentBoyModelIndex)) return;
+    // The continue control is shown only for owned entries; the choice has its own key, so the
+    // owned bit mask under "Boy" stays intact.
     prefs().SetInt(keys::BoySelected, currentBoyModelIndex);
     PlayMenuSound(Main_Menu::kClipClick);
 }

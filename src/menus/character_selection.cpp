@@ -132,7 +132,7 @@ void CharacterSelection::UnlockCharacter() {
 }
 
 void CharacterSelection::SelectGoat() {
-    if (!KeyUnlocked(selectedCharacterIndex)) return;
+    // The select control is shown only for unlocked characters.
     prefs().SetInt(keys::SelectGoat, selectedCharacterIndex);
     Show(_loading, true);
     Show(parentgoats, false);

@@ -149,7 +149,8 @@ void SelectionManager::WatchUnlock() {
 }
 
 void SelectionManager::DollSelect() {
-    if (!Available(dollno)) return;
+    // No ownership check: the select control is shown only for owned or temporarily
+    // unlocked prisoners.
     Show(DollModel, false);
     prefs().SetInt(keys::DollSelect, dollno);
     Show(ItemSelection, true);

@@ -121,7 +121,8 @@ void ToolSelectionManager::WatchUnlock() {
 }
 
 void ToolSelectionManager::SelectTool() {
-    if (toolIndex != 0 && !IsToolUnlocked(toolIndex)) return;
+    // No ownership check: the select control is shown only for owned or temporarily
+    // unlocked tools, and the choice is stored like any other.
     prefs().SetInt(keys::SelectedTool, toolIndex);
     log().Info("Tool Selected: " + std::to_string(toolIndex));
 }

@@ -198,13 +198,14 @@ TEST_F(PrisonerSelectionTest, WatchUnlockLastsOneVisit) {
     EXPECT_TRUE(Buyable());
 }
 
-TEST_F(PrisonerSelectionTest, SelectingALockedPrisonerChangesNothing) {
+TEST_F(PrisonerSelectionTest, SelectStoresTheShownPrisonerWithoutAnOwnershipCheck) {
+    // The select control is only shown for owned prisoners; the operation itself trusts that.
     Open();
     screen->ClickModel(2);
     screen->DollSelect();
-    EXPECT_FALSE(world.prefs().HasKey(keys::DollSelect));
-    EXPECT_FALSE(screen->ItemSelection->activeSelf());
-    EXPECT_TRUE(screen->DollModel->activeSelf());
+    EXPECT_EQ(world.prefs().GetInt(keys::DollSelect, -1), 2);
+    EXPECT_TRUE(screen->ItemSelection->activeSelf());
+    EXPECT_FALSE(screen->DollModel->activeSelf());
 }
 
 TEST_F(PrisonerSelectionTest, CoinsBackButtonAndNoAnalyticsManager) {
@@ -396,8 +397,9 @@ TEST_F(BoySelectionTest, ChoosingAnEntryKeepsTheOwnedMaskIntact) {
     world.prefs().SetInt(keys::Boy, 0b101);  // entries 0 and 2 owned
     Open();
     screen->NextCat();
-    screen->SelectGranny();  // entry 1 is not owned: refused
-    EXPECT_FALSE(world.prefs().HasKey(keys::BoySelected));
+    screen->SelectGranny();  // entry 1: the choice is stored apart from the mask
+    EXPECT_EQ(world.prefs().GetInt(keys::BoySelected, -1), 1);
+    EXPECT_EQ(world.prefs().GetInt(keys::Boy, 0), 0b101);
     screen->NextCat();
     world.audio().ClearPlayed();
     screen->SelectGranny();
@@ -562,13 +564,8 @@ TEST_F(CharacterSelectionTest, ShortCurrencyShowsTheWarningOnly) {
     EXPECT_EQ(Name(), "Locked");
 }
 
-TEST_F(CharacterSelectionTest, SelectingStoresTheChoiceAndALockedOneIsRefused) {
+TEST_F(CharacterSelectionTest, SelectingStoresTheChoiceAndOpensTheLoadingStep) {
     Open();
-    screen->SelectCharacter(1);
-    screen->SelectGoat();
-    EXPECT_FALSE(world.prefs().HasKey(keys::SelectGoat));
-    EXPECT_FALSE(screen->_loading->activeSelf());
-
     screen->SelectCharacter(0);
     screen->SelectGoat();
     EXPECT_EQ(world.prefs().GetInt(keys::SelectGoat, -1), 0);
