@@ -242,6 +242,11 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     quit = true;
                     break;
                 case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                        e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        // The desktop's "application paused": keep progress safe.
+                        world.prefs().Flush();
+                    }
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         mapper.ReleaseAll();
                         right_held = false;
