@@ -111,6 +111,7 @@ public:
     bool has_update_ = true;       // internal: cleared by the base Update
     bool has_late_update_ = true;  // internal: cleared by the base LateUpdate
     int update_index_ = -1;  // internal: slot in the world's update list
+    int late_index_ = -1;    // internal: slot in the world's after-frame list
     int start_index_ = -1;   // internal: slot in the world's pending-start list
     std::vector<RoutineState*> routines_;  // internal: running routines
     std::vector<struct InvokeEntry*> invokes_;  // internal: pending delayed calls

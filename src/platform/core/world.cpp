@@ -62,6 +62,7 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
     active_scene_ = scenes_.back().get();
 
     updates_.reserve(1024);
+    late_updates_.reserve(1024);
     starts_.reserve(256);
 }
 
@@ -307,16 +308,28 @@ void World::DequeueStart(GameBehaviour* b) {
 }
 
 void World::AddUpdate(GameBehaviour* b) {
-    if (b->update_index_ >= 0) return;
-    b->update_index_ = static_cast<int>(updates_.size());
-    updates_.push_back(b);
+    // A behaviour found to have no per-frame work of one kind stays off that list for good.
+    if (b->update_index_ < 0 && b->has_update_) {
+        b->update_index_ = static_cast<int>(updates_.size());
+        updates_.push_back(b);
+    }
+    if (b->late_index_ < 0 && b->has_late_update_) {
+        b->late_index_ = static_cast<int>(late_updates_.size());
+        late_updates_.push_back(b);
+    }
 }
 
 void World::RemoveUpdate(GameBehaviour* b) {
-    if (b->update_index_ < 0) return;
-    updates_[b->update_index_] = nullptr;
-    b->update_index_ = -1;
-    updates_dirty_ = true;
+    if (b->update_index_ >= 0) {
+        updates_[b->update_index_] = nullptr;
+        b->update_index_ = -1;
+        updates_dirty_ = true;
+    }
+    if (b->late_index_ >= 0) {
+        late_updates_[b->late_index_] = nullptr;
+        b->late_index_ = -1;
+        late_dirty_ = true;
+    }
 }
 
 void World::AddTick(TickStage stage, Tickable* t) {
@@ -576,20 +589,36 @@ void World::Step(float real_dt) {
     size_t n = updates_.size();
     for (size_t i = 0; i < n; ++i) {
         GameBehaviour* b = updates_[i];
-        if (b && b->started_ && b->has_update_) b->Update();
+        if (!b || !b->started_) continue;
+        b->Update();
+        if (!b->has_update_ && b->update_index_ >= 0) {
+            updates_[b->update_index_] = nullptr;
+            b->update_index_ = -1;
+            updates_dirty_ = true;
+        }
     }
     scheduler_->RunDueInvokes(time_.time);
     scheduler_->RunDueRoutines(time_.time, time_.unscaledTime);
     TickStageRun(TickStage::PostRoutines, time_.deltaTime, real_dt);
-    n = updates_.size();
+    n = late_updates_.size();
     for (size_t i = 0; i < n; ++i) {
-        GameBehaviour* b = updates_[i];
-        if (b && b->started_ && b->has_late_update_) b->LateUpdate();
+        GameBehaviour* b = late_updates_[i];
+        if (!b || !b->started_) continue;
+        b->LateUpdate();
+        if (!b->has_late_update_ && b->late_index_ >= 0) {
+            late_updates_[b->late_index_] = nullptr;
+            b->late_index_ = -1;
+            late_dirty_ = true;
+        }
     }
     iterating_updates_ = false;
     if (updates_dirty_) {
         Compact(updates_, [](GameBehaviour* b) -> int& { return b->update_index_; });
         updates_dirty_ = false;
+    }
+    if (late_dirty_) {
+        Compact(late_updates_, [](GameBehaviour* b) -> int& { return b->late_index_; });
+        late_dirty_ = false;
     }
 
     input_->EndFrame();

@@ -209,6 +209,8 @@ private:
     std::unordered_multimap<std::string, SceneObject*> by_tag_;
 
     std::vector<GameBehaviour*> updates_;
+    std::vector<GameBehaviour*> late_updates_;
+    bool late_dirty_ = false;
     std::vector<GameBehaviour*> starts_;
     bool updates_dirty_ = false;
     bool iterating_updates_ = false;
