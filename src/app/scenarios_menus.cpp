@@ -86,8 +86,8 @@ ScenarioResult MenuToDig(ScenarioRunner& r) {
           " s of loading.");
 
     if (!play.All({"frames 2", "expect pref SelectMode == 2",
-                   "expect active Player/PlayerCamera/Bombstart true",
-                   "expect active Player/PlayerCamera/Toolparent false"}))
+                   "expect active MainPlayer/PlayerCamera/Bombstart true",
+                   "expect active MainPlayer/PlayerCamera/Toolparent false"}))
         return play.result();
     r.Say("Chapter 2: the bombs wait to be set, the tools are put away.");
     return {};
@@ -131,7 +131,7 @@ ScenarioResult ShopDrill(ScenarioRunner& r) {
     if (!play.All({"click Shoppanel/ShopScreens1/selectButtons1",
                    "expect pref SelectToolDrill == 1", "expect pref Tooltype == 1",
                    "expect pref GameScore == 0", "expect active Shoppanel false",
-                   "expect active Player/PlayerCamera/Toolparent/Drill/DrillModels/Drill1 true"}))
+                   "expect active MainPlayer/PlayerCamera/Toolparent/Drill/DrillModels/Drill1 true"}))
         return play.result();
     DiggingManagement* digging = DiggingManagement::instance.get();
     SceneObject* drill = digging && digging->Toolls.size() > 1 ? digging->Toolls[1].get() : nullptr;

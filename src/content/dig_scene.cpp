@@ -423,7 +423,7 @@ SceneObject* DiggingTool(World& w, const char* name, int id, float cost,
 
 void BuildPlayer(Build& b) {
     World& w = b.world;
-    SceneObject* player = kit::Empty(w, "Player", nullptr, dig_layout::kPlayerStart, {0, 180, 0});
+    SceneObject* player = kit::Empty(w, "MainPlayer", nullptr, dig_layout::kPlayerStart, {0, 180, 0});
     b.player = player;
     player->SetTag("Player");
     player->SetLayer(kIgnoreRaycastLayer);

@@ -269,8 +269,8 @@ TEST_F(MenuContentTest, PlayChapterAndPrisonerLeadThroughTheLoadingScreenIntoThe
     EXPECT_TRUE(
         world.RunUntil([&] { return world.activeScene()->name() == kDigSceneName; }, 2.f, kFrame));
     Frames(2);
-    EXPECT_TRUE(Shown("Player/PlayerCamera/Bombstart"));
-    EXPECT_FALSE(Shown("Player/PlayerCamera/Toolparent"));
+    EXPECT_TRUE(Shown("MainPlayer/PlayerCamera/Bombstart"));
+    EXPECT_FALSE(Shown("MainPlayer/PlayerCamera/Toolparent"));
 }
 
 TEST_F(MenuContentTest, SettingsAndExitShowTheOverlayWhichHidesItselfWithoutLoadingAnything) {
@@ -426,7 +426,7 @@ TEST_F(DigShopContentTest, ExactCashBuysAndSelectingEquipsAndClosesTheShop) {
             digging->toolspec.get(),
             digging->Toolls[static_cast<size_t>(c.tooltype)]->GetComponent<ToolsProperties>());
     }
-    EXPECT_TRUE(Shown("Player/PlayerCamera/Toolparent/Drill/DrillModels/Drill2"));
+    EXPECT_TRUE(Shown("MainPlayer/PlayerCamera/Toolparent/Drill/DrillModels/Drill2"));
 }
 
 TEST_F(DigShopContentTest, ShortCashOpensTheMoneyScreen) {
