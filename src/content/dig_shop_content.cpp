@@ -260,18 +260,8 @@ void BuildToolScreen(World& w, SceneObject* host) {
     kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {360, 190}, {300, 100})
         ->onClick.Bind(tools, "WatchUnlock");
 
-    SceneObject* low = kit::Label(w, "lowCashText", host, "Not enough cash", kBottom, {0, 90},
-                                  {600, 60}, 34, Color{1, 0.4f, 0.3f, 1})
-                           ->object();
-    low->AddComponent<AutoOff>()->time = 2.f;
-    Hide(low);
-    tools->lowCashText = low;
-    SceneObject* sparkle = kit::Picture(w, "purchaseParticle", host, kCentre, {0, 60}, {600, 460},
-                                        "sparkles", Color{1, 1, 0.6f, 0.8f})
-                               ->object();
-    sparkle->AddComponent<AutoOff>()->time = 2.f;
-    Hide(sparkle);
-    tools->purchaseParticle = sparkle;
+    tools->lowCashText = kit::LowCashNotice(w, "lowCashText", host);
+    tools->purchaseParticle = kit::PurchaseSparkle(w, "purchaseParticle", host, {600, 460});
 }
 
 void ExtendDigScene(const DigSceneParts& parts) {

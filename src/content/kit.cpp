@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dig/auto_off.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 
@@ -169,6 +170,26 @@ Button* UiButton(World& world, std::string name, SceneObject* parent, std::strin
 Text* Caption(const Button& button) {
     SceneObject* text = button.object()->FindChild("Text");
     return text ? text->GetComponent<Text>() : nullptr;
+}
+
+namespace {
+SceneObject* SelfHiding(SceneObject* o) {
+    o->AddComponent<AutoOff>()->time = 2.f;
+    o->SetActive(false);
+    return o;
+}
+}  // namespace
+
+SceneObject* LowCashNotice(World& world, std::string name, SceneObject* parent) {
+    return SelfHiding(Label(world, std::move(name), parent, "Not enough cash", {0.5f, 0},
+                            {0, 90}, {600, 60}, 34, Color{1, 0.4f, 0.3f, 1})
+                          ->object());
+}
+
+SceneObject* PurchaseSparkle(World& world, std::string name, SceneObject* parent, Vec2 size) {
+    return SelfHiding(Picture(world, std::move(name), parent, {0.5f, 0.5f}, {0, 60}, size,
+                              "sparkles", Color{1, 1, 0.6f, 0.8f})
+                          ->object());
 }
 
 void HideOnClick(Button* button, SceneObject* target) {

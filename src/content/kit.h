@@ -87,6 +87,11 @@ Button* UiButton(World& world, std::string name, SceneObject* parent, std::strin
 // The caption child of a kit button.
 Text* Caption(const Button& button);
 
+// A screen's short-lived feedback, hidden until the game shows it and hiding itself 2 s
+// later: the "not enough cash" line at the bottom, and the purchase sparkle in the middle.
+SceneObject* LowCashNotice(World& world, std::string name, SceneObject* parent);
+SceneObject* PurchaseSparkle(World& world, std::string name, SceneObject* parent, Vec2 size);
+
 // Buttons that only hide or show a panel (a close button, a tab to a sub-screen).
 void HideOnClick(Button* button, SceneObject* target);
 void ShowOnClick(Button* button, SceneObject* target);

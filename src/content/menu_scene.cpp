@@ -353,18 +353,8 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
                                  kButtonGrey);
     back->onClick.Bind(m.menu, "Functions", std::string("CharacterBack"));
 
-    SceneObject* low = kit::Label(w, "LowCashText", host, "Not enough cash", kBottom, {0, 90},
-                                  {600, 60}, 34, Color{1, 0.4f, 0.3f, 1})
-                           ->object();
-    low->AddComponent<AutoOff>()->time = 2.f;
-    Hide(low);
-    s->LowCashText = low;
-    SceneObject* sparkle = kit::Picture(w, "PurchaseParticle", host, kCentre, {0, 60}, {600, 500},
-                                        "sparkles", Color{1, 1, 0.6f, 0.8f})
-                               ->object();
-    sparkle->AddComponent<AutoOff>()->time = 2.f;
-    Hide(sparkle);
-    s->PurchaseParticle = sparkle;
+    s->LowCashText = kit::LowCashNotice(w, "LowCashText", host);
+    s->PurchaseParticle = kit::PurchaseSparkle(w, "PurchaseParticle", host, {600, 500});
     s->loadingParticle =
         kit::Picture(w, "loadingParticle", host, kTopRight, {-120, -200}, {80, 80}, "spinner")
             ->object();
