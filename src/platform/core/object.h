@@ -180,7 +180,16 @@ public:
     void SetSceneRecursive(Scene* scene);
     bool deferred_lifecycle_ = false;
     int world_index_ = -1;
-    using IndexNode = std::unordered_multimap<std::string, SceneObject*>::iterator;
+    // The world's name and tag indexes; looked up by string_view without building a key.
+    struct IndexHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    using NameIndex =
+        std::unordered_multimap<std::string, SceneObject*, IndexHash, std::equal_to<>>;
+    using IndexNode = NameIndex::iterator;
     IndexNode name_node_{};  // this object's entries in the world's name and tag indexes
     IndexNode tag_node_{};
     bool indexed_ = false;

@@ -201,32 +201,23 @@ void World::IndexTag(SceneObject* o, const std::string&) {
 
 namespace {
 // The index is unordered; the game expects the first created object to win.
-SceneObject* FirstCreated(const std::vector<SceneObject*>& order, std::vector<SceneObject*>& hits) {
-    if (hits.empty()) return nullptr;
-    if (hits.size() == 1) return hits[0];
-    SceneObject* best = hits[0];
-    for (SceneObject* h : hits)
-        if (h->world_index_ < best->world_index_) best = h;
-    (void)order;
+SceneObject* FirstCreated(const SceneObject::NameIndex& index, std::string_view key,
+                          bool active_only) {
+    SceneObject* best = nullptr;
+    auto range = index.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        SceneObject* o = it->second;
+        if (o->destroyed() || (active_only && !o->activeInHierarchy())) continue;
+        if (!best || o->world_index_ < best->world_index_) best = o;
+    }
     return best;
-    return hits[0];
 }
 }  // namespace
 
-SceneObject* World::Find(std::string_view name) const {
-    auto range = by_name_.equal_range(std::string(name));
-    std::vector<SceneObject*> hits;
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second->activeInHierarchy() && !it->second->destroyed()) hits.push_back(it->second);
-    return FirstCreated(objects_, hits);
-}
+SceneObject* World::Find(std::string_view name) const { return FirstCreated(by_name_, name, true); }
 
 SceneObject* World::FindAny(std::string_view name) const {
-    auto range = by_name_.equal_range(std::string(name));
-    std::vector<SceneObject*> hits;
-    for (auto it = range.first; it != range.second; ++it)
-        if (!it->second->destroyed()) hits.push_back(it->second);
-    return FirstCreated(objects_, hits);
+    return FirstCreated(by_name_, name, false);
 }
 
 SceneObject* World::FindPath(std::string_view path) const {
@@ -247,11 +238,7 @@ SceneObject* World::FindPath(std::string_view path) const {
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
-    auto range = by_tag_.equal_range(std::string(tag));
-    std::vector<SceneObject*> hits;
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second->activeInHierarchy() && !it->second->destroyed()) hits.push_back(it->second);
-    return FirstCreated(objects_, hits);
+    return FirstCreated(by_tag_, tag, true);
 }
 
 std::vector<SceneObject*> World::FindObjectsWithTag(std::string_view tag) const {

@@ -205,8 +205,8 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
 
     mutable std::vector<SceneObject*> objects_;  // destroyed ones leave null holes until read
-    std::unordered_multimap<std::string, SceneObject*> by_name_;
-    std::unordered_multimap<std::string, SceneObject*> by_tag_;
+    SceneObject::NameIndex by_name_;
+    SceneObject::NameIndex by_tag_;
 
     std::vector<GameBehaviour*> updates_;
     std::vector<GameBehaviour*> late_updates_;

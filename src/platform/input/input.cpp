@@ -15,22 +15,22 @@ void Input::SetHeld(std::string_view name, bool held) {
 }
 
 float Input::GetAxis(std::string_view name) const {
-    auto it = axes_.find(std::string(name));
+    auto it = axes_.find(name);
     return it == axes_.end() ? 0.f : it->second;
 }
 
 bool Input::GetButtonDown(std::string_view name) const {
-    auto it = buttons_.find(std::string(name));
+    auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.down;
 }
 
 bool Input::GetButton(std::string_view name) const {
-    auto it = buttons_.find(std::string(name));
+    auto it = buttons_.find(name);
     return it != buttons_.end() && (it->second.held || it->second.down);
 }
 
 bool Input::GetButtonUp(std::string_view name) const {
-    auto it = buttons_.find(std::string(name));
+    auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.up;
 }
 

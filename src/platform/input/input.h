@@ -38,6 +38,15 @@ public:
 
 private:
     static std::string KeyName(std::string_view key) { return "key:" + std::string(key); }
+    // Lookups by string_view without building a key string (read every frame).
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    template <class T>
+    using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
     struct ButtonState {
         bool queued = false;  // pressed before the frame began
         bool down = false;    // pressed this frame
@@ -45,8 +54,8 @@ private:
         bool held_by_press = false;
         bool up = false;
     };
-    std::unordered_map<std::string, float> axes_;
-    std::unordered_map<std::string, ButtonState> buttons_;
+    NameMap<float> axes_;
+    NameMap<ButtonState> buttons_;
 };
 
 }  // namespace cb
