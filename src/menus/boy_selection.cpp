@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/wallet.h"
 #include "menus/main_menu.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
@@ -131,17 +132,17 @@ void BoySelection::BuyGranny() {
         log().Warning("BoySelection: entry " + std::to_string(index) + " cannot be bought");
         return;
     }
-    const int price = BoyPrice[static_cast<size_t>(index)];
-    if (price < 0) {
-        log().Warning("BoySelection: refused a negative price for entry " + std::to_string(index));
-        return;
+    switch (TrySpend(prefs(), BoyPrice[static_cast<size_t>(index)])) {
+        case SpendResult::Refused:
+            log().Warning("BoySelection: refused a negative price for entry " +
+                          std::to_string(index));
+            return;
+        case SpendResult::Short:
+            Show(NotEnoughCoin, true);
+            return;
+        case SpendResult::Spent:
+            break;
     }
-    const int cash = prefs().GetInt(keys::GameScore, 0);
-    if (cash < price) {
-        Show(NotEnoughCoin, true);
-        return;
-    }
-    prefs().SetInt(keys::GameScore, cash - price);
     UnlockGranny(index);
     ApplySelected();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/wallet.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -113,17 +114,17 @@ void CharacterSelection::UnlockCharacter() {
         return;
     }
     const int cost = characterUnlockCosts[static_cast<size_t>(index)];
-    if (cost < 0) {
-        log().Warning("CharacterSelection: refused a negative cost for character " +
-                      std::to_string(index));
-        return;
+    switch (TrySpend(prefs(), cost, keys::TotalCash)) {
+        case SpendResult::Refused:
+            log().Warning("CharacterSelection: refused a negative cost for character " +
+                          std::to_string(index));
+            return;
+        case SpendResult::Short:
+            Show(NotMoney, true);
+            return;
+        case SpendResult::Spent:
+            break;
     }
-    const int cash = prefs().GetInt(keys::TotalCash, 0);
-    if (cash < cost) {
-        Show(NotMoney, true);
-        return;
-    }
-    prefs().SetInt(keys::TotalCash, cash - cost);
     if (characterUnlocked.size() < characters.size()) characterUnlocked.resize(characters.size());
     characterUnlocked[static_cast<size_t>(index)] = true;
     prefs().SetInt(keys::UnlockGoat(index), 1);

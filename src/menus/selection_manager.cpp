@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/pref_keys.h"
+#include "foundation/wallet.h"
 #include "menus/material.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
@@ -120,18 +121,17 @@ void SelectionManager::BuyDoll() {
         log().Warning("SelectionManager: no price for prisoner " + std::to_string(dollno));
         return;
     }
-    const int price = prices[static_cast<size_t>(dollno)];
-    if (price < 0) {
-        log().Warning("SelectionManager: refused a negative price for prisoner " +
-                      std::to_string(dollno));
-        return;
+    switch (TrySpend(prefs(), prices[static_cast<size_t>(dollno)])) {
+        case SpendResult::Refused:
+            log().Warning("SelectionManager: refused a negative price for prisoner " +
+                          std::to_string(dollno));
+            return;
+        case SpendResult::Short:
+            Show(LowCashText, true);
+            return;
+        case SpendResult::Spent:
+            break;
     }
-    const int score = prefs().GetInt(keys::GameScore, 0);
-    if (score < price) {
-        Show(LowCashText, true);
-        return;
-    }
-    prefs().SetInt(keys::GameScore, score - price);
     SetText(cash, "$ " + std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Doll(dollno), 1);
     prefs().Flush();

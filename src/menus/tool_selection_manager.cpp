@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/wallet.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -93,18 +94,17 @@ void ToolSelectionManager::BuyTool() {
         log().Warning("ToolSelectionManager: no price for tool " + std::to_string(toolIndex));
         return;
     }
-    const int cash = prefs().GetInt(keys::GameScore, 0);
-    const int price = prices[static_cast<size_t>(toolIndex)];
-    if (price < 0) {
-        log().Warning("ToolSelectionManager: refused a negative price for tool " +
-                      std::to_string(toolIndex));
-        return;
+    switch (TrySpend(prefs(), prices[static_cast<size_t>(toolIndex)])) {
+        case SpendResult::Refused:
+            log().Warning("ToolSelectionManager: refused a negative price for tool " +
+                          std::to_string(toolIndex));
+            return;
+        case SpendResult::Short:
+            Show(lowCashText, true);
+            return;
+        case SpendResult::Spent:
+            break;
     }
-    if (cash < price) {
-        Show(lowCashText, true);
-        return;
-    }
-    prefs().SetInt(keys::GameScore, cash - price);
     SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Tool(toolIndex), 1);
     prefs().Flush();

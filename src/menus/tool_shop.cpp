@@ -5,7 +5,7 @@
 #include "dig/digging_management.h"
 #include "dig/game_manager.h"
 #include "dig/my_shop.h"
-#include "foundation/pref_keys.h"
+#include "foundation/wallet.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -130,15 +130,11 @@ void ToolShop::SelectItem(int index) {
 }
 
 bool ToolShop::SpendCurrency(int amount) {
-    if (amount < 0) {
+    const SpendResult paid = TrySpend(prefs(), amount);
+    if (paid == SpendResult::Refused)
         log().Warning(std::string(TypeName()) + ": refused a negative cost " +
                       std::to_string(amount));
-        return false;
-    }
-    const int cash = prefs().GetInt(keys::GameScore, 0);
-    if (cash < amount) return false;
-    prefs().SetInt(keys::GameScore, cash - amount);
-    return true;
+    return paid == SpendResult::Spent;
 }
 
 bool ToolShop::Unlocked(int index) const {

@@ -1,0 +1,17 @@
+#include "foundation/wallet.h"
+
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+SpendResult TrySpend(PrefStore& prefs, int price, std::string_view cashKey) {
+    if (price < 0) return SpendResult::Refused;
+    const int cash = prefs.GetInt(cashKey, 0);
+    // A negative balance (a damaged store) covers no price, not even a free one: both sides
+    // are then in range, so the difference cannot overflow.
+    if (cash < price) return SpendResult::Short;
+    prefs.SetInt(cashKey, cash - price);
+    return SpendResult::Spent;
+}
+
+}  // namespace cb

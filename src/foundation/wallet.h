@@ -1,0 +1,35 @@
+#pragma once
+// Spending the player's cash. Every shop and selection screen pays through TrySpend, so the
+// rule lives in one place: a price is paid only when the cash covers it (equal counts), a
+// negative price is refused (paying it would add cash), and a purchase never takes the stored
+// cash below zero. What a screen does about the outcome stays with the screen: the warning it
+// logs for a refused price, the low-cash notice or money screen it opens when short.
+//
+//     switch (TrySpend(prefs(), price)) {
+//     case SpendResult::Refused: log().Warning("...: refused a negative price ..."); return;
+//     case SpendResult::Short: Show(lowCashText, true); return;
+//     case SpendResult::Spent: break;
+//     }
+
+#include <string_view>
+
+#include "foundation/pref_keys.h"
+
+namespace cb {
+
+class PrefStore;
+
+enum class SpendResult {
+    Spent,    // the price was taken; the new cash is in the store (written, not flushed)
+    Short,    // the cash does not cover the price; nothing written
+    Refused,  // the price is negative; nothing read or written
+};
+
+// Takes `price` from the cash stored under `cashKey` when it covers it. The purse is
+// "GameScore" unless a screen keeps its own (the character selection pays from "TotalCash").
+// It does not flush: the caller flushes together with the unlock it records, so a crash never
+// keeps the payment without the purchase.
+[[nodiscard]] SpendResult TrySpend(PrefStore& prefs, int price,
+                                   std::string_view cashKey = keys::GameScore);
+
+}  // namespace cb

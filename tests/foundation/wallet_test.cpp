@@ -1,0 +1,66 @@
+#include "foundation/wallet.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <optional>
+
+#include "foundation/pref_keys.h"
+#include "platform/core/log.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+namespace {
+
+class WalletTest : public ::testing::Test {
+protected:
+    Log log;
+    PrefStore prefs{"", &log};
+};
+
+TEST_F(WalletTest, PaysOnlyWhatTheCashCovers) {
+    struct Case {
+        const char* what;
+        std::optional<int> cash;  // none: the key was never written
+        int price;
+        SpendResult expected;
+        std::optional<int> after;  // none: the key stays unwritten
+    };
+    const Case cases[] = {
+        {"enough cash", 500, 120, SpendResult::Spent, 380},
+        {"exactly enough", 120, 120, SpendResult::Spent, 0},
+        {"free item", 7, 0, SpendResult::Spent, 7},
+        {"short by one", 119, 120, SpendResult::Short, 119},
+        {"nothing stored yet", std::nullopt, 1, SpendResult::Short, std::nullopt},
+        {"free item with nothing stored", std::nullopt, 0, SpendResult::Spent, 0},
+        {"negative price would add cash", 100, -50, SpendResult::Refused, 100},
+        {"most negative price", 100, INT_MIN, SpendResult::Refused, 100},
+        {"whole int range spent", INT_MAX, INT_MAX, SpendResult::Spent, 0},
+        {"largest price, short", INT_MAX - 1, INT_MAX, SpendResult::Short, INT_MAX - 1},
+        {"largest cash, small price", INT_MAX, 1, SpendResult::Spent, INT_MAX - 1},
+        // A damaged store never pays and never sinks further.
+        {"negative balance, free item", -5, 0, SpendResult::Short, -5},
+        {"most negative balance", INT_MIN, INT_MAX, SpendResult::Short, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteKey(keys::GameScore);
+        if (c.cash) prefs.SetInt(keys::GameScore, *c.cash);
+        EXPECT_EQ(TrySpend(prefs, c.price), c.expected);
+        EXPECT_EQ(prefs.HasKey(keys::GameScore), c.after.has_value());
+        if (c.after) EXPECT_EQ(prefs.GetInt(keys::GameScore), *c.after);
+    }
+}
+
+TEST_F(WalletTest, PaysFromTheGivenPurseOnly) {
+    prefs.SetInt(keys::GameScore, 1000);
+    prefs.SetInt(keys::TotalCash, 300);
+    EXPECT_EQ(TrySpend(prefs, 200, keys::TotalCash), SpendResult::Spent);
+    EXPECT_EQ(prefs.GetInt(keys::TotalCash), 100);
+    EXPECT_EQ(TrySpend(prefs, 200, keys::TotalCash), SpendResult::Short);
+    EXPECT_EQ(prefs.GetInt(keys::TotalCash), 100);
+    EXPECT_EQ(prefs.GetInt(keys::GameScore), 1000);
+}
+
+}  // namespace
+}  // namespace cb
