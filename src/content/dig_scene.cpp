@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "content/first_person_walker.h"
 #include "content/kit.h"
 #include "dig/additive_scene.h"
 #include "dig/auto_off.h"
@@ -30,6 +29,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
+#include "platform/fps/first_person_walker.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/light.h"
 #include "platform/fx/line_renderer.h"

@@ -3,7 +3,7 @@
 // "UnlockedDrill_<n>" is 1; the drill in use is "SelectToolDrill". No drill is free.
 // Everything else is the shared ToolShop.
 
-#include "menus/tool_shop.h"
+#include "dig/tool_shop.h"
 
 namespace cb {
 

@@ -1,6 +1,6 @@
 // The dig-mode player's walker on a small floor: walking by the movement axes with gravity,
 // turning and tilting by the look axes from wherever the body and camera point now.
-#include "content/first_person_walker.h"
+#include "platform/fps/first_person_walker.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // "Unlockedshovel_<n>" is 1; the shovel in use is "SelectToolShovel". Shovel 0 is free: every
 // start marks it owned and writes its key. Everything else is the shared ToolShop.
 
-#include "menus/tool_shop.h"
+#include "dig/tool_shop.h"
 
 namespace cb {
 

@@ -1,4 +1,4 @@
-#include "menus/tool_shop.h"
+#include "dig/tool_shop.h"
 
 #include <string>
 

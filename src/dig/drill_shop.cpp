@@ -1,4 +1,4 @@
-#include "menus/drill_shop.h"
+#include "dig/drill_shop.h"
 
 #include "foundation/pref_keys.h"
 

@@ -1,4 +1,4 @@
-#include "content/first_person_walker.h"
+#include "platform/fps/first_person_walker.h"
 
 #include "platform/core/world.h"
 #include "platform/input/input.h"

@@ -1,4 +1,4 @@
-#include "menus/shovel_shop.h"
+#include "dig/shovel_shop.h"
 
 #include "foundation/pref_keys.h"
 
