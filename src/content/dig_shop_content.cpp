@@ -30,22 +30,14 @@ namespace cb {
 
 namespace {
 
+using namespace kit::anchors;
+using namespace kit::palette;
 using namespace menu_catalogue;
 
 static_assert(kDrillCount == kDigDrillModelCount, "one shop entry per drill model of the hand");
 static_assert(kToolCount == kDigToolCount, "one tool screen entry per tool model of the cell");
 
-constexpr Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
 constexpr Color kCard{0.15f, 0.18f, 0.24f, 0.9f};
-constexpr Color kClear{0, 0, 0, 0};
-constexpr Color kGold{1, 0.9f, 0.3f, 1};
-constexpr Color kButtonGreen{0.20f, 0.62f, 0.30f, 1};
-constexpr Color kButtonRed{0.75f, 0.22f, 0.20f, 1};
-constexpr Color kButtonGrey{0.35f, 0.37f, 0.42f, 1};
-
-constexpr Vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
-constexpr Vec2 kLeft{0, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1, 0.5f};
-constexpr Vec2 kBottom{0.5f, 0};
 
 const char* const kShovelNames[kShovelCount] = {"Rusty shovel", "Steel shovel", "Golden shovel"};
 const char* const kDrillNames[kDrillCount] = {"Hand drill", "Power drill", "Diamond drill"};
@@ -148,7 +140,7 @@ void BuildShop(World& w, SceneObject* panel) {
 // --- the phone -----------------------------------------------------------------------------------
 
 Button* PhoneButton(World& w, std::string name, SceneObject* screen, std::string caption, int row,
-                    Color face = Color{0.2f, 0.45f, 0.75f, 1}) {
+                    Color face = kButtonBlue) {
     return kit::UiButton(w, std::move(name), screen, std::move(caption), kTop,
                          {0, -60.f - 115.f * static_cast<float>(row)}, {400, 95}, face);
 }

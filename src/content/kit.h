@@ -23,6 +23,30 @@ class GameBehaviour;
 
 namespace cb::kit {
 
+// --- palette and anchors ---------------------------------------------------------------------
+
+// The colours the scenes share: dark panels, gold for cash and titles, the button faces, and
+// the prisoners' look. A scene's own materials stay with the scene.
+namespace palette {
+inline constexpr Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
+inline constexpr Color kPanelLight{0.15f, 0.18f, 0.24f, 0.85f};
+inline constexpr Color kClear{0, 0, 0, 0};
+inline constexpr Color kGold{1, 0.9f, 0.3f, 1};
+inline constexpr Color kButtonBlue{0.20f, 0.45f, 0.75f, 1};  // the default button face
+inline constexpr Color kButtonGreen{0.20f, 0.62f, 0.30f, 1};
+inline constexpr Color kButtonRed{0.75f, 0.22f, 0.20f, 1};
+inline constexpr Color kButtonGrey{0.35f, 0.37f, 0.42f, 1};
+inline constexpr Color kPrisonOrange{0.95f, 0.50f, 0.10f, 1};
+inline constexpr Color kSkin{0.85f, 0.68f, 0.55f, 1};
+}  // namespace palette
+
+// The nine anchors of a parent rectangle, for the user-interface builders below.
+namespace anchors {
+inline constexpr Vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
+inline constexpr Vec2 kLeft{0, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1, 0.5f};
+inline constexpr Vec2 kBottomLeft{0, 0}, kBottom{0.5f, 0}, kBottomRight{1, 0};
+}  // namespace anchors
+
 // --- 3D ---------------------------------------------------------------------------------------
 
 // What physics makes of a primitive.
@@ -82,7 +106,7 @@ Text* Label(World& world, std::string name, SceneObject* parent, std::string tex
 // it calls through its onClick event, or with the helpers below.
 Button* UiButton(World& world, std::string name, SceneObject* parent, std::string caption,
                  Vec2 anchor, Vec2 position, Vec2 size = {260, 90},
-                 Color face = Color{0.2f, 0.45f, 0.75f, 1});
+                 Color face = palette::kButtonBlue);
 
 // The caption child of a kit button.
 Text* Caption(const Button& button);

@@ -16,9 +16,8 @@ namespace cb {
 
 namespace {
 
-constexpr Vec2 kCentre{0.5f, 0.5f};
-constexpr Vec2 kBottom{0.5f, 0};
-constexpr Color kGold{1, 0.9f, 0.3f, 1};
+using namespace kit::anchors;
+using namespace kit::palette;
 
 // Shown under the bar while the cell is made ready.
 constexpr const char kTip[] =

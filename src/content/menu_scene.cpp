@@ -35,27 +35,16 @@ namespace cb {
 namespace {
 
 using kit::Body;
+using namespace kit::anchors;
+using namespace kit::palette;
 using namespace menu_catalogue;
 
-// --- palette and layout
-// ---------------------------------------------------------------------------
+// --- this scene's materials ---------------------------------------------------------------------
 
 constexpr Color kFloor{0.30f, 0.30f, 0.32f, 1};
 constexpr Color kWall{0.45f, 0.45f, 0.48f, 1};
 constexpr Color kBars{0.25f, 0.26f, 0.30f, 1};
 constexpr Color kPodium{0.55f, 0.45f, 0.25f, 1};
-constexpr Color kPrisonOrange{0.95f, 0.50f, 0.10f, 1};
-constexpr Color kSkin{0.85f, 0.68f, 0.55f, 1};
-constexpr Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
-constexpr Color kClear{0, 0, 0, 0};
-constexpr Color kGold{1, 0.9f, 0.3f, 1};
-constexpr Color kButtonGreen{0.20f, 0.62f, 0.30f, 1};
-constexpr Color kButtonRed{0.75f, 0.22f, 0.20f, 1};
-constexpr Color kButtonGrey{0.35f, 0.37f, 0.42f, 1};
-
-constexpr Vec2 kTopLeft{0, 1}, kTop{0.5f, 1}, kTopRight{1, 1};
-constexpr Vec2 kLeft{0, 0.5f}, kCentre{0.5f, 0.5f}, kRight{1, 0.5f};
-constexpr Vec2 kBottomLeft{0, 0}, kBottom{0.5f, 0}, kBottomRight{1, 0};
 
 const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
                                                   "Night shift"};
