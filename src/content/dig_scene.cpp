@@ -24,6 +24,7 @@
 #include "dig/tools_properties.h"
 #include "dig/train_system.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"

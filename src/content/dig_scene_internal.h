@@ -4,6 +4,7 @@
 // the modal panels. Nothing outside these two files includes this header.
 
 #include "content/dig_scene.h"
+#include "foundation/scene_refs.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
@@ -47,8 +48,6 @@ struct Build {
     SceneObject* markerTable = nullptr;
     SceneObject* markerDoor = nullptr;
 };
-
-inline void Hide(SceneObject* o) { o->SetActive(false); }
 
 // The cell's tool models (on the bed, in the hand, on the offers) by "SelectedTool".
 struct ToolLook {

@@ -20,6 +20,7 @@
 #include "dig/my_shop.h"
 #include "dig/score_game.h"
 #include "dig/shovel_shop.h"
+#include "foundation/scene_refs.h"
 #include "menus/tool_selection_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -46,8 +47,6 @@ const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail
                                                   "Night shift"};
 // The grants of the rewarded adverts (the rewarded-advert behaviour, found by type when pressed).
 constexpr const char kRewardedAds[] = "RewardedVideoAdz";
-
-void Hide(SceneObject* o) { o->SetActive(false); }
 
 // A screen: a transparent holder filling its parent, below the title row.
 SceneObject* Screen(World& w, std::string name, SceneObject* parent, Vec2 size, bool shown) {

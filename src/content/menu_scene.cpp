@@ -18,6 +18,7 @@
 #include "dig/auto_off.h"
 #include "dig/score_game.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "menus/checkselection.h"
 #include "menus/loading.h"
 #include "menus/main_menu.h"
@@ -60,8 +61,6 @@ struct MenuBuild {
     std::shared_ptr<Material> body = std::make_shared<Material>();
     std::shared_ptr<Material> face = std::make_shared<Material>();
 };
-
-void Hide(SceneObject* o) { o->SetActive(false); }
 
 // A button named after the menu command it sends.
 Button* CommandButton(MenuBuild& m, const char* command, SceneObject* parent, std::string caption,

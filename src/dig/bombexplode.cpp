@@ -1,12 +1,8 @@
 #include "dig/bombexplode.h"
 
-namespace cb {
+#include "foundation/scene_refs.h"
 
-namespace {
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-    if (auto* obj = o.get()) obj->SetActive(shown);
-}
-}  // namespace
+namespace cb {
 
 bombexplode::bombexplode() {
     Op("nowexplode", &bombexplode::nowexplode);
@@ -21,10 +17,10 @@ void bombexplode::OnEnable() {
 }
 
 void bombexplode::nowexplode() {
-    SetShown(bombexplosion, true);
-    SetShown(trainmark, false);
-    SetShown(bombmesh, false);
-    SetShown(rocks, false);
+    Show(bombexplosion, true);
+    Show(trainmark, false);
+    Show(bombmesh, false);
+    Show(rocks, false);
     Invoke("offbomb", kVanishSeconds);
 }
 

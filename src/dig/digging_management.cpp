@@ -9,6 +9,7 @@
 #include "dig/table_manager.h"
 #include "dig/tools_properties.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -34,15 +35,6 @@ constexpr const char kAnimalTag[] = "Animals";
 constexpr int kFirstRun = 0;
 constexpr int kFullInventoryMission = 2;  // the tutorial's "collect with a full inventory"
 constexpr int kCollectableType = 0;
-
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-    if (auto* obj = o.get()) obj->SetActive(shown);
-}
-
-template <class W>
-void SetWidgetShown(const Ref<W>& w, bool shown) {
-    if (auto* widget = w.get()) widget->object()->SetActive(shown);
-}
 
 bool IsBombChapter(int mode) { return mode == 1 || mode == 2; }
 
@@ -90,8 +82,8 @@ GameManager* DiggingManagement::Manager() const {
 void DiggingManagement::OnEnable() {
     instance = this;
     if (IsBombChapter(prefs().GetInt(keys::SelectMode, 0))) {
-        SetShown(Toolparent, false);
-        SetShown(Bombstart, true);
+        Show(Toolparent, false);
+        Show(Bombstart, true);
     }
     ToolCheck();
     Invoke("Mydigger", kFindTerrainDelay);
@@ -165,7 +157,7 @@ void DiggingManagement::Update() {
     const Vec3 direction = gameObject().forward().Normalized();
 
     if (!world().physics().Raycast(origin, direction, hit_, rayDistance, layerMask)) {
-        if (gm) SetWidgetShown(gm->Collect, false);
+        if (gm) Show(gm->Collect, false);
         ClearLitOutline();
     } else if (SceneObject* aimed = hit_.object) {
         if (IsDiggable(hit_)) {
@@ -190,21 +182,21 @@ void DiggingManagement::Update() {
             objSpec = aimed->GetComponent<CollectableObjects>();
             CollectableObjects* treasure = objSpec.get();
             if (treasure && treasure->ispickable) {
-                if (gm) SetWidgetShown(gm->Collect, true);
+                if (gm) Show(gm->Collect, true);
                 LightOutline(*aimed);
             } else if (auto* lit = current.get()) {
                 lit->SetEnabled(false);  // stays current
             }
         } else {
-            if (gm) SetWidgetShown(gm->Collect, false);
+            if (gm) Show(gm->Collect, false);
             ClearLitOutline();
         }
 
         if (aimed->tag() == kAnimalTag) {
             CurAnimal = aimed;
-            SetShown(Killbtn, true);
+            Show(Killbtn, true);
         } else {
-            SetShown(Killbtn, false);
+            Show(Killbtn, false);
         }
     }
 
@@ -230,7 +222,7 @@ void DiggingManagement::_DigAction() {
     GameManager* gm = Manager();
     if (!gm) return;
     if (gm->Healthvalue <= 0.f) {
-        SetShown(gm->HealthWarning, true);
+        Show(gm->HealthWarning, true);
         return;
     }
     ToolsProperties* spec = toolspec.get();
@@ -301,9 +293,9 @@ void DiggingManagement::CollectNow() {
             if (auto* missions = MissionManager::Instance.get();
                 missions && missions->currentMissionIndex == kFullInventoryMission) {
                 missions->CompleteMission();
-                SetShown(missions->ArrowHand, true);
+                Show(missions->ArrowHand, true);
             }
-        SetShown(gm->InventoryWarning, true);
+        Show(gm->InventoryWarning, true);
         collectmove = false;
         return;
     }
@@ -391,13 +383,13 @@ void DiggingManagement::NowKillMan() {
 // --- bombs ------------------------------------------------------------------------------------
 
 void DiggingManagement::BombStart() {
-    SetShown(Toolparent, true);
-    SetShown(Bombstart, false);
+    Show(Toolparent, true);
+    Show(Bombstart, false);
     const int mode = prefs().GetInt(keys::SelectMode, 0);
     const int set = mode == 1 ? 0 : mode == 2 ? 1 : -1;
-    if (set >= 0 && set < static_cast<int>(Bombdown.size())) SetShown(Bombdown[set], true);
-    if (GameManager* gm = Manager()) SetShown(gm->Bombstartbtn, false);
-    for (const auto& stage : BombTrigger) SetShown(stage, false);
+    if (set >= 0 && set < static_cast<int>(Bombdown.size())) Show(Bombdown[set], true);
+    if (GameManager* gm = Manager()) Show(gm->Bombstartbtn, false);
+    for (const auto& stage : BombTrigger) Show(stage, false);
 }
 
 }  // namespace cb

@@ -9,6 +9,7 @@
 #include "dig/playercontroller.h"
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
+#include "foundation/scene_refs.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
@@ -31,18 +32,10 @@ constexpr int kClipReturn = 1;  // resume, home, revive
 constexpr int kClipCollect = 2;
 constexpr int kClipEnergy = 3;
 
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
-
 template <class T>
 const T* At(const std::vector<T>& list, int index) {
     if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
     return &list[static_cast<size_t>(index)];
-}
-
-void ShowAt(const std::vector<Ref<SceneObject>>& list, int index, bool shown) {
-    if (const auto* entry = At(list, index)) Show(*entry, shown);
 }
 
 // Cash never wraps around: sums past the int range stop at its end.
@@ -94,14 +87,8 @@ void GameManager::OnEnable() {
 
     // Only the first two clips are game-play music; further entries are never picked.
     const int track = world().random().Range(0, 2);
-    if (auto* music = MusicgamePlay.get()) {
-        if (const AudioClip* clip = At(MusicClipgamePlay, track)) {
-            music->clip = *clip;
-            music->Play();
-        } else {
-            log().Warning("GameManager: no music clip " + std::to_string(track));
-        }
-    }
+    PlayClipAt(MusicgamePlay.get(), MusicClipgamePlay, track, log(),
+               "GameManager: no music clip");
 
     mediation = world().FindBehaviourByTypeName("AdsManager");
     prefs().SetInt(keys::SaleCount, 0);
@@ -263,13 +250,13 @@ void GameManager::activeenergy() {
 
 void GameManager::_CollectObjects() {
     const std::string carried = FormatNumber(inventoryvalue);
-    if (auto* label = BagInvent.get()) label->text = carried;
+    SetText(BagInvent, carried);
     log().Info("invent" + carried);
 
     const int sale = prefs().GetInt(keys::SalePropAmount, 0);
-    if (auto* label = SalePriceAll.get()) label->text = "$" + std::to_string(sale);
+    SetText(SalePriceAll, "$" + std::to_string(sale));
     doublevalue = ClampCash(2 * static_cast<int64_t>(sale));
-    if (auto* label = DoublePriceAll.get()) label->text = "$" + std::to_string(doublevalue);
+    SetText(DoublePriceAll, "$" + std::to_string(doublevalue));
     PlayEffect(kClipCollect);
 }
 
@@ -298,7 +285,7 @@ void GameManager::clearsaleamount() {
     CollectInvnetory = 0;
     prefs().SetInt(keys::SalePropAmount, 0);
     saleamountall = 0;
-    if (auto* label = BagInvent.get()) label->text = "0";
+    SetText(BagInvent, "0");
     inventoryfull = false;
 }
 
@@ -387,8 +374,8 @@ void GameManager::LayOutTools() {
 // --- missions, cutscene, warnings, adverts ---------------------------------------------------
 
 void GameManager::UpdateMissionText(const std::string& title, const std::string& description) {
-    if (auto* label = missionTitleText.get()) label->text = title;
-    if (auto* label = missionDescriptionText.get()) label->text = description;
+    SetText(missionTitleText, title);
+    SetText(missionDescriptionText, description);
 }
 
 void GameManager::StartCutscene() {
@@ -432,13 +419,7 @@ void GameManager::PlayEffect(int clip) {
     auto* source = SoundgamePlay.get();
     // A silenced effects source ("SoundOn") is the player's setting, not a fault: skip quietly.
     if (!source || !source->IsActiveAndEnabled()) return;
-    const AudioClip* effect = At(SoundClipgamePlay, clip);
-    if (!effect) {
-        log().Warning("GameManager: no effect clip " + std::to_string(clip));
-        return;
-    }
-    source->clip = *effect;
-    source->Play();
+    PlayClipAt(source, SoundClipgamePlay, clip, log(), "GameManager: no effect clip");
 }
 
 void GameManager::SetPoliceCountdownEnabled(bool enabled) {

@@ -5,6 +5,7 @@
 #include "dig/digging_management.h"
 #include "dig/game_manager.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -15,10 +16,6 @@ namespace cb {
 Ref<MobileManagement> MobileManagement::instance;
 
 namespace {
-
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
 
 // Chapter changes mark the restart as an in-game one for the dig game manager.
 constexpr int kInGameChapterChange = 1;

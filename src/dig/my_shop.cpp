@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -57,19 +58,14 @@ void MyShop::PlayClip(int index) {
     auto* source = gameObject().GetComponent<AudioSource>();
     // A panel without a source, or with its source switched off, stays quiet.
     if (!source || !source->enabled()) return;
-    if (index < 0 || index >= static_cast<int>(myclip.size())) {
-        log().Warning("MyShop: no clip " + std::to_string(index));
-        return;
-    }
-    const AudioClip& clip = myclip[static_cast<size_t>(index)];
     if (source->IsActiveAndEnabled()) {
-        source->clip = clip;
-        source->Play();
+        PlayClipAt(source, myclip, index, log(), "MyShop: no clip");
         return;
     }
     // Selecting an item closes the panel before its sound: a source on a hidden panel cannot
     // play, so the sound plays on its own where the panel is.
-    world().audio().PlayClipAtPoint(clip, gameObject().position(), source->volume());
+    if (const AudioClip* clip = ClipAt(myclip, index, log(), "MyShop: no clip"))
+        world().audio().PlayClipAtPoint(*clip, gameObject().position(), source->volume());
 }
 
 void MyShop::ShowOnly(int value) {

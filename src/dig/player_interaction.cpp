@@ -6,6 +6,7 @@
 #include "dig/mission_manager.h"
 #include "dig/table_manager.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
@@ -49,10 +50,6 @@ bool IsCellTarget(const SceneObject& o) {
     return false;
 }
 
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->SetActive(shown);
-}
-
 template <class T>
 void SetComponentEnabled(SceneObject& o, bool enabled) {
     if (T* c = o.GetComponent<T>()) c->SetEnabled(enabled);
@@ -79,7 +76,7 @@ GameBehaviour* PlayerInteraction::FindKitBehaviour(const SceneObject& object,
 
 void PlayerInteraction::Start() {
     playerCamera = Camera::main(world());
-    SetShown(interactButton, false);
+    Show(interactButton, false);
 }
 
 void PlayerInteraction::Update() { DetectInteractable(); }
@@ -95,7 +92,7 @@ void PlayerInteraction::DetectInteractable() {
     // 2. Nothing in view.
     if (!any || !hit.object) {
         SwitchOffLit();
-        SetShown(interactButton, false);
+        Show(interactButton, false);
         return;
     }
     SceneObject& target = *hit.object;
@@ -103,16 +100,16 @@ void PlayerInteraction::DetectInteractable() {
 
     if (IsCellTarget(target)) {
         // 3. One of the cell's six targets.
-        SetShown(interactButton, true);
+        Show(interactButton, true);
         if (gm) {
             const Ref<SceneObject>& offer =
                 gm->inventoryfull ? gm->salepanel : gm->WarningInventory;
-            SetShown(offer, target.name() == kOfficer);
+            Show(offer, target.name() == kOfficer);
             if (target.name() == kAgreement) {
-                SetShown(interactButton, false);
-                SetShown(gm->Agreepanel, true);
+                Show(interactButton, false);
+                Show(gm->Agreepanel, true);
             } else {
-                SetShown(gm->Agreepanel, false);
+                Show(gm->Agreepanel, false);
             }
         }
         Highlight(target);
@@ -163,7 +160,7 @@ void PlayerInteraction::CompleteMissionAndPointAt() {
     MissionManager* mm = MissionManager::Instance.get();
     if (!mm) return;
     mm->CompleteMission();
-    SetShown(mm->ArrowHand, true);
+    Show(mm->ArrowHand, true);
 }
 
 void PlayerInteraction::UseCarpet(SceneObject& clicked) {
@@ -183,7 +180,7 @@ void PlayerInteraction::UseCarpet(SceneObject& clicked) {
         gm->Carpetfold = true;
     }
     if (auto* sound = carpet.GetComponent<AudioSource>()) sound->Play();
-    SetShown(interactButton, false);
+    Show(interactButton, false);
 
     int index = MissionIndex();
     bool first_run = prefs().GetInt(keys::Firsttime, 0) == 0;
@@ -199,9 +196,9 @@ void PlayerInteraction::UseBed() {
     auto model = [s](const std::vector<Ref<SceneObject>>& list) -> Ref<SceneObject> {
         return s >= 0 && s < static_cast<int>(list.size()) ? list[s] : Ref<SceneObject>();
     };
-    SetShown(model(gm->ToolsHand), gm->Toolinhand);
-    SetShown(model(gm->ToolsBed), !gm->Toolinhand);
-    SetShown(interactButton, false);
+    Show(model(gm->ToolsHand), gm->Toolinhand);
+    Show(model(gm->ToolsBed), !gm->Toolinhand);
+    Show(interactButton, false);
 
     int index = MissionIndex();
     bool first_run = prefs().GetInt(keys::Firsttime, 0) == 0;
@@ -213,11 +210,11 @@ void PlayerInteraction::UseKnockDoor(SceneObject& door) {
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
     if (!gm->Activepolice) {
-        SetShown(gm->policeMan, true);  // activating the officer's object summons him
+        Show(gm->policeMan, true);  // activating the officer's object summons him
         gm->Activepolice = true;
         SetComponentEnabled<BoxCollider>(door, false);
         if (auto* sound = door.GetComponent<AudioSource>()) sound->Play();
-        SetShown(gm->policetimer, false);
+        Show(gm->policetimer, false);
         log().Error("police");
     }
     if (prefs().GetInt(keys::Firsttime, 0) == 0 && MissionIndex() == kMissionKnock)

@@ -4,6 +4,7 @@
 
 #include "dig/game_manager.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
 #include "platform/fx/renderers.h"
@@ -17,10 +18,6 @@ namespace {
 // Chapters with their own light sets; the others keep their lights in the zone.
 constexpr int kDayChapter = 0;
 constexpr int kNightChapter = 3;
-
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-    if (SceneObject* obj = o.get()) obj->SetActive(shown);
-}
 
 }  // namespace
 
@@ -43,18 +40,18 @@ void PlayerTrigger::OnTriggerEnter(Collider& other) {
     }
     if (!gm) return;
     if (tag == "SalePoint") {
-        SetShown(gm->Salepanel, true);
-        SetShown(gm->DirectionArrow, false);
+        Show(gm->Salepanel, true);
+        Show(gm->DirectionArrow, false);
     }
     if (tag == "ShopPoint") {
-        SetShown(gm->Shoppanel, true);
-        SetShown(gm->DirectionArrow, false);
+        Show(gm->Shoppanel, true);
+        Show(gm->DirectionArrow, false);
     }
     if (tag == "FreezerPoint") {
-        SetShown(gm->EnergyRecoverbtn, true);
-        SetShown(gm->DirectionArrow, false);
+        Show(gm->EnergyRecoverbtn, true);
+        Show(gm->DirectionArrow, false);
     }
-    if (tag == "StartBombs") SetShown(gm->Bombstartbtn, true);
+    if (tag == "StartBombs") Show(gm->Bombstartbtn, true);
     if (tag == "Demo") {
         gm->StartCutscene();
         zone->SetActive(false);  // the intro plays once
@@ -74,10 +71,10 @@ void PlayerTrigger::OnTriggerExit(Collider& other) {
     }
     GameManager* gm = GameManager::instance.get();
     if (!gm) return;
-    if (tag == "SalePoint") SetShown(gm->Salepanel, false);
-    if (tag == "ShopPoint") SetShown(gm->Shoppanel, false);
-    if (tag == "FreezerPoint") SetShown(gm->EnergyRecoverbtn, false);
-    if (tag == "StartBombs") SetShown(gm->Bombstartbtn, false);
+    if (tag == "SalePoint") Show(gm->Salepanel, false);
+    if (tag == "ShopPoint") Show(gm->Shoppanel, false);
+    if (tag == "FreezerPoint") Show(gm->EnergyRecoverbtn, false);
+    if (tag == "StartBombs") Show(gm->Bombstartbtn, false);
 }
 
 void PlayerTrigger::SetLights(int chapter, float indoor, float outdoor) {

@@ -7,6 +7,7 @@
 #include "dig/sliding_door.h"
 #include "dig/table_manager.h"
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
@@ -16,10 +17,6 @@
 namespace cb {
 
 namespace {
-
-void SetShown(const Ref<SceneObject>& o, bool shown) {
-    if (auto* obj = o.get()) obj->SetActive(shown);
-}
 
 // The point the officer runs to: the first child of the player root.
 bool CatchPoint(const GameManager& gm, Vec3& out) {
@@ -135,7 +132,7 @@ void PolicePatrol::LookIntoCell(GameManager& gm) {
 void PolicePatrol::CaughtNow() {
     GameManager* gm = Manager();
     if (!gm) return;
-    SetShown(gm->joystickwalk, false);
+    Show(gm->joystickwalk, false);
     OpenDoor(*gm);
     Invoke("MoveToCaughtPlayer", kCaughtDelay);
 }
@@ -166,14 +163,14 @@ void PolicePatrol::PoliceCarryReward() {
             if (auto* capsule = body->GetComponent<CapsuleCollider>()) capsule->SetEnabled(false);
     }
     SetLootVisible(true);
-    if (GameManager* gm = Manager()) SetShown(gm->salepanel, false);
+    if (GameManager* gm = Manager()) Show(gm->salepanel, false);
 }
 
 void PolicePatrol::SaleNow() {
     Invoke("ReturnToSpawn", kSaleLeaveDelay);
     SetLootVisible(false);
     GameManager* gm = Manager();
-    if (gm) SetShown(gm->Agreepanel, false);
+    if (gm) Show(gm->Agreepanel, false);
     if (prefs().GetInt(keys::Firsttime, 0) == kFirstRun)
         if (auto* missions = MissionManager::Instance.get();
             missions && missions->currentMissionIndex == kSaleMission)
@@ -185,8 +182,8 @@ void PolicePatrol::SaleNow() {
 
 void PolicePatrol::NoThanks() {
     if (GameManager* gm = Manager()) {
-        SetShown(gm->salepanel, false);
-        SetShown(gm->Agreepanel, false);
+        Show(gm->salepanel, false);
+        Show(gm->Agreepanel, false);
     }
     SetLootVisible(false);
     ReturnToSpawn();
@@ -223,7 +220,7 @@ void PolicePatrol::OffPolice() {
     agent.reset();
     animator.reset();
     if (GameManager* gm = Manager()) {
-        SetShown(gm->policeMan, false);  // usually this behaviour's own object
+        Show(gm->policeMan, false);  // usually this behaviour's own object
         gm->Activepolice = false;
         if (auto* door = gm->knockdoor.get())
             if (auto* knock = door->GetComponent<BoxCollider>()) knock->SetEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/scene_refs.h"
 #include "platform/core/world.h"
 
 namespace cb {
@@ -54,14 +55,8 @@ void SlidingDoor::Update() {
 }
 
 void SlidingDoor::PlayClip(size_t index) {
-    AudioSource* source = Door.get();
-    if (!source) return;
-    if (index >= audioClips.size()) {
-        log().Warning("SlidingDoor: no door clip " + std::to_string(index));
-        return;
-    }
-    source->clip = audioClips[index];
-    source->Play();
+    PlayClipAt(Door.get(), audioClips, static_cast<long long>(index), log(),
+               "SlidingDoor: no door clip");
 }
 
 }  // namespace cb

@@ -5,6 +5,7 @@
 #include "dig/digging_management.h"
 #include "dig/game_manager.h"
 #include "dig/my_shop.h"
+#include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
@@ -18,10 +19,6 @@ template <class T>
 T* At(const std::vector<Ref<T>>& list, int index) {
     if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
     return list[static_cast<size_t>(index)].get();
-}
-
-void Show(Component* widget, bool shown) {
-    if (widget) widget->object()->SetActive(shown);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/scene_refs.h"
 #include "platform/core/world.h"
 #include "platform/fx/spline_path_mover.h"
 
@@ -75,14 +76,8 @@ void TrainSystem::ShowOnly(size_t set) {
 }
 
 void TrainSystem::PlayVoice(size_t index) {
-    auto* source = gameObject().GetComponent<AudioSource>();
-    if (!source) return;
-    if (index >= voices.size()) {
-        log().Warning("TrainSystem: no train sound " + std::to_string(index));
-        return;
-    }
-    source->clip = voices[index];
-    source->Play();
+    PlayClipAt(gameObject().GetComponent<AudioSource>(), voices, static_cast<long long>(index),
+               log(), "TrainSystem: no train sound");
 }
 
 }  // namespace cb

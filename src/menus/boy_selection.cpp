@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "menus/main_menu.h"
 #include "platform/core/world.h"
@@ -13,18 +14,6 @@
 namespace cb {
 
 Ref<BoySelection> BoySelection::instance;
-
-namespace {
-
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
-
-void ShowButton(const Ref<Button>& button, bool shown) {
-    if (auto* b = button.get()) b->object()->SetActive(shown);
-}
-
-}  // namespace
 
 BoySelection::BoySelection() {
     Op("ApplySelected", &BoySelection::ApplySelected);
@@ -59,14 +48,13 @@ bool BoySelection::IsOwned(int index) const {
 void BoySelection::ApplySelected() {
     const int index = currentBoyModelIndex;
     if (IsOwned(index)) {
-        ShowButton(BuyButton, false);
-        ShowButton(ContinueButton, true);
+        Show(BuyButton, false);
+        Show(ContinueButton, true);
     } else {
-        ShowButton(BuyButton, true);
-        ShowButton(ContinueButton, false);
+        Show(BuyButton, true);
+        Show(ContinueButton, false);
         const bool priced = index >= 0 && index < static_cast<int>(BoyPrice.size());
-        if (auto* label = BuyPrice.get())
-            label->text = priced ? std::to_string(BoyPrice[static_cast<size_t>(index)]) : "";
+        SetText(BuyPrice, priced ? std::to_string(BoyPrice[static_cast<size_t>(index)]) : "");
     }
     for (const auto& model : BoyModel) Show(model, false);
     if (index >= 0 && index < static_cast<int>(BoyModel.size()))

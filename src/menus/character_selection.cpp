@@ -3,29 +3,13 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
 namespace cb {
-
-namespace {
-
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
-
-void ShowButton(const Ref<Button>& button, bool shown) {
-    if (auto* b = button.get()) b->object()->SetActive(shown);
-}
-
-void ShowAt(const std::vector<Ref<SceneObject>>& list, int index, bool shown) {
-    if (index >= 0 && index < static_cast<int>(list.size()))
-        Show(list[static_cast<size_t>(index)], shown);
-}
-
-}  // namespace
 
 CharacterSelection::CharacterSelection() {
     Op("UpdateCharacterSelection", &CharacterSelection::UpdateCharacterSelection);
@@ -77,8 +61,8 @@ void CharacterSelection::UpdateUI() {
                           : std::to_string(characterUnlockCosts[static_cast<size_t>(index)]);
     }
     const bool stored = KeyUnlocked(index);
-    ShowButton(SelectButton, stored);
-    ShowButton(unlockButton, !stored);
+    Show(SelectButton, stored);
+    Show(unlockButton, !stored);
     if (auto* label = ShowCoins.get())
         label->text = std::to_string(prefs().GetInt(keys::TotalCash, 0));
 }

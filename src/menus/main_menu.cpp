@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "menus/loading.h"
 #include "platform/backends/settings.h"
 #include "platform/core/world.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr const char kStorePage[] = "store_page_url";
 constexpr const char kDeveloperPage[] = "developer_page_url";
 constexpr const char kPrivacyPolicy[] = "privacy_policy_url";
-
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
-
-void ShowAt(const std::vector<Ref<SceneObject>>& list, size_t index, bool shown) {
-    if (index < list.size()) Show(list[index], shown);
-}
 
 }  // namespace
 
@@ -202,12 +195,7 @@ void Main_Menu::PlaySound(int index) {
     auto* source = SoundGame.get();
     // "SoundOn" silences the source on purpose: skip quietly.
     if (!source || !source->IsActiveAndEnabled()) return;
-    if (index < 0 || index >= static_cast<int>(SoundClips.size())) {
-        log().Warning("Main_Menu: no sound clip " + std::to_string(index));
-        return;
-    }
-    source->clip = SoundClips[static_cast<size_t>(index)];
-    source->Play();
+    PlayClipAt(source, SoundClips, index, log(), "Main_Menu: no sound clip");
 }
 
 void Main_Menu::OpenConfiguredAddress(const char* setting_key) {

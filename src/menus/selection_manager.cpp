@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "menus/material.h"
 #include "platform/core/world.h"
@@ -16,14 +17,6 @@ namespace cb {
 Ref<SelectionManager> SelectionManager::instance;
 
 namespace {
-
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
-
-void SetText(const Ref<Text>& label, std::string text) {
-    if (auto* l = label.get()) l->text = std::move(text);
-}
 
 void Skin(Material* material, const std::vector<std::string>& textures, int index) {
     if (!material || index < 0 || index >= static_cast<int>(textures.size())) return;

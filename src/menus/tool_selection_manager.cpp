@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
@@ -11,18 +12,6 @@
 namespace cb {
 
 Ref<ToolSelectionManager> ToolSelectionManager::instance;
-
-namespace {
-
-void Show(const Ref<SceneObject>& object, bool shown) {
-    if (auto* o = object.get()) o->SetActive(shown);
-}
-
-void SetText(const Ref<Text>& label, std::string text) {
-    if (auto* l = label.get()) l->text = std::move(text);
-}
-
-}  // namespace
 
 ToolSelectionManager::ToolSelectionManager() {
     Op("ShowTool", &ToolSelectionManager::ShowTool);

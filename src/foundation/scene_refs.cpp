@@ -1,0 +1,47 @@
+#include "foundation/scene_refs.h"
+
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+void Show(SceneObject* object, bool shown) {
+    if (object) object->SetActive(shown);
+}
+
+void Show(const Ref<SceneObject>& object, bool shown) { Show(object.get(), shown); }
+
+void Show(const Component* part, bool shown) {
+    if (part) Show(part->object(), shown);
+}
+
+void ShowAt(const std::vector<Ref<SceneObject>>& list, long long index, bool shown) {
+    if (index >= 0 && index < static_cast<long long>(list.size()))
+        Show(list[static_cast<size_t>(index)], shown);
+}
+
+void SetText(Text* label, std::string text) {
+    if (label) label->text = std::move(text);
+}
+
+void SetText(const Ref<Text>& label, std::string text) { SetText(label.get(), std::move(text)); }
+
+const AudioClip* ClipAt(const std::vector<AudioClip>& clips, long long index, Log& log,
+                        std::string_view missing) {
+    if (index >= 0 && index < static_cast<long long>(clips.size()))
+        return &clips[static_cast<size_t>(index)];
+    log.Warning(std::string(missing) + " " + std::to_string(index));
+    return nullptr;
+}
+
+void PlayClipAt(AudioSource* source, const std::vector<AudioClip>& clips, long long index,
+                Log& log, std::string_view missing) {
+    if (!source) return;
+    const AudioClip* clip = ClipAt(clips, index, log, missing);
+    if (!clip) return;
+    source->clip = *clip;
+    source->Play();
+}
+
+}  // namespace cb
