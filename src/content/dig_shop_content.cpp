@@ -50,7 +50,9 @@ constexpr const char kRewardedAds[] = "RewardedVideoAdz";
 
 // A screen: a transparent holder filling its parent, below the title row.
 SceneObject* Screen(World& w, std::string name, SceneObject* parent, Vec2 size, bool shown) {
-    Image* holder = kit::Panel(w, std::move(name), parent, kCentre, {0, -50}, size, kClear, shown);
+    Image* holder = kit::Panel(
+        w, std::move(name), parent,
+        {.anchor = kCentre, .position = {0, -50}, .size = size, .color = kClear, .shown = shown});
     holder->raycastTarget = false;
     return holder->object();
 }
@@ -63,18 +65,37 @@ void ItemList(World& w, SceneObject* screen, ToolShop& shop, const char* const* 
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         const float x = -460.f + 460.f * static_cast<float>(i);
-        kit::Panel(w, "Card" + n, screen, kCentre, {x, 0}, {420, 560}, kCard);
-        kit::Picture(w, "Picture" + n, screen, kCentre, {x, 120}, {220, 220},
-                     "shop_item_" + std::string(shop.TypeName()) + n);
-        kit::Label(w, "ItemName" + n, screen, names[i], kCentre, {x, -30}, {400, 50}, 34);
-        shop.costTexts.push_back(kit::Label(w, "costTexts" + n, screen, std::to_string(prices[i]),
-                                            kCentre, {x, -90}, {400, 50}, 32, kGold));
+        kit::Panel(w, "Card" + n, screen,
+                   {.anchor = kCentre, .position = {x, 0}, .size = {420, 560}, .color = kCard});
+        kit::Picture(w, "Picture" + n, screen,
+                     {.anchor = kCentre,
+                      .position = {x, 120},
+                      .size = {220, 220},
+                      .sprite = "shop_item_" + std::string(shop.TypeName()) + n});
+        kit::Label(w, "ItemName" + n, screen,
+                   {.text = names[i],
+                    .anchor = kCentre,
+                    .position = {x, -30},
+                    .size = {400, 50},
+                    .fontSize = 34});
+        shop.costTexts.push_back(kit::Label(w, "costTexts" + n, screen,
+                                            {.text = std::to_string(prices[i]),
+                                             .anchor = kCentre,
+                                             .position = {x, -90},
+                                             .size = {400, 50},
+                                             .fontSize = 32,
+                                             .color = kGold}));
         // The caption inside the buy button shows a locked item's cost.
-        Button* buy = kit::UiButton(w, "buyButtons" + n, screen, std::to_string(prices[i]), kCentre,
-                                    {x, -190}, {300, 90}, kButtonGreen);
+        Button* buy = kit::UiButton(w, "buyButtons" + n, screen,
+                                    {.caption = std::to_string(prices[i]),
+                                     .anchor = kCentre,
+                                     .position = {x, -190},
+                                     .size = {300, 90},
+                                     .face = kButtonGreen});
         shop.buyButtons.push_back(buy);
-        Button* select =
-            kit::UiButton(w, "selectButtons" + n, screen, "Select", kCentre, {x, -190}, {300, 90});
+        Button* select = kit::UiButton(
+            w, "selectButtons" + n, screen,
+            {.caption = "Select", .anchor = kCentre, .position = {x, -190}, .size = {300, 90}});
         Hide(select->object());
         shop.selectButtons.push_back(select);
         shop.objectCosts.push_back(prices[i]);
@@ -88,19 +109,37 @@ void BuildShop(World& w, SceneObject* panel) {
     shop->myclip = {AudioClip("ShopOpen", 0.6f), AudioClip("ShopTab", 0.3f),
                     AudioClip("CashRegister", 0.9f)};
 
-    kit::Label(w, "Title", panel, "Tool shop", kTopLeft, {220, -60}, {400, 70}, 46);
-    kit::Label(w, "ScoreGame", panel, "0", kTopRight, {-330, -60}, {300, 70}, 44, kGold)
+    kit::Label(w, "Title", panel,
+               {.text = "Tool shop",
+                .anchor = kTopLeft,
+                .position = {220, -60},
+                .size = {400, 70},
+                .fontSize = 46});
+    kit::Label(w, "ScoreGame", panel,
+               {.text = "0",
+                .anchor = kTopRight,
+                .position = {-330, -60},
+                .size = {300, 70},
+                .fontSize = 44,
+                .color = kGold})
         ->object()
         ->AddComponent<ScoreGame>();
-    Button* close =
-        kit::UiButton(w, "Close", panel, "X", kTopRight, {-80, -60}, {100, 90}, kButtonRed);
+    Button* close = kit::UiButton(w, "Close", panel,
+                                  {.caption = "X",
+                                   .anchor = kTopRight,
+                                   .position = {-80, -60},
+                                   .size = {100, 90},
+                                   .face = kButtonRed});
     kit::HideOnClick(close, panel);
 
     const char* tabs[3] = {"Shovels", "Drills", "Cash"};
     for (int i = 0; i < 3; ++i) {
-        Button* tab =
-            kit::UiButton(w, "TopScreens" + std::to_string(i), panel, tabs[i], kTop,
-                          {-260.f + 260.f * static_cast<float>(i), -60}, {240, 80}, Color::White());
+        Button* tab = kit::UiButton(w, "TopScreens" + std::to_string(i), panel,
+                                    {.caption = tabs[i],
+                                     .anchor = kTop,
+                                     .position = {-260.f + 260.f * static_cast<float>(i), -60},
+                                     .size = {240, 80},
+                                     .face = Color::White()});
         if (Text* caption = kit::Caption(*tab)) caption->color = Color{0.1f, 0.1f, 0.12f, 1};
         tab->onClick.Bind(shop, "SelectItemShop", i);
         shop->TopScreens.push_back(tab);
@@ -114,8 +153,12 @@ void BuildShop(World& w, SceneObject* panel) {
     ItemList(w, drills, *drills->AddComponent<DrillShop>(), kDrillNames, kDrillPrices, kDrillCount);
 
     SceneObject* money = Screen(w, "ShopScreens2", panel, {1440, 760}, false);
-    kit::Label(w, "Text", money, "Not enough cash. Watch a video for more:", kCentre, {0, 200},
-               {1200, 60}, 36);
+    kit::Label(w, "Text", money,
+               {.text = "Not enough cash. Watch a video for more:",
+                .anchor = kCentre,
+                .position = {0, 200},
+                .size = {1200, 60},
+                .fontSize = 36});
     struct Offer {
         const char* name;
         const char* caption;
@@ -128,8 +171,12 @@ void BuildShop(World& w, SceneObject* panel) {
     };
     float x = -420;
     for (const Offer& o : offers) {
-        Button* b =
-            kit::UiButton(w, o.name, money, o.caption, kCentre, {x, 0}, {360, 120}, kButtonGreen);
+        Button* b = kit::UiButton(w, o.name, money,
+                                  {.caption = o.caption,
+                                   .anchor = kCentre,
+                                   .position = {x, 0},
+                                   .size = {360, 120},
+                                   .face = kButtonGreen});
         b->onClick.BindByType(kRewardedAds, o.grant);
         x += 420;
     }
@@ -140,8 +187,12 @@ void BuildShop(World& w, SceneObject* panel) {
 
 Button* PhoneButton(World& w, std::string name, SceneObject* screen, std::string caption, int row,
                     Color face = kButtonBlue) {
-    return kit::UiButton(w, std::move(name), screen, std::move(caption), kTop,
-                         {0, -60.f - 115.f * static_cast<float>(row)}, {400, 95}, face);
+    return kit::UiButton(w, std::move(name), screen,
+                         {.caption = std::move(caption),
+                          .anchor = kTop,
+                          .position = {0, -60.f - 115.f * static_cast<float>(row)},
+                          .size = {400, 95},
+                          .face = face});
 }
 
 void BuildPhone(World& w, SceneObject* phone) {
@@ -165,7 +216,9 @@ void BuildPhone(World& w, SceneObject* phone) {
 
     const Vec2 screenSize{480, 800};
     SceneObject* home = Screen(w, "Screens0", phone, screenSize, true);
-    kit::Label(w, "Title", home, "Phone", kTop, {0, 0}, {440, 60}, 40);
+    kit::Label(
+        w, "Title", home,
+        {.text = "Phone", .anchor = kTop, .position = {0, 0}, .size = {440, 60}, .fontSize = 40});
     mobile->Screens.push_back(home);
     const char* const sections[3] = {"Chapters", "Shovels", "Drills"};
     for (int i = 0; i < 3; ++i)
@@ -190,7 +243,12 @@ void BuildPhone(World& w, SceneObject* phone) {
         // Screens 2 and 3 (shovels, drills) also choose the kind of digging tool.
         SceneObject* screen =
             Screen(w, "Screens" + std::to_string(s + 1), phone, screenSize, false);
-        kit::Label(w, "Title", screen, l.title, kTop, {0, 0}, {440, 60}, 40);
+        kit::Label(w, "Title", screen,
+                   {.text = l.title,
+                    .anchor = kTop,
+                    .position = {0, 0},
+                    .size = {440, 60},
+                    .fontSize = 40});
         for (int i = 0; i < l.count; ++i) {
             Button* b = PhoneButton(w, l.entry + std::to_string(i), screen,
                                     std::string(l.names[i]) + " (video)", i + 1, kButtonGreen);
@@ -201,8 +259,12 @@ void BuildPhone(World& w, SceneObject* phone) {
             ->onClick.Bind(mobile, "SelectItem", 0);
         mobile->Screens.push_back(screen);
     }
-    Button* close =
-        kit::UiButton(w, "ClosePhone", phone, "Close", kBottom, {0, 60}, {300, 80}, kButtonRed);
+    Button* close = kit::UiButton(w, "ClosePhone", phone,
+                                  {.caption = "Close",
+                                   .anchor = kBottom,
+                                   .position = {0, 60},
+                                   .size = {300, 80},
+                                   .face = kButtonRed});
     close->onClick.Bind(mobile, "ClosePhone");
 }
 
@@ -215,40 +277,78 @@ void BuildToolScreen(World& w, SceneObject* host) {
     body->color = kPanel;
     auto* tools = host->AddComponent<ToolSelectionManager>();
 
-    kit::Label(w, "Title", host, "Choose your tool", kTop, {0, -60}, {800, 70}, 46);
-    tools->cashText =
-        kit::Label(w, "cashText", host, "0", kTopLeft, {200, -60}, {300, 60}, 40, kGold);
-    Button* close =
-        kit::UiButton(w, "Close", host, "X", kTopRight, {-80, -60}, {100, 90}, kButtonRed);
+    kit::Label(w, "Title", host,
+               {.text = "Choose your tool",
+                .anchor = kTop,
+                .position = {0, -60},
+                .size = {800, 70},
+                .fontSize = 46});
+    tools->cashText = kit::Label(w, "cashText", host,
+                                 {.text = "0",
+                                  .anchor = kTopLeft,
+                                  .position = {200, -60},
+                                  .size = {300, 60},
+                                  .fontSize = 40,
+                                  .color = kGold});
+    Button* close = kit::UiButton(w, "Close", host,
+                                  {.caption = "X",
+                                   .anchor = kTopRight,
+                                   .position = {-80, -60},
+                                   .size = {100, 90},
+                                   .face = kButtonRed});
     kit::HideOnClick(close, host);
 
-    Image* shelf = kit::Panel(w, "Toolparent", host, kCentre, {0, 60}, {560, 400}, kClear);
+    Image* shelf =
+        kit::Panel(w, "Toolparent", host,
+                   {.anchor = kCentre, .position = {0, 60}, .size = {560, 400}, .color = kClear});
     shelf->raycastTarget = false;
     tools->Toolparent = shelf->object();
     for (int i = 0; i < kToolCount; ++i) {
-        Image* model = kit::Picture(w, "toolModels" + std::to_string(i), shelf->object(), kCentre,
-                                    {}, {360, 360}, "tool_" + std::to_string(i));
-        kit::Label(w, "Name", model->object(), kToolNames[i], kBottom, {0, -10}, {360, 50}, 34);
+        Image* model = kit::Picture(
+            w, "toolModels" + std::to_string(i), shelf->object(),
+            {.anchor = kCentre, .size = {360, 360}, .sprite = "tool_" + std::to_string(i)});
+        kit::Label(w, "Name", model->object(),
+                   {.text = kToolNames[i],
+                    .anchor = kBottom,
+                    .position = {0, -10},
+                    .size = {360, 50},
+                    .fontSize = 34});
         Hide(model->object());
         tools->toolModels.push_back(model->object());
         tools->prices.push_back(kToolPrices[i]);
     }
-    kit::UiButton(w, "PreviousTool", host, "<", kLeft, {120, 60}, {120, 160})
+    kit::UiButton(w, "PreviousTool", host,
+                  {.caption = "<", .anchor = kLeft, .position = {120, 60}, .size = {120, 160}})
         ->onClick.Bind(tools, "PreviousTool");
-    kit::UiButton(w, "NextTool", host, ">", kRight, {-120, 60}, {120, 160})
+    kit::UiButton(w, "NextTool", host,
+                  {.caption = ">", .anchor = kRight, .position = {-120, 60}, .size = {120, 160}})
         ->onClick.Bind(tools, "NextTool");
 
-    tools->priceText =
-        kit::Label(w, "priceText", host, "0", kBottom, {-380, 200}, {240, 60}, 40, kGold);
-    Button* buy =
-        kit::UiButton(w, "buyButton", host, "Buy", kBottom, {0, 190}, {300, 100}, kButtonGreen);
+    tools->priceText = kit::Label(w, "priceText", host,
+                                  {.text = "0",
+                                   .anchor = kBottom,
+                                   .position = {-380, 200},
+                                   .size = {240, 60},
+                                   .fontSize = 40,
+                                   .color = kGold});
+    Button* buy = kit::UiButton(w, "buyButton", host,
+                                {.caption = "Buy",
+                                 .anchor = kBottom,
+                                 .position = {0, 190},
+                                 .size = {300, 100},
+                                 .face = kButtonGreen});
     buy->onClick.Bind(tools, "BuyTool");
     tools->buyButton = buy->object();
-    Button* select =
-        kit::UiButton(w, "selectButton", host, "Select", kBottom, {0, 190}, {300, 100});
+    Button* select = kit::UiButton(
+        w, "selectButton", host,
+        {.caption = "Select", .anchor = kBottom, .position = {0, 190}, .size = {300, 100}});
     select->onClick.Bind(tools, "SelectTool");
     tools->selectButton = select->object();
-    kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {360, 190}, {300, 100})
+    kit::UiButton(w, "WatchUnlock", host,
+                  {.caption = "Try it (video)",
+                   .anchor = kBottom,
+                   .position = {360, 190},
+                   .size = {300, 100}})
         ->onClick.Bind(tools, "WatchUnlock");
 
     tools->lowCashText = kit::LowCashNotice(w, "lowCashText", host);
@@ -264,13 +364,19 @@ void ExtendDigScene(const DigSceneParts& parts) {
     // The phone and the tool screen open from the control layer.
     if (parts.hud) {
         if (parts.phone) {
-            Button* open = kit::UiButton(w, "PhoneButton", parts.hud, "Phone", kTopRight,
-                                         {-80, -190}, {100, 100});
+            Button* open = kit::UiButton(w, "PhoneButton", parts.hud,
+                                         {.caption = "Phone",
+                                          .anchor = kTopRight,
+                                          .position = {-80, -190},
+                                          .size = {100, 100}});
             kit::ShowOnClick(open, parts.phone);
         }
         if (parts.toolScreen) {
-            Button* open = kit::UiButton(w, "ToolScreenButton", parts.hud, "Kit", kTopRight,
-                                         {-200, -190}, {100, 100});
+            Button* open = kit::UiButton(w, "ToolScreenButton", parts.hud,
+                                         {.caption = "Kit",
+                                          .anchor = kTopRight,
+                                          .position = {-200, -190},
+                                          .size = {100, 100}});
             kit::ShowOnClick(open, parts.toolScreen);
         }
     }

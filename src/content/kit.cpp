@@ -125,45 +125,45 @@ W* AddWidget(World& world, std::string name, SceneObject* parent, Vec2 anchor, V
 }
 }  // namespace
 
-Image* Panel(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
-             Vec2 size, Color color, bool shown) {
-    auto* image = AddWidget<Image>(world, std::move(name), parent, anchor, position, size);
-    image->color = color;
-    if (!shown) image->object()->SetActive(false);
+Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef& def) {
+    auto* image =
+        AddWidget<Image>(world, std::move(name), parent, def.anchor, def.position, def.size);
+    image->color = def.color;
+    if (!def.shown) image->object()->SetActive(false);
     return image;
 }
 
-Image* Picture(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
-               Vec2 size, std::string sprite, Color color) {
-    auto* image = AddWidget<Image>(world, std::move(name), parent, anchor, position, size);
-    image->sprite.name = std::move(sprite);
-    image->color = color;
+Image* Picture(World& world, std::string name, SceneObject* parent, const PictureDef& def) {
+    auto* image =
+        AddWidget<Image>(world, std::move(name), parent, def.anchor, def.position, def.size);
+    image->sprite.name = def.sprite;
+    image->color = def.color;
     image->raycastTarget = false;
     return image;
 }
 
-Text* Label(World& world, std::string name, SceneObject* parent, std::string text, Vec2 anchor,
-            Vec2 position, Vec2 size, int fontSize, Color color) {
-    auto* label = AddWidget<Text>(world, std::move(name), parent, anchor, position, size);
-    label->text = std::move(text);
-    label->fontSize = fontSize;
-    label->color = color;
+Text* Label(World& world, std::string name, SceneObject* parent, const LabelDef& def) {
+    auto* label =
+        AddWidget<Text>(world, std::move(name), parent, def.anchor, def.position, def.size);
+    label->text = def.text;
+    label->fontSize = def.fontSize;
+    label->color = def.color;
     label->alignment = TextAnchor::MiddleCenter;
     label->raycastTarget = false;
     return label;
 }
 
-Button* UiButton(World& world, std::string name, SceneObject* parent, std::string caption,
-                 Vec2 anchor, Vec2 position, Vec2 size, Color face) {
-    auto* button = AddWidget<Button>(world, std::move(name), parent, anchor, position, size);
+Button* UiButton(World& world, std::string name, SceneObject* parent, const ButtonDef& def) {
+    auto* button =
+        AddWidget<Button>(world, std::move(name), parent, def.anchor, def.position, def.size);
     SceneObject* o = button->object();
     auto* image = o->AddComponent<Image>();
-    image->color = face;
-    image->anchor = anchor;
-    image->anchoredPosition = position;
-    image->size = size;
+    image->color = def.face;
+    image->anchor = def.anchor;
+    image->anchoredPosition = def.position;
+    image->size = def.size;
     image->raycastTarget = false;  // the button takes the press
-    Label(world, "Text", o, std::move(caption), {0.5f, 0.5f}, {}, size, 30);
+    Label(world, "Text", o, {.text = def.caption, .size = def.size, .fontSize = 30});
     return button;
 }
 
@@ -181,14 +181,22 @@ SceneObject* SelfHiding(SceneObject* o) {
 }  // namespace
 
 SceneObject* LowCashNotice(World& world, std::string name, SceneObject* parent) {
-    return SelfHiding(Label(world, std::move(name), parent, "Not enough cash", {0.5f, 0},
-                            {0, 90}, {600, 60}, 34, Color{1, 0.4f, 0.3f, 1})
+    return SelfHiding(Label(world, std::move(name), parent,
+                            {.text = "Not enough cash",
+                             .anchor = anchors::kBottom,
+                             .position = {0, 90},
+                             .size = {600, 60},
+                             .fontSize = 34,
+                             .color = Color{1, 0.4f, 0.3f, 1}})
                           ->object());
 }
 
 SceneObject* PurchaseSparkle(World& world, std::string name, SceneObject* parent, Vec2 size) {
-    return SelfHiding(Picture(world, std::move(name), parent, {0.5f, 0.5f}, {0, 60}, size,
-                              "sparkles", Color{1, 1, 0.6f, 0.8f})
+    return SelfHiding(Picture(world, std::move(name), parent,
+                              {.position = {0, 60},
+                               .size = size,
+                               .sprite = "sparkles",
+                               .color = Color{1, 1, 0.6f, 0.8f}})
                           ->object());
 }
 

@@ -94,19 +94,52 @@ void SetLayerRecursive(SceneObject& object, int layer);
 // A user-interface layer (a Canvas) filling the screen.
 SceneObject* UiLayer(World& world, std::string name, SceneObject* parent = nullptr,
                      int sortingOrder = 0);
-// A coloured rectangle hanging from `anchor` of its parent (0..1 each), `position` away.
-Image* Panel(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
-             Vec2 size, Color color, bool shown = true);
-// A picture; the same as a panel but meant for sprites and fill bars.
-Image* Picture(World& world, std::string name, SceneObject* parent, Vec2 anchor, Vec2 position,
-               Vec2 size, std::string sprite, Color color = Color::White());
-Text* Label(World& world, std::string name, SceneObject* parent, std::string text, Vec2 anchor,
-            Vec2 position, Vec2 size, int fontSize = 32, Color color = Color::White());
+// The user-interface builders take the object's name and parent, then a definition of the
+// widget (designated initialisers: state only what differs from the defaults). A widget hangs
+// from `anchor` of its parent (0..1 each), `position` away, `size` big.
+
+// A coloured rectangle.
+struct PanelDef {
+    Vec2 anchor = anchors::kCentre;
+    Vec2 position{};
+    Vec2 size{100, 100};
+    Color color = Color::White();
+    bool shown = true;
+};
+Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef& def);
+
+// A picture; the same as a panel but meant for sprites and fill bars, and it lets presses
+// through.
+struct PictureDef {
+    Vec2 anchor = anchors::kCentre;
+    Vec2 position{};
+    Vec2 size{100, 100};
+    std::string sprite;
+    Color color = Color::White();
+};
+Image* Picture(World& world, std::string name, SceneObject* parent, const PictureDef& def);
+
+// Centred text.
+struct LabelDef {
+    std::string text;
+    Vec2 anchor = anchors::kCentre;
+    Vec2 position{};
+    Vec2 size{300, 60};
+    int fontSize = 32;
+    Color color = Color::White();
+};
+Text* Label(World& world, std::string name, SceneObject* parent, const LabelDef& def);
+
 // A button with a face (an Image on the same object) and a caption child "Text". Bind what
 // it calls through its onClick event, or with the helpers below.
-Button* UiButton(World& world, std::string name, SceneObject* parent, std::string caption,
-                 Vec2 anchor, Vec2 position, Vec2 size = {260, 90},
-                 Color face = palette::kButtonBlue);
+struct ButtonDef {
+    std::string caption;
+    Vec2 anchor = anchors::kCentre;
+    Vec2 position{};
+    Vec2 size{260, 90};
+    Color face = palette::kButtonBlue;
+};
+Button* UiButton(World& world, std::string name, SceneObject* parent, const ButtonDef& def);
 
 // The caption child of a kit button.
 Text* Caption(const Button& button);

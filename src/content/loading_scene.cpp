@@ -29,19 +29,41 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
     cam->AddComponent<Camera>()->backgroundColor = Color{0.03f, 0.03f, 0.05f, 1};
 
     SceneObject* layer = kit::UiLayer(w, "LoadingCanvas");
-    Image* screen = kit::Panel(w, "Background", layer, kCentre, {}, {kCanvasWidth, kCanvasHeight},
-                               Color{0.05f, 0.05f, 0.08f, 1});
+    Image* screen = kit::Panel(w, "Background", layer,
+                               {.anchor = kCentre,
+                                .size = {kCanvasWidth, kCanvasHeight},
+                                .color = Color{0.05f, 0.05f, 0.08f, 1}});
     SceneObject* o = screen->object();
-    kit::Label(w, "Title", o, "CELLBREAK", kCentre, {0, 380}, {1000, 120}, 84, kGold);
-    kit::Panel(w, "SliderBack", o, kBottom, {0, 220}, {1200, 46}, Color{0.2f, 0.2f, 0.24f, 1});
-    Image* bar = kit::Picture(w, "SliderBar", o, kBottom, {0, 220}, {1190, 36}, "bar",
-                              Color{0.95f, 0.5f, 0.1f, 1});
+    kit::Label(w, "Title", o,
+               {.text = "CELLBREAK",
+                .anchor = kCentre,
+                .position = {0, 380},
+                .size = {1000, 120},
+                .fontSize = 84,
+                .color = kGold});
+    kit::Panel(w, "SliderBack", o,
+               {.anchor = kBottom,
+                .position = {0, 220},
+                .size = {1200, 46},
+                .color = Color{0.2f, 0.2f, 0.24f, 1}});
+    Image* bar = kit::Picture(w, "SliderBar", o,
+                              {.anchor = kBottom,
+                               .position = {0, 220},
+                               .size = {1190, 36},
+                               .sprite = "bar",
+                               .color = Color{0.95f, 0.5f, 0.1f, 1}});
     bar->type = ImageType::Filled;
     bar->fillMethod = FillMethod::Horizontal;
     bar->SetFillAmount(0);
-    Text* percent =
-        kit::Label(w, "loadingText", o, "<size=40>0%</size>", kBottom, {0, 150}, {400, 70}, 40);
-    kit::Label(w, "Tip", o, kTip, kBottom, {0, 70}, {1600, 50}, 28);
+    Text* percent = kit::Label(w, "loadingText", o,
+                               {.text = "<size=40>0%</size>",
+                                .anchor = kBottom,
+                                .position = {0, 150},
+                                .size = {400, 70},
+                                .fontSize = 40});
+    kit::Label(
+        w, "Tip", o,
+        {.text = kTip, .anchor = kBottom, .position = {0, 70}, .size = {1600, 50}, .fontSize = 28});
 
     auto* loading = o->AddComponent<Loading>();
     loading->SliderBar = bar;

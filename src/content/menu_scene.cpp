@@ -66,16 +66,26 @@ struct MenuBuild {
 Button* CommandButton(MenuBuild& m, const char* command, SceneObject* parent, std::string caption,
                       Vec2 anchor, Vec2 position, Vec2 size = {360, 90},
                       Color face = Color{0.2f, 0.45f, 0.75f, 1}) {
-    Button* b =
-        kit::UiButton(m.world, command, parent, std::move(caption), anchor, position, size, face);
+    Button* b = kit::UiButton(m.world, command, parent,
+                              {.caption = std::move(caption),
+                               .anchor = anchor,
+                               .position = position,
+                               .size = size,
+                               .face = face});
     b->onClick.Bind(m.menu, "Functions", std::string(command));
     return b;
 }
 
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(MenuBuild& m, std::string name, const char* title, Vec2 size = {1000, 760}) {
-    Image* panel = kit::Panel(m.world, std::move(name), m.canvas, kCentre, {}, size, kPanel, false);
-    kit::Label(m.world, "Title", panel->object(), title, kTop, {0, -60}, {size.x - 60, 80}, 46);
+    Image* panel = kit::Panel(m.world, std::move(name), m.canvas,
+                              {.anchor = kCentre, .size = size, .color = kPanel, .shown = false});
+    kit::Label(m.world, "Title", panel->object(),
+               {.text = title,
+                .anchor = kTop,
+                .position = {0, -60},
+                .size = {size.x - 60, 80},
+                .fontSize = 46});
     return panel->object();
 }
 
@@ -167,18 +177,38 @@ void BuildStage(MenuBuild& m) {
 
 void BuildMainScreen(MenuBuild& m) {
     World& w = m.world;
-    Image* banner = kit::Panel(w, "MainScreen", m.canvas, kTop, {0, -110}, {1100, 170}, kPanel);
-    kit::Label(w, "Title", banner->object(), "CELLBREAK", kCentre, {0, 20}, {1000, 100}, 84, kGold);
-    kit::Label(w, "Subtitle", banner->object(), "Dig your way out", kBottom, {0, 30}, {1000, 40},
-               30);
+    Image* banner =
+        kit::Panel(w, "MainScreen", m.canvas,
+                   {.anchor = kTop, .position = {0, -110}, .size = {1100, 170}, .color = kPanel});
+    kit::Label(w, "Title", banner->object(),
+               {.text = "CELLBREAK",
+                .anchor = kCentre,
+                .position = {0, 20},
+                .size = {1000, 100},
+                .fontSize = 84,
+                .color = kGold});
+    kit::Label(w, "Subtitle", banner->object(),
+               {.text = "Dig your way out",
+                .anchor = kBottom,
+                .position = {0, 30},
+                .size = {1000, 40},
+                .fontSize = 30});
     m.menu->MainScreen = banner->object();
 
     // Cash, always in view.
-    kit::Label(w, "ScoreGame", m.canvas, "0", kTopRight, {-180, -60}, {300, 70}, 44, kGold)
+    kit::Label(w, "ScoreGame", m.canvas,
+               {.text = "0",
+                .anchor = kTopRight,
+                .position = {-180, -60},
+                .size = {300, 70},
+                .fontSize = 44,
+                .color = kGold})
         ->object()
         ->AddComponent<ScoreGame>();
 
-    Image* column = kit::Panel(w, "MainMenupanel", m.canvas, kLeft, {300, -60}, {440, 820}, kClear);
+    Image* column =
+        kit::Panel(w, "MainMenupanel", m.canvas,
+                   {.anchor = kLeft, .position = {300, -60}, .size = {440, 820}, .color = kClear});
     column->raycastTarget = false;  // a holder: presses go to its buttons
     SceneObject* main = column->object();
     // Hidden again on every visit after the player left the dig game for the selection screen.
@@ -186,7 +216,9 @@ void BuildMainScreen(MenuBuild& m) {
     m.menu->MainMenupanel = main;
     CommandButton(m, "Playbtn", main, "Play", kTop, {0, -60}, {380, 110}, kButtonGreen);
     CommandButton(m, "PlaybtnSelection", main, "Prisoners", kTop, {0, -185});
-    Button* levels = kit::UiButton(w, "Levelbtn", main, "Levels", kTop, {0, -290}, {360, 90});
+    Button* levels = kit::UiButton(
+        w, "Levelbtn", main,
+        {.caption = "Levels", .anchor = kTop, .position = {0, -290}, .size = {360, 90}});
     CommandButton(m, "Setting", main, "Settings", kTop, {0, -395});
     CommandButton(m, "Exit", main, "Exit", kTop, {0, -500}, {360, 90}, kButtonRed);
     CommandButton(m, "Rateus", main, "Rate us", kBottom, {-110, 150}, {200, 70}, kButtonGrey);
@@ -207,8 +239,10 @@ void BuildModePanel(MenuBuild& m) {
         const float x = (i % 2 == 0) ? -220.f : 220.f;
         const float y = (i < 2) ? 60.f : -80.f;
         Button* b = kit::UiButton(m.world, "Mode" + std::to_string(i), panel,
-                                  std::to_string(i + 1) + ". " + kChapterNames[i], kCentre, {x, y},
-                                  {400, 110});
+                                  {.caption = std::to_string(i + 1) + ". " + kChapterNames[i],
+                                   .anchor = kCentre,
+                                   .position = {x, y},
+                                   .size = {400, 110}});
         b->onClick.Bind(m.menu, "ModeSelection", i);
     }
     CommandButton(m, "ModeBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
@@ -229,10 +263,19 @@ Button* LevelButton(MenuBuild& m, SceneObject* parent, int index, Vec2 position)
     faceImage->size = kSize;
     faceImage->color = Color{0.2f, 0.45f, 0.75f, 1};
     faceImage->raycastTarget = false;
-    SceneObject* marker =
-        kit::Picture(w, "Marker", o, kTopRight, {-24, -24}, {40, 40}, "tick", kGold)->object();
+    SceneObject* marker = kit::Picture(w, "Marker", o,
+                                       {.anchor = kTopRight,
+                                        .position = {-24, -24},
+                                        .size = {40, 40},
+                                        .sprite = "tick",
+                                        .color = kGold})
+                              ->object();
     Hide(marker);
-    kit::Label(w, "Text", o, "Level " + std::to_string(index + 1), kCentre, {}, kSize, 32);
+    kit::Label(w, "Text", o,
+               {.text = "Level " + std::to_string(index + 1),
+                .anchor = kCentre,
+                .size = kSize,
+                .fontSize = 32});
     button->onClick.Bind(m.menu, "LevelSelection", index);
     return button;
 }
@@ -249,11 +292,16 @@ void BuildLevelPanel(MenuBuild& m) {
 
     // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
     // the prisoner selection.
-    Image* next =
-        kit::Panel(w, "PlayerSelection", m.canvas, kBottom, {0, 120}, {700, 150}, kPanel, false);
+    Image* next = kit::Panel(w, "PlayerSelection", m.canvas,
+                             {.anchor = kBottom,
+                              .position = {0, 120},
+                              .size = {700, 150},
+                              .color = kPanel,
+                              .shown = false});
     m.menu->PlayerSelection = next->object();
-    Button* go = kit::UiButton(w, "Continue", next->object(), "Continue", kCentre, {}, {360, 100},
-                               kButtonGreen);
+    Button* go = kit::UiButton(
+        w, "Continue", next->object(),
+        {.caption = "Continue", .anchor = kCentre, .size = {360, 100}, .face = kButtonGreen});
     kit::HideOnClick(go, panel);
     kit::HideOnClick(go, next->object());
     kit::HideOnClick(go, m.menu->Players.get());
@@ -283,7 +331,10 @@ void BuildSettings(MenuBuild& m) {
     for (const ToggleFaces& t : toggles) {
         for (int face = 0; face < 2; ++face) {
             Button* b = kit::UiButton(w, std::string(t.field) + std::to_string(face), panel,
-                                      t.captions[face], kCentre, {0, y}, {420, 100});
+                                      {.caption = t.captions[face],
+                                       .anchor = kCentre,
+                                       .position = {0, y},
+                                       .size = {420, 100}});
             b->onClick.Bind(m.menu, "Functions", std::string(t.commands[face]));
             if (face == 1) Hide(b->object());
             (m.menu->*t.list).push_back(b->object());
@@ -296,8 +347,12 @@ void BuildSettings(MenuBuild& m) {
 void BuildExit(MenuBuild& m) {
     SceneObject* panel = Dialog(m, "Exitpanel", "Leave the prison?", {900, 480});
     m.menu->Exitpanel = panel;
-    kit::Label(m.world, "Text", panel, "The tunnel will wait for you.", kCentre, {0, 20}, {800, 60},
-               32);
+    kit::Label(m.world, "Text", panel,
+               {.text = "The tunnel will wait for you.",
+                .anchor = kCentre,
+                .position = {0, 20},
+                .size = {800, 60},
+                .fontSize = 32});
     CommandButton(m, "QuitYes", panel, "Quit", kBottom, {-190, 90}, {320, 90}, kButtonRed);
     CommandButton(m, "QuitNo", panel, "Stay", kBottom, {190, 90}, {320, 90}, kButtonGreen);
 }
@@ -307,49 +362,92 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     SelectionManager* s = m.selection;
     m.menu->CharacterSelectionPanel = host;
 
-    Button* prev = kit::UiButton(w, "PreviousDoll", host, "<", kLeft, {520, 0}, {120, 160});
+    Button* prev =
+        kit::UiButton(w, "PreviousDoll", host,
+                      {.caption = "<", .anchor = kLeft, .position = {520, 0}, .size = {120, 160}});
     prev->onClick.Bind(s, "PreviousDoll");
-    Button* next = kit::UiButton(w, "NextDoll", host, ">", kRight, {-520, 0}, {120, 160});
+    Button* next = kit::UiButton(
+        w, "NextDoll", host,
+        {.caption = ">", .anchor = kRight, .position = {-520, 0}, .size = {120, 160}});
     next->onClick.Bind(s, "NextDoll");
 
     // Thumbnails: one press shows that prisoner.
     for (int i = 0; i < kPrisonerCount; ++i) {
-        Button* thumb =
-            kit::UiButton(w, "ClickModel" + std::to_string(i), host, kPrisonerNames[i], kBottom,
-                          {-390.f + 260.f * static_cast<float>(i), 300}, {240, 80}, kButtonGrey);
+        Button* thumb = kit::UiButton(w, "ClickModel" + std::to_string(i), host,
+                                      {.caption = kPrisonerNames[i],
+                                       .anchor = kBottom,
+                                       .position = {-390.f + 260.f * static_cast<float>(i), 300},
+                                       .size = {240, 80},
+                                       .face = kButtonGrey});
         thumb->onClick.Bind(s, "ClickModel", i);
     }
 
-    s->cash = kit::Label(w, "cash", host, "0", kTopLeft, {220, -200}, {360, 60}, 40, kGold);
-    kit::Label(w, "PriceLabel", host, "Price", kBottom, {-420, 200}, {200, 50}, 30);
-    s->CashRequired =
-        kit::Label(w, "CashRequired", host, "0", kBottom, {-250, 200}, {200, 60}, 40, kGold);
+    s->cash = kit::Label(w, "cash", host,
+                         {.text = "0",
+                          .anchor = kTopLeft,
+                          .position = {220, -200},
+                          .size = {360, 60},
+                          .fontSize = 40,
+                          .color = kGold});
+    kit::Label(w, "PriceLabel", host,
+               {.text = "Price",
+                .anchor = kBottom,
+                .position = {-420, 200},
+                .size = {200, 50},
+                .fontSize = 30});
+    s->CashRequired = kit::Label(w, "CashRequired", host,
+                                 {.text = "0",
+                                  .anchor = kBottom,
+                                  .position = {-250, 200},
+                                  .size = {200, 60},
+                                  .fontSize = 40,
+                                  .color = kGold});
 
-    Button* buy =
-        kit::UiButton(w, "CarsBuy", host, "Buy", kBottom, {0, 180}, {300, 100}, kButtonGreen);
+    Button* buy = kit::UiButton(w, "CarsBuy", host,
+                                {.caption = "Buy",
+                                 .anchor = kBottom,
+                                 .position = {0, 180},
+                                 .size = {300, 100},
+                                 .face = kButtonGreen});
     buy->onClick.Bind(s, "BuyDoll");
     s->CarsBuy = buy->object();
-    Button* select =
-        kit::UiButton(w, "Selectbtn", host, "Select", kBottom, {0, 180}, {300, 100}, kButtonGreen);
+    Button* select = kit::UiButton(w, "Selectbtn", host,
+                                   {.caption = "Select",
+                                    .anchor = kBottom,
+                                    .position = {0, 180},
+                                    .size = {300, 100},
+                                    .face = kButtonGreen});
     select->onClick.Bind(s, "DollSelect");
     s->Selectbtn = select->object();
-    Button* watch =
-        kit::UiButton(w, "WatchUnlock", host, "Try it (video)", kBottom, {330, 180}, {300, 100});
+    Button* watch = kit::UiButton(w, "WatchUnlock", host,
+                                  {.caption = "Try it (video)",
+                                   .anchor = kBottom,
+                                   .position = {330, 180},
+                                   .size = {300, 100}});
     watch->onClick.Bind(s, "WatchUnlock");
 
-    Button* back = kit::UiButton(w, "CharacterBack", host, "Back", kTopLeft, {140, -80}, {220, 90},
-                                 kButtonGrey);
+    Button* back = kit::UiButton(w, "CharacterBack", host,
+                                 {.caption = "Back",
+                                  .anchor = kTopLeft,
+                                  .position = {140, -80},
+                                  .size = {220, 90},
+                                  .face = kButtonGrey});
     back->onClick.Bind(m.menu, "Functions", std::string("CharacterBack"));
 
     s->LowCashText = kit::LowCashNotice(w, "LowCashText", host);
     s->PurchaseParticle = kit::PurchaseSparkle(w, "PurchaseParticle", host, {600, 500});
     s->loadingParticle =
-        kit::Picture(w, "loadingParticle", host, kTopRight, {-120, -200}, {80, 80}, "spinner")
+        kit::Picture(
+            w, "loadingParticle", host,
+            {.anchor = kTopRight, .position = {-120, -200}, .size = {80, 80}, .sprite = "spinner"})
             ->object();
     SceneObject* ads =
-        kit::Panel(w, "LoadingAds", host, kCentre, {}, {700, 200}, Color{0, 0, 0, 0.85f}, false)
+        kit::Panel(
+            w, "LoadingAds", host,
+            {.anchor = kCentre, .size = {700, 200}, .color = Color{0, 0, 0, 0.85f}, .shown = false})
             ->object();
-    kit::Label(w, "Text", ads, "Loading video...", kCentre, {}, {660, 80}, 40);
+    kit::Label(w, "Text", ads,
+               {.text = "Loading video...", .anchor = kCentre, .size = {660, 80}, .fontSize = 40});
     ads->AddComponent<AutoOff>()->time = 2.f;
     s->LoadingAds = ads;
 
@@ -366,16 +464,39 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
 
 void BuildItemSelection(MenuBuild& m) {
     World& w = m.world;
-    Image* panel =
-        kit::Panel(w, "ItemSelection", m.canvas, kRight, {-380, 0}, {640, 600}, kPanel, false);
+    Image* panel = kit::Panel(w, "ItemSelection", m.canvas,
+                              {.anchor = kRight,
+                               .position = {-380, 0},
+                               .size = {640, 600},
+                               .color = kPanel,
+                               .shown = false});
     SceneObject* o = panel->object();
-    kit::Label(w, "Title", o, "Ready to dig", kTop, {0, -60}, {600, 80}, 46);
-    kit::Label(w, "Text", o, "A shovel, an empty bag and a long night ahead.", kCentre, {0, 60},
-               {580, 120}, 30);
-    Button* play = kit::UiButton(w, "Play", o, "Play", kBottom, {0, 190}, {380, 110}, kButtonGreen);
+    kit::Label(w, "Title", o,
+               {.text = "Ready to dig",
+                .anchor = kTop,
+                .position = {0, -60},
+                .size = {600, 80},
+                .fontSize = 46});
+    kit::Label(w, "Text", o,
+               {.text = "A shovel, an empty bag and a long night ahead.",
+                .anchor = kCentre,
+                .position = {0, 60},
+                .size = {580, 120},
+                .fontSize = 30});
+    Button* play = kit::UiButton(w, "Play", o,
+                                 {.caption = "Play",
+                                  .anchor = kBottom,
+                                  .position = {0, 190},
+                                  .size = {380, 110},
+                                  .face = kButtonGreen});
     World* world = &w;
     play->onClick.AddListener([world] { world->LoadScene(kLoadSceneName); });
-    Button* back = kit::UiButton(w, "Back", o, "Back", kBottom, {0, 70}, {300, 80}, kButtonGrey);
+    Button* back = kit::UiButton(w, "Back", o,
+                                 {.caption = "Back",
+                                  .anchor = kBottom,
+                                  .position = {0, 70},
+                                  .size = {300, 80},
+                                  .face = kButtonGrey});
     kit::HideOnClick(back, o);
     kit::HideOnClick(back, m.selection->ItemParent.get());
     kit::ShowOnClick(back, m.selection->DollModel.get());
@@ -386,20 +507,41 @@ void BuildItemSelection(MenuBuild& m) {
 void BuildOverlay(MenuBuild& m) {
     World& w = m.world;
     SceneObject* layer = kit::UiLayer(w, "OverlayCanvas", nullptr, 10);
-    Image* cover = kit::Panel(w, "Loading", layer, kCentre, {}, {kCanvasWidth, kCanvasHeight},
-                              Color{0.03f, 0.03f, 0.05f, 1}, false);
+    Image* cover = kit::Panel(w, "Loading", layer,
+                              {.anchor = kCentre,
+                               .size = {kCanvasWidth, kCanvasHeight},
+                               .color = Color{0.03f, 0.03f, 0.05f, 1},
+                               .shown = false});
     SceneObject* o = cover->object();
-    kit::Label(w, "Title", o, "CELLBREAK", kCentre, {0, 160}, {1000, 120}, 84, kGold);
-    kit::Panel(w, "SliderBack", o, kCentre, {0, -120}, {1000, 44}, Color{0.2f, 0.2f, 0.24f, 1});
-    Image* bar = kit::Picture(w, "SliderBar", o, kCentre, {0, -120}, {990, 34}, "bar",
-                              Color{0.95f, 0.5f, 0.1f, 1});
+    kit::Label(w, "Title", o,
+               {.text = "CELLBREAK",
+                .anchor = kCentre,
+                .position = {0, 160},
+                .size = {1000, 120},
+                .fontSize = 84,
+                .color = kGold});
+    kit::Panel(w, "SliderBack", o,
+               {.anchor = kCentre,
+                .position = {0, -120},
+                .size = {1000, 44},
+                .color = Color{0.2f, 0.2f, 0.24f, 1}});
+    Image* bar = kit::Picture(w, "SliderBar", o,
+                              {.anchor = kCentre,
+                               .position = {0, -120},
+                               .size = {990, 34},
+                               .sprite = "bar",
+                               .color = Color{0.95f, 0.5f, 0.1f, 1}});
     bar->type = ImageType::Filled;
     bar->fillMethod = FillMethod::Horizontal;
     bar->SetFillAmount(0);
     auto* loading = o->AddComponent<Loading>();
     loading->SliderBar = bar;
-    loading->loadingText =
-        kit::Label(w, "loadingText", o, "<size=40>0%</size>", kCentre, {0, -200}, {400, 70}, 40);
+    loading->loadingText = kit::Label(w, "loadingText", o,
+                                      {.text = "<size=40>0%</size>",
+                                       .anchor = kCentre,
+                                       .position = {0, -200},
+                                       .size = {400, 70},
+                                       .fontSize = 40});
     loading->loading = o;
     // Panel mode: the menu sets it too when it is created; stated here so the overlay never
     // tries to load a scene of its own.
@@ -431,11 +573,19 @@ void BuildMenuScene(World& w, Scene& /*scene*/) {
 
     m.canvas = kit::UiLayer(w, "MenuCanvas", nullptr, 0);
     // The selection screen's behaviour sits on its panel, so each visit starts it afresh.
-    Image* selectionLayer = kit::Panel(w, "CharacterSelectionPanel", m.canvas, kCentre, {},
-                                       {kCanvasWidth, kCanvasHeight}, kClear, false);
+    Image* selectionLayer = kit::Panel(w, "CharacterSelectionPanel", m.canvas,
+                                       {.anchor = kCentre,
+                                        .size = {kCanvasWidth, kCanvasHeight},
+                                        .color = kClear,
+                                        .shown = false});
     selectionLayer->raycastTarget = false;  // the stage behind it stays in view
     SceneObject* selectionPanel = selectionLayer->object();
-    kit::Label(w, "Title", selectionPanel, "Choose your prisoner", kTop, {0, -70}, {900, 80}, 50);
+    kit::Label(w, "Title", selectionPanel,
+               {.text = "Choose your prisoner",
+                .anchor = kTop,
+                .position = {0, -70},
+                .size = {900, 80},
+                .fontSize = 50});
     m.selection = selectionPanel->AddComponent<SelectionManager>();
 
     BuildStage(m);
