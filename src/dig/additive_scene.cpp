@@ -1,6 +1,7 @@
 #include "dig/additive_scene.h"
 
 #include "foundation/pref_keys.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 
@@ -14,10 +15,8 @@ void AdditiveScene::Awake() { Instance = this; }
 
 void AdditiveScene::Start() {
     int chapter = prefs().GetInt(keys::SelectMode, 0);
-    if (chapter < 0 || chapter >= static_cast<int>(scenenames.size())) {
-        log().Warning("AdditiveScene: no chapter scene for chapter " + std::to_string(chapter));
-        return;
-    }
+    CB_FAIL_COND_MSG(chapter < 0 || chapter >= static_cast<int>(scenenames.size()), log(),
+                     "AdditiveScene: no chapter scene for chapter ", chapter);
     sceneToLoad = scenenames[chapter];
     StartRoutine(LoadSceneAdditively(sceneToLoad, setActive), "LoadSceneAdditively");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 
 namespace cb {
@@ -34,10 +35,8 @@ Routine CameraShake::ShakeRoutine(float amplitude) {
 void CameraShake::ShakeOp(const std::string& amplitude) {
     char* end = nullptr;
     float value = std::strtof(amplitude.c_str(), &end);
-    if (end == amplitude.c_str()) {
-        log().Warning("CameraShake: amplitude \"" + amplitude + "\" is not a number");
-        return;
-    }
+    CB_FAIL_COND_MSG(end == amplitude.c_str(), log(), "CameraShake: amplitude \"", amplitude,
+                     "\" is not a number");
     Shake(value);
 }
 

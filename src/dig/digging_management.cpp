@@ -13,6 +13,7 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/fx/outline.h"
 #include "platform/fx/renderers.h"
@@ -92,10 +93,7 @@ void DiggingManagement::OnEnable() {
 void DiggingManagement::Mydigger() {
     SceneObject* holder = world().Find("Terrain");
     Terrain* found = holder ? holder->GetComponent<Terrain>() : nullptr;
-    if (!found) {
-        log().Warning("No Terrain component on the object!");
-        return;
-    }
+    CB_FAIL_COND_MSG(!found, log(), "No Terrain component on the object!");
     myterain = found;
     log().Info("Terrain found and assigned!");
 }
@@ -107,10 +105,7 @@ void DiggingManagement::ToolCheck() {
     if (tooltype != keys::kToolTypeShovel && tooltype != keys::kToolTypeDrill) return;
     const int index = tooltype == keys::kToolTypeShovel ? 0 : 1;
     SceneObject* tool = index < static_cast<int>(Toolls.size()) ? Toolls[index].get() : nullptr;
-    if (!tool) {
-        log().Warning("DiggingManagement: no tool object for Tooltype " + std::to_string(tooltype));
-        return;
-    }
+    CB_FAIL_COND_MSG(!tool, log(), "DiggingManagement: no tool object for Tooltype ", tooltype);
     if (tooltype == keys::kToolTypeDrill) {
         // Only the chosen drill model is switched on; the others keep their state.
         const int model = prefs().GetInt(keys::SelectToolDrill, keys::kDigDefaultSelectToolDrill);
@@ -119,7 +114,7 @@ void DiggingManagement::ToolCheck() {
         if (chosen)
             chosen->SetActive(true);
         else
-            log().Warning("DiggingManagement: no drill model " + std::to_string(model));
+            Warn(log(), "DiggingManagement: no drill model ", model);
     }
     toolspec = ToolOn(tool);
 }
@@ -226,10 +221,7 @@ void DiggingManagement::_DigAction() {
         return;
     }
     ToolsProperties* spec = toolspec.get();
-    if (!spec) {
-        log().Warning("DiggingManagement: no tool in use; the stroke is skipped");
-        return;
-    }
+    CB_FAIL_COND_MSG(!spec, log(), "DiggingManagement: no tool in use; the stroke is skipped");
     SetToolBool("Active", true);
     gm->Healthvalue -= spec->Healthreduce;  // may go below 0; the next stroke is refused
     gm->HealthStatus();
@@ -317,7 +309,7 @@ void DiggingManagement::CollectNow() {
         if (auto* label = entry.sale.get())
             label->text = "$" + std::to_string(treasure->ObjectSalePrice);
     } else {
-        log().Warning("DiggingManagement: no inventory slot " + std::to_string(slot));
+        Warn(log(), "DiggingManagement: no inventory slot ", slot);
     }
     if (auto* panel = gm->InventoryPanel.get())
         if (auto* shown = panel->GetChild(slot)) shown->SetActive(true);

@@ -10,6 +10,7 @@
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
 #include "foundation/scene_refs.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
@@ -362,10 +363,8 @@ void GameManager::LayOutTools() {
         ShowAt(toolsRewardGP, static_cast<int>(i), true);
     }
     const int s = prefs().GetInt(keys::SelectedTool, 0);
-    if (!At(ToolsBed, s) || !At(ToolsHand, s)) {
-        log().Warning("GameManager: no tool model " + std::to_string(s));
-        return;
-    }
+    CB_FAIL_COND_MSG(!At(ToolsBed, s) || !At(ToolsHand, s), log(), "GameManager: no tool model ",
+                     s);
     ShowAt(Toolinhand ? ToolsHand : ToolsBed, s, true);
     // The tool already owned is not offered.
     ShowAt(toolsRewardGP, s, false);

@@ -8,6 +8,7 @@
 #include "foundation/scene_refs.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 
@@ -42,10 +43,8 @@ void MobileManagement::OnEnable() {
 }
 
 void MobileManagement::SelectItem(int value) {
-    if (value < 0 || value >= static_cast<int>(Screens.size())) {
-        log().Warning("MobileManagement: no screen " + std::to_string(value));
-        return;
-    }
+    CB_FAIL_COND_MSG(value < 0 || value >= static_cast<int>(Screens.size()), log(),
+                     "MobileManagement: no screen ", value);
     for (const auto& screen : Screens) Show(screen, false);
     Show(Screens[static_cast<size_t>(value)], true);
     if (value == kShovelScreen) prefs().SetInt(keys::Tooltype, keys::kToolTypeShovel);

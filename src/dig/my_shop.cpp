@@ -4,6 +4,7 @@
 
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -39,10 +40,8 @@ void MyShop::OnEnable() {
 }
 
 void MyShop::SelectItemShop(int value) {
-    if (value < 0 || value >= static_cast<int>(ShopScreens.size())) {
-        log().Warning("MyShop: no shop screen " + std::to_string(value));
-        return;
-    }
+    CB_FAIL_COND_MSG(value < 0 || value >= static_cast<int>(ShopScreens.size()), log(),
+                     "MyShop: no shop screen ", value);
     if (value == keys::kToolTypeShovel || value == keys::kToolTypeDrill)
         prefs().SetInt(keys::Tooltype, value);
     ShowOnly(value);
@@ -74,10 +73,7 @@ void MyShop::ShowOnly(int value) {
         Tint(TopScreens, i, kIdleTab);
     }
     const auto shown = static_cast<size_t>(value);
-    if (shown >= ShopScreens.size()) {
-        log().Warning("MyShop: no shop screen " + std::to_string(value));
-        return;
-    }
+    CB_FAIL_COND_MSG(shown >= ShopScreens.size(), log(), "MyShop: no shop screen ", value);
     if (auto* screen = ShopScreens[shown].get()) screen->SetActive(true);
     Tint(TopScreens, shown, kActiveTab);
 }

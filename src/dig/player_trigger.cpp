@@ -5,6 +5,7 @@
 #include "dig/game_manager.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
 #include "platform/fx/renderers.h"
@@ -79,10 +80,8 @@ void PlayerTrigger::OnTriggerExit(Collider& other) {
 
 void PlayerTrigger::SetLights(int chapter, float indoor, float outdoor) {
     auto set = [this, chapter](const std::vector<Ref<Light>>& lights, float intensity) {
-        if (chapter >= static_cast<int>(lights.size())) {
-            log().Warning("PlayerTrigger: no light for chapter " + std::to_string(chapter));
-            return;
-        }
+        CB_FAIL_COND_MSG(chapter >= static_cast<int>(lights.size()), log(),
+                         "PlayerTrigger: no light for chapter ", chapter);
         if (Light* light = lights[chapter].get()) light->intensity = intensity;
     };
     set(Indoorlight, indoor);

@@ -9,6 +9,7 @@
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "platform/anim/animator.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/collider.h"
@@ -57,10 +58,8 @@ void PolicePatrol::OnEnable() {
 
 void PolicePatrol::SummonPolice() {
     if (policeInstance) return;
-    if (!policeTemplate) {
-        log().Warning("PolicePatrol: no officer template on \"" + gameObject().name() + "\"");
-        return;
-    }
+    CB_FAIL_COND_MSG(!policeTemplate, log(), "PolicePatrol: no officer template on \"",
+                     gameObject().name(), "\"");
     Vec3 position;
     Quat rotation;
     if (auto* spawn = spawnPoint.get()) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/scene_refs.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 
 namespace cb {

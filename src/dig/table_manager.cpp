@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 
 namespace cb {
@@ -26,7 +27,7 @@ void TableManager::MarkCollected(int id) {
             return;
         }
     }
-    log().Warning("No item with ID " + std::to_string(id) + " found!");
+    Warn(log(), "No item with ID ", id, " found!");
 }
 
 void TableManager::PlaceCollectedItems() {
@@ -54,7 +55,7 @@ Routine TableManager::PlaceRoutine() {
         }
         SceneObject* slot = tableSlots[i].get();
         if (!slot) {
-            log().Warning("TableManager: table place " + std::to_string(i) + " is missing");
+            Warn(log(), "TableManager: table place ", i, " is missing");
             co_await WaitSeconds{placeDelay};
             continue;
         }
@@ -63,8 +64,7 @@ Routine TableManager::PlaceRoutine() {
                                                       gameObject().position(), Quat::Identity())
                                 : nullptr;
         if (!copy) {
-            log().Warning("TableManager: item " + std::to_string(allItems[index].itemID) +
-                          " has no template to place");
+            Warn(log(), "TableManager: item ", allItems[index].itemID, " has no template to place");
             co_await WaitSeconds{placeDelay};
             continue;
         }

@@ -7,6 +7,7 @@
 #include "dig/my_shop.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -34,8 +35,7 @@ void ToolShop::Start() {
     const int items = static_cast<int>(buyButtons.size());
     if (static_cast<int>(selectButtons.size()) < items ||
         static_cast<int>(costTexts.size()) < items || static_cast<int>(objectCosts.size()) < items)
-        log().Warning(std::string(TypeName()) +
-                      ": fewer select buttons, cost labels or costs than buy buttons");
+        Warn(log(), TypeName(), ": fewer select buttons, cost labels or costs than buy buttons");
 
     isUnlocked.assign(static_cast<size_t>(items), false);
     LoadUnlockStates();
@@ -89,16 +89,11 @@ void ToolShop::UpdateButtonStates() {
 }
 
 void ToolShop::UnlockItem(int index) {
-    if (index < 0 || index >= static_cast<int>(isUnlocked.size())) {
-        log().Warning(std::string(TypeName()) + ": no item " + std::to_string(index));
-        return;
-    }
+    CB_FAIL_COND_MSG(index < 0 || index >= static_cast<int>(isUnlocked.size()), log(), TypeName(),
+                     ": no item ", index);
     if (Unlocked(index)) return;
     const int* cost = Cost(index);
-    if (!cost) {
-        log().Warning(std::string(TypeName()) + ": no cost for item " + std::to_string(index));
-        return;
-    }
+    CB_FAIL_COND_MSG(!cost, log(), TypeName(), ": no cost for item ", index);
     if (SpendCurrency(*cost)) {
         isUnlocked[static_cast<size_t>(index)] = true;
         prefs().SetInt(keys_.unlockKey(index), 1);
@@ -111,10 +106,8 @@ void ToolShop::UnlockItem(int index) {
 }
 
 void ToolShop::SelectItem(int index) {
-    if (index < 0 || index >= static_cast<int>(isUnlocked.size())) {
-        log().Warning(std::string(TypeName()) + ": no item " + std::to_string(index));
-        return;
-    }
+    CB_FAIL_COND_MSG(index < 0 || index >= static_cast<int>(isUnlocked.size()), log(), TypeName(),
+                     ": no item ", index);
     if (!Unlocked(index)) return;
     selectedObjectIndex = index;
     prefs().SetInt(keys_.selectionKey, index);
@@ -128,9 +121,7 @@ void ToolShop::SelectItem(int index) {
 
 bool ToolShop::SpendCurrency(int amount) {
     const SpendResult paid = TrySpend(prefs(), amount);
-    if (paid == SpendResult::Refused)
-        log().Warning(std::string(TypeName()) + ": refused a negative cost " +
-                      std::to_string(amount));
+    if (paid == SpendResult::Refused) Warn(log(), TypeName(), ": refused a negative cost ", amount);
     return paid == SpendResult::Spent;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/scene_refs.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/fx/spline_path_mover.h"
 
@@ -70,7 +71,7 @@ void TrainSystem::ShowOnly(size_t set) {
     if (set < Trains.size()) {
         if (SceneObject* o = Trains[set].get()) o->SetActive(true);
     } else {
-        log().Warning("TrainSystem: no train set " + std::to_string(set));
+        Warn(log(), "TrainSystem: no train set ", set);
     }
     PlayVoice(0);
 }

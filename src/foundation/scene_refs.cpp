@@ -1,6 +1,7 @@
 #include "foundation/scene_refs.h"
 
 #include "platform/audio/audio.h"
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 #include "platform/ui/widgets.h"
 
@@ -29,10 +30,9 @@ void SetText(const Ref<Text>& label, std::string text) { SetText(label.get(), st
 
 const AudioClip* ClipAt(const std::vector<AudioClip>& clips, long long index, Log& log,
                         std::string_view missing) {
-    if (index >= 0 && index < static_cast<long long>(clips.size()))
-        return &clips[static_cast<size_t>(index)];
-    log.Warning(std::string(missing) + " " + std::to_string(index));
-    return nullptr;
+    CB_FAIL_COND_V_MSG(index < 0 || index >= static_cast<long long>(clips.size()), nullptr, log,
+                       missing, " ", index);
+    return &clips[static_cast<size_t>(index)];
 }
 
 void PlayClipAt(AudioSource* source, const std::vector<AudioClip>& clips, long long index,

@@ -7,6 +7,7 @@
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "menus/main_menu.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -30,8 +31,7 @@ void BoySelection::OnEnable() {
     prefs().SetInt(keys::Boy1, 1);
     if (BoyModel.empty()) return;
     if (static_cast<int>(BoyModel.size()) > kMaxEntries)
-        log().Warning("BoySelection: only the first " + std::to_string(kMaxEntries) +
-                      " models can be owned");
+        Warn(log(), "BoySelection: only the first ", kMaxEntries, " models can be owned");
     if (BoyPrice.size() < BoyModel.size()) log().Warning("BoySelection: fewer prices than models");
     if (currentBoyModelIndex < 0 || currentBoyModelIndex >= static_cast<int>(BoyModel.size()))
         currentBoyModelIndex = 0;
@@ -85,10 +85,7 @@ void BoySelection::MoveCameraToCat() {
     const int spots = static_cast<int>(BoyTransforms.size());
     currentBoyIndex = ((currentBoyModelIndex % spots) + spots) % spots;
     auto* spot = BoyTransforms[static_cast<size_t>(currentBoyIndex)].get();
-    if (!spot) {
-        log().Warning("BoySelection: viewing spot " + std::to_string(currentBoyIndex) + " is gone");
-        return;
-    }
+    CB_FAIL_COND_MSG(!spot, log(), "BoySelection: viewing spot ", currentBoyIndex, " is gone");
     StopAllRoutines();
     StartRoutine(Glide(spot->position(), kGlideDuration), "Glide");
 }
@@ -116,14 +113,12 @@ Routine BoySelection::Glide(Vec3 target, float duration) {
 void BoySelection::BuyGranny() {
     const int index = currentBoyModelIndex;
     if (IsOwned(index)) return;
-    if (index < 0 || index >= kMaxEntries || index >= static_cast<int>(BoyPrice.size())) {
-        log().Warning("BoySelection: entry " + std::to_string(index) + " cannot be bought");
-        return;
-    }
+    CB_FAIL_COND_MSG(
+        index < 0 || index >= kMaxEntries || index >= static_cast<int>(BoyPrice.size()), log(),
+        "BoySelection: entry ", index, " cannot be bought");
     switch (TrySpend(prefs(), BoyPrice[static_cast<size_t>(index)])) {
         case SpendResult::Refused:
-            log().Warning("BoySelection: refused a negative price for entry " +
-                          std::to_string(index));
+            Warn(log(), "BoySelection: refused a negative price for entry ", index);
             return;
         case SpendResult::Short:
             Show(NotEnoughCoin, true);
@@ -136,10 +131,8 @@ void BoySelection::BuyGranny() {
 }
 
 void BoySelection::UnlockGranny(int GrannyIndex) {
-    if (GrannyIndex < 0 || GrannyIndex >= kMaxEntries) {
-        log().Warning("BoySelection: no owned bit for entry " + std::to_string(GrannyIndex));
-        return;
-    }
+    CB_FAIL_COND_MSG(GrannyIndex < 0 || GrannyIndex >= kMaxEntries, log(),
+                     "BoySelection: no owned bit for entry ", GrannyIndex);
     const auto mask = static_cast<unsigned>(prefs().GetInt(keys::Boy, keys::kDefaultBoyMask));
     prefs().SetInt(keys::Boy, static_cast<int>(mask | (1u << GrannyIndex)));
     prefs().Flush();

@@ -5,6 +5,7 @@
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -26,8 +27,8 @@ void CharacterSelection::Start() {
     if (specs.size() < characters.size() || characterUnlockCosts.size() < characters.size())
         log().Warning("CharacterSelection: fewer description panels or costs than characters");
     if (Count() > 0 && (selectedCharacterIndex < 0 || selectedCharacterIndex >= Count())) {
-        log().Warning("CharacterSelection: no character " + std::to_string(selectedCharacterIndex) +
-                      " to start on; starting on 0");
+        Warn(log(), "CharacterSelection: no character ", selectedCharacterIndex,
+             " to start on; starting on 0");
         selectedCharacterIndex = 0;
     }
     prefs().SetInt(keys::UnlockGoat(selectedCharacterIndex), 1);
@@ -81,10 +82,8 @@ void CharacterSelection::PreviousCharacter() {
 }
 
 void CharacterSelection::SelectCharacter(int index) {
-    if (index < 0 || index >= Count()) {
-        log().Warning("CharacterSelection: no character " + std::to_string(index));
-        return;
-    }
+    CB_FAIL_COND_MSG(index < 0 || index >= Count(), log(), "CharacterSelection: no character ",
+                     index);
     selectedCharacterIndex = index;
     Refresh();
 }
@@ -93,15 +92,12 @@ void CharacterSelection::UnlockCharacter() {
     const int index = selectedCharacterIndex;
     if (index < 0 || index >= Count()) return;
     if (ListedUnlocked(index) || KeyUnlocked(index)) return;
-    if (index >= static_cast<int>(characterUnlockCosts.size())) {
-        log().Warning("CharacterSelection: no cost for character " + std::to_string(index));
-        return;
-    }
+    CB_FAIL_COND_MSG(index >= static_cast<int>(characterUnlockCosts.size()), log(),
+                     "CharacterSelection: no cost for character ", index);
     const int cost = characterUnlockCosts[static_cast<size_t>(index)];
     switch (TrySpend(prefs(), cost, keys::TotalCash)) {
         case SpendResult::Refused:
-            log().Warning("CharacterSelection: refused a negative cost for character " +
-                          std::to_string(index));
+            Warn(log(), "CharacterSelection: refused a negative cost for character ", index);
             return;
         case SpendResult::Short:
             Show(NotMoney, true);

@@ -6,6 +6,7 @@
 #include "foundation/scene_refs.h"
 #include "menus/loading.h"
 #include "platform/backends/settings.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
@@ -175,10 +176,8 @@ void Main_Menu::ModeSelection(int value) {
 }
 
 void Main_Menu::LevelSelection(int value) {
-    if (value < 0 || value >= static_cast<int>(Levels.size())) {
-        log().Warning("Main_Menu: no level button " + std::to_string(value));
-        return;
-    }
+    CB_FAIL_COND_MSG(value < 0 || value >= static_cast<int>(Levels.size()), log(),
+                     "Main_Menu: no level button ", value);
     prefs().SetInt(keys::SelectLevel, value);
     Show(MainScreen, false);
     Show(Loading, true);
@@ -201,14 +200,10 @@ void Main_Menu::PlaySound(int index) {
 void Main_Menu::OpenConfiguredAddress(const char* setting_key) {
     const std::string address = world().settings().GetString(setting_key, "");
     // Only the key name is logged: the address itself is build configuration.
-    if (address.empty()) {
-        log().Warning(std::string("Main_Menu: no address configured under \"") + setting_key +
-                      "\"");
-        return;
-    }
+    CB_FAIL_COND_MSG(address.empty(), log(), "Main_Menu: no address configured under \"",
+                     setting_key, "\"");
     if (!world().device().OpenURL(address))
-        log().Warning(std::string("Main_Menu: the address under \"") + setting_key +
-                      "\" was refused");
+        Warn(log(), "Main_Menu: the address under \"", setting_key, "\" was refused");
 }
 
 }  // namespace cb

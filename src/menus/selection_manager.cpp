@@ -8,6 +8,7 @@
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
 #include "menus/material.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -84,10 +85,8 @@ bool SelectionManager::IsDollUnlocked(int index) const {
 }
 
 void SelectionManager::ClickModel(int select) {
-    if (select < 0 || select >= totalDolls) {
-        log().Warning("SelectionManager: no prisoner " + std::to_string(select));
-        return;
-    }
+    CB_FAIL_COND_MSG(select < 0 || select >= totalDolls, log(), "SelectionManager: no prisoner ",
+                     select);
     dollno = select;
     UpdateDollView();
 }
@@ -110,14 +109,11 @@ void SelectionManager::PreviousDoll() {
 
 void SelectionManager::BuyDoll() {
     if (dollno == 0 || prefs().GetInt(keys::Doll(dollno), 0) == 1) return;
-    if (dollno < 0 || dollno >= static_cast<int>(prices.size())) {
-        log().Warning("SelectionManager: no price for prisoner " + std::to_string(dollno));
-        return;
-    }
+    CB_FAIL_COND_MSG(dollno < 0 || dollno >= static_cast<int>(prices.size()), log(),
+                     "SelectionManager: no price for prisoner ", dollno);
     switch (TrySpend(prefs(), prices[static_cast<size_t>(dollno)])) {
         case SpendResult::Refused:
-            log().Warning("SelectionManager: refused a negative price for prisoner " +
-                          std::to_string(dollno));
+            Warn(log(), "SelectionManager: refused a negative price for prisoner ", dollno);
             return;
         case SpendResult::Short:
             Show(LowCashText, true);

@@ -5,6 +5,7 @@
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -36,10 +37,8 @@ void ToolSelectionManager::OnEnable() {
 }
 
 void ToolSelectionManager::ShowTool(int index) {
-    if (index < 0 || index >= totalTools) {
-        log().Warning("ToolSelectionManager: no tool " + std::to_string(index));
-        return;
-    }
+    CB_FAIL_COND_MSG(index < 0 || index >= totalTools, log(), "ToolSelectionManager: no tool ",
+                     index);
     Show(Toolparent, false);
     for (const auto& model : toolModels) Show(model, false);
     Show(Toolparent, true);
@@ -79,14 +78,11 @@ void ToolSelectionManager::PreviousTool() {
 
 void ToolSelectionManager::BuyTool() {
     if (Owned(toolIndex)) return;
-    if (toolIndex < 0 || toolIndex >= static_cast<int>(prices.size())) {
-        log().Warning("ToolSelectionManager: no price for tool " + std::to_string(toolIndex));
-        return;
-    }
+    CB_FAIL_COND_MSG(toolIndex < 0 || toolIndex >= static_cast<int>(prices.size()), log(),
+                     "ToolSelectionManager: no price for tool ", toolIndex);
     switch (TrySpend(prefs(), prices[static_cast<size_t>(toolIndex)])) {
         case SpendResult::Refused:
-            log().Warning("ToolSelectionManager: refused a negative price for tool " +
-                          std::to_string(toolIndex));
+            Warn(log(), "ToolSelectionManager: refused a negative price for tool ", toolIndex);
             return;
         case SpendResult::Short:
             Show(lowCashText, true);

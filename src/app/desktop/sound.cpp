@@ -9,6 +9,7 @@
 
 #include "app/desktop/synth.h"
 #include "platform/audio/audio.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 
 namespace cb::desktop {
@@ -84,10 +85,8 @@ SoundOutput::~SoundOutput() { Close(); }
 
 bool SoundOutput::Open(World& world) {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        world.log().Warning(std::string("Desktop view: no sound (") + SDL_GetError() + ")");
-        return false;
-    }
+    CB_FAIL_COND_V_MSG(SDL_InitSubSystem(SDL_INIT_AUDIO) != 0, false, world.log(),
+                       "Desktop view: no sound (", SDL_GetError(), ")");
     impl_->subsystem = true;
     SDL_AudioSpec want{}, have{};
     want.freq = kSampleRate;
@@ -100,7 +99,7 @@ bool SoundOutput::Open(World& world) {
     impl_->voices.reserve(kMaxVoices + 1);
     impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (impl_->device == 0) {
-        world.log().Warning(std::string("Desktop view: no sound device (") + SDL_GetError() + ")");
+        Warn(world.log(), "Desktop view: no sound device (", SDL_GetError(), ")");
         Close();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 
 namespace cb {
@@ -22,8 +23,7 @@ Animation::Clip* Animation::Find(std::string_view name) const {
 Animation::Clip* Animation::FindOrWarn(std::string_view name) const {
     Clip* c = Find(name);
     if (!c && object())
-        world().log().Warning("Animation '" + object()->Path() + "': clip \"" + std::string(name) +
-                              "\" not found");
+        Warn(world().log(), "Animation '", object()->Path(), "': clip \"", name, "\" not found");
     return c;
 }
 
@@ -77,8 +77,7 @@ void Animation::Start(Clip& c) {
 
 bool Animation::Play() {
     if (clip.empty()) {
-        if (object())
-            world().log().Warning("Animation '" + object()->Path() + "': no default clip");
+        if (object()) Warn(world().log(), "Animation '", object()->Path(), "': no default clip");
         return false;
     }
     return Play(clip);

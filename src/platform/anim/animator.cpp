@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 
 namespace cb {
@@ -60,21 +61,19 @@ int AnimatorController::FindParameter(std::string_view name) const {
 
 std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorControllerDef def,
                                                                      Log* log) {
-    auto warn = [log](const std::string& text) {
-        if (log) log->Warning("AnimatorController: " + text);
-    };
+    auto warn = [log](const auto&... pieces) { Warn(log, "AnimatorController: ", pieces...); };
     std::shared_ptr<AnimatorController> c(new AnimatorController());
 
     for (AnimParameter& p : def.parameters) {
         if (p.name.empty() || c->FindParameter(p.name) >= 0) {
-            warn("parameter \"" + p.name + "\" is empty or a duplicate; left out");
+            warn("parameter \"", p.name, "\" is empty or a duplicate; left out");
             continue;
         }
         c->parameters_.push_back(std::move(p));
     }
     for (AnimState& s : def.states) {
         if (s.name.empty() || c->FindState(s.name) >= 0) {
-            warn("state \"" + s.name + "\" is empty or a duplicate; left out");
+            warn("state \"", s.name, "\" is empty or a duplicate; left out");
             continue;
         }
         if (!(s.length >= 0)) s.length = 0;
@@ -82,7 +81,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorCon
         std::erase_if(s.events, [&](const AnimEvent& e) {
             bool bad = e.op.empty() || !(e.time >= 0) || e.time > s.length;
             if (bad)
-                warn("event \"" + e.op + "\" of state \"" + s.name +
+                warn("event \"", e.op, "\" of state \"", s.name,
                      "\" lies outside the clip; left out");
             return bad;
         });
@@ -93,16 +92,17 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorCon
     c->from_.resize(c->states_.size());
 
     for (const AnimTransition& t : def.transitions) {
-        std::string label = "transition \"" + (t.from.empty() ? std::string("(any)") : t.from) +
-                            "\" -> \"" + t.to + "\"";
+        const std::string label =
+            Concat("transition \"", t.from.empty() ? std::string_view("(any)") : t.from, "\" -> \"",
+                   t.to, "\"");
         int from = t.from.empty() ? -1 : c->FindState(t.from);
         int to = c->FindState(t.to);
         if ((!t.from.empty() && from < 0) || to < 0) {
-            warn(label + " names an unknown state; left out");
+            warn(label, " names an unknown state; left out");
             continue;
         }
         if (t.conditions.empty() && !t.hasExitTime) {
-            warn(label + " has neither a condition nor an exit time; left out");
+            warn(label, " has neither a condition nor an exit time; left out");
             continue;
         }
         Transition out{from,
@@ -116,7 +116,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorCon
         for (const AnimCondition& cond : t.conditions) {
             int p = c->FindParameter(cond.parameter);
             if (p < 0 || !ModeFits(cond.mode, c->parameters_[p].type)) {
-                warn(label + ": condition " + ModeName(cond.mode) + " on \"" + cond.parameter +
+                warn(label, ": condition ", ModeName(cond.mode), " on \"", cond.parameter,
                      "\" names no parameter of a fitting kind; transition left out");
                 ok = false;
                 break;
@@ -133,7 +133,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Create(AnimatorCon
     if (!c->states_.empty()) {
         c->default_state_ = def.defaultState.empty() ? 0 : c->FindState(def.defaultState);
         if (c->default_state_ < 0) {
-            warn("default state \"" + def.defaultState + "\" is unknown; the first state is used");
+            warn("default state \"", def.defaultState, "\" is unknown; the first state is used");
             c->default_state_ = 0;
         }
     }
@@ -179,7 +179,7 @@ void Animator::WarnOnce(const std::string& key, const std::string& text) const {
 
 namespace {
 std::string Who(const Component& c) {
-    return "Animator '" + (c.object() ? c.object()->Path() : std::string("?")) + "': ";
+    return Concat("Animator '", c.object() ? c.object()->Path() : std::string("?"), "': ");
 }
 }  // namespace
 
@@ -188,13 +188,12 @@ std::string Who(const Component& c) {
 int Animator::Param(std::string_view name, AnimParamType type, const char* kind) const {
     int p = controller_ ? controller_->FindParameter(name) : -1;
     if (p < 0) {
-        WarnOnce("p:" + std::string(name),
-                 Who(*this) + "parameter \"" + std::string(name) + "\" does not exist");
+        WarnOnce(Concat("p:", name), Concat(Who(*this), "parameter \"", name, "\" does not exist"));
         return -1;
     }
     if (controller_->parameters()[p].type != type) {
-        WarnOnce("t:" + std::string(name),
-                 Who(*this) + "parameter \"" + std::string(name) + "\" is not a " + kind);
+        WarnOnce(Concat("t:", name),
+                 Concat(Who(*this), "parameter \"", name, "\" is not a ", kind));
         return -1;
     }
     return p;
@@ -253,8 +252,7 @@ void Animator::Enter(int state, float normalized_time) {
 void Animator::Play(std::string_view state) {
     int s = controller_ ? controller_->FindState(state) : -1;
     if (s < 0) {
-        if (object())
-            world().log().Warning(Who(*this) + "state \"" + std::string(state) + "\" not found");
+        if (object()) Warn(world().log(), Who(*this), "state \"", state, "\" not found");
         return;
     }
     if (s != current_) Enter(s, 0);
@@ -263,8 +261,7 @@ void Animator::Play(std::string_view state) {
 void Animator::Play(std::string_view state, float normalizedTime) {
     int s = controller_ ? controller_->FindState(state) : -1;
     if (s < 0) {
-        if (object())
-            world().log().Warning(Who(*this) + "state \"" + std::string(state) + "\" not found");
+        if (object()) Warn(world().log(), Who(*this), "state \"", state, "\" not found");
         return;
     }
     Enter(s, normalizedTime);
@@ -387,8 +384,8 @@ bool Animator::Fire(const AnimEvent& e) {
     uint64_t serial = serial_;
     std::string state = currentState();
     if (!anim_internal::DispatchToObject(*object(), e))
-        WarnOnce("e:" + e.op, Who(*this) + "animation event \"" + e.op + "\" of state \"" + state +
-                                  "\" has no receiver");
+        WarnOnce(Concat("e:", e.op), Concat(Who(*this), "animation event \"", e.op,
+                                            "\" of state \"", state, "\" has no receiver"));
     // The handler may have destroyed this animator, deactivated its object or changed state.
     Animator* me = self.get();
     return me && me->live_ && me->serial_ == serial;

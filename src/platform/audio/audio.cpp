@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -35,8 +36,8 @@ float AudioSource::Rate() const { return std::fabs(pitch); }
 bool AudioSource::CanPlay(const char* what) {
     if (IsActiveAndEnabled()) return true;
     if (object())
-        world().log().Warning(std::string(what) + " on '" + object()->Path() +
-                              "': can not play a disabled audio source");
+        Warn(world().log(), what, " on '", object()->Path(),
+             "': can not play a disabled audio source");
     return false;
 }
 
@@ -55,8 +56,8 @@ void AudioSource::Play() {
 void AudioSource::PlayOneShot(const AudioClip& one_shot, float volumeScale) {
     if (!one_shot) {
         if (object())
-            world().log().Warning("AudioSource.PlayOneShot on '" + object()->Path() +
-                                  "': no clip given");
+            Warn(world().log(), "AudioSource.PlayOneShot on '", object()->Path(),
+                 "': no clip given");
         return;
     }
     if (!CanPlay("AudioSource.PlayOneShot")) return;
@@ -149,10 +150,7 @@ void AudioSystem::Started(AudioSource& source, const AudioClip& clip, float volu
 }
 
 void AudioSystem::PlayClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
-    if (!clip) {
-        world_.log().Warning("AudioSystem.PlayClipAtPoint: no clip given");
-        return;
-    }
+    CB_FAIL_COND_MSG(!clip, world_.log(), "AudioSystem.PlayClipAtPoint: no clip given");
     volume = volume > 0 ? std::min(volume, 1.f) : 0.f;
     double now = world_.time().unscaledTime;
     std::erase_if(at_point_, [now](const PointSound& p) { return p.endsAt <= now; });

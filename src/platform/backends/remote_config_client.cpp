@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/error.h"
+
 namespace cb {
 namespace {
 
@@ -331,8 +333,8 @@ struct RemoteConfigClient::State {
                 }
             }
             if (read != ReadStatus::kMissing) {
-                c.warnings.push_back("Remote configuration cache \"" + opts.cacheFile +
-                                     "\" is not usable; using bundled defaults.");
+                c.warnings.push_back(Concat("Remote configuration cache \"", opts.cacheFile,
+                                            "\" is not usable; using bundled defaults."));
             }
         }
         c.response = defaults;
@@ -341,8 +343,9 @@ struct RemoteConfigClient::State {
 
     Completion RunFetch() const {
         const HttpResult http = HttpGet(opts.url, opts.timeoutMs, stop);
-        const std::string failed = "Remote configuration fetch from " + loggableUrl + " failed: ";
-        if (!http.failure.empty()) return FailOver(failed + http.failure + ".");
+        const std::string failed =
+            Concat("Remote configuration fetch from ", loggableUrl, " failed: ");
+        if (!http.failure.empty()) return FailOver(Concat(failed, http.failure, "."));
         RemoteConfigResponse fresh;
         switch (ParseObject(http.body, fresh)) {
             case ParseStatus::kNotJson:
@@ -358,8 +361,8 @@ struct RemoteConfigClient::State {
         if (!opts.cacheFile.empty()) {
             std::string error;
             if (!WriteFileAtomically(opts.cacheFile, http.body, error)) {
-                c.warnings.push_back("Remote configuration cache \"" + opts.cacheFile +
-                                     "\" could not be written: " + error + ".");
+                c.warnings.push_back(Concat("Remote configuration cache \"", opts.cacheFile,
+                                            "\" could not be written: ", error, "."));
             }
         }
         return c;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/error.h"
+
 namespace cb {
 
 struct Settings::Document {
@@ -21,10 +23,6 @@ struct Settings::Document {
 
 namespace {
 
-void Warn(Log* log, const std::string& text) {
-    if (log) log->Warning(text);
-}
-
 // Parses `text` as the settings object; anything else gives an empty object and a warning.
 // `source` names the text in warnings. The byte offset is reported instead of the parser's
 // message, which quotes the text around the error.
@@ -33,12 +31,12 @@ nlohmann::json ParseRoot(std::string_view text, const std::string& source, Log* 
     try {
         parsed = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
-        Warn(log, source + " is not valid JSON (error at byte " + std::to_string(e.byte) +
-                      "); using default settings.");
+        Warn(log, source, " is not valid JSON (error at byte ", e.byte,
+             "); using default settings.");
         return nlohmann::json::object();
     }
     if (!parsed.is_object()) {
-        Warn(log, source + " does not hold a JSON object; using default settings.");
+        Warn(log, source, " does not hold a JSON object; using default settings.");
         return nlohmann::json::object();
     }
     return parsed;
@@ -55,14 +53,14 @@ Settings Settings::Load(const std::string& path, Log* log) {
     const std::string source = "Settings file \"" + path + "\"";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        Warn(log, source + " was not found; using default settings.");
+        Warn(log, source, " was not found; using default settings.");
         return Settings(std::make_shared<Document>(), log);
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     if (in.is_open()) text << in.rdbuf();
     if (!in.is_open() || in.bad()) {
-        Warn(log, source + " could not be read; using default settings.");
+        Warn(log, source, " could not be read; using default settings.");
         return Settings(std::make_shared<Document>(), log);
     }
     auto doc = std::make_shared<Document>();
@@ -79,13 +77,7 @@ Settings Settings::FromJsonText(std::string_view text, Log* log) {
 bool Settings::Has(std::string_view key) const { return doc_->Find(key) != nullptr; }
 
 void Settings::WarnWrongType(std::string_view key, std::string_view wanted) const {
-    if (!log_) return;
-    std::string text = "Setting \"";
-    text.append(key);
-    text += "\" is not ";
-    text.append(wanted);
-    text += "; using the default.";
-    log_->Warning(text);
+    Warn(log_, "Setting \"", key, "\" is not ", wanted, "; using the default.");
 }
 
 std::string Settings::GetString(std::string_view key, std::string_view def) const {

@@ -1,5 +1,6 @@
 #include "platform/core/behaviour.h"
 
+#include "platform/core/error.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/world.h"
 
@@ -100,11 +101,9 @@ bool GameBehaviour::IsInvoking(std::string_view name) const {
 // --- routines --------------------------------------------------------------------------------
 
 RoutineId GameBehaviour::StartRoutine(Routine routine, std::string name) {
-    if (!object() || !object()->activeInHierarchy()) {
-        log().Warning("Routine \"" + name + "\" could not be started: the object \"" +
-                      (object() ? object()->name() : std::string()) + "\" is inactive.");
-        return {};
-    }
+    CB_FAIL_COND_V_MSG(!object() || !object()->activeInHierarchy(), {}, log(), "Routine \"", name,
+                       "\" could not be started: the object \"",
+                       (object() ? object()->name() : std::string()), "\" is inactive.");
     return world().scheduler().Start(this, std::move(routine), std::move(name));
 }
 

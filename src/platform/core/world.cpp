@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/backends/remote_config_client.h"
 #include "platform/backends/settings.h"
+#include "platform/core/error.h"
 #include "platform/core/scheduler.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -26,7 +27,7 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
     if (!options_.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options_.dataDir, ec);
-        if (ec) log_.Warning("Could not create the data folder: " + ec.message());
+        if (ec) Warn(log_, "Could not create the data folder: ", ec.message());
     }
     if (!options_.settingsJson.empty())
         settings_ = std::make_unique<Settings>(Settings::FromJsonText(options_.settingsJson, &log_));
@@ -108,10 +109,8 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 
 SceneObject* World::Instantiate(const Prefab& prefab, Vec3 position, Quat rotation,
                                 SceneObject* parent) {
-    if (!prefab.build) {
-        log_.Warning("Instantiate of an empty template \"" + prefab.name + "\"");
-        return nullptr;
-    }
+    CB_FAIL_COND_V_MSG(!prefab.build, nullptr, log_, "Instantiate of an empty template \"",
+                       prefab.name, "\"");
     BeginBatch();
     SceneObject* root = prefab.build(*this);
     if (root) {
@@ -384,9 +383,16 @@ bool World::HasScene(std::string_view name) const {
     return scene_registry_.count(std::string(name)) > 0;
 }
 
+namespace {
+// A load of a name no builder was registered under: one error line, and nothing changes.
+void UnknownScene(Log& log, std::string_view name) {
+    log.Error(Concat("Scene '", name, "' couldn't be loaded: no scene of that name."));
+}
+}  // namespace
+
 void World::LoadScene(std::string_view name, LoadSceneMode mode) {
     if (!HasScene(name)) {
-        log_.Error("Scene '" + std::string(name) + "' couldn't be loaded: no scene of that name.");
+        UnknownScene(log_, name);
         return;
     }
     pending_loads_.push_back({std::string(name), mode});
@@ -394,7 +400,7 @@ void World::LoadScene(std::string_view name, LoadSceneMode mode) {
 
 bool World::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
     if (!HasScene(name)) {
-        log_.Error("Scene '" + std::string(name) + "' couldn't be loaded: no scene of that name.");
+        UnknownScene(log_, name);
         return false;
     }
     return DoLoadScene(std::string(name), mode) != nullptr;
@@ -402,7 +408,7 @@ bool World::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
 
 AsyncOperation World::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     if (!HasScene(name)) {
-        log_.Error("Scene '" + std::string(name) + "' couldn't be loaded: no scene of that name.");
+        UnknownScene(log_, name);
         return {};
     }
     auto op = std::make_shared<AsyncOperationState>();
@@ -415,10 +421,7 @@ AsyncOperation World::LoadSceneAsync(std::string_view name, LoadSceneMode mode) 
 
 AsyncOperation World::UnloadSceneAsync(std::string_view name) {
     Scene* s = GetSceneByName(name);
-    if (!s) {
-        log_.Warning("Unload of scene '" + std::string(name) + "': it is not loaded.");
-        return {};
-    }
+    CB_FAIL_COND_V_MSG(!s, {}, log_, "Unload of scene '", name, "': it is not loaded.");
     auto op = std::make_shared<AsyncOperationState>();
     op->scene_name = std::string(name);
     op->is_unload = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/fx/fx_internal.h"
 
@@ -100,11 +101,9 @@ void LineRenderer::SetPositionCount(int count) {
 }
 
 void LineRenderer::SetPosition(int index, Vec3 position) {
-    if (index < 0 || index >= positionCount()) {
-        world().log().Warning("LineRenderer: position index " + std::to_string(index) +
-                              " out of range (count " + std::to_string(positionCount()) + ")");
-        return;
-    }
+    CB_FAIL_COND_MSG(index < 0 || index >= positionCount(), world().log(),
+                     "LineRenderer: position index ", index, " out of range (count ",
+                     positionCount(), ")");
     positions_[static_cast<size_t>(index)] = position;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/error.h"
 #include "platform/nav/nav_internal.h"
 
 namespace cb {
@@ -131,8 +132,8 @@ bool NavMeshAgent::SetDestination(Vec3 target) {
         }
         if (!warned_) {
             warned_ = true;
-            world().log().Warning("NavMeshAgent on \"" + object()->name() +
-                                  "\": SetDestination while not on the navigation mesh");
+            Warn(world().log(), "NavMeshAgent on \"", object()->name(),
+                 "\": SetDestination while not on the navigation mesh");
         }
         return false;
     }

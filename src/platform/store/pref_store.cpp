@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 
 namespace cb {
@@ -138,8 +139,8 @@ struct PrefStore::Db {
             if (ok) {
                 rows->emplace_back(std::move(key), std::move(entry));
             } else {
-                owner.Warn("PrefStore: skipping unreadable value of key " + Quoted(key) + " in " +
-                           Quoted(owner.path_));
+                Warn(owner.log_, "PrefStore: skipping unreadable value of key ", Quoted(key),
+                     " in ", Quoted(owner.path_));
             }
         }
         if (rc == SQLITE_DONE) {
@@ -171,7 +172,7 @@ PrefStore::PrefStore(std::string path, Log* log) : path_(std::move(path)), log_(
     if (path_.empty()) return;
     std::string why;
     if (!EnsureOpen(&why)) {
-        Warn("PrefStore: cannot open " + Quoted(path_) + " (" + why +
+        Warn(log_, "PrefStore: cannot open ", Quoted(path_), " (", why,
              "); preferences stay in memory until a flush can open it");
     }
 }
@@ -200,8 +201,8 @@ const PrefStore::Entry* PrefStore::Find(std::string_view key, Type wanted) const
     const auto bit = static_cast<uint8_t>(1u << static_cast<unsigned>(wanted));
     if (!(e.warned & bit)) {
         e.warned |= bit;
-        Warn("PrefStore: key " + Quoted(key) + " holds " + TypeName(static_cast<int>(e.type)) +
-             ", read as " + TypeName(static_cast<int>(wanted)) + "; returning the default");
+        Warn(log_, "PrefStore: key ", Quoted(key), " holds ", TypeName(static_cast<int>(e.type)),
+             ", read as ", TypeName(static_cast<int>(wanted)), "; returning the default");
     }
     return nullptr;
 }
@@ -300,8 +301,8 @@ bool PrefStore::Flush() {
 
     std::string why;
     if (!EnsureOpen(&why)) {
-        Warn("PrefStore: flush to " + Quoted(path_) + " failed (" + why +
-             "); unsaved keys kept in memory: " + std::to_string(dirty_.size()));
+        Warn(log_, "PrefStore: flush to ", Quoted(path_), " failed (", why,
+             "); unsaved keys kept in memory: ", dirty_.size());
         return false;
     }
     OpenResult result = WriteDirty(&why);
@@ -319,8 +320,8 @@ bool PrefStore::Flush() {
         }
     }
     if (result != OpenResult::Ok) {
-        Warn("PrefStore: flush to " + Quoted(path_) + " failed (" + why +
-             "); unsaved keys kept in memory: " + std::to_string(dirty_.size()));
+        Warn(log_, "PrefStore: flush to ", Quoted(path_), " failed (", why,
+             "); unsaved keys kept in memory: ", dirty_.size());
         return false;
     }
     ForgetDirty();
@@ -451,15 +452,15 @@ bool PrefStore::MoveAside(std::string_view why) {
         aside = path_ + ".corrupt-" + std::to_string(n);
         if (!fs::exists(aside, ec) && !ec) break;
         if (ec) {
-            Warn("PrefStore: " + Quoted(path_) + " is not a usable preference store (" +
-                 std::string(why) + ") and cannot be moved aside (" + ec.message() + ")");
+            Warn(log_, "PrefStore: ", Quoted(path_), " is not a usable preference store (", why,
+                 ") and cannot be moved aside (", ec.message(), ")");
             return false;
         }
     }
     fs::rename(path_, aside, ec);
     if (ec) {
-        Warn("PrefStore: " + Quoted(path_) + " is not a usable preference store (" +
-             std::string(why) + ") and cannot be moved aside (" + ec.message() + ")");
+        Warn(log_, "PrefStore: ", Quoted(path_), " is not a usable preference store (", why,
+             ") and cannot be moved aside (", ec.message(), ")");
         return false;
     }
     // The side files belong to the old content: a stale log must not be replayed into the
@@ -468,13 +469,9 @@ bool PrefStore::MoveAside(std::string_view why) {
         const std::string side = path_ + suffix;
         if (fs::exists(side, ec)) fs::rename(side, aside + suffix, ec);
     }
-    Warn("PrefStore: " + Quoted(path_) + " is not a usable preference store (" + std::string(why) +
-         "); moved it to " + Quoted(aside) + " and started a fresh store");
+    Warn(log_, "PrefStore: ", Quoted(path_), " is not a usable preference store (", why,
+         "); moved it to ", Quoted(aside), " and started a fresh store");
     return true;
-}
-
-void PrefStore::Warn(std::string_view text) const {
-    if (log_) log_->Warning(text);
 }
 
 }  // namespace cb

@@ -102,7 +102,6 @@ private:
     bool MoveAside(std::string_view why);
     OpenResult WriteDirty(std::string* why);
     void ForgetDirty();  // after a flush: clear flags, drop flushed deletions
-    void Warn(std::string_view text) const;
 
     std::string path_;
     Log* log_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/collider.h"
@@ -23,10 +24,7 @@ bool TerrainDigger::ready() const {
 }
 
 void TerrainDigger::RequestDig() {
-    if (!ready()) {
-        log().Warning("TerrainDigger: not ready yet, dig request dropped");
-        return;
-    }
+    CB_FAIL_COND_MSG(!ready(), log(), "TerrainDigger: not ready yet, dig request dropped");
     if (asyncEdit) {
         ++pending_;
         return;
@@ -78,10 +76,7 @@ bool TerrainDigger::CarveNow() {
     if (!last_hit_) return false;
     last_point_ = hit.point;
     Terrain* terrain = TerrainAt(hit);
-    if (!terrain) {
-        log().Warning("TerrainDigger: no terrain at the aimed point");
-        return false;
-    }
+    CB_FAIL_COND_V_MSG(!terrain, false, log(), "TerrainDigger: no terrain at the aimed point");
     float d = std::max(depth, 0.f) * std::clamp(opacity, 0.f, 1.f);
     if (action == ActionType::Raise) d = -d;
     terrain->Carve(hit.point, std::max(size, 1e-3f), d, brush == BrushType::Square);

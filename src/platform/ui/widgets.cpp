@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -102,9 +103,9 @@ void ClickEvent::Invoke(const Component& owner) {
                                   : target ? std::string(target->TypeName())
                                            : "";
         if (!target) {
-            world.log().Warning(
-                "Button '" + who + "': the target of \"" + b.op + "\" " +
-                (by_type ? "(" + b.targetType + ") is not in the loaded scenes" : "is gone"));
+            Warn(world.log(), "Button '", who, "': the target of \"", b.op, "\" ",
+                 by_type ? Concat("(", b.targetType, ") is not in the loaded scenes")
+                         : std::string("is gone"));
             continue;
         }
         bool ran = false;
@@ -120,8 +121,8 @@ void ClickEvent::Invoke(const Component& owner) {
                 break;
         }
         if (!ran)
-            world.log().Warning("Button '" + who + "': " + target_name + " has no operation \"" +
-                                b.op + "\" for this argument");
+            Warn(world.log(), "Button '", who, "': ", target_name, " has no operation \"", b.op,
+                 "\" for this argument");
     }
     for (auto& l : listeners)
         if (l) l();
