@@ -10,6 +10,7 @@
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
 #include "foundation/scene_refs.h"
+#include "foundation/settings_toggles.h"
 #include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
@@ -173,45 +174,8 @@ void GameManager::Functions(const std::string& Myfun) {
              Show(gm.LoadingPanel, true);
              gm.PlayEffect(kClipReturn);
          }},
-        // "MusicOn" mutes and "Musicoff" unmutes: the names say which face the button shows.
-        {"MusicOn",
-         [](GameManager& gm) {
-             ShowAt(gm.Musicbtn, 0, false);
-             ShowAt(gm.Musicbtn, 1, true);
-             gm.world().audio().SetListenerVolume(0);
-         }},
-        {"Musicoff",
-         [](GameManager& gm) {
-             ShowAt(gm.Musicbtn, 0, true);
-             ShowAt(gm.Musicbtn, 1, false);
-             gm.world().audio().SetListenerVolume(1);
-         }},
-        {"SoundOn",
-         [](GameManager& gm) {
-             ShowAt(gm.soundbtn, 0, false);
-             ShowAt(gm.soundbtn, 1, true);
-             if (auto* sound = gm.SoundgamePlay.get()) sound->SetEnabled(false);
-         }},
-        {"SoundOff",
-         [](GameManager& gm) {
-             ShowAt(gm.soundbtn, 0, true);
-             ShowAt(gm.soundbtn, 1, false);
-             if (auto* sound = gm.SoundgamePlay.get()) sound->SetEnabled(true);
-         }},
-        {"Vibrate_On",
-         [](GameManager& gm) {
-             ShowAt(gm.Viberation, 0, false);
-             ShowAt(gm.Viberation, 1, true);
-             gm.prefs().SetInt(keys::vibrate_, 1);
-             gm.world().device().Vibrate();
-         }},
-        {"VibrateOff",
-         [](GameManager& gm) {
-             ShowAt(gm.Viberation, 0, true);
-             ShowAt(gm.Viberation, 1, false);
-             gm.prefs().SetInt(keys::vibrate_, 0);
-         }},
     };
+    if (RunToggleCommand(world(), Myfun, {Musicbtn, soundbtn, Viberation, SoundgamePlay})) return;
     for (const Entry& command : kCommands) {
         if (command.name == Myfun) {
             command.run(*this);

@@ -4,6 +4,7 @@
 
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
+#include "foundation/settings_toggles.h"
 #include "menus/loading.h"
 #include "platform/backends/settings.h"
 #include "platform/core/error.h"
@@ -117,48 +118,11 @@ void Main_Menu::Functions(const std::string& Myfun) {
              Show(m.Exitpanel, false);
          }},
         {"QuitYes", [](Main_Menu& m) { m.world().device().Quit(); }},
-        // "MusicOn" mutes and "Musicoff" unmutes: the names say which face the button shows.
-        {"MusicOn",
-         [](Main_Menu& m) {
-             ShowAt(m.Musicbtn, 0, false);
-             ShowAt(m.Musicbtn, 1, true);
-             m.world().audio().SetListenerVolume(0);
-         }},
-        {"Musicoff",
-         [](Main_Menu& m) {
-             ShowAt(m.Musicbtn, 0, true);
-             ShowAt(m.Musicbtn, 1, false);
-             m.world().audio().SetListenerVolume(1);
-         }},
-        {"SoundOn",
-         [](Main_Menu& m) {
-             ShowAt(m.soundbtn, 0, false);
-             ShowAt(m.soundbtn, 1, true);
-             if (auto* sound = m.SoundGame.get()) sound->SetEnabled(false);
-         }},
-        {"SoundOff",
-         [](Main_Menu& m) {
-             ShowAt(m.soundbtn, 0, true);
-             ShowAt(m.soundbtn, 1, false);
-             if (auto* sound = m.SoundGame.get()) sound->SetEnabled(true);
-         }},
-        {"Vibrate_On",
-         [](Main_Menu& m) {
-             ShowAt(m.Viberation, 0, false);
-             ShowAt(m.Viberation, 1, true);
-             m.prefs().SetInt(keys::vibrate_, 1);
-             m.world().device().Vibrate();
-         }},
-        {"VibrateOff",
-         [](Main_Menu& m) {
-             ShowAt(m.Viberation, 0, true);
-             ShowAt(m.Viberation, 1, false);
-             m.prefs().SetInt(keys::vibrate_, 0);
-         }},
         {"Rateus", [](Main_Menu& m) { m.OpenConfiguredAddress(kStorePage); }},
         {"Moregames", [](Main_Menu& m) { m.OpenConfiguredAddress(kDeveloperPage); }},
         {"privacypolicy", [](Main_Menu& m) { m.OpenConfiguredAddress(kPrivacyPolicy); }},
     };
+    if (RunToggleCommand(world(), Myfun, {Musicbtn, soundbtn, Viberation, SoundGame})) return;
     for (const Entry& command : kCommands) {
         if (command.name == Myfun) {
             command.run(*this);
