@@ -7,6 +7,7 @@
 #include "content/dig_scene.h"
 #include "content/kit.h"
 #include "content/menu_scene.h"
+#include "foundation/loading_bar.h"
 #include "menus/loading.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
@@ -56,7 +57,7 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
     bar->fillMethod = FillMethod::Horizontal;
     bar->SetFillAmount(0);
     Text* percent = kit::Label(w, "loadingText", o,
-                               {.text = "<size=40>0%</size>",
+                               {.text = PercentText(0, Loading::kPercentTextSize),
                                 .anchor = kBottom,
                                 .position = {0, 150},
                                 .size = {400, 70},

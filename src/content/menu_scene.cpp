@@ -17,6 +17,7 @@
 #include "content/kit.h"
 #include "dig/auto_off.h"
 #include "dig/score_game.h"
+#include "foundation/loading_bar.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "menus/checkselection.h"
@@ -537,7 +538,7 @@ void BuildOverlay(MenuBuild& m) {
     auto* loading = o->AddComponent<Loading>();
     loading->SliderBar = bar;
     loading->loadingText = kit::Label(w, "loadingText", o,
-                                      {.text = "<size=40>0%</size>",
+                                      {.text = PercentText(0, Loading::kPercentTextSize),
                                        .anchor = kCentre,
                                        .position = {0, -200},
                                        .size = {400, 70},

@@ -1,23 +1,14 @@
 #include "menus/horror_loading.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "foundation/loading_bar.h"
+#include "foundation/scene_refs.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 
 namespace cb {
-
-namespace {
-
-constexpr float kActivationProgress = 0.9f;  // where a held-back load stops reporting
-
-std::string PercentText(float value) {
-    return "<size=45>" + std::to_string(std::lround(value * 100.f)) + "%</size>";
-}
-
-}  // namespace
 
 Horror_Loading::Horror_Loading() {
     Op("showapopen", &Horror_Loading::showapopen);
@@ -49,10 +40,9 @@ Routine Horror_Loading::LoadRoutine() {
     AsyncOperation load = world().LoadSceneAsync(MyScene);
     load.SetAllowSceneActivation(false);
     while (!load.isDone()) {
-        SetValue(std::min(1.f, value_ + time().deltaTime * kRate));
-        if (auto* label = loadingText.get()) label->text = PercentText(value_);
-        if (load.progress() >= kActivationProgress && value_ == 1.f)
-            load.SetAllowSceneActivation(true);
+        SetValue(GrowBar(value_, time().deltaTime * kRate));
+        SetText(loadingText, PercentText(value_, kPercentTextSize));
+        AllowActivationWhenFull(load, value_);
         co_await NextFrame();
     }
 }

@@ -38,6 +38,7 @@ public:
     bool intrer = false;
 
     static constexpr float kRate = 0.3f * 2.f;  // bar per second
+    static constexpr int kPercentTextSize = 45;  // loadingText's size tag
     static constexpr float kAppOpenDelay = 0.1f;
     static constexpr float kShowAdDelay = 0.2f;
 

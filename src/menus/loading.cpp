@@ -1,23 +1,14 @@
 #include "menus/loading.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "foundation/loading_bar.h"
+#include "foundation/scene_refs.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 
 namespace cb {
-
-namespace {
-
-constexpr float kActivationProgress = 0.9f;  // where a held-back load stops reporting
-
-std::string PercentText(float fill) {
-    return "<size=40>" + std::to_string(std::lround(fill * 100.f)) + "%</size>";
-}
-
-}  // namespace
 
 Loading::Loading() = default;
 
@@ -50,15 +41,14 @@ Routine Loading::SceneMode() {
     load.SetAllowSceneActivation(false);
     while (!load.isDone()) {
         Grow();
-        if (load.progress() >= kActivationProgress && fill_ == 1.f)
-            load.SetAllowSceneActivation(true);
+        AllowActivationWhenFull(load, fill_);
         co_await NextFrame();
     }
 }
 
 void Loading::Grow() {
-    SetFill(std::min(1.f, fill_ + time().deltaTime * kRate * Loading_Time));
-    if (auto* label = loadingText.get()) label->text = PercentText(fill_);
+    SetFill(GrowBar(fill_, time().deltaTime * kRate * Loading_Time));
+    SetText(loadingText, PercentText(fill_, kPercentTextSize));
 }
 
 void Loading::SetFill(float value) {

@@ -35,6 +35,7 @@ public:
     bool isScene = true;
 
     static constexpr float kRate = 0.1f;  // bar per second at Loading_Time 1
+    static constexpr int kPercentTextSize = 40;  // loadingText's size tag
 
     Loading();
     void OnEnable() override;
