@@ -298,31 +298,8 @@ void DiggingManagement::CollectNow() {
     collectmove = true;
     flying_ = treasure;
 
-    const int slot = gm->CollectInvnetory;
-    if (slot >= 0 && slot < static_cast<int>(gm->inventory.size())) {
-        GameManager::Inventory& entry = gm->inventory[slot];
-        if (auto* picture = entry.object2d.get()) picture->sprite = treasure->visual;
-        if (auto* label = entry.name.get()) label->text = treasure->ObjectName;
-        if (auto* label = entry.details.get()) label->text = treasure->ObjectDetails;
-        if (auto* label = entry.price.get())
-            label->text = "$" + std::to_string(treasure->ObjectPrice);
-        if (auto* label = entry.sale.get())
-            label->text = "$" + std::to_string(treasure->ObjectSalePrice);
-    } else {
-        Warn(log(), "DiggingManagement: no inventory slot ", slot);
-    }
-    if (auto* panel = gm->InventoryPanel.get())
-        if (auto* shown = panel->GetChild(slot)) shown->SetActive(true);
-
-    gm->CollectInvnetory += 1;
-    gm->inventoryvalue = static_cast<float>(gm->CollectInvnetory);
-    // The carried loot counts at its price; the sale price is only shown.
-    gm->saleamountall = treasure->ObjectPrice;
-    prefs().SetInt(keys::SalePropAmount,
-                   prefs().GetInt(keys::SalePropAmount, 0) + treasure->ObjectPrice);
-
     if (auto* box = treasure->gameObject().GetComponent<BoxCollider>()) box->SetEnabled(false);
-    gm->_CollectObjects();
+    gm->AddToInventory(*treasure);
     Invoke("OffObject", kCollectHideDelay);
 
     TableManager* table = nullptr;
@@ -335,8 +312,7 @@ void DiggingManagement::OffObject() {
     if (CollectableObjects* treasure = flying_.get()) treasure->gameObject().SetActive(false);
     flying_.reset();
     collectmove = false;
-    GameManager* gm = GameManager::instance.get();
-    if (gm && gm->CollectInvnetory == kFullInventoryCount) gm->inventoryfull = true;
+    if (GameManager* gm = GameManager::instance.get()) gm->CollectionLanded();
 }
 
 // --- animals and the cutscene ------------------------------------------------------------------

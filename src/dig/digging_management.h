@@ -74,7 +74,6 @@ public:
     static constexpr float kCollectHideDelay = 0.2f;
     static constexpr float kKillDelay = 0.15f;
     static constexpr float kKillBackDelay = 0.2f;
-    static constexpr int kFullInventoryCount = 3;  // carried treasures that raise inventoryfull
 
     DiggingManagement();
     void OnEnable() override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dig/collectable_objects.h"
 #include "dig/format.h"
 #include "dig/playercontroller.h"
 #include "foundation/pref_keys.h"
@@ -212,6 +213,34 @@ void GameManager::activeenergy() {
 }
 
 // --- inventory and cash ----------------------------------------------------------------------
+
+void GameManager::AddToInventory(const CollectableObjects& treasure) {
+    const int slot = CollectInvnetory;
+    if (slot >= 0 && slot < static_cast<int>(inventory.size())) {
+        Inventory& entry = inventory[static_cast<size_t>(slot)];
+        if (auto* picture = entry.object2d.get()) picture->sprite = treasure.visual;
+        SetText(entry.name, treasure.ObjectName);
+        SetText(entry.details, treasure.ObjectDetails);
+        SetText(entry.price, "$" + std::to_string(treasure.ObjectPrice));
+        SetText(entry.sale, "$" + std::to_string(treasure.ObjectSalePrice));
+    } else {
+        // Named after the collect button's behaviour, where players and logs meet it.
+        Warn(log(), "DiggingManagement: no inventory slot ", slot);
+    }
+    if (auto* panel = InventoryPanel.get())
+        if (auto* shown = panel->GetChild(slot)) shown->SetActive(true);
+
+    CollectInvnetory += 1;
+    inventoryvalue = static_cast<float>(CollectInvnetory);
+    saleamountall = treasure.ObjectPrice;
+    const int64_t carried = prefs().GetInt(keys::SalePropAmount, 0);
+    prefs().SetInt(keys::SalePropAmount, ClampCash(carried + treasure.ObjectPrice));
+    _CollectObjects();
+}
+
+void GameManager::CollectionLanded() {
+    if (CollectInvnetory == kFullInventoryCount) inventoryfull = true;
+}
 
 void GameManager::_CollectObjects() {
     const std::string carried = FormatNumber(inventoryvalue);

@@ -19,6 +19,8 @@
 
 namespace cb {
 
+class CollectableObjects;
+
 class GameManager : public GameBehaviour {
     CB_BEHAVIOUR(GameManager)
 public:
@@ -132,6 +134,18 @@ public:
     void activeenergy();
 
     // --- inventory and cash ----------------------------------------------------------------
+    // The bag is this manager's: the digging hands a collected treasure over and never
+    // writes the counters itself.
+    static constexpr int kFullInventoryCount = 3;  // carried treasures that raise inventoryfull
+    // A treasure into the bag; the caller has checked there is room (CollectInvnetory <
+    // MaxInvnetory). Its picture and labels go into slot CollectInvnetory and that slot shows;
+    // the count goes up by one; its price (not its sale price, which is only shown) is added
+    // to "SalePropAmount"; then the labels refresh and the collect effect plays
+    // (_CollectObjects).
+    void AddToInventory(const CollectableObjects& treasure);
+    // The collected treasure has reached the hand: with exactly kFullInventoryCount carried
+    // the bag counts as full from now on (inventoryfull).
+    void CollectionLanded();
     void _CollectObjects();
     void SaleTreasue();
     void UpdateScore();

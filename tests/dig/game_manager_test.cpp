@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "dig/collectable_objects.h"
 #include "dig/format.h"
 #include "dig/playercontroller.h"
 #include "dig/score_game.h"
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
@@ -290,6 +292,112 @@ TEST_F(GameManagerTest, CollectedTreasureUpdatesTheLabelsAndLogsTheCount) {
     EXPECT_EQ(gm->doublevalue, 500);
     EXPECT_EQ(gm->DoublePriceAll->text, "$500");
     EXPECT_EQ(Played("fx2"), 1);
+}
+
+// The bag: two on-screen slots under an inventory panel, filled by AddToInventory.
+class GameManagerBagTest : public GameManagerTest {
+protected:
+    void SetUp() override {
+        GameManagerTest::SetUp();
+        Load();
+        SceneObject* panel = world.CreateObject("InventoryPanel");
+        gm->InventoryPanel = panel;
+        for (int i = 0; i < 2; ++i) {
+            Hidden(world, "Slot" + std::to_string(i), panel);
+            GameManager::Inventory slot;
+            slot.object2d = world.CreateObject("object2d")->AddComponent<Image>();
+            slot.name = Label(world, "name");
+            slot.details = Label(world, "details");
+            slot.price = Label(world, "price");
+            slot.sale = Label(world, "sale");
+            gm->inventory.push_back(slot);
+        }
+    }
+    CollectableObjects& Treasure(const std::string& name, int price, int sale_price) {
+        auto* t = world.CreateObject(name)->AddComponent<CollectableObjects>();
+        t->ObjectName = name;
+        t->ObjectDetails = name + " details";
+        t->ObjectPrice = price;
+        t->ObjectSalePrice = sale_price;
+        t->visual = Sprite{name + ".png"};
+        return *t;
+    }
+};
+
+TEST_F(GameManagerBagTest, AddToInventoryFillsTheNextSlotAndCountsThePrice) {
+    world.prefs().SetInt(keys::SalePropAmount, 40);
+    gm->AddToInventory(Treasure("Coin", 100, 250));
+    const GameManager::Inventory& slot = gm->inventory[0];
+    EXPECT_EQ(slot.object2d->sprite.name, "Coin.png");
+    EXPECT_EQ(slot.name->text, "Coin");
+    EXPECT_EQ(slot.details->text, "Coin details");
+    EXPECT_EQ(slot.price->text, "$100");
+    EXPECT_EQ(slot.sale->text, "$250");
+    EXPECT_TRUE(gm->InventoryPanel->GetChild(0)->activeSelf());
+    EXPECT_FALSE(gm->InventoryPanel->GetChild(1)->activeSelf());
+    EXPECT_EQ(gm->CollectInvnetory, 1);
+    EXPECT_FLOAT_EQ(gm->inventoryvalue, 1.f);
+    EXPECT_EQ(gm->saleamountall, 100);
+    EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount), 140);  // the price, not the sale price
+    EXPECT_EQ(gm->BagInvent->text, "1");
+    EXPECT_EQ(gm->SalePriceAll->text, "$140");
+    EXPECT_EQ(Played("fx2"), 1);
+
+    gm->AddToInventory(Treasure("Ring", 300, 900));
+    EXPECT_EQ(gm->inventory[1].name->text, "Ring");
+    EXPECT_EQ(gm->inventory[0].name->text, "Coin");
+    EXPECT_TRUE(gm->InventoryPanel->GetChild(1)->activeSelf());
+    EXPECT_EQ(gm->CollectInvnetory, 2);
+    EXPECT_EQ(gm->saleamountall, 300);
+    EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount), 440);
+    EXPECT_FALSE(gm->inventoryfull);  // only CollectionLanded raises it
+}
+
+TEST_F(GameManagerBagTest, ATreasureWithoutAScreenSlotIsStillCarried) {
+    gm->CollectInvnetory = 2;  // past the two slots on screen
+    gm->AddToInventory(Treasure("Idol", 500, 800));
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "DiggingManagement: no inventory slot 2"));
+    EXPECT_EQ(gm->CollectInvnetory, 3);
+    EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount), 500);
+    for (const GameManager::Inventory& slot : gm->inventory) EXPECT_EQ(slot.name->text, "");
+}
+
+TEST_F(GameManagerBagTest, CarriedValueStopsAtTheIntRange) {
+    struct Case {
+        int carried, price, expected;
+    };
+    const Case cases[] = {
+        {2147483000, 1000, 2147483647},
+        {2147483647, 1, 2147483647},
+        {-2147483000, -1000, -2147483647 - 1},
+        {10, -4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.carried);
+        world.prefs().SetInt(keys::SalePropAmount, c.carried);
+        gm->CollectInvnetory = 0;
+        gm->AddToInventory(Treasure("Gem", c.price, 0));
+        EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount), c.expected);
+    }
+}
+
+TEST_F(GameManagerBagTest, TheBagCountsAsFullWhenTheThirdTreasureLands) {
+    struct Case {
+        int carried;
+        bool full_before, full_after;
+    };
+    const Case cases[] = {
+        {0, false, false}, {2, false, false}, {3, false, true},
+        {4, false, false},  // a fourth slot (a larger bag) lands without raising it
+        {4, true, true},    // and never lowers it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.carried);
+        gm->CollectInvnetory = c.carried;
+        gm->inventoryfull = c.full_before;
+        gm->CollectionLanded();
+        EXPECT_EQ(gm->inventoryfull, c.full_after);
+    }
 }
 
 TEST_F(GameManagerTest, ScoreOperationsArithmetic) {
