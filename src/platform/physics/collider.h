@@ -13,6 +13,7 @@
 // mesh bake (nav.h). Inherit (the default) takes the mode of the nearest NavMeshSource on
 // the object or an ancestor, or None when there is none. Triggers never contribute.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,7 @@ public:
     virtual void AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const;
 
     ColliderImpl* impl_ = nullptr;  // internal: the Bullet side while live
+    uint64_t contactOrder_ = 0;     // internal: place in its world's contact order (0: none yet)
 };
 
 class BoxCollider : public Collider {

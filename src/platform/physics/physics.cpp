@@ -152,6 +152,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     auto* ci = new ColliderImpl;
     ci->owner = c;
     ci->key = c->Handle();
+    ContactOrder(c);
     ci->character = dynamic_cast<CharacterController*>(c) != nullptr;
     c->impl_ = ci;
     ci->live_index = static_cast<int>(colliders.size());

@@ -121,6 +121,11 @@ bool PhysicsWorld::GetIgnoreCollision(const Collider* a, const Collider* b) cons
 
 // --- Impl: contacts and events --------------------------------------------------------------
 
+uint64_t PhysicsWorld::Impl::ContactOrder(Collider* c) {
+    if (!c->contactOrder_) c->contactOrder_ = ++last_contact_order;
+    return c->contactOrder_;
+}
+
 void PhysicsWorld::Impl::GatherPairs() {
     std::vector<ContactPair>& cur = scratch;
     cur.clear();
@@ -132,7 +137,7 @@ void PhysicsWorld::Impl::GatherPairs() {
     auto add = [&](ColliderImpl* c0, ColliderImpl* c1, bool trigger, Vec3 point, Vec3 normal_on_1,
                    float depth) {
         ContactPair p;
-        uint64_t k0 = KeyOf(c0->key), k1 = KeyOf(c1->key);
+        uint64_t k0 = c0->owner->contactOrder_, k1 = c1->owner->contactOrder_;
         Vec3 v0 = velocity_of(c0), v1 = velocity_of(c1);
         if (k0 > k1) {
             std::swap(k0, k1);
@@ -184,7 +189,7 @@ void PhysicsWorld::Impl::GatherPairs() {
         Collider* b = t.b.get();
         if (!a || !b || a == b) continue;
         ContactPair p = t;
-        uint64_t ka = KeyOf(a->Handle()), kb = KeyOf(b->Handle());
+        uint64_t ka = ContactOrder(a), kb = ContactOrder(b);
         if (ka > kb) {
             std::swap(p.a, p.b);
             std::swap(p.vel_a, p.vel_b);

@@ -100,7 +100,7 @@ struct BodyImpl {
 };
 
 struct PairKey {
-    uint64_t a = 0, b = 0;  // collider handles, a < b
+    uint64_t a = 0, b = 0;  // a < b: contact orders of two colliders, or handle keys for ignores
     bool operator==(const PairKey&) const = default;
     bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
@@ -145,6 +145,11 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPair> touches;      // injected by PhysicsWorld::Touch
     std::unordered_set<uint64_t> ignored;  // hashes of ignored collider pairs
     std::vector<PairKey> ignored_pairs;
+    // Contact pairs are sorted, and their events delivered, by the colliders' contact order:
+    // a per-world count in the order colliders first went live (or were touched). Handles
+    // would do as identities but come from a process-wide table, so their order depends on
+    // whatever other worlds did earlier, and so would the game.
+    uint64_t last_contact_order = 0;
     bool delivering = false;
     int tree_changes = 0;  // broadphase inserts and removals since the trees were rebuilt
     // Ends the "fresh" window of new colliders once per frame (before the frame's behaviours).
@@ -187,6 +192,7 @@ struct PhysicsWorld::Impl {
 
     // --- step ----------------------------------------------------------------------------
     void StepSimulation(float dt);
+    uint64_t ContactOrder(Collider* c);  // assigns the next one on first use
     void GatherPairs();
     void Deliver();
     void DeliverSide(PendingEvent::Kind kind, Collider* self, Collider* other, const ContactPair& p,
