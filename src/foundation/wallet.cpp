@@ -1,5 +1,7 @@
 #include "foundation/wallet.h"
 
+#include "foundation/scene_refs.h"
+#include "platform/core/error.h"
 #include "platform/store/pref_store.h"
 
 namespace cb {
@@ -12,6 +14,20 @@ SpendResult TrySpend(PrefStore& prefs, int price, std::string_view cashKey) {
     if (cash < price) return SpendResult::Short;
     prefs.SetInt(cashKey, cash - price);
     return SpendResult::Spent;
+}
+
+bool TrySpend(PrefStore& prefs, int price, const SpendNotices& notices) {
+    switch (TrySpend(prefs, price, notices.cashKey)) {
+        case SpendResult::Refused:
+            Warn(notices.log, notices.refusal, notices.item);
+            return false;
+        case SpendResult::Short:
+            Show(notices.lowCash, true);
+            return false;
+        case SpendResult::Spent:
+            break;
+    }
+    return true;
 }
 
 }  // namespace cb

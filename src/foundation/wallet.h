@@ -3,21 +3,26 @@
 // rule lives in one place: a price is paid only when the cash covers it (equal counts), a
 // negative price is refused (paying it would add cash), and a purchase never takes the stored
 // cash below zero. What a screen does about the outcome stays with the screen: the warning it
-// logs for a refused price, the low-cash notice or money screen it opens when short.
+// logs for a refused price, the low-cash notice or money screen it opens when short. A
+// selection screen with a notice passes both and only asks whether it paid:
 //
-//     switch (TrySpend(prefs(), price)) {
-//     case SpendResult::Refused: log().Warning("...: refused a negative price ..."); return;
-//     case SpendResult::Short: Show(lowCashText, true); return;
-//     case SpendResult::Spent: break;
-//     }
+//     if (!TrySpend(prefs(), price,
+//                   {.log = log(),
+//                    .lowCash = lowCashText,
+//                    .refusal = "ToolSelectionManager: refused a negative price for tool ",
+//                    .item = toolIndex}))
+//         return;
 
 #include <string_view>
 
 #include "foundation/pref_keys.h"
+#include "platform/core/ref.h"
 
 namespace cb {
 
+class Log;
 class PrefStore;
+class SceneObject;
 
 enum class SpendResult {
     Spent,    // the price was taken; the new cash is in the store (written, not flushed)
@@ -31,5 +36,17 @@ enum class SpendResult {
 // keeps the payment without the purchase.
 [[nodiscard]] SpendResult TrySpend(PrefStore& prefs, int price,
                                    std::string_view cashKey = keys::GameScore);
+
+// How a selection screen answers the outcome. Transient: built for one call.
+struct SpendNotices {
+    Log& log;
+    const Ref<SceneObject>& lowCash;  // shown when short; may be absent
+    std::string_view refusal;         // a refused price logs the warning "<refusal><item>"
+    int item = 0;
+    std::string_view cashKey = keys::GameScore;
+};
+
+// TrySpend, answered as `notices` says. True when the price was paid.
+[[nodiscard]] bool TrySpend(PrefStore& prefs, int price, const SpendNotices& notices);
 
 }  // namespace cb

@@ -116,16 +116,12 @@ void BoySelection::BuyGranny() {
     CB_FAIL_COND_MSG(
         index < 0 || index >= kMaxEntries || index >= static_cast<int>(BoyPrice.size()), log(),
         "BoySelection: entry ", index, " cannot be bought");
-    switch (TrySpend(prefs(), BoyPrice[static_cast<size_t>(index)])) {
-        case SpendResult::Refused:
-            Warn(log(), "BoySelection: refused a negative price for entry ", index);
-            return;
-        case SpendResult::Short:
-            Show(NotEnoughCoin, true);
-            return;
-        case SpendResult::Spent:
-            break;
-    }
+    if (!TrySpend(prefs(), BoyPrice[static_cast<size_t>(index)],
+                  {.log = log(),
+                   .lowCash = NotEnoughCoin,
+                   .refusal = "BoySelection: refused a negative price for entry ",
+                   .item = index}))
+        return;
     UnlockGranny(index);
     ApplySelected();
 }

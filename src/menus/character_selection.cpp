@@ -94,17 +94,13 @@ void CharacterSelection::UnlockCharacter() {
     if (ListedUnlocked(index) || KeyUnlocked(index)) return;
     CB_FAIL_COND_MSG(index >= static_cast<int>(characterUnlockCosts.size()), log(),
                      "CharacterSelection: no cost for character ", index);
-    const int cost = characterUnlockCosts[static_cast<size_t>(index)];
-    switch (TrySpend(prefs(), cost, keys::TotalCash)) {
-        case SpendResult::Refused:
-            Warn(log(), "CharacterSelection: refused a negative cost for character ", index);
-            return;
-        case SpendResult::Short:
-            Show(NotMoney, true);
-            return;
-        case SpendResult::Spent:
-            break;
-    }
+    if (!TrySpend(prefs(), characterUnlockCosts[static_cast<size_t>(index)],
+                  {.log = log(),
+                   .lowCash = NotMoney,
+                   .refusal = "CharacterSelection: refused a negative cost for character ",
+                   .item = index,
+                   .cashKey = keys::TotalCash}))
+        return;
     if (characterUnlocked.size() < characters.size()) characterUnlocked.resize(characters.size());
     characterUnlocked[static_cast<size_t>(index)] = true;
     prefs().SetInt(keys::UnlockGoat(index), 1);

@@ -111,16 +111,12 @@ void SelectionManager::BuyDoll() {
     if (dollno == 0 || prefs().GetInt(keys::Doll(dollno), 0) == 1) return;
     CB_FAIL_COND_MSG(dollno < 0 || dollno >= static_cast<int>(prices.size()), log(),
                      "SelectionManager: no price for prisoner ", dollno);
-    switch (TrySpend(prefs(), prices[static_cast<size_t>(dollno)])) {
-        case SpendResult::Refused:
-            Warn(log(), "SelectionManager: refused a negative price for prisoner ", dollno);
-            return;
-        case SpendResult::Short:
-            Show(LowCashText, true);
-            return;
-        case SpendResult::Spent:
-            break;
-    }
+    if (!TrySpend(prefs(), prices[static_cast<size_t>(dollno)],
+                  {.log = log(),
+                   .lowCash = LowCashText,
+                   .refusal = "SelectionManager: refused a negative price for prisoner ",
+                   .item = dollno}))
+        return;
     SetText(cash, "$ " + std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Doll(dollno), 1);
     prefs().Flush();

@@ -80,16 +80,12 @@ void ToolSelectionManager::BuyTool() {
     if (Owned(toolIndex)) return;
     CB_FAIL_COND_MSG(toolIndex < 0 || toolIndex >= static_cast<int>(prices.size()), log(),
                      "ToolSelectionManager: no price for tool ", toolIndex);
-    switch (TrySpend(prefs(), prices[static_cast<size_t>(toolIndex)])) {
-        case SpendResult::Refused:
-            Warn(log(), "ToolSelectionManager: refused a negative price for tool ", toolIndex);
-            return;
-        case SpendResult::Short:
-            Show(lowCashText, true);
-            return;
-        case SpendResult::Spent:
-            break;
-    }
+    if (!TrySpend(prefs(), prices[static_cast<size_t>(toolIndex)],
+                  {.log = log(),
+                   .lowCash = lowCashText,
+                   .refusal = "ToolSelectionManager: refused a negative price for tool ",
+                   .item = toolIndex}))
+        return;
     SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Tool(toolIndex), 1);
     prefs().Flush();

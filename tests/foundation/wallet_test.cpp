@@ -7,6 +7,7 @@
 
 #include "foundation/pref_keys.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 
 namespace cb {
@@ -60,6 +61,55 @@ TEST_F(WalletTest, PaysFromTheGivenPurseOnly) {
     EXPECT_EQ(TrySpend(prefs, 200, keys::TotalCash), SpendResult::Short);
     EXPECT_EQ(prefs.GetInt(keys::TotalCash), 100);
     EXPECT_EQ(prefs.GetInt(keys::GameScore), 1000);
+}
+
+// The selection screens' form: the outcome answered with the screen's notice or warning.
+TEST(WalletNoticesTest, EachOutcomeGetsItsOwnAnswer) {
+    struct Case {
+        const char* what;
+        int cash, price;
+        bool paid, noticeShown;
+        const char* warning;  // empty: none
+        int after;
+    };
+    const Case cases[] = {
+        {"paid", 300, 120, true, false, "", 180},
+        {"exactly enough", 120, 120, true, false, "", 0},
+        {"short", 100, 120, false, true, "", 100},
+        {"refused", 100, -1, false, false, "Shop: refused a negative price for item 4", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        SceneObject* notice = world.CreateObject("LowCashText");
+        notice->SetActive(false);
+        world.prefs().SetInt(keys::GameScore, c.cash);
+        const Ref<SceneObject> lowCash = notice;
+        const bool paid = TrySpend(world.prefs(), c.price,
+                                   {.log = world.log(),
+                                    .lowCash = lowCash,
+                                    .refusal = "Shop: refused a negative price for item ",
+                                    .item = 4});
+        EXPECT_EQ(paid, c.paid);
+        EXPECT_EQ(notice->activeSelf(), c.noticeShown);
+        if (*c.warning)
+            EXPECT_TRUE(world.log().Contains(LogLevel::Warning, c.warning));
+        else
+            EXPECT_TRUE(world.log().Lines().empty());
+        EXPECT_EQ(world.prefs().GetInt(keys::GameScore), c.after);
+    }
+}
+
+TEST(WalletNoticesTest, AnAbsentNoticeAndAnotherPurseAreFine) {
+    World world;
+    world.prefs().SetInt(keys::TotalCash, 10);
+    const Ref<SceneObject> none;
+    EXPECT_FALSE(TrySpend(world.prefs(), 20,
+                          {.log = world.log(), .lowCash = none, .cashKey = keys::TotalCash}));
+    EXPECT_TRUE(TrySpend(world.prefs(), 10,
+                         {.log = world.log(), .lowCash = none, .cashKey = keys::TotalCash}));
+    EXPECT_EQ(world.prefs().GetInt(keys::TotalCash), 0);
+    EXPECT_FALSE(world.prefs().HasKey(keys::GameScore));
 }
 
 }  // namespace
