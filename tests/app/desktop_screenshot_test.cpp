@@ -1,12 +1,16 @@
-// The desktop view's screenshot mode, run for real: the cellbreak executable under xvfb with
-// Mesa's software OpenGL renders a scene and writes a PNG, which is read back and looked at.
-// Skipped (never failed) where xvfb-run is not installed.
+// The desktop view's screenshot mode, run for real: the cellbreak executable on an Xvfb
+// server with Mesa's software OpenGL renders a scene and writes a PNG, which is read back and
+// looked at. Skipped (never failed) where Xvfb is not installed.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/desktop.h"
 #include "app/desktop/screenshot.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -24,7 +29,68 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+// The X server the screenshot tests draw on. Under ctest it is the one the "xserver" fixture
+// runs for the whole app label (CELLBREAK_TEST_XSERVER names its folder); a test program
+// started by hand starts one of its own when a test first needs it.
+class TestXServer {
+public:
+    // ":N" of a server that takes connections; empty, with the reason, when there is none.
+    static std::string Display(std::string& error) {
+        if (dir_.empty()) {
+            if (const char* dir = std::getenv("CELLBREAK_TEST_XSERVER"); dir && *dir) {
+                dir_ = dir;
+            } else {
+                dir_ = fs::path(::testing::TempDir()) /
+                       ("cellbreak-xserver-" + std::to_string(::getpid()));
+                own_ = true;
+                std::system(Command("start").c_str());  // a failure shows below, and its output
+            }
+        }
+        const std::string where = own_ ? "tests/support/test-xserver start " + dir_.string()
+                                       : "the ctest fixture xserver.start";
+        int number = -1;
+        std::ifstream(dir_ / "display") >> number;
+        if (number < 0) {
+            error = "the X server did not start: no display in " + (dir_ / "display").string() +
+                    " (see the output of " + where + ")";
+            return "";
+        }
+        // Accepting a connection is what the game needs of it.
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", number);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        bool up = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (!up) {
+            error = "the X server on :" + std::to_string(number) + " does not take connections (" +
+                    std::strerror(err) + "; see " + (dir_ / "log").string() + ")";
+            return "";
+        }
+        return ":" + std::to_string(number);
+    }
+    static fs::path Authority() { return dir_ / "Xauthority"; }
+    // Stops a server of this program's own.
+    static void Release() {
+        if (!own_) return;
+        std::system(Command("stop").c_str());
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        dir_.clear();
+        own_ = false;
+    }
+
+private:
+    static std::string Command(const char* what) {
+        return "'" CELLBREAK_SOURCE_DIR "/tests/support/test-xserver' " + std::string(what) +
+               " '" + dir_.string() + "'";
+    }
+    static inline fs::path dir_;
+    static inline bool own_ = false;
+};
 
 struct Picture {
     int width = 0, height = 0;
@@ -80,17 +146,26 @@ protected:
         if (!HasFailure()) fs::remove_all(dir_);
     }
 
-    // Runs cellbreak; returns its exit status. Its output is kept in `log_`.
-    int Run(const std::string& args, bool under_xvfb = true) {
-        std::string cmd;
-        if (under_xvfb) {
-            // -n: a start display number of our own, so parallel test runs rarely race for one.
-            int display = 100 + static_cast<int>(::getpid() % 400);
-            // The software GL driver keeps a few allocations to the end of the process; a
-            // sanitizer build must not count those as the game's leaks.
-            cmd = "env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " +
-                  std::to_string(display) +
-                  " -s '-screen 0 1280x720x24' ";
+    static void TearDownTestSuite() { TestXServer::Release(); }
+
+    // The test X server for Run(), or a fatal failure that says why there is none: a setup
+    // error, not a fault of the game.
+    void UseXServer() {
+        std::string error;
+        display_ = TestXServer::Display(error);
+        ASSERT_FALSE(display_.empty()) << "setup error: " << error;
+    }
+
+    // Runs cellbreak, on the test X server after UseXServer(), else with no display at all;
+    // returns its exit status. Its output is kept in `log_`.
+    int Run(const std::string& args) {
+        std::string cmd = "env -u WAYLAND_DISPLAY -u DISPLAY ";
+        if (!display_.empty()) {
+            // X11 only: SDL must not fall back to drawing without the server. The software
+            // GL driver keeps a few allocations to the end of the process; a sanitizer build
+            // must not count those as the game's leaks.
+            cmd += "DISPLAY=" + display_ + " XAUTHORITY='" + TestXServer::Authority().string() +
+                   "' SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 ";
         }
         cmd += "'" CELLBREAK_BIN_DIR "/cellbreak' " + args + " --mute --fresh --data-dir '" +
                (dir_ / "data").string() + "' > '" + (dir_ / "log.txt").string() + "' 2>&1";
@@ -99,7 +174,11 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         log_ = text.str();
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!display_.empty() && code == cb::kDesktopUnavailable)
+            ADD_FAILURE() << "setup error: no window on the test X server " << display_ << ":\n"
+                          << log_;
+        return code;
     }
 
     std::string Shot(const std::string& scene, const fs::path& file, int frames) {
@@ -108,11 +187,13 @@ protected:
     }
 
     fs::path dir_;
+    std::string display_;
     std::string log_;
 };
 
 TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
     const fs::path file = dir_ / "dig.png";
     ASSERT_EQ(Run(Shot("GamePlayPrionDig", file, 30)), 0) << log_;
     Picture p;
@@ -131,7 +212,8 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 }
 
 TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
     const fs::path file = dir_ / "preview.png";
     ASSERT_EQ(Run(Shot("DesktopPreview", file, 5)), 0) << log_;
     Picture p;
@@ -154,18 +236,22 @@ TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {
 }
 
 TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
     const fs::path file = dir_ / "missing-folder" / "shot.png";
-    EXPECT_EQ(Run(Shot("DesktopPreview", file, 1)), 1) << log_;
-    EXPECT_NE(log_.find("cannot write"), std::string::npos) << log_;
+    const int status = Run(Shot("DesktopPreview", file, 1));
+    // Failed for the reason under test, not for want of a display.
+    ASSERT_NE(log_.find("cannot write " + file.string()), std::string::npos) << log_;
+    EXPECT_EQ(status, 1) << log_;
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
 }
 
 TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
     // Needs no display: the scene is checked first.
-    EXPECT_EQ(Run(Shot("NoSuchScene", dir_ / "x.png", 1), false), 2) << log_;
-    EXPECT_NE(log_.find("no scene named NoSuchScene"), std::string::npos) << log_;
+    const int status = Run(Shot("NoSuchScene", dir_ / "x.png", 1));
+    ASSERT_NE(log_.find("no scene named NoSuchScene"), std::string::npos) << log_;
+    EXPECT_EQ(status, 2) << log_;
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
 }
 
