@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_test_util.h"
+#include "platform/terrain/terrain.h"
 
 namespace cb {
 namespace {
@@ -132,6 +133,67 @@ TEST_F(ControllerTest, RaysHitTheCapsuleButNotFromInside) {
     EXPECT_EQ(hit.object, player);
     EXPECT_NEAR(hit.distance, 4.6f, 1e-3f);
     EXPECT_FALSE(world.physics().Raycast({0, 1.6f, 0}, {0, 0, 1}, hit));  // the camera inside
+}
+
+// A player standing still on a heightfield while the ground under him is dug away: he drops
+// into the hole as soon as the terrain's collider has the new surface (at once when the
+// digger syncs it, else at the next physics step), and walks out of it when it is shallow
+// (one carve, lower than stepOffset) but not out of a deep one with steep walls.
+TEST_F(ControllerTest, DropsIntoAFreshlyDugHoleAndClimbsOutOfAShallowOne) {
+    struct Case {
+        int carves;      // 0.25 m each, at the bottom of the hole
+        bool syncAtOnce;  // as the digging kit does; else the next physics step takes it
+        bool climbsOut;
+    };
+    for (const Case c : {Case{1, true, true}, Case{4, true, false}, Case{2, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.carves) + (c.syncAtOnce ? " synced" : " at the step"));
+        World w;
+        auto data = std::make_shared<TerrainData>(81, Vec3{8, 2, 8});  // 0.1 m between samples
+        data->Fill(1);
+        SceneObject* ground = w.CreateObject("Terrain");
+        ground->SetPosition({-4, -1, -4});  // surface at y = 0
+        Terrain* terrain = ground->AddComponent<Terrain>(data);
+        ground->AddComponent<TerrainCollider>()->terrainData = data;
+        SceneObject* p = w.CreateObject("Player");
+        p->SetPosition({0, 1.02f, 0});
+        auto* ctl = p->AddComponent<CharacterController>();
+        ctl->radius = 0.4f;
+        auto frames = [&](int n, Vec3 speed) {
+            for (int i = 0; i < n; ++i) {
+                w.Step(1.f / 60.f);
+                ctl->SimpleMove(speed);
+            }
+        };
+        frames(60, {});
+        ASSERT_TRUE(ctl->isGrounded());
+        ASSERT_NEAR(p->position().y, 1 + ctl->skinWidth, 0.01f);
+
+        float bottom = 0;
+        for (int i = 0; i < c.carves; ++i) {
+            terrain->Carve({0, bottom, 0}, 1.f, 0.25f);
+            if (c.syncAtOnce)
+                w.physics().SyncTransforms();
+            else
+                ctl->SimpleMove({});  // a move later in the frame still meets the old ground
+            bottom -= 0.25f;
+            // Frames of 1/60 s against steps of 0.02 s: the next step comes within two.
+            frames(c.syncAtOnce ? 1 : 3, {});
+            EXPECT_TRUE(ctl->isGrounded());
+            EXPECT_NEAR(p->position().y, 1 + ctl->skinWidth + bottom, 0.03f);  // on the bottom
+            frames(30, {});
+            EXPECT_NEAR(p->position().y, 1 + ctl->skinWidth + bottom, 0.03f);
+        }
+
+        frames(120, {2, 0, 0});
+        if (c.climbsOut) {
+            EXPECT_GT(p->position().x, 2.5f);
+            EXPECT_NEAR(p->position().y, 1 + ctl->skinWidth, 0.03f);  // back on the floor
+        } else {
+            EXPECT_LT(p->position().x, 1.f);
+            EXPECT_LT(p->position().y, 1 + bottom + 0.5f);
+        }
+        EXPECT_TRUE(ctl->isGrounded());
+    }
 }
 
 TEST_F(ControllerTest, NothingMovesWhilePaused) {

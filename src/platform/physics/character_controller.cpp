@@ -147,7 +147,119 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
     }
 }
 
+// Reach of a resting capsule's move: the skin it keeps, twice, and the short probe ray that
+// checks the top of a ledge it stands on the edge of.
+constexpr float kRestReach = 0.05f;
+
+bool SameSpot(const ShapeDesc& a, const ShapeDesc& b) {
+    return a.SameShape(b) && a.center == b.center;
+}
+
 }  // namespace
+
+struct CharacterController::Rest {
+    static constexpr int kMaxNear = 8;
+    struct Near {
+        Ref<Collider> collider;
+        uint64_t stamp = 0;  // its object's transform stamp
+        ShapeDesc shape;     // as the simulation has it (field edits wait for a sync)
+    };
+    // Solid colliders whose bounds reach the capsule's (grown by kRestReach). Fills `out`;
+    // false when one belongs to a rigid body (bodies move by themselves) or there are more
+    // than kMaxNear.
+    static bool Gather(const Impl& m, const ColliderImpl* self, const btVector3& centre, float r,
+                       float half, ColliderImpl* (&out)[kMaxNear], int& count) {
+        struct Cb : btBroadphaseAabbCallback {
+            Cb(const Impl& m, const ColliderImpl* self, ColliderImpl* (&out)[kMaxNear])
+                : m(m), self(self), out(out) {}
+            const Impl& m;
+            const ColliderImpl* self;
+            ColliderImpl* (&out)[kMaxNear];
+            int count = 0;
+            bool ok = true;
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if (o == self->object.get()) return true;
+                if (AsBody(o)) {
+                    // A body's triggers never block; anything else on it moves by itself.
+                    const BodyImpl* bi = AsBody(o);
+                    for (const ColliderImpl* ci : bi->children)
+                        if (Blocks(m, self, ci)) ok = false;
+                    return true;
+                }
+                ColliderImpl* ci = AsCollider(o);
+                if (!Blocks(m, self, ci)) return true;
+                if (ci->rb || count == kMaxNear) {
+                    ok = false;
+                    return true;
+                }
+                out[count++] = ci;
+                return true;
+            }
+        } cb(m, self, out);
+        btVector3 ext(r + kRestReach, half + r + kRestReach, r + kRestReach);
+        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(centre - ext, centre + ext, cb);
+        count = cb.count;
+        return cb.ok;
+    }
+
+    Near near[kMaxNear];
+    int count = 0;
+    uint64_t stamp = 0;  // the capsule's own object's transform stamp
+    ShapeDesc self;
+    float skinWidth = 0, slopeLimit = 0, stepOffset = 0;
+};
+
+CharacterController::CharacterController() = default;
+CharacterController::~CharacterController() = default;
+
+void CharacterController::RecordRest(const Impl& m) {
+    if (!rest_) rest_ = std::make_unique<Rest>();
+    Rest& r = *rest_;
+    const ShapeDesc& d = impl_->desc;
+    ColliderImpl* found[Rest::kMaxNear];
+    int n = 0;
+    float rad = std::max(d.radius, 1e-3f);
+    float half = std::max(d.height * 0.5f - rad, 0.f);
+    resting_ = Rest::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n);
+    if (!resting_) return;
+    r.count = n;
+    for (int i = 0; i < n; ++i) {
+        Collider* c = found[i]->owner;
+        r.near[i].collider = Ref<Collider>(c);
+        r.near[i].stamp = c->object()->transformStamp();
+        r.near[i].shape = found[i]->desc;
+    }
+    r.stamp = object()->transformStamp();
+    r.self = d;
+    r.skinWidth = skinWidth;
+    r.slopeLimit = slopeLimit;
+    r.stepOffset = stepOffset;
+}
+
+bool CharacterController::StillAtRest(const Impl& m) const {
+    const Rest& r = *rest_;
+    const ShapeDesc& d = impl_->desc;
+    if (object()->transformStamp() != r.stamp || !SameSpot(d, r.self) ||
+        skinWidth != r.skinWidth || slopeLimit != r.slopeLimit || stepOffset != r.stepOffset)
+        return false;
+    ColliderImpl* found[Rest::kMaxNear];
+    int n = 0;
+    float rad = std::max(d.radius, 1e-3f);
+    float half = std::max(d.height * 0.5f - rad, 0.f);
+    if (!Rest::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n) || n != r.count)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const Collider* c = found[i]->owner;
+        const Rest::Near* match = nullptr;
+        for (int j = 0; j < r.count && !match; ++j)
+            if (r.near[j].collider.get() == c) match = &r.near[j];
+        if (!match || match->stamp != c->object()->transformStamp() ||
+            !SameSpot(found[i]->desc, match->shape))
+            return false;
+    }
+    return true;
+}
 
 CollisionFlags CharacterController::Move(Vec3 motion) {
     return MoveInternal(motion, world().time().deltaTime);
@@ -167,6 +279,7 @@ bool CharacterController::SimpleMove(Vec3 speed) {
 }
 
 void CharacterController::EngineDisable() {
+    resting_ = false;
     grounded_ = false;
     velocity_ = {};
     fall_speed_ = 0;
@@ -180,6 +293,15 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     m.SyncForQuery();
     if (!impl_) return CollisionFlags::None;
     m.SyncCollider(impl_, true);
+    // Standing on unchanged ground and pressed only downward: the sweeps would end here.
+    if (resting_ && grounded_ && motion.x == 0 && motion.z == 0 && motion.y <= 0 &&
+        StillAtRest(m)) {
+        velocity_ = {};
+        flags_ = CollisionFlags::Below;
+        return flags_;
+    }
+    resting_ = false;
+    bool came_to_rest = false;
     const ShapeDesc& d = impl_->desc;
     float r = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - r, 0.f);
@@ -279,7 +401,10 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
                 flags = flags | CollisionFlags::Below;
             else
                 flags = flags | CollisionFlags::Sides;
-            if (walkable) break;
+            if (walkable) {
+                came_to_rest = true;
+                break;
+            }
             // Steep: slide down along it.
             btVector3 left = dn_dir * std::max(want - travel, 0.f);
             left -= n * left.dot(n);
@@ -300,6 +425,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     velocity_ = dt > 0 ? (end - start) / dt : Vec3{};
     grounded_ = Has(flags, CollisionFlags::Below);
     flags_ = flags;
+    if (came_to_rest && grounded_) RecordRest(m);
     return flags;
 }
 

@@ -18,8 +18,10 @@
 // Rotation of the object does not tilt the capsule.
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 
 namespace cb {
 
@@ -33,6 +35,9 @@ constexpr bool Has(CollisionFlags set, CollisionFlags flag) {
 
 class CharacterController : public Collider {
 public:
+    CharacterController();
+    ~CharacterController() override;
+
     float height = 2;  // total height, caps included [Limit: >= 2 * radius]
     float radius = 0.5f;
     Vec3 center;                // of the capsule, relative to the object (not rotated)
@@ -53,6 +58,13 @@ public:
 
 private:
     CollisionFlags MoveInternal(Vec3 motion, float dt);
+    // The capsule at rest on walkable ground and what was around it then; a move that only
+    // presses down ends where it starts while all of it stays as it was, so it is not swept.
+    struct Rest;
+    bool StillAtRest(const PhysicsWorld::Impl& m) const;
+    void RecordRest(const PhysicsWorld::Impl& m);
+    std::unique_ptr<Rest> rest_;
+    bool resting_ = false;
     bool grounded_ = false;
     Vec3 velocity_;
     float fall_speed_ = 0;
