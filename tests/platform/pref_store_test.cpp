@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/fault_vfs.h"
 
 namespace cb {
 namespace {
@@ -412,6 +413,86 @@ TEST_F(PrefStoreTest, FlushedValuesSurviveAKill) {
     EXPECT_FALSE(store->HasKey("Unlockedshovel_2"));
     EXPECT_EQ(Warnings(), 0);
 }
+
+// --- the disk under the store -----------------------------------------------------------------
+
+// A power cut keeps only what reached the disk through a sync (a kill, above, keeps the page
+// cache too). Every flush that returned true must be there, and nothing written after it.
+TEST_F(PrefStoreTest, FlushedValuesSurviveAPowerCut) {
+    testsupport::FaultVfs disk;
+    const std::string after = dir_ + "/after-the-cut";
+    fs::create_directory(after);
+    {
+        PrefStore store(path_, &log_);
+        store.SetInt("GameScore", 1200);
+        store.SetString("next_reward_time", "2024-05-02 10:00:00");
+        store.SetInt("Unlockedshovel_2", 1);
+        ASSERT_TRUE(store.Flush());
+        const int syncs = disk.syncs;
+        store.SetInt("GameScore", 1500);
+        store.DeleteKey("Unlockedshovel_2");
+        ASSERT_TRUE(store.Flush());
+        EXPECT_GT(disk.syncs, syncs);  // every flush syncs before it returns
+        store.SetInt("unflushed", 1);
+        disk.CutPowerInto(after);
+    }
+    PrefStore store(after + "/prefs.db", &log_);
+    EXPECT_EQ(store.GetInt("GameScore"), 1500);
+    EXPECT_EQ(store.GetString("next_reward_time"), "2024-05-02 10:00:00");
+    EXPECT_FALSE(store.HasKey("Unlockedshovel_2"));
+    EXPECT_FALSE(store.HasKey("unflushed"));
+    EXPECT_EQ(Warnings(), 0);
+}
+
+// The disk refuses a flush: it reports failure with a warning and keeps every key dirty (a
+// deletion too), so the next flush that the disk takes writes all of them.
+struct DiskFault {
+    const char* name;
+    int write_error;
+    int sync_error;
+};
+void PrintTo(const DiskFault& f, std::ostream* os) { *os << f.name; }
+
+class PrefStoreDiskFaultTest : public PrefStoreTest,
+                               public ::testing::WithParamInterface<DiskFault> {};
+
+TEST_P(PrefStoreDiskFaultTest, FailedFlushKeepsEveryKeyDirtyForTheNextOne) {
+    testsupport::FaultVfs disk;
+    {
+        PrefStore store(path_, &log_);
+        store.SetInt("GameScore", 1200);
+        store.SetInt("Unlockedshovel_2", 1);
+        ASSERT_TRUE(store.Flush());
+
+        store.SetInt("GameScore", 1500);
+        store.SetString("SceneName", "GamePlayPrionDig");
+        store.DeleteKey("Unlockedshovel_2");
+        disk.failWrites = GetParam().write_error;
+        disk.failSyncs = GetParam().sync_error;
+        EXPECT_FALSE(store.Flush());
+        EXPECT_EQ(store.DirtyCount(), 3u);
+        EXPECT_EQ(Warnings(), 1);
+        EXPECT_EQ(store.GetInt("GameScore"), 1500);
+        EXPECT_FALSE(store.HasKey("Unlockedshovel_2"));
+
+        disk.failWrites = SQLITE_OK;
+        disk.failSyncs = SQLITE_OK;
+        EXPECT_TRUE(store.Flush());
+        EXPECT_EQ(store.DirtyCount(), 0u);
+    }
+    PrefStore store(path_, &log_);
+    EXPECT_EQ(store.GetInt("GameScore"), 1500);
+    EXPECT_EQ(store.GetString("SceneName"), "GamePlayPrionDig");
+    EXPECT_FALSE(store.HasKey("Unlockedshovel_2"));
+    EXPECT_EQ(Warnings(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PrefStoreDiskFaultTest,
+    ::testing::Values(DiskFault{"DiskFull", SQLITE_FULL, SQLITE_OK},
+                      DiskFault{"WriteError", SQLITE_IOERR_WRITE, SQLITE_OK},
+                      DiskFault{"SyncError", SQLITE_OK, SQLITE_IOERR_FSYNC}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cb
