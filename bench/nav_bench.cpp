@@ -68,7 +68,11 @@ void BM_NavBake(benchmark::State& state) {
     state.counters["polygons"] = world.nav().polygonCount();
     state.counters["tiles"] = world.nav().tileCount();
 }
-BENCHMARK(BM_NavBake)->Name("BM_NavBake/100m")->Unit(benchmark::kMillisecond);
+// The bake runs on worker threads, so the main thread's CPU time would leave most of it out.
+BENCHMARK(BM_NavBake)
+    ->Name("BM_NavBake/100m")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One iteration is one query: polygon path and straight path with corners.
 void BM_NavPath(benchmark::State& state) {

@@ -45,7 +45,10 @@ void BM_PrefStoreGetSet(benchmark::State& state) {
 BENCHMARK(BM_PrefStoreGetSet);
 
 // Per iteration: 100 keys dirtied (untimed, between PauseTiming and ResumeTiming), then one
-// durable Flush of them in a single transaction to a real file.
+// durable Flush of them in a single transaction to a real file. Timed on the wall clock: the
+// fsync the flush waits for is time off the CPU. The figure holds only on a disk that honours
+// fsync; a tmpfs /tmp, or a disk or VM that acknowledges syncs from a cache, reports the cost
+// of the writes without the wait for the medium.
 void BM_PrefStoreFlush(benchmark::State& state) {
     TempStoreDir dir;
     if (!dir.Ok()) {
@@ -69,6 +72,6 @@ void BM_PrefStoreFlush(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_PrefStoreFlush)->Arg(100);
+BENCHMARK(BM_PrefStoreFlush)->Arg(100)->UseRealTime();
 
 }  // namespace
