@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/core/world.h"
+#include "platform/ui/widgets.h"
 
 namespace cb {
 namespace {
@@ -56,6 +57,75 @@ void BM_RoutineResume(benchmark::State& state) {
     state.SetItemsProcessed(resumes);
 }
 BENCHMARK(BM_RoutineResume)->Arg(10000);
+
+// A behaviour with a table the size of the game's larger ones; the operation called is the
+// last one of the table, the worst case of a lookup by name.
+class Operations : public GameBehaviour {
+public:
+    Operations() {
+        Op("Functions", &Operations::Text);
+        Op("HealthStatus", &Operations::Plain);
+        Op("HealthRecover", &Operations::Plain);
+        Op("HealthRecoverRewarded", &Operations::Plain);
+        Op("activeenergy", &Operations::Plain);
+        Op("_CollectObjects", &Operations::Plain);
+        Op("SaleTreasue", &Operations::Plain);
+        Op("UpdateScore", &Operations::Plain);
+        Op("clearsaleamount", &Operations::Plain);
+        Op("AnimalKillUpdateScore", &Operations::Plain);
+        Op("UpdateScoreNow", &Operations::Plain);
+        Op("DoubleReward", &Operations::Plain);
+        Op("FailNow", &Operations::Plain);
+        Op("caught", &Operations::Plain);
+        Op("NextChapter", &Operations::Plain);
+        Op("DirectMode", &Operations::Plain);
+        Op("Mode_Set", &Operations::Number);
+        Op("RestartMe", &Operations::Plain);
+        Op("Home", &Operations::Plain);
+        Op("SelectWeaponGP", &Operations::Number);
+        Op("WeaponSelectGP", &Operations::Plain);
+        Op("StartCutscene", &Operations::Plain);
+        Op("FinishCut", &Operations::Plain);
+        Op("Dead", &Operations::Plain);
+        Op("nowon", &Operations::Plain);
+    }
+    void Plain() { ++calls; }
+    void Number(int v) { calls += v; }
+    void Text(const std::string& s) { calls += static_cast<int64_t>(s.size()); }
+    int64_t calls = 0;
+};
+
+// One call by name (no argument) into a table of 25 operations.
+void BM_NamedCall(benchmark::State& state) {
+    World world;
+    auto* ops = world.CreateObject("Ops")->AddComponent<Operations>();
+    for (auto _ : state) ops->CallOp("nowon");
+    benchmark::DoNotOptimize(ops->calls);
+}
+BENCHMARK(BM_NamedCall);
+
+// One button click whose binding passes a string to an operation of a table of 25.
+void BM_ButtonCall(benchmark::State& state) {
+    World world;
+    auto* ops = world.CreateObject("Ops")->AddComponent<Operations>();
+    auto* button = world.CreateObject("Resume")->AddComponent<Button>();
+    button->onClick.Bind(ops, "Functions", std::string("ResumeCall"));
+    for (auto _ : state) button->Click();
+    benchmark::DoNotOptimize(ops->calls);
+}
+BENCHMARK(BM_ButtonCall);
+
+// One frame in which N repeating delayed calls fall due (each a named call on its owner).
+void BM_InvokesDue(benchmark::State& state) {
+    World world;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i)
+        world.CreateObject("Ops")->AddComponent<Operations>()->InvokeRepeating("nowon", 0, 0);
+    world.Step();
+    for (auto _ : state) world.Step();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_InvokesDue)->Arg(1000);
 
 }  // namespace
 }  // namespace cb
