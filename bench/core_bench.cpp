@@ -8,6 +8,7 @@ namespace cb {
 namespace {
 
 class Counter : public GameBehaviour {
+    CB_BEHAVIOUR(Counter)
 public:
     void Update() override { ++ticks; }
     int ticks = 0;
@@ -61,34 +62,20 @@ BENCHMARK(BM_RoutineResume)->Arg(10000);
 // A behaviour with a table the size of the game's larger ones; the operation called is the
 // last one of the table, the worst case of a lookup by name.
 class Operations : public GameBehaviour {
+    CB_BEHAVIOUR(Operations)
+    CB_OP_TABLE(Operations, CB_OP_AS("Functions", Text), CB_OP_AS("HealthStatus", Plain),
+                CB_OP_AS("HealthRecover", Plain), CB_OP_AS("HealthRecoverRewarded", Plain),
+                CB_OP_AS("activeenergy", Plain), CB_OP_AS("_CollectObjects", Plain),
+                CB_OP_AS("SaleTreasue", Plain), CB_OP_AS("UpdateScore", Plain),
+                CB_OP_AS("clearsaleamount", Plain), CB_OP_AS("AnimalKillUpdateScore", Plain),
+                CB_OP_AS("UpdateScoreNow", Plain), CB_OP_AS("DoubleReward", Plain),
+                CB_OP_AS("FailNow", Plain), CB_OP_AS("caught", Plain),
+                CB_OP_AS("NextChapter", Plain), CB_OP_AS("DirectMode", Plain),
+                CB_OP_AS("Mode_Set", Number), CB_OP_AS("RestartMe", Plain),
+                CB_OP_AS("Home", Plain), CB_OP_AS("SelectWeaponGP", Number),
+                CB_OP_AS("WeaponSelectGP", Plain), CB_OP_AS("StartCutscene", Plain),
+                CB_OP_AS("FinishCut", Plain), CB_OP_AS("Dead", Plain), CB_OP_AS("nowon", Plain))
 public:
-    Operations() {
-        Op("Functions", &Operations::Text);
-        Op("HealthStatus", &Operations::Plain);
-        Op("HealthRecover", &Operations::Plain);
-        Op("HealthRecoverRewarded", &Operations::Plain);
-        Op("activeenergy", &Operations::Plain);
-        Op("_CollectObjects", &Operations::Plain);
-        Op("SaleTreasue", &Operations::Plain);
-        Op("UpdateScore", &Operations::Plain);
-        Op("clearsaleamount", &Operations::Plain);
-        Op("AnimalKillUpdateScore", &Operations::Plain);
-        Op("UpdateScoreNow", &Operations::Plain);
-        Op("DoubleReward", &Operations::Plain);
-        Op("FailNow", &Operations::Plain);
-        Op("caught", &Operations::Plain);
-        Op("NextChapter", &Operations::Plain);
-        Op("DirectMode", &Operations::Plain);
-        Op("Mode_Set", &Operations::Number);
-        Op("RestartMe", &Operations::Plain);
-        Op("Home", &Operations::Plain);
-        Op("SelectWeaponGP", &Operations::Number);
-        Op("WeaponSelectGP", &Operations::Plain);
-        Op("StartCutscene", &Operations::Plain);
-        Op("FinishCut", &Operations::Plain);
-        Op("Dead", &Operations::Plain);
-        Op("nowon", &Operations::Plain);
-    }
     void Plain() { ++calls; }
     void Number(int v) { calls += v; }
     void Text(const std::string& s) { calls += static_cast<int64_t>(s.size()); }

@@ -230,15 +230,21 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
     if (cmd == "call" && need(2)) {
         size_t dot = a[1].find('.');
         if (dot == std::string::npos) return Fail(2, "call Type.Operation [ARG]");
-        std::string type = a[1].substr(0, dot), op = a[1].substr(dot + 1);
-        GameBehaviour* b = world_.FindBehaviourByTypeName(type);
-        if (!b) return Fail(2, "no behaviour of type " + type + " in the loaded scenes");
-        bool ran;
-        int iv;
-        if (a.size() < 3) ran = b->CallOp(op);
-        else if (ParseInt(a[2], iv)) ran = b->CallOp(op, iv);
-        else ran = b->CallOp(op, a[2]);
-        if (!ran) return Fail(2, type + " has no operation " + op + " for that argument");
+        OpCall call;
+        call.targetType = a[1].substr(0, dot);
+        call.op = a[1].substr(dot + 1);
+        if (a.size() >= 3) {
+            if (ParseInt(a[2], call.intArg)) {
+                call.arg = OpArg::Int;
+            } else {
+                call.arg = OpArg::String;
+                call.stringArg = a[2];
+            }
+        }
+        GameBehaviour* b = ResolveCallTarget(world_, call);
+        if (!b) return Fail(2, "no behaviour of type " + call.targetType + " in the loaded scenes");
+        if (b->Run(call) != OpStatus::Ran)
+            return Fail(2, call.targetType + " has no operation " + call.op + " for that argument");
         Frames(1);
         return {};
     }

@@ -67,13 +67,10 @@ constexpr Color kCarpetRed{0.62f, 0.12f, 0.12f, 1};
 // through events at the start of each state.
 class CarpetLook : public GameBehaviour {
     CB_BEHAVIOUR(CarpetLook)
+    CB_OPS(CarpetLook, ShowRolled, ShowFlat)
 public:
     Ref<SceneObject> flat;
     Ref<SceneObject> rolled;
-    CarpetLook() {
-        Op("ShowRolled", &CarpetLook::ShowRolled);
-        Op("ShowFlat", &CarpetLook::ShowFlat);
-    }
     void ShowRolled() { Show(false); }
     void ShowFlat() { Show(true); }
 

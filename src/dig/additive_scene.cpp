@@ -9,8 +9,6 @@ namespace cb {
 
 Ref<AdditiveScene> AdditiveScene::Instance;
 
-AdditiveScene::AdditiveScene() { Op("UnloadScene", &AdditiveScene::UnloadScene); }
-
 void AdditiveScene::Awake() { Instance = this; }
 
 void AdditiveScene::Start() {

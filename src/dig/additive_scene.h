@@ -11,10 +11,9 @@ namespace cb {
 
 class AdditiveScene : public GameBehaviour {
     CB_BEHAVIOUR(AdditiveScene)
+    CB_OPS(AdditiveScene, UnloadScene)
 
 public:
-    AdditiveScene();
-
     static Ref<AdditiveScene> Instance;
 
     // --- scene content -----------------------------------------------------------------------

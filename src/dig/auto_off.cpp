@@ -2,8 +2,6 @@
 
 namespace cb {
 
-AutoOff::AutoOff() { Op("OffMe", &AutoOff::OffMe); }
-
 void AutoOff::OnEnable() {
     // Re-armed: a call still pending from an earlier activation would hide the object early.
     CancelInvoke("OffMe");

@@ -7,10 +7,9 @@ namespace cb {
 
 class AutoOff : public GameBehaviour {
     CB_BEHAVIOUR(AutoOff)
+    CB_OPS(AutoOff, OffMe)
 
 public:
-    AutoOff();
-
     // --- tuning ------------------------------------------------------------------------------
     float time = 0;  // seconds until the object hides itself [Limit: >= 0]
 

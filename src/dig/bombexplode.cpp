@@ -4,11 +4,6 @@
 
 namespace cb {
 
-bombexplode::bombexplode() {
-    Op("nowexplode", &bombexplode::nowexplode);
-    Op("offbomb", &bombexplode::offbomb);
-}
-
 void bombexplode::OnEnable() {
     // The bomb sets hang under their chapter's holder; a bomb leaves it so that hiding the
     // holder (or the bomb stage) later cannot take a burning bomb with it.

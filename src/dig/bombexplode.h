@@ -10,6 +10,7 @@ namespace cb {
 
 class bombexplode : public GameBehaviour {
     CB_BEHAVIOUR(bombexplode)
+    CB_OPS(bombexplode, nowexplode, offbomb)
 public:
     // --- scene references ----------------------------------------------------------------------
     Ref<SceneObject> bombexplosion;  // the explosion effect, shown by nowexplode
@@ -21,7 +22,6 @@ public:
     static constexpr float kFuseSeconds = 5.f;
     static constexpr float kVanishSeconds = 3.f;
 
-    bombexplode();
     void OnEnable() override;
 
     // --- operations (delayed-call targets) -----------------------------------------------------

@@ -7,12 +7,6 @@
 
 namespace cb {
 
-CameraShake::CameraShake() {
-    // Content events pass the amplitude as text; whole-number amplitudes also come as ints.
-    Op("Shake", &CameraShake::ShakeOp);
-    RegisterOp("Shake", std::function<void(int)>([this](int v) { Shake(static_cast<float>(v)); }));
-}
-
 void CameraShake::Shake(float amplitude) {
     originalPos = gameObject().localPosition();
     StartRoutine(ShakeRoutine(amplitude), "Shake");

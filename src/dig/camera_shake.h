@@ -8,9 +8,10 @@ namespace cb {
 
 class CameraShake : public GameBehaviour {
     CB_BEHAVIOUR(CameraShake)
+    // Content events pass the amplitude as text; whole-number amplitudes also come as ints.
+    CB_OP_TABLE(CameraShake, CB_OP_AS("Shake", ShakeOp), CB_OP_AS("Shake", ShakeWhole))
 
 public:
-    CameraShake();
 
     // --- state -------------------------------------------------------------------------------
     Vec3 originalPos{};  // the local position before the shake
@@ -26,6 +27,7 @@ public:
 private:
     Routine ShakeRoutine(float amplitude);
     void ShakeOp(const std::string& amplitude);
+    void ShakeWhole(int amplitude) { Shake(static_cast<float>(amplitude)); }
 };
 
 }  // namespace cb

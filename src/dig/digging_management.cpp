@@ -53,26 +53,6 @@ ToolsProperties* ToolOn(SceneObject* tool) {
 
 }  // namespace
 
-DiggingManagement::DiggingManagement() {
-    Op("ToolCheck", &DiggingManagement::ToolCheck);
-    Op("_DigAction", &DiggingManagement::_DigAction);
-    Op("_DigActionoff", &DiggingManagement::_DigActionoff);
-    Op("_killoff", &DiggingManagement::_killoff);
-    Op("Digterrain", &DiggingManagement::Digterrain);
-    Op("AutoDigStart", &DiggingManagement::AutoDigStart);
-    Op("AutoDigEnd", &DiggingManagement::AutoDigEnd);
-    Op("CollectNow", &DiggingManagement::CollectNow);
-    Op("killAnimal", &DiggingManagement::killAnimal);
-    Op("killStartdemo", &DiggingManagement::killStartdemo);
-    Op("BombStart", &DiggingManagement::BombStart);
-    Op("Mydigger", &DiggingManagement::Mydigger);
-    Op("AutoDiggingStart", &DiggingManagement::AutoDiggingStart);
-    Op("killing", &DiggingManagement::killing);
-    Op("back", &DiggingManagement::back);
-    Op("NowKillMan", &DiggingManagement::NowKillMan);
-    Op("OffObject", &DiggingManagement::OffObject);
-}
-
 GameManager* DiggingManagement::Manager() const {
     if (auto* gm = GameHandler.get()) return gm;
     return GameManager::instance.get();

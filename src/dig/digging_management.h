@@ -28,6 +28,9 @@ class ToolsProperties;
 
 class DiggingManagement : public GameBehaviour {
     CB_BEHAVIOUR(DiggingManagement)
+    CB_OPS(DiggingManagement, ToolCheck, _DigAction, _DigActionoff, _killoff, Digterrain,
+           AutoDigStart, AutoDigEnd, CollectNow, killAnimal, killStartdemo, BombStart, Mydigger,
+           AutoDiggingStart, killing, back, NowKillMan, OffObject)
 public:
     // The last activated digging hand; null when none is live.
     static Ref<DiggingManagement> instance;
@@ -75,7 +78,6 @@ public:
     static constexpr float kKillDelay = 0.15f;
     static constexpr float kKillBackDelay = 0.2f;
 
-    DiggingManagement();
     void OnEnable() override;
     void Update() override;
 

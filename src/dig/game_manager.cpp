@@ -52,37 +52,6 @@ void SetMusicVolume(const Ref<AudioSource>& music, float volume) {
 
 }  // namespace
 
-GameManager::GameManager() {
-    Op("Functions", &GameManager::Functions);
-    Op("HealthStatus", &GameManager::HealthStatus);
-    Op("HealthRecover", &GameManager::HealthRecover);
-    Op("HealthRecoverRewarded", &GameManager::HealthRecoverRewarded);
-    Op("activeenergy", &GameManager::activeenergy);
-    Op("_CollectObjects", &GameManager::_CollectObjects);
-    Op("SaleTreasue", &GameManager::SaleTreasue);
-    Op("UpdateScore", &GameManager::UpdateScore);
-    Op("clearsaleamount", &GameManager::clearsaleamount);
-    Op("AnimalKillUpdateScore", &GameManager::AnimalKillUpdateScore);
-    Op("UpdateScoreNow", &GameManager::UpdateScoreNow);
-    Op("DoubleReward", &GameManager::DoubleReward);
-    Op("FailNow", &GameManager::FailNow);
-    Op("caught", &GameManager::caught);
-    Op("NextChapter", &GameManager::NextChapter);
-    Op("DirectMode", &GameManager::DirectMode);
-    Op("Mode_Set", &GameManager::Mode_Set);
-    Op("RestartMe", &GameManager::RestartMe);
-    Op("Home", &GameManager::Home);
-    Op("SelectWeaponGP", &GameManager::SelectWeaponGP);
-    Op("WeaponSelectGP", &GameManager::WeaponSelectGP);
-    Op("StartCutscene", &GameManager::StartCutscene);
-    Op("FinishCut", &GameManager::FinishCut);
-    Op("Dead", &GameManager::Dead);
-    Op("EnergyWarningOk", &GameManager::EnergyWarningOk);
-    Op("InvnetoryWarningOk", &GameManager::InvnetoryWarningOk);
-    Op("Ad_InterCall", &GameManager::Ad_InterCall);
-    Op("nowon", &GameManager::nowon);
-}
-
 // --- hooks -----------------------------------------------------------------------------------
 
 void GameManager::OnEnable() {

@@ -23,6 +23,11 @@ class CollectableObjects;
 
 class GameManager : public GameBehaviour {
     CB_BEHAVIOUR(GameManager)
+    CB_OPS(GameManager, Functions, HealthStatus, HealthRecover, HealthRecoverRewarded, activeenergy,
+           _CollectObjects, SaleTreasue, UpdateScore, clearsaleamount, AnimalKillUpdateScore,
+           UpdateScoreNow, DoubleReward, FailNow, caught, NextChapter, DirectMode, Mode_Set,
+           RestartMe, Home, SelectWeaponGP, WeaponSelectGP, StartCutscene, FinishCut, Dead,
+           EnergyWarningOk, InvnetoryWarningOk, Ad_InterCall, nowon)
 public:
     // One inventory slot on screen; the digging fills slot `CollectInvnetory` on a collection.
     struct Inventory {
@@ -116,8 +121,6 @@ public:
 
     // --- found at activation ---------------------------------------------------------------
     Ref<GameBehaviour> mediation;  // the advertising manager; may be absent
-
-    GameManager();
 
     // --- hooks ---------------------------------------------------------------------------
     void OnEnable() override;

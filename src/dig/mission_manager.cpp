@@ -9,8 +9,6 @@ namespace cb {
 
 Ref<MissionManager> MissionManager::Instance;
 
-MissionManager::MissionManager() { Op("CompleteMission", &MissionManager::CompleteMission); }
-
 void MissionManager::Awake() {
     if (!Instance) {
         Instance = this;

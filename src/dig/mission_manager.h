@@ -28,6 +28,7 @@ struct Mission {
 
 class MissionManager : public GameBehaviour {
     CB_BEHAVIOUR(MissionManager)
+    CB_OPS(MissionManager, CompleteMission)
 public:
     // The live manager; a second one destroys its own object.
     static Ref<MissionManager> Instance;
@@ -48,8 +49,6 @@ public:
 
     // --- scene references ------------------------------------------------------------------
     Ref<SceneObject> ArrowHand;  // pointing hint, shown at the start and by finishing actions
-
-    MissionManager();
 
     void Awake() override;
     void Start() override;

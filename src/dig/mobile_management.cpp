@@ -23,18 +23,6 @@ constexpr int kInGameChapterChange = 1;
 
 }  // namespace
 
-MobileManagement::MobileManagement() {
-    Op("SelectItem", &MobileManagement::SelectItem);
-    Op("SelectMode", &MobileManagement::SelectMode);
-    Op("SelectShovel", &MobileManagement::SelectShovel);
-    Op("SelectDrill", &MobileManagement::SelectDrill);
-    Op("RewardMode", &MobileManagement::RewardMode);
-    Op("RewardShovel", &MobileManagement::RewardShovel);
-    Op("RewardDrill", &MobileManagement::RewardDrill);
-    Op("ClosePhone", &MobileManagement::ClosePhone);
-    Op("OffPhone", &MobileManagement::OffPhone);
-}
-
 void MobileManagement::OnEnable() {
     instance = this;
     if (auto* phone = Mobile.get()) phone->Play("Open");

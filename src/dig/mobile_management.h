@@ -19,6 +19,8 @@ class Animator;
 
 class MobileManagement : public GameBehaviour {
     CB_BEHAVIOUR(MobileManagement)
+    CB_OPS(MobileManagement, SelectItem, SelectMode, SelectShovel, SelectDrill, RewardMode,
+           RewardShovel, RewardDrill, ClosePhone, OffPhone)
 public:
     // The phone opened last; null while none is live.
     static Ref<MobileManagement> instance;
@@ -35,7 +37,6 @@ public:
     static constexpr int kDrillScreen = 3;
     static constexpr float kCloseSeconds = 1.f;  // the closing animation, then the phone hides
 
-    MobileManagement();
     void OnEnable() override;
 
     // --- operations (phone buttons and reward grants) ----------------------------------------

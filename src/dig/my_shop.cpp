@@ -26,12 +26,6 @@ void Tint(const std::vector<Ref<Button>>& tabs, size_t index, Color color) {
 
 }  // namespace
 
-MyShop::MyShop() {
-    Op("SelectItemShop", &MyShop::SelectItemShop);
-    Op("MoneyScreen", &MyShop::MoneyScreen);
-    Op("PlayClip", &MyShop::PlayClip);
-}
-
 void MyShop::OnEnable() {
     ins = this;
     // Opening always starts on the shovel list; the tool type changes only on a tab press.

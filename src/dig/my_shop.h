@@ -20,6 +20,7 @@ class Button;
 
 class MyShop : public GameBehaviour {
     CB_BEHAVIOUR(MyShop)
+    CB_OPS(MyShop, SelectItemShop, MoneyScreen, PlayClip)
 public:
     // The shop opened last; null while none is live.
     static Ref<MyShop> ins;
@@ -39,7 +40,6 @@ public:
     static constexpr int kClipTab = 1;
     static constexpr int kClipMoney = 2;
 
-    MyShop();
     void OnEnable() override;
 
     // --- operations ----------------------------------------------------------------------------

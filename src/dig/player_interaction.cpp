@@ -62,10 +62,6 @@ int MissionIndex() {
 
 }  // namespace
 
-PlayerInteraction::PlayerInteraction() {
-    Op("DetectInteractable", &PlayerInteraction::DetectInteractable);
-}
-
 GameBehaviour* PlayerInteraction::FindKitBehaviour(const SceneObject& object,
                                                    std::string_view type_name) {
     for (const auto& c : object.components())

@@ -55,10 +55,9 @@ struct StoryKitAccess {
 
 class PlayerInteraction : public GameBehaviour {
     CB_BEHAVIOUR(PlayerInteraction)
+    CB_OPS(PlayerInteraction, DetectInteractable)
 
 public:
-    PlayerInteraction();
-
     // Filled by the story kit; empty until horror mode is linked in.
     static StoryKitAccess storyKit;
 

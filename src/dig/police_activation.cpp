@@ -14,11 +14,6 @@ namespace cb {
 
 Ref<PoliceActivation> PoliceActivation::instance;
 
-PoliceActivation::PoliceActivation() {
-    Op("AddTime", &PoliceActivation::AddTime);
-    Op("PoliceBackNow", &PoliceActivation::PoliceBackNow);
-}
-
 void PoliceActivation::Awake() {
     // Runs while the game manager still keeps the countdown disabled (first run), so the
     // rewarded AddTime and the officer's PoliceBackNow always find it.

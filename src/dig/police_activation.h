@@ -18,6 +18,7 @@ class Text;
 
 class PoliceActivation : public GameBehaviour {
     CB_BEHAVIOUR(PoliceActivation)
+    CB_OPS(PoliceActivation, AddTime, PoliceBackNow)
 public:
     // The last one created.
     static Ref<PoliceActivation> instance;
@@ -37,7 +38,6 @@ public:
     static constexpr float kWarnSeconds = 20.f;
     static constexpr float kAddSeconds = 30.f;
 
-    PoliceActivation();
     void Awake() override;
     void Update() override;
 

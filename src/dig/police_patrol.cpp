@@ -33,18 +33,6 @@ constexpr int kSaleMission = 7;  // the tutorial's "sell the loot to the officer
 
 }  // namespace
 
-PolicePatrol::PolicePatrol() {
-    Op("SummonPolice", &PolicePatrol::SummonPolice);
-    Op("NoThanks", &PolicePatrol::NoThanks);
-    Op("PoliceCarryReward", &PolicePatrol::PoliceCarryReward);
-    Op("SaleNow", &PolicePatrol::SaleNow);
-    Op("MoveToNextDestination", &PolicePatrol::MoveToNextDestination);
-    Op("CaughtNow", &PolicePatrol::CaughtNow);
-    Op("MoveToCaughtPlayer", &PolicePatrol::MoveToCaughtPlayer);
-    Op("ReturnToSpawn", &PolicePatrol::ReturnToSpawn);
-    Op("OffPolice", &PolicePatrol::OffPolice);
-}
-
 GameManager* PolicePatrol::Manager() const { return GameManager::instance.get(); }
 
 void PolicePatrol::OnEnable() {

@@ -20,6 +20,8 @@ class NavMeshAgent;
 
 class PolicePatrol : public GameBehaviour {
     CB_BEHAVIOUR(PolicePatrol)
+    CB_OPS(PolicePatrol, SummonPolice, NoThanks, PoliceCarryReward, SaleNow, MoveToNextDestination,
+           CaughtNow, MoveToCaughtPlayer, ReturnToSpawn, OffPolice)
 public:
     // --- scene references ----------------------------------------------------------------------
     // The officer: a navigation agent, a state machine (on itself or a child) with the states
@@ -49,7 +51,6 @@ public:
     static constexpr float kRunStoppingDistance = 1.f;
     static constexpr float kReturnStoppingDistance = 0.5f;
 
-    PolicePatrol();
     void OnEnable() override;
     void Update() override;
 

@@ -4,12 +4,6 @@
 
 namespace cb {
 
-ShovelDigEvent::ShovelDigEvent() {
-    // Called by name from the events of the tool's dig animation.
-    Op("EventDig", &ShovelDigEvent::EventDig);
-    Op("EventDigOff", &ShovelDigEvent::EventDigOff);
-}
-
 void ShovelDigEvent::EventDig() {
     if (auto* digger = DiggingManagement::instance.get()) digger->Digterrain();
 }

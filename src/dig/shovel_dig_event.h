@@ -8,9 +8,9 @@ namespace cb {
 
 class ShovelDigEvent : public GameBehaviour {
     CB_BEHAVIOUR(ShovelDigEvent)
+    // Called by name from the events of the tool's dig animation.
+    CB_OPS(ShovelDigEvent, EventDig, EventDigOff)
 public:
-    ShovelDigEvent();
-
     // DiggingManagement::instance->Digterrain(); nothing when there is no digging hand.
     void EventDig();
     // DiggingManagement::instance->_DigActionoff(); nothing when there is no digging hand.

@@ -13,12 +13,6 @@ namespace {
 constexpr float kArriveDistance = 0.01f;
 }  // namespace
 
-SlidingDoor::SlidingDoor() {
-    Op("OpenDoor", &SlidingDoor::OpenDoor);
-    Op("CloseDoor", &SlidingDoor::CloseDoor);
-    Op("ToggleDoor", &SlidingDoor::ToggleDoor);
-}
-
 void SlidingDoor::OpenDoor() {
     isOpen = true;
     isMoving = true;

@@ -12,10 +12,9 @@ namespace cb {
 
 class SlidingDoor : public GameBehaviour {
     CB_BEHAVIOUR(SlidingDoor)
+    CB_OPS(SlidingDoor, OpenDoor, CloseDoor, ToggleDoor)
 
 public:
-    SlidingDoor();
-
     // --- scene references --------------------------------------------------------------------
     Ref<SceneObject> door;  // the moving part; its own object when not set
 

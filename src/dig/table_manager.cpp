@@ -10,12 +10,6 @@ namespace cb {
 
 Ref<TableManager> TableManager::instance;
 
-TableManager::TableManager() {
-    Op("MarkCollected", &TableManager::MarkCollected);
-    Op("PlaceCollectedItems", &TableManager::PlaceCollectedItems);
-    Op("SellItems", &TableManager::SellItems);
-}
-
 void TableManager::OnEnable() { instance = this; }
 
 void TableManager::MarkCollected(int id) {

@@ -17,6 +17,7 @@ namespace cb {
 
 class TableManager : public GameBehaviour {
     CB_BEHAVIOUR(TableManager)
+    CB_OPS(TableManager, MarkCollected, PlaceCollectedItems, SellItems)
 public:
     // One treasure that can appear on the table.
     struct ItemData {
@@ -38,8 +39,6 @@ public:
 
     // --- state -----------------------------------------------------------------------------
     bool placing = false;  // a placing run is under way
-
-    TableManager();
 
     void OnEnable() override;
 

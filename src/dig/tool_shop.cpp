@@ -24,12 +24,7 @@ T* At(const std::vector<Ref<T>>& list, int index) {
 
 }  // namespace
 
-ToolShop::ToolShop(ToolShopKeys keys) : keys_(keys) {
-    Op("LoadUnlockStates", &ToolShop::LoadUnlockStates);
-    Op("UpdateButtonStates", &ToolShop::UpdateButtonStates);
-    Op("UnlockItem", &ToolShop::UnlockItem);
-    Op("SelectItem", &ToolShop::SelectItem);
-}
+ToolShop::ToolShop(ToolShopKeys keys) : keys_(keys) {}
 
 void ToolShop::Start() {
     const int items = static_cast<int>(buyButtons.size());

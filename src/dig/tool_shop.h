@@ -29,6 +29,7 @@ struct ToolShopKeys {
 };
 
 class ToolShop : public GameBehaviour {
+    CB_OPS(ToolShop, LoadUnlockStates, UpdateButtonStates, UnlockItem, SelectItem)
 public:
     // --- scene references (same order and length; the number of buy buttons is the number
     // of items) -------------------------------------------------------------------------------

@@ -11,12 +11,6 @@ namespace cb {
 
 Ref<TrainSystem> TrainSystem::instance;
 
-TrainSystem::TrainSystem() {
-    Op("SetNew", &TrainSystem::SetNew);
-    Op("SoundSetStop", &TrainSystem::SoundSetStop);
-    Op("SoundSetResume", &TrainSystem::SoundSetResume);
-}
-
 void TrainSystem::OnEnable() {
     instance = this;
     SetNew();

@@ -14,10 +14,9 @@ class SplinePathMover;
 
 class TrainSystem : public GameBehaviour {
     CB_BEHAVIOUR(TrainSystem)
+    CB_OPS(TrainSystem, SetNew, SoundSetStop, SoundSetResume)
 
 public:
-    TrainSystem();
-
     static Ref<TrainSystem> instance;
 
     // --- scene content -----------------------------------------------------------------------

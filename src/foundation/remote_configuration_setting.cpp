@@ -55,10 +55,6 @@ void RemoteConfigurationSetting::ResetStatics() {
     GamePlayAdTime = 60.f;
 }
 
-RemoteConfigurationSetting::RemoteConfigurationSetting() {
-    Op("OnRemoteConfigFetched", &RemoteConfigurationSetting::Start);
-}
-
 void RemoteConfigurationSetting::OnEnable() {
     instance = this;
     adsManager = nullptr;

@@ -14,6 +14,9 @@ class RemoteConfigResponse;
 
 class RemoteConfigurationSetting : public GameBehaviour {
     CB_BEHAVIOUR(RemoteConfigurationSetting)
+    // By name, "OnRemoteConfigFetched" (the handler's name; its response argument cannot come
+    // by name) starts another initialise-and-fetch, whose completion runs the handler.
+    CB_OP_TABLE(RemoteConfigurationSetting, CB_OP_AS("OnRemoteConfigFetched", Start))
 public:
     // --- shared by the whole program -----------------------------------------------------------
     static Ref<RemoteConfigurationSetting> instance;
@@ -42,7 +45,6 @@ public:
     // Seconds of the police countdown, from the remote key "policemin".
     float policemintset = 0.f;
 
-    RemoteConfigurationSetting();
     void OnEnable() override;
     void Start() override;
     // Handles one completed fetch (registered with the service).

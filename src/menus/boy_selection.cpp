@@ -16,16 +16,6 @@ namespace cb {
 
 Ref<BoySelection> BoySelection::instance;
 
-BoySelection::BoySelection() {
-    Op("ApplySelected", &BoySelection::ApplySelected);
-    Op("NextCat", &BoySelection::NextCat);
-    Op("PreviousCat", &BoySelection::PreviousCat);
-    Op("MoveCameraToCat", &BoySelection::MoveCameraToCat);
-    Op("BuyGranny", &BoySelection::BuyGranny);
-    Op("UnlockGranny", &BoySelection::UnlockGranny);
-    Op("SelectGranny", &BoySelection::SelectGranny);
-}
-
 void BoySelection::OnEnable() {
     instance = this;
     prefs().SetInt(keys::Boy1, 1);

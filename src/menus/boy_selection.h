@@ -25,6 +25,8 @@ class Text;
 
 class BoySelection : public GameBehaviour {
     CB_BEHAVIOUR(BoySelection)
+    CB_OPS(BoySelection, ApplySelected, NextCat, PreviousCat, MoveCameraToCat, BuyGranny,
+           UnlockGranny, SelectGranny)
 public:
     // The screen activated last; null while none is live.
     static Ref<BoySelection> instance;
@@ -53,7 +55,6 @@ public:
     static constexpr float kGlideDuration = 1.f;
     static constexpr int kMaxEntries = 31;  // bits of the owned mask that entries may use
 
-    BoySelection();
     void OnEnable() override;
 
     // --- operations (buttons) ------------------------------------------------------------------

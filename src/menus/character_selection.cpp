@@ -12,17 +12,6 @@
 
 namespace cb {
 
-CharacterSelection::CharacterSelection() {
-    Op("UpdateCharacterSelection", &CharacterSelection::UpdateCharacterSelection);
-    Op("UpdateUI", &CharacterSelection::UpdateUI);
-    Op("NextCharacter", &CharacterSelection::NextCharacter);
-    Op("PreviousCharacter", &CharacterSelection::PreviousCharacter);
-    Op("SelectCharacter", &CharacterSelection::SelectCharacter);
-    Op("UnlockCharacter", &CharacterSelection::UnlockCharacter);
-    Op("SelectGoat", &CharacterSelection::SelectGoat);
-    Op("_backSelection", &CharacterSelection::_backSelection);
-}
-
 void CharacterSelection::Start() {
     if (specs.size() < characters.size() || characterUnlockCosts.size() < characters.size())
         log().Warning("CharacterSelection: fewer description panels or costs than characters");

@@ -19,6 +19,8 @@ class Text;
 
 class CharacterSelection : public GameBehaviour {
     CB_BEHAVIOUR(CharacterSelection)
+    CB_OPS(CharacterSelection, UpdateCharacterSelection, UpdateUI, NextCharacter, PreviousCharacter,
+           SelectCharacter, UnlockCharacter, SelectGoat, _backSelection)
 public:
     // --- characters ----------------------------------------------------------------------------
     std::vector<Ref<SceneObject>> characters;  // one model per character; its name is shown
@@ -41,7 +43,6 @@ public:
     Ref<SceneObject> parentgoats;
     Ref<SceneObject> NotMoney;  // shown when the currency is short; never hidden again here
 
-    CharacterSelection();
     void Start() override;
 
     // --- operations (buttons) ------------------------------------------------------------------

@@ -10,11 +10,6 @@
 
 namespace cb {
 
-Horror_Loading::Horror_Loading() {
-    Op("showapopen", &Horror_Loading::showapopen);
-    Op("showad", &Horror_Loading::showad);
-}
-
 void Horror_Loading::Awake() {
     md = world().FindBehaviourByTypeName("AdsManager");
     if (intrer) Invoke("showad", kShowAdDelay);

@@ -21,6 +21,7 @@ class Text;
 
 class Horror_Loading : public GameBehaviour {
     CB_BEHAVIOUR(Horror_Loading)
+    CB_OPS(Horror_Loading, showapopen, showad)
 public:
     // --- scene references ----------------------------------------------------------------------
     Ref<Slider> loadingSlider;  // its value is the bar
@@ -42,7 +43,6 @@ public:
     static constexpr float kAppOpenDelay = 0.1f;
     static constexpr float kShowAdDelay = 0.2f;
 
-    Horror_Loading();
     void Awake() override;
     void OnEnable() override;
     void Start() override;

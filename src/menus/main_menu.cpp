@@ -25,12 +25,6 @@ constexpr const char kPrivacyPolicy[] = "privacy_policy_url";
 
 }  // namespace
 
-Main_Menu::Main_Menu() {
-    Op("Functions", &Main_Menu::Functions);
-    Op("ModeSelection", &Main_Menu::ModeSelection);
-    Op("LevelSelection", &Main_Menu::LevelSelection);
-}
-
 void Main_Menu::Awake() {
     world().SetTimeScale(1);
     if (auto* overlay = Loading.get()) {

@@ -21,6 +21,7 @@ namespace cb {
 
 class Main_Menu : public GameBehaviour {
     CB_BEHAVIOUR(Main_Menu)
+    CB_OPS(Main_Menu, Functions, ModeSelection, LevelSelection)
 public:
     // The menu activated last; null while none is live.
     static Ref<Main_Menu> instance;
@@ -61,7 +62,6 @@ public:
     static constexpr int kClipClick = 0;
     static constexpr int kClipSelection = 1;
 
-    Main_Menu();
     void Awake() override;
     void OnEnable() override;
     void Start() override;

@@ -28,19 +28,6 @@ void Skin(Material* material, const std::vector<std::string>& textures, int inde
 
 }  // namespace
 
-SelectionManager::SelectionManager() {
-    Op("UpdateDollView", &SelectionManager::UpdateDollView);
-    Op("DollCheck", &SelectionManager::DollCheck);
-    Op("ClickModel", &SelectionManager::ClickModel);
-    Op("NextDoll", &SelectionManager::NextDoll);
-    Op("PreviousDoll", &SelectionManager::PreviousDoll);
-    Op("BuyDoll", &SelectionManager::BuyDoll);
-    Op("WatchUnlock", &SelectionManager::WatchUnlock);
-    Op("DollSelect", &SelectionManager::DollSelect);
-    Op("DollEconomy", &SelectionManager::DollEconomy);
-    Op("BackBt", &SelectionManager::BackBt);
-}
-
 void SelectionManager::OnEnable() {
     instance = this;
     if (totalDolls < 1) {

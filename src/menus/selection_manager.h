@@ -23,6 +23,8 @@ class Text;
 
 class SelectionManager : public GameBehaviour {
     CB_BEHAVIOUR(SelectionManager)
+    CB_OPS(SelectionManager, UpdateDollView, DollCheck, ClickModel, NextDoll, PreviousDoll, BuyDoll,
+           WatchUnlock, DollSelect, DollEconomy, BackBt)
 public:
     // The screen activated last; null while none is live.
     static Ref<SelectionManager> instance;
@@ -55,7 +57,6 @@ public:
 
     static constexpr const char kDetailAlbedoMap[] = "_DetailAlbedoMap";
 
-    SelectionManager();
     void OnEnable() override;
 
     // --- operations (buttons) ------------------------------------------------------------------

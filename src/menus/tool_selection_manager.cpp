@@ -14,16 +14,6 @@ namespace cb {
 
 Ref<ToolSelectionManager> ToolSelectionManager::instance;
 
-ToolSelectionManager::ToolSelectionManager() {
-    Op("ShowTool", &ToolSelectionManager::ShowTool);
-    Op("UpdateUI", &ToolSelectionManager::UpdateUI);
-    Op("NextTool", &ToolSelectionManager::NextTool);
-    Op("PreviousTool", &ToolSelectionManager::PreviousTool);
-    Op("BuyTool", &ToolSelectionManager::BuyTool);
-    Op("WatchUnlock", &ToolSelectionManager::WatchUnlock);
-    Op("SelectTool", &ToolSelectionManager::SelectTool);
-}
-
 void ToolSelectionManager::OnEnable() {
     instance = this;
     totalTools = static_cast<int>(toolModels.size());

@@ -18,6 +18,8 @@ class Text;
 
 class ToolSelectionManager : public GameBehaviour {
     CB_BEHAVIOUR(ToolSelectionManager)
+    CB_OPS(ToolSelectionManager, ShowTool, UpdateUI, NextTool, PreviousTool, BuyTool, WatchUnlock,
+           SelectTool)
 public:
     // The screen activated last; null while none is live.
     static Ref<ToolSelectionManager> instance;
@@ -40,7 +42,6 @@ public:
     Ref<SceneObject> lowCashText;       // shown when the cash is short; never hidden again here
     Ref<SceneObject> purchaseParticle;  // may be absent
 
-    ToolSelectionManager();
     void OnEnable() override;
 
     // --- operations ----------------------------------------------------------------------------

@@ -184,14 +184,18 @@ TEST_F(LifecycleTest, FindersRespectActiveFlagsTagsAndPaths) {
     EXPECT_EQ(world.Find("Button"), nullptr);
 }
 
+// Disables another behaviour during its Update.
+class Killer : public GameBehaviour {
+    CB_BEHAVIOUR(Killer)
+public:
+    GameBehaviour* victim = nullptr;
+    void Update() override {
+        if (victim) victim->SetEnabled(false);
+    }
+};
+
 TEST_F(LifecycleTest, UpdateListSurvivesBehavioursChangingEachOtherMidFrame) {
     // A behaviour that disables another during its Update must not crash or skip a third.
-    struct Killer : GameBehaviour {
-        GameBehaviour* victim = nullptr;
-        void Update() override {
-            if (victim) victim->SetEnabled(false);
-        }
-    };
     auto* o = world.CreateObject("O");
     auto* killer = o->AddComponent<Killer>();
     auto* victim = o->AddComponent<Recorder>("v");

@@ -1,7 +1,6 @@
 #include "platform/anim/clip_cursor.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "platform/core/behaviour.h"
@@ -69,38 +68,7 @@ bool Advance(ClipCursor& c, float length, bool loop, const std::vector<AnimEvent
 }
 
 bool DispatchToObject(SceneObject& object, const AnimEvent& e) {
-    // Gather first: a handler may add or remove components of this very object.
-    constexpr size_t kInline = 8;
-    std::array<Ref<GameBehaviour>, kInline> inline_refs;
-    std::vector<Ref<GameBehaviour>> more;
-    size_t n = 0;
-    for (const auto& comp : object.components()) {
-        auto* b = dynamic_cast<GameBehaviour*>(comp.get());
-        if (!b || !b->HasOp(e.op)) continue;
-        if (n < kInline)
-            inline_refs[n] = b;
-        else
-            more.emplace_back(b);
-        ++n;
-    }
-    // The event itself may live in storage a handler changes: work on a copy.
-    const AnimEvent ev = e;
-    for (size_t i = 0; i < n; ++i) {
-        GameBehaviour* b = i < kInline ? inline_refs[i].get() : more[i - kInline].get();
-        if (!b) continue;
-        switch (ev.arg) {
-            case AnimEventArg::None:
-                b->CallOp(ev.op);
-                break;
-            case AnimEventArg::Int:
-                b->CallOp(ev.op, ev.intArg);
-                break;
-            case AnimEventArg::String:
-                b->CallOp(ev.op, ev.stringArg);
-                break;
-        }
-    }
-    return n > 0;
+    return SendToBehaviours(object, e) > 0;
 }
 
 }  // namespace cb::anim_internal

@@ -1,5 +1,7 @@
 #include "platform/core/behaviour.h"
 
+#include <array>
+
 #include "platform/core/error.h"
 #include "platform/core/scheduler.h"
 #include "platform/core/world.h"
@@ -11,80 +13,144 @@ GameBehaviour::~GameBehaviour() = default;
 
 // --- named operations ---------------------------------------------------------------------
 
-GameBehaviour::OpEntry& GameBehaviour::OpSlot(std::string name) {
-    for (auto& op : ops_)
-        if (op.name == name) return op;
-    ops_.push_back(OpEntry{std::move(name), {}, {}, {}});
-    return ops_.back();
+const OpDef* OpTable::Find(std::string_view name, OpArg arg) const {
+    const OpDef* plain = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const OpDef& op = ops[i];
+        if (op.name != name) continue;
+        if (op.arg == arg) return &op;
+        if (op.arg == OpArg::None) plain = &op;
+    }
+    return plain;
 }
 
-void GameBehaviour::RegisterOp(std::string name, std::function<void()> fn) {
-    OpSlot(std::move(name)).none = std::move(fn);
-}
-void GameBehaviour::RegisterOp(std::string name, std::function<void(int)> fn) {
-    OpSlot(std::move(name)).integer = std::move(fn);
-}
-void GameBehaviour::RegisterOp(std::string name, std::function<void(const std::string&)> fn) {
-    OpSlot(std::move(name)).text = std::move(fn);
+bool OpTable::Has(std::string_view name) const {
+    for (size_t i = 0; i < count; ++i)
+        if (ops[i].name == name) return true;
+    return false;
 }
 
-GameBehaviour::OpEntry* GameBehaviour::FindOp(std::string_view name) {
-    for (auto& op : ops_)
-        if (op.name == name) return &op;
-    return nullptr;
-}
-const GameBehaviour::OpEntry* GameBehaviour::FindOp(std::string_view name) const {
-    for (const auto& op : ops_)
-        if (op.name == name) return &op;
-    return nullptr;
+const OpTable& GameBehaviour::Ops() const {
+    static constexpr OpTable kNone{};
+    return kNone;
 }
 
-bool GameBehaviour::HasOp(std::string_view name) const { return FindOp(name) != nullptr; }
+bool GameBehaviour::HasOp(std::string_view name) const {
+    if (Ops().Has(name)) return true;
+    if (extra_ops_)
+        for (const ExtraOp& op : *extra_ops_)
+            if (op.name == name) return true;
+    return false;
+}
 
-bool GameBehaviour::CallOp(std::string_view name) {
-    OpEntry* op = FindOp(name);
-    if (!op || !op->none) return false;
-    auto fn = op->none;  // the call may register more operations and move the table
-    fn();
-    return true;
+const GameBehaviour::ExtraOp* GameBehaviour::FindExtra(std::string_view name, OpArg arg) const {
+    if (!extra_ops_) return nullptr;
+    const ExtraOp* plain = nullptr;
+    for (const ExtraOp& op : *extra_ops_) {
+        if (op.name != name) continue;
+        if (op.arg == arg) return &op;
+        if (op.arg == OpArg::None) plain = &op;
+    }
+    return plain;
+}
+
+OpStatus GameBehaviour::Run(std::string_view name, OpArg arg, int number,
+                            const std::string& text) {
+    // The operation for the argument's kind wins over one that drops the argument; the type's
+    // table wins over the instance's extras.
+    const OpDef* def = Ops().Find(name, arg);
+    const ExtraOp* extra = def && def->arg == arg ? nullptr : FindExtra(name, arg);
+    if (def && (def->arg == arg || !extra || extra->arg != arg)) {
+        def->run(*this, number, text);
+        return OpStatus::Ran;
+    }
+    if (extra) {
+        auto fn = extra->run;  // the call may register more operations and move the list
+        fn(number, text);
+        return OpStatus::Ran;
+    }
+    return HasOp(name) ? OpStatus::WrongArgument : OpStatus::UnknownName;
+}
+
+bool GameBehaviour::CallOrWarn(std::string_view name, OpArg arg, int number,
+                               const std::string& text) {
+    OpStatus status = Run(name, arg, number, text);
+    if (status == OpStatus::Ran) return true;
+    if (object())
+        world().NoteUnresolvedOp(TypeName(), name, arg, status == OpStatus::WrongArgument);
+    return false;
 }
 
 namespace {
-// Runs the operation's variant for the argument, else its plain variant (the argument is
-// dropped, as a button would). Copies the function: the call may change the table.
-template <class Fn, class Arg>
-bool CallWithArgument(const Fn& with_arg, const std::function<void()>& plain, const Arg& arg) {
-    if (with_arg) {
-        auto fn = with_arg;
-        fn(arg);
-        return true;
-    }
-    if (plain) {
-        auto fn = plain;
-        fn();
-        return true;
-    }
-    return false;
+const std::string kNoText;
 }
-}  // namespace
 
+bool GameBehaviour::CallOp(std::string_view name) {
+    return CallOrWarn(name, OpArg::None, 0, kNoText);
+}
 bool GameBehaviour::CallOp(std::string_view name, int value) {
-    OpEntry* op = FindOp(name);
-    return op && CallWithArgument(op->integer, op->none, value);
+    return CallOrWarn(name, OpArg::Int, value, kNoText);
+}
+bool GameBehaviour::CallOp(std::string_view name, const std::string& value) {
+    return CallOrWarn(name, OpArg::String, 0, value);
 }
 
-bool GameBehaviour::CallOp(std::string_view name, const std::string& value) {
-    OpEntry* op = FindOp(name);
-    return op && CallWithArgument(op->text, op->none, value);
+void GameBehaviour::RegisterOp(std::string name, std::function<void()> fn) {
+    if (!extra_ops_) extra_ops_ = std::make_unique<std::vector<ExtraOp>>();
+    extra_ops_->push_back({std::move(name), OpArg::None,
+                           [fn = std::move(fn)](int, const std::string&) { fn(); }});
+}
+void GameBehaviour::RegisterOp(std::string name, std::function<void(int)> fn) {
+    if (!extra_ops_) extra_ops_ = std::make_unique<std::vector<ExtraOp>>();
+    extra_ops_->push_back({std::move(name), OpArg::Int,
+                           [fn = std::move(fn)](int v, const std::string&) { fn(v); }});
+}
+void GameBehaviour::RegisterOp(std::string name, std::function<void(const std::string&)> fn) {
+    if (!extra_ops_) extra_ops_ = std::make_unique<std::vector<ExtraOp>>();
+    extra_ops_->push_back({std::move(name), OpArg::String,
+                           [fn = std::move(fn)](int, const std::string& v) { fn(v); }});
+}
+
+GameBehaviour* ResolveCallTarget(World& world, const OpCall& call) {
+    if (GameBehaviour* target = call.target.get()) return target;
+    if (call.target.id().index != 0 || call.targetType.empty()) return nullptr;  // gone
+    return world.FindBehaviourByTypeName(call.targetType);
+}
+
+int SendToBehaviours(SceneObject& object, const OpCall& call) {
+    // Gather first: a handler may add or remove components of this very object.
+    constexpr size_t kInline = 8;
+    std::array<Ref<GameBehaviour>, kInline> inline_refs;
+    std::vector<Ref<GameBehaviour>> more;
+    size_t n = 0;
+    for (const auto& comp : object.components()) {
+        auto* b = dynamic_cast<GameBehaviour*>(comp.get());
+        if (!b || !b->HasOp(call.op)) continue;
+        if (n < kInline)
+            inline_refs[n] = b;
+        else
+            more.emplace_back(b);
+        ++n;
+    }
+    if (n == 0) return 0;
+    // The call itself may live in storage a handler changes: work on a copy.
+    const OpCall copy = call;
+    for (size_t i = 0; i < n; ++i) {
+        GameBehaviour* b = i < kInline ? inline_refs[i].get() : more[i - kInline].get();
+        if (b) b->Run(copy);
+    }
+    return static_cast<int>(n);
 }
 
 // --- delayed calls --------------------------------------------------------------------------
 
 void GameBehaviour::Invoke(std::string_view name, float delay) {
+    if (!HasOp(name)) world().NoteUnresolvedOp(TypeName(), name, OpArg::None);
     world().scheduler().AddInvoke(this, name, world().time().time + delay, -1.f);
 }
 
 void GameBehaviour::InvokeRepeating(std::string_view name, float delay, float rate) {
+    if (!HasOp(name)) world().NoteUnresolvedOp(TypeName(), name, OpArg::None);
     world().scheduler().AddInvoke(this, name, world().time().time + delay, rate < 0 ? 0 : rate);
 }
 

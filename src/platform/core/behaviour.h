@@ -11,15 +11,19 @@
 // before any OnEnable, and all of them before any Start. An object created at run time gets
 // Awake and OnEnable at once and Start before its first Update.
 //
-// Each behaviour keeps one table of named operations (no argument, one int, or one string).
-// The table serves delayed calls (Invoke), button bindings in content and scenario scripts.
+// Each behaviour type declares one static table of named operations (no argument, one int, or
+// one string) with CB_OPS; see operations.h. The table serves delayed calls (Invoke), button
+// bindings and animation events in content, and scenario scripts.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/operations.h"
 #include "platform/core/routine.h"
 
 namespace cb {
@@ -51,37 +55,33 @@ public:
     virtual void OnCollisionExit(const Collision& collision) {}
 
     // The behaviour's type name as scenario scripts and logs use it ("GameManager").
+    // Every concrete behaviour sets it with CB_BEHAVIOUR: AddComponent refuses to compile a
+    // behaviour type that does not.
     [[nodiscard]] virtual std::string_view TypeName() const { return "GameBehaviour"; }
+    GameBehaviour* BehaviourSelf() const;  // never defined: see Component::BehaviourSelf
 
-    // --- named operations --------------------------------------------------------------------
-    void RegisterOp(std::string name, std::function<void()> fn);
-    void RegisterOp(std::string name, std::function<void(int)> fn);
-    void RegisterOp(std::string name, std::function<void(const std::string&)> fn);
-    // Convenience for member functions: Op("UpdateScore", &GameManager::UpdateScore).
-    template <class T>
-    void Op(std::string name, void (T::*fn)()) {
-        RegisterOp(std::move(name), std::function<void()>([this, fn] { (static_cast<T*>(this)->*fn)(); }));
-    }
-    template <class T>
-    void Op(std::string name, void (T::*fn)(int)) {
-        RegisterOp(std::move(name),
-                   std::function<void(int)>([this, fn](int v) { (static_cast<T*>(this)->*fn)(v); }));
-    }
-    template <class T>
-    void Op(std::string name, void (T::*fn)(const std::string&)) {
-        RegisterOp(std::move(name), std::function<void(const std::string&)>(
-                                        [this, fn](const std::string& v) { (static_cast<T*>(this)->*fn)(v); }));
-    }
+    // --- named operations (see operations.h) ------------------------------------------------
+    // This type's table; CB_OPS or CB_OP_TABLE in the class body replaces the empty one.
+    [[nodiscard]] virtual const OpTable& Ops() const;
     [[nodiscard]] bool HasOp(std::string_view name) const;
-    // Run an operation by name. Returns false (and does nothing) when no operation of that
-    // name takes that kind of argument. An operation without argument also accepts a call
-    // with an argument (the argument is dropped), as a button would.
+    // The one dispatch of a named operation, silent: runs the operation for the argument's
+    // kind, else the one without argument (the argument is dropped, as a button would).
+    OpStatus Run(std::string_view name, OpArg arg, int number, const std::string& text);
+    OpStatus Run(const OpCall& call) { return Run(call.op, call.arg, call.intArg, call.stringArg); }
+    // Run from code. Returns false (and does nothing) when no operation of that name takes
+    // that kind of argument; the world warns about such a name once.
     bool CallOp(std::string_view name);
     bool CallOp(std::string_view name, int value);
     bool CallOp(std::string_view name, const std::string& value);
+    // Operations of this one instance, for test doubles whose names are not known before
+    // they run; the game's behaviours use their type's table. Looked up after the table.
+    void RegisterOp(std::string name, std::function<void()> fn);
+    void RegisterOp(std::string name, std::function<void(int)> fn);
+    void RegisterOp(std::string name, std::function<void(const std::string&)> fn);
 
     // --- delayed calls (scaled seconds) ------------------------------------------------------
-    // Survive deactivation, die with the object. Unknown names do nothing when due.
+    // Survive deactivation, die with the object. A name the behaviour has no operation for
+    // is warned about once (when scheduled) and does nothing when due.
     void Invoke(std::string_view name, float delay);
     void InvokeRepeating(std::string_view name, float delay, float rate);
     void CancelInvoke(std::string_view name);
@@ -117,26 +117,34 @@ public:
     std::vector<struct InvokeEntry*> invokes_;  // internal: pending delayed calls
 
 private:
-    struct OpEntry {
+    struct ExtraOp {
         std::string name;
-        std::function<void()> none;
-        std::function<void(int)> integer;
-        std::function<void(const std::string&)> text;
+        OpArg arg;
+        std::function<void(int, const std::string&)> run;
     };
-    OpEntry* FindOp(std::string_view name);
-    const OpEntry* FindOp(std::string_view name) const;
-    OpEntry& OpSlot(std::string name);
-    std::vector<OpEntry> ops_;
+    const ExtraOp* FindExtra(std::string_view name, OpArg arg) const;
+    bool CallOrWarn(std::string_view name, OpArg arg, int number, const std::string& text);
+    std::unique_ptr<std::vector<ExtraOp>> extra_ops_;  // only test doubles have them
     friend class World;
 };
 
+// The behaviour a call goes to: its target, else (when the call names a type and no target was
+// ever set) the first behaviour of that type in the loaded scenes. Null when it is gone.
+[[nodiscard]] GameBehaviour* ResolveCallTarget(World& world, const OpCall& call);
+
+// Runs the call on every behaviour of `object` that has its name (disabled ones too), as
+// animation events and path-mover events do. Returns how many had it.
+int SendToBehaviours(SceneObject& object, const OpCall& call);
+
 }  // namespace cb
 
-// Gives a behaviour its type name for scripts and logs:
+// Gives a behaviour its type name for scripts and logs; a behaviour type without it does not
+// compile. The name is usually the class's; a stand-in may take the name of what it stands for.
 //   class GameManager : public GameBehaviour { CB_BEHAVIOUR(GameManager) ... };
 #define CB_BEHAVIOUR(Name)                                                     \
 public:                                                                        \
     static constexpr std::string_view kTypeName = #Name;                       \
     std::string_view TypeName() const override { return kTypeName; }           \
+    auto BehaviourSelf() const -> std::remove_cvref_t<decltype(*this)>*;       \
                                                                                \
 private:

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -36,6 +38,11 @@ public:
     // Active in the hierarchy and enabled.
     [[nodiscard]] bool IsActiveAndEnabled() const;
 
+    // Never defined, only inspected: a game behaviour type declares its own, returning a
+    // pointer to itself (CB_BEHAVIOUR), which AddComponent checks. Engine components leave
+    // this one.
+    void BehaviourSelf() const;
+
     // --- engine hooks (internal; called by SceneObject/World) ------------------------------
     // Once, the first time the object is active in the hierarchy (also while disabled).
     virtual void EngineCreate() {}
@@ -53,6 +60,12 @@ private:
     SceneObject* object_ = nullptr;
     bool enabled_ = true;
 };
+
+// An engine component, or a behaviour whose own class declares its type name.
+template <class T>
+inline constexpr bool kNamesItsType =
+    std::is_void_v<decltype(std::declval<const T&>().BehaviourSelf())> ||
+    std::is_same_v<decltype(std::declval<const T&>().BehaviourSelf()), T*>;
 
 class SceneObject final : public Object {
 public:
@@ -124,6 +137,8 @@ public:
     // --- components ----------------------------------------------------------------------
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
+        static_assert(kNamesItsType<T>,
+                      "a behaviour type names itself: CB_BEHAVIOUR(Name) in its class");
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
         Attach(std::move(c));

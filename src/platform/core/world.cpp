@@ -152,7 +152,6 @@ void World::RegisterObject(SceneObject* o) {
     o->indexed_ = true;
 }
 
-
 void World::UnregisterObject(SceneObject* o) {
     if (o->world_index_ >= 0 && o->world_index_ < static_cast<int>(objects_.size()) &&
         objects_[o->world_index_] == o) {
@@ -257,6 +256,21 @@ GameBehaviour* World::FindBehaviourByTypeName(std::string_view type_name,
         }
     }
     return nullptr;
+}
+
+void World::NoteUnresolvedOp(std::string_view type_name, std::string_view op, OpArg arg,
+                             bool name_known) {
+    const char* kind = arg == OpArg::Int ? " (int)" : arg == OpArg::String ? " (string)" : "";
+    std::string key = Concat(type_name, ".", op, kind);
+    if (std::find(unresolved_ops_.begin(), unresolved_ops_.end(), key) != unresolved_ops_.end())
+        return;
+    unresolved_ops_.push_back(std::move(key));
+    Warn(log_, type_name, " has no operation \"", op, "\"",
+         arg == OpArg::Int      ? " taking an int"
+         : arg == OpArg::String ? " taking a string"
+         : name_known           ? " taking no argument"
+                                : "",
+         "; the call does nothing");
 }
 
 void World::BeginBatch() { ++batch_depth_; }
@@ -389,6 +403,14 @@ void UnknownScene(Log& log, std::string_view name) {
     log.Error(Concat("Scene '", name, "' couldn't be loaded: no scene of that name."));
 }
 }  // namespace
+
+std::vector<std::string> World::sceneNames() const {
+    std::vector<std::string> names;
+    names.reserve(scene_registry_.size());
+    for (const auto& [name, entry] : scene_registry_) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void World::LoadScene(std::string_view name, LoadSceneMode mode) {
     if (!HasScene(name)) {

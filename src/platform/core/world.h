@@ -136,6 +136,8 @@ public:
     // `load_seconds`: real seconds an asynchronous load of this scene takes to reach 0.9.
     void RegisterScene(std::string name, SceneBuilder builder, float load_seconds = 0.1f);
     [[nodiscard]] bool HasScene(std::string_view name) const;
+    // Every registered scene name, sorted.
+    [[nodiscard]] std::vector<std::string> sceneNames() const;
     // Replacing (Single) or additive, at the end of this frame. Unknown names: an error line.
     void LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     // Loads now, outside any frame (test setup and the runner's first scene).
@@ -150,6 +152,16 @@ public:
     [[nodiscard]] Scene* persistentScene() const { return persistent_scene_.get(); }
     // Called after a scene's objects have had their creation hooks (navigation bakes here).
     void AddSceneLoadedListener(std::function<void(Scene&)> listener);
+
+    // --- named operations ----------------------------------------------------------------
+    // A name called on a behaviour that has no operation of that name (or none for that kind
+    // of argument) is warned about once per type, name and argument kind, and kept here as
+    // "Type.Name" (with " (int)" or " (string)" for a call with an argument), so tests can
+    // tell whether a run called a name that does not exist.
+    // `name_known`: the name exists, for other kinds of argument.
+    void NoteUnresolvedOp(std::string_view type_name, std::string_view op, OpArg arg,
+                          bool name_known = false);
+    [[nodiscard]] const std::vector<std::string>& unresolvedOps() const { return unresolved_ops_; }
 
     // --- the clock -----------------------------------------------------------------------
     // One frame of `real_dt` real seconds (scaled by TimeScale for game time).
@@ -235,6 +247,8 @@ private:
     std::vector<PendingLoad> pending_loads_;
     std::vector<std::shared_ptr<AsyncOperationState>> async_ops_;
     std::vector<std::function<void(Scene&)>> scene_loaded_listeners_;
+
+    std::vector<std::string> unresolved_ops_;
 
     double physics_accumulator_ = 0;
     int batch_depth_ = 0;

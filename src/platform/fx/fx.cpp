@@ -14,11 +14,9 @@ namespace fx_detail {
 
 void CallOnBehaviours(SceneObject* target, const std::string& op) {
     if (!target) return;
-    std::vector<Ref<GameBehaviour>> list;
-    for (const auto& c : target->components())
-        if (auto* gb = dynamic_cast<GameBehaviour*>(c.get())) list.emplace_back(gb);
-    for (const Ref<GameBehaviour>& r : list)
-        if (GameBehaviour* gb = r.get()) gb->CallOp(op);
+    OpCall call;
+    call.op = op;
+    SendToBehaviours(*target, call);
 }
 
 }  // namespace fx_detail

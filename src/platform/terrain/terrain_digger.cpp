@@ -13,8 +13,6 @@ namespace cb {
 
 Ref<TerrainDigger> TerrainDigger::instance;
 
-TerrainDigger::TerrainDigger() { Op("RequestDig", &TerrainDigger::RequestDig); }
-
 void TerrainDigger::OnEnable() { instance = this; }
 
 void TerrainDigger::Start() { ready_at_ = time().time + readyDelay; }

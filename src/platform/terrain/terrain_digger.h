@@ -39,11 +39,10 @@ class Terrain;
 
 class TerrainDigger : public GameBehaviour {
     CB_BEHAVIOUR(TerrainDigger)
+    CB_OPS(TerrainDigger, RequestDig)
 public:
     enum class BrushType { Round, Square };
     enum class ActionType { Dig, Raise };
-
-    TerrainDigger();
 
     static Ref<TerrainDigger> instance;
 

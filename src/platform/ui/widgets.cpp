@@ -96,31 +96,16 @@ void ClickEvent::Invoke(const Component& owner) {
     std::vector<OpBinding> bindings = bindings_;
     std::vector<std::function<void()>> listeners = listeners_;
     for (const OpBinding& b : bindings) {
-        GameBehaviour* target = b.target.get();
-        bool by_type = !target && b.target.id().index == 0 && !b.targetType.empty();
-        if (by_type) target = world.FindBehaviourByTypeName(b.targetType);
-        std::string target_name = by_type  ? b.targetType
-                                  : target ? std::string(target->TypeName())
-                                           : "";
+        GameBehaviour* target = ResolveCallTarget(world, b);
+        bool by_type = !b.target.get() && b.target.id().index == 0 && !b.targetType.empty();
         if (!target) {
             Warn(world.log(), "Button '", who, "': the target of \"", b.op, "\" ",
                  by_type ? Concat("(", b.targetType, ") is not in the loaded scenes")
                          : std::string("is gone"));
             continue;
         }
-        bool ran = false;
-        switch (b.arg) {
-            case OpBinding::Arg::None:
-                ran = target->CallOp(b.op);
-                break;
-            case OpBinding::Arg::Int:
-                ran = target->CallOp(b.op, b.intArg);
-                break;
-            case OpBinding::Arg::String:
-                ran = target->CallOp(b.op, b.stringArg);
-                break;
-        }
-        if (!ran)
+        std::string target_name = by_type ? b.targetType : std::string(target->TypeName());
+        if (target->Run(b) != OpStatus::Ran)
             Warn(world.log(), "Button '", who, "': ", target_name, " has no operation \"", b.op,
                  "\" for this argument");
     }

@@ -119,17 +119,9 @@ private:
 // --- events ----------------------------------------------------------------------------------
 
 // A call of a behaviour's named operation, set by the content (the persistent part of an
-// event). The target is a behaviour, or a behaviour type looked up in the loaded scenes when
+// event): the target is a behaviour, or a behaviour type looked up in the loaded scenes when
 // the event fires.
-struct OpBinding {
-    enum class Arg { None, Int, String };
-    Ref<GameBehaviour> target;
-    std::string targetType;  // used when `target` was never set
-    std::string op;
-    Arg arg = Arg::None;
-    int intArg = 0;
-    std::string stringArg;
-};
+using OpBinding = OpCall;
 
 // A button's click event: content bindings to operations, then code listeners, in the order
 // added. Listeners are removed by RemoveAllListeners; bindings stay (as in the mainstream
