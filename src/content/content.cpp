@@ -13,7 +13,6 @@ void RegisterContent(World& world) {
     RegisterMenuScene(world);
     RegisterLoadingScene(world);
     RegisterDigShopContent(world);
-    (void)world;
 }
 
 SceneObject* EnsureServicesObject(World& world) {

@@ -804,17 +804,17 @@ void BuildMissions(Build& b) {
     }
 }
 
-std::vector<std::pair<std::string, DigSceneExtension>>& Extensions() {
-    static std::vector<std::pair<std::string, DigSceneExtension>> list;
-    return list;
-}
+// The extensions of one world, in the order they were added.
+struct DigSceneExtensions {
+    std::vector<std::pair<std::string, DigSceneExtension>> list;
+};
 
 }  // namespace
 
 // --- public --------------------------------------------------------------------------------------
 
-void AddDigSceneExtension(std::string name, DigSceneExtension extension) {
-    auto& list = Extensions();
+void AddDigSceneExtension(World& world, std::string name, DigSceneExtension extension) {
+    auto& list = world.Context<DigSceneExtensions>().list;
     for (auto& entry : list)
         if (entry.first == name) {
             entry.second = std::move(extension);
@@ -864,7 +864,7 @@ void BuildDigScene(World& world, Scene& scene) {
     parts.phone = b.phone;
     parts.toolScreen = b.toolScreen;
     parts.player = b.player;
-    for (const auto& [name, extension] : Extensions())
+    for (const auto& [name, extension] : world.Context<DigSceneExtensions>().list)
         if (extension) extension(parts);
 }
 

@@ -92,7 +92,8 @@ struct DigSceneParts {
 };
 using DigSceneExtension = std::function<void(const DigSceneParts&)>;
 // Adds (or, by the same name, replaces) a step that runs at the end of every build of the
-// dig scene. Register extensions with the content, before the scene is first loaded.
-void AddDigSceneExtension(std::string name, DigSceneExtension extension);
+// dig scene in `world` (each world keeps its own list). Register extensions with the
+// content, before the scene is first loaded.
+void AddDigSceneExtension(World& world, std::string name, DigSceneExtension extension);
 
 }  // namespace cb

@@ -384,8 +384,8 @@ void ExtendDigScene(const DigSceneParts& parts) {
 
 }  // namespace
 
-void RegisterDigShopContent(World& /*world*/) {
-    AddDigSceneExtension("shop-phone-tools", &ExtendDigScene);
+void RegisterDigShopContent(World& world) {
+    AddDigSceneExtension(world, "shop-phone-tools", &ExtendDigScene);
 }
 
 }  // namespace cb

@@ -19,7 +19,9 @@
 
 namespace cb {
 
-StoryKitAccess PlayerInteraction::storyKit;
+StoryKitAccess& PlayerInteraction::StoryKit(World& world) {
+    return world.Context<StoryKitAccess>();
+}
 
 namespace {
 
@@ -247,8 +249,9 @@ void PlayerInteraction::UseStoryTriggerPoint(SceneObject& object) {
 }
 
 void PlayerInteraction::UseStoryKit(SceneObject& object) {
+    const StoryKitAccess& storyKit = StoryKit(world());
     GameBehaviour* inv = inventory.get();
-    auto held_item = [inv]() -> int {
+    auto held_item = [inv, &storyKit]() -> int {
         return inv && storyKit.CurrentItemID ? storyKit.CurrentItemID(*inv) : -1;
     };
 

@@ -28,7 +28,8 @@ class Outline;
 // ("Response_Call", "InteractCall", "RemoveItem", "UnlockLock", "UnlockDoor",
 // "InteractWithDoor", and "PlayItemAnim" with its clip name). What a name cannot reach - the
 // fields read below and AddItem with its two arguments - goes through this table, which the
-// story kit fills in once when it is linked. An empty entry skips the step that needs it.
+// story kit fills in for each world it registers with (PlayerInteraction::StoryKit). An empty
+// entry skips the step that needs it.
 struct StoryKitAccess {
     struct ItemFields {
         int itemID = 0;
@@ -58,8 +59,9 @@ class PlayerInteraction : public GameBehaviour {
     CB_OPS(PlayerInteraction, DetectInteractable)
 
 public:
-    // Filled by the story kit; empty until horror mode is linked in.
-    static StoryKitAccess storyKit;
+    // The story kit's table for `world`, filled by the story kit when it registers with that
+    // world; empty until then (and in a world without horror mode).
+    [[nodiscard]] static StoryKitAccess& StoryKit(World& world);
 
     // --- tuning ------------------------------------------------------------------------------
     float interactionRange = 3;  // length of the look ray, metres [Limit: > 0]

@@ -42,9 +42,6 @@ constexpr float kNowhere = 300.f;  // a bearing with nothing on it
 // own bearing, so turning toward one bearing puts exactly that object under the look ray.
 class InteractionTest : public ::testing::Test {
 protected:
-    void SetUp() override { PlayerInteraction::storyKit = {}; }
-    void TearDown() override { PlayerInteraction::storyKit = {}; }
-
     // Builds the cell. `first_run` writes "Firsttime" 0 (the tutorial runs), else 1.
     void Build(bool first_run = false, bool with_missions = false) {
         world.prefs().SetInt(keys::Firsttime, first_run ? 0 : 1);
@@ -473,14 +470,13 @@ public:
 class StoryKitTest : public InteractionTest {
 protected:
     void SetUp() override {
-        InteractionTest::SetUp();
         Build();
         hand = camera->AddComponent<FakeInventory>();
         interaction->inventory = hand;
         interaction->player = camera;
         prop = Solid(Target("Prop", 280));
         // What the story kit will fill in: its fields, read straight off its behaviours.
-        StoryKitAccess& kit = PlayerInteraction::storyKit;
+        StoryKitAccess& kit = PlayerInteraction::StoryKit(world);
         kit.CurrentItemID = [](GameBehaviour& inv) {
             return static_cast<FakeInventory&>(inv).CurrentItemID;
         };
@@ -598,7 +594,7 @@ TEST_F(StoryKitTest, ALockedDoorTakesItsKeyFirstThenOpensOnTheNextPress) {
 }
 
 TEST_F(StoryKitTest, WithoutTheAdapterFieldBoundStepsAreSkipped) {
-    PlayerInteraction::storyKit = {};
+    PlayerInteraction::StoryKit(world) = {};
     prop->AddComponent<FakeItem>()->itemID = 3;
     Press(prop);
     EXPECT_TRUE(hand->added.empty());

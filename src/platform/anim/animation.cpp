@@ -167,16 +167,16 @@ bool Animation::Fire(const AnimEvent& e) {
     uint64_t serial = serial_;
     anim_internal::DispatchToObject(*object(), e);
     Animation* me = self.get();
-    return me && me->live_ && me->serial_ == serial;
+    return me && me->live() && me->serial_ == serial;
 }
 
 void Animation::EngineEnable() {
-    world().AddTick(TickStage::PostRoutines, this);
+    StartTicking(world(), TickStage::PostRoutines);
     if (playAutomatically && !clip.empty() && Find(clip)) Play(clip);
 }
 
-void Animation::EngineDisable() { world().RemoveTick(TickStage::PostRoutines, this); }
+void Animation::EngineDisable() { StopTicking(world(), TickStage::PostRoutines); }
 
-void Animation::EngineDestroy() { world().RemoveTick(TickStage::PostRoutines, this); }
+void Animation::EngineDestroy() { StopTicking(world(), TickStage::PostRoutines); }
 
 }  // namespace cb

@@ -73,7 +73,8 @@ public:
     [[nodiscard]] const std::vector<std::string>& playHistory() const { return history_; }
     void ClearPlayHistory() { history_.clear(); }
 
-    // --- engine side -----------------------------------------------------------------------
+protected:
+    // --- engine side: called through Component and Tickable only ---------------------------------
     void Tick(float scaled_dt, float real_dt) override;
     void EngineEnable() override;
     void EngineDisable() override;

@@ -371,7 +371,7 @@ void Animator::Step(float dt) {
     float d = dt * std::max(speed, 0.f) * s.speed;
     Ref<Animator> self(this);
     if (!anim_internal::Advance(cursor_, s.length, s.loop, s.events, d, *this)) return;
-    if (!self || !live_) return;
+    if (!self || !live()) return;
 
     if (keep->ikPass()) {
         const AnimEvent ik(0, "OnAnimatorIK", 0);
@@ -388,7 +388,7 @@ bool Animator::Fire(const AnimEvent& e) {
                                             "\" of state \"", state, "\" has no receiver"));
     // The handler may have destroyed this animator, deactivated its object or changed state.
     Animator* me = self.get();
-    return me && me->live_ && me->serial_ == serial;
+    return me && me->live() && me->serial_ == serial;
 }
 
 void Animator::EngineEnable() {
@@ -396,15 +396,15 @@ void Animator::EngineEnable() {
         reset_on_enable_ = false;
         Rebind();
     }
-    world().AddTick(TickStage::PostRoutines, this);
+    StartTicking(world(), TickStage::PostRoutines);
 }
 
 void Animator::EngineDisable() {
-    world().RemoveTick(TickStage::PostRoutines, this);
+    StopTicking(world(), TickStage::PostRoutines);
     // Still enabled: the object went inactive, which resets the machine as the engines do.
     if (enabled() && !keepStateOnDisable) reset_on_enable_ = true;
 }
 
-void Animator::EngineDestroy() { world().RemoveTick(TickStage::PostRoutines, this); }
+void Animator::EngineDestroy() { StopTicking(world(), TickStage::PostRoutines); }
 
 }  // namespace cb

@@ -259,7 +259,8 @@ public:
     [[nodiscard]] const float* lookAtWeights() const { return look_at_weight_; }  // 5 values
     [[nodiscard]] Vec3 lookAtPosition() const { return look_at_position_; }
 
-    // --- engine side -----------------------------------------------------------------------
+protected:
+    // --- engine side: called through Component and Tickable only ---------------------------------
     void Tick(float scaled_dt, float real_dt) override;
     void EngineEnable() override;
     void EngineDisable() override;

@@ -84,7 +84,8 @@ public:
     // Seconds into `clip` while it plays (wrapped when looping), else 0.
     [[nodiscard]] float time() const;
 
-    // --- engine side -----------------------------------------------------------------------
+protected:
+    // --- engine side: called through Component and Tickable only ---------------------------------
     void EngineEnable() override;
     void EngineDisable() override;
     void EngineDestroy() override;

@@ -146,22 +146,23 @@ int SendToBehaviours(SceneObject& object, const OpCall& call) {
 
 void GameBehaviour::Invoke(std::string_view name, float delay) {
     if (!HasOp(name)) world().NoteUnresolvedOp(TypeName(), name, OpArg::None);
-    world().scheduler().AddInvoke(this, name, world().time().time + delay, -1.f);
+    internal::SchedulerOf(world()).AddInvoke(this, name, world().time().time + delay, -1.f);
 }
 
 void GameBehaviour::InvokeRepeating(std::string_view name, float delay, float rate) {
     if (!HasOp(name)) world().NoteUnresolvedOp(TypeName(), name, OpArg::None);
-    world().scheduler().AddInvoke(this, name, world().time().time + delay, rate < 0 ? 0 : rate);
+    internal::SchedulerOf(world()).AddInvoke(this, name, world().time().time + delay,
+                                             rate < 0 ? 0 : rate);
 }
 
 void GameBehaviour::CancelInvoke(std::string_view name) {
-    world().scheduler().CancelInvoke(this, name);
+    internal::SchedulerOf(world()).CancelInvoke(this, name);
 }
 
-void GameBehaviour::CancelInvoke() { world().scheduler().CancelAllInvokes(this); }
+void GameBehaviour::CancelInvoke() { internal::SchedulerOf(world()).CancelAllInvokes(this); }
 
 bool GameBehaviour::IsInvoking(std::string_view name) const {
-    return world().scheduler().IsInvoking(this, name);
+    return internal::SchedulerOf(world()).IsInvoking(this, name);
 }
 
 // --- routines --------------------------------------------------------------------------------
@@ -170,24 +171,24 @@ RoutineId GameBehaviour::StartRoutine(Routine routine, std::string name) {
     CB_FAIL_COND_V_MSG(!object() || !object()->activeInHierarchy(), {}, log(), "Routine \"", name,
                        "\" could not be started: the object \"",
                        (object() ? object()->name() : std::string()), "\" is inactive.");
-    return world().scheduler().Start(this, std::move(routine), std::move(name));
+    return internal::SchedulerOf(world()).Start(this, std::move(routine), std::move(name));
 }
 
 void GameBehaviour::StopRoutine(std::string_view name) {
     // Copy: stopping edits the list.
     std::vector<RoutineState*> copy = routines_;
     for (RoutineState* s : copy)
-        if (s->in_use && s->name == name) world().scheduler().Stop(s);
+        if (s->in_use && s->name == name) internal::SchedulerOf(world()).Stop(s);
 }
 
 void GameBehaviour::StopRoutine(RoutineId id) {
-    if (id.alive() && id.state->owner == this) world().scheduler().Stop(id.state);
+    if (id.alive() && id.state->owner == this) internal::SchedulerOf(world()).Stop(id.state);
 }
 
 void GameBehaviour::StopAllRoutines() {
     if (routines_.empty()) return;
     std::vector<RoutineState*> copy = routines_;
-    for (RoutineState* s : copy) world().scheduler().Stop(s);
+    for (RoutineState* s : copy) internal::SchedulerOf(world()).Stop(s);
 }
 
 // --- shortcuts ---------------------------------------------------------------------------------
@@ -215,7 +216,7 @@ void GameBehaviour::EngineDisable() {
 }
 
 void GameBehaviour::EngineDestroy() {
-    if (created_) OnDestroy();
+    if (created()) OnDestroy();
     StopAllRoutines();
     CancelInvoke();
     // Routines that were running when stopped finish as soon as they suspend; make sure none

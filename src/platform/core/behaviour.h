@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/error.h"
 #include "platform/core/object.h"
 #include "platform/core/operations.h"
 #include "platform/core/routine.h"
@@ -53,6 +54,9 @@ public:
     virtual void OnTriggerExit(Collider& other) {}
     virtual void OnCollisionEnter(const Collision& collision) {}
     virtual void OnCollisionExit(const Collision& collision) {}
+
+    // Start has run.
+    [[nodiscard]] bool started() const { return started_; }
 
     // The behaviour's type name as scenario scripts and logs use it ("GameManager").
     // Every concrete behaviour sets it with CB_BEHAVIOUR: AddComponent refuses to compile a
@@ -99,22 +103,28 @@ public:
     [[nodiscard]] const Time& time() const;
     [[nodiscard]] PrefStore& prefs() const;
     [[nodiscard]] Log& log() const;
-    [[nodiscard]] SceneObject& gameObject() const { return *object(); }
+    [[nodiscard]] SceneObject& gameObject() const {
+        CB_ASSERT_MSG(object(), "a behaviour outside any object");
+        return *object();
+    }
 
-    // --- engine side ---------------------------------------------------------------------------
+private:
+    // --- engine side: the World and its scheduler only -----------------------------------------
+    friend class World;
+    friend class Scheduler;
     void EngineCreate() override;
     void EngineEnable() override;
     void EngineDisable() override;
     void EngineDestroy() override;
 
-    bool started_ = false;   // internal: Start has run
-    bool has_update_ = true;       // internal: cleared by the base Update
-    bool has_late_update_ = true;  // internal: cleared by the base LateUpdate
-    int update_index_ = -1;  // internal: slot in the world's update list
-    int late_index_ = -1;    // internal: slot in the world's after-frame list
-    int start_index_ = -1;   // internal: slot in the world's pending-start list
-    std::vector<RoutineState*> routines_;  // internal: running routines
-    std::vector<struct InvokeEntry*> invokes_;  // internal: pending delayed calls
+    bool started_ = false;                      // Start has run
+    bool has_update_ = true;                    // cleared by the base Update
+    bool has_late_update_ = true;               // cleared by the base LateUpdate
+    int update_index_ = -1;                     // slot in the world's update list
+    int late_index_ = -1;                       // slot in the world's after-frame list
+    int start_index_ = -1;                      // slot in the world's pending-start list
+    std::vector<RoutineState*> routines_;       // running routines
+    std::vector<struct InvokeEntry*> invokes_;  // pending delayed calls
 
 private:
     struct ExtraOp {

@@ -43,7 +43,8 @@ public:
     // this one.
     void BehaviourSelf() const;
 
-    // --- engine hooks (internal; called by SceneObject/World) ------------------------------
+protected:
+    // --- engine hooks: called by SceneObject only, overridden by engine components ----------
     // Once, the first time the object is active in the hierarchy (also while disabled).
     virtual void EngineCreate() {}
     // Each time the component becomes live / stops being live.
@@ -52,13 +53,18 @@ public:
     // Once, right before the component is freed (after EngineDisable if it was live).
     virtual void EngineDestroy() {}
 
-    bool created_ = false;  // internal: EngineCreate has run
-    bool live_ = false;     // internal: EngineEnable has run without EngineDisable
+    // EngineCreate has run.
+    [[nodiscard]] bool created() const { return created_; }
+    // EngineEnable has run without EngineDisable since.
+    [[nodiscard]] bool live() const { return live_; }
 
 private:
     friend class SceneObject;
+    friend class World;
     SceneObject* object_ = nullptr;
     bool enabled_ = true;
+    bool created_ = false;
+    bool live_ = false;
 };
 
 // An engine component, or a behaviour whose own class declares its type name.

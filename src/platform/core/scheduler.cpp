@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/error.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -50,6 +51,7 @@ void Scheduler::FreeInvoke(InvokeEntry* e) {
     if (owner && e->owner_index >= 0) {
         auto& list = owner->invokes_;
         int i = e->owner_index;
+        CB_ASSERT(i < static_cast<int>(list.size()) && list[i] == e);
         list[i] = list.back();
         list[i]->owner_index = i;
         list.pop_back();
@@ -160,6 +162,7 @@ void Scheduler::Finish(RoutineState* s) {
     if (owner && s->owner_index >= 0) {
         auto& list = owner->routines_;
         int i = s->owner_index;
+        CB_ASSERT(i < static_cast<int>(list.size()) && list[i] == s);
         list[i] = list.back();
         list[i]->owner_index = i;
         list.pop_back();

@@ -303,6 +303,7 @@ void World::QueueStart(GameBehaviour* b) {
 
 void World::DequeueStart(GameBehaviour* b) {
     if (b->start_index_ < 0) return;
+    CB_ASSERT(b->start_index_ < static_cast<int>(starts_.size()) && starts_[b->start_index_] == b);
     starts_[b->start_index_] = nullptr;
     b->start_index_ = -1;
 }
@@ -321,16 +322,34 @@ void World::AddUpdate(GameBehaviour* b) {
 
 void World::RemoveUpdate(GameBehaviour* b) {
     if (b->update_index_ >= 0) {
+        CB_ASSERT(updates_[b->update_index_] == b);
         updates_[b->update_index_] = nullptr;
         b->update_index_ = -1;
         updates_dirty_ = true;
     }
     if (b->late_index_ >= 0) {
+        CB_ASSERT(late_updates_[b->late_index_] == b);
         late_updates_[b->late_index_] = nullptr;
         b->late_index_ = -1;
         late_dirty_ = true;
     }
 }
+
+World::ContextSlot* World::FindContext(const void* key) const {
+    for (const auto& [k, slot] : context_)
+        if (k == key) return slot.get();
+    return nullptr;
+}
+
+World::ContextSlot* World::AddContext(const void* key, std::unique_ptr<ContextSlot> slot) {
+    context_.emplace_back(key, std::move(slot));
+    return context_.back().second.get();
+}
+
+void Tickable::StartTicking(World& world, TickStage stage) { world.AddTick(stage, this); }
+void Tickable::StopTicking(World& world, TickStage stage) { world.RemoveTick(stage, this); }
+
+Scheduler& internal::SchedulerOf(World& world) { return *world.scheduler_; }
 
 void World::AddTick(TickStage stage, Tickable* t) {
     int s = static_cast<int>(stage);
@@ -342,6 +361,7 @@ void World::AddTick(TickStage stage, Tickable* t) {
 void World::RemoveTick(TickStage stage, Tickable* t) {
     int s = static_cast<int>(stage);
     if (t->tick_slot_[s] < 0) return;
+    CB_ASSERT(ticks_[s][t->tick_slot_[s]] == t);
     ticks_[s][t->tick_slot_[s]] = nullptr;
     t->tick_slot_[s] = -1;
     ticks_dirty_[s] = true;

@@ -55,8 +55,22 @@ class Tickable {
 public:
     virtual ~Tickable() = default;
     virtual void Tick(float scaled_dt, float real_dt) = 0;
-    int tick_slot_[2] = {-1, -1};  // internal
+
+protected:
+    // Joins (leaves) the world's tick list of `stage`; joining twice or leaving unjoined is a
+    // no-op. Leave before the Tickable is freed.
+    void StartTicking(World& world, TickStage stage);
+    void StopTicking(World& world, TickStage stage);
+
+private:
+    friend class World;
+    int tick_slot_[2] = {-1, -1};  // slots in the world's lists, -1 when not ticking
 };
+
+namespace internal {
+// The world's timer heaps, for the routine awaitables and the behaviour base (core only).
+Scheduler& SchedulerOf(World& world);
+}  // namespace internal
 
 class World {
 public:
@@ -163,6 +177,20 @@ public:
                           bool name_known = false);
     [[nodiscard]] const std::vector<std::string>& unresolvedOps() const { return unresolved_ops_; }
 
+    // --- per-world game state -------------------------------------------------------------
+    // One value of type `T` for this world, value-initialised on first use and destroyed with
+    // the world (after its scenes). For the game's tables that belong to a running game, not
+    // to the program - what the content hangs into a scene's build, the adapter a mode fills
+    // in when it links - so two worlds in one process never share them:
+    //   world.Context<DigSceneExtensions>().list.push_back(...);
+    // The program-wide switches of the remote configuration are kept apart on purpose.
+    template <class T>
+    [[nodiscard]] T& Context() {
+        ContextSlot* slot = FindContext(ContextKey<T>());
+        if (!slot) slot = AddContext(ContextKey<T>(), std::make_unique<ContextValue<T>>());
+        return static_cast<ContextValue<T>*>(slot)->value;
+    }
+
     // --- the clock -----------------------------------------------------------------------
     // One frame of `real_dt` real seconds (scaled by TimeScale for game time).
     void Step(float real_dt = 1.f / 60.f);
@@ -173,10 +201,14 @@ public:
                   float dt = 1.f / 60.f);
     [[nodiscard]] bool inFrame() const { return in_frame_; }
 
-    // --- engine internals ---------------------------------------------------------------
+private:
+    // --- engine internals: objects, behaviours, tick users and the scheduler only ------------
+    friend class SceneObject;
+    friend class GameBehaviour;
+    friend class Tickable;
+    friend Scheduler& internal::SchedulerOf(World& world);
     void AddTick(TickStage stage, Tickable* t);
     void RemoveTick(TickStage stage, Tickable* t);
-    Scheduler& scheduler() { return *scheduler_; }
     void RegisterObject(SceneObject* o);
     void UnregisterObject(SceneObject* o);
     void IndexName(SceneObject* o, const std::string& old_name);
@@ -185,11 +217,25 @@ public:
     void DequeueStart(GameBehaviour* b);
     void AddUpdate(GameBehaviour* b);
     void RemoveUpdate(GameBehaviour* b);
-    [[nodiscard]] Scene* buildingScene() const { return building_scene_; }
     // Objects whose hooks wait for the current batch.
     std::vector<Ref<SceneObject>> batch_objects_;
 
-private:
+    struct ContextSlot {
+        virtual ~ContextSlot() = default;
+    };
+    template <class T>
+    struct ContextValue final : ContextSlot {
+        T value{};
+    };
+    // One address per type, the key of its slot (it holds no state).
+    template <class T>
+    static const void* ContextKey() {
+        static const char key = 0;
+        return &key;
+    }
+    ContextSlot* FindContext(const void* key) const;
+    ContextSlot* AddContext(const void* key, std::unique_ptr<ContextSlot> slot);
+
     struct SceneEntry {
         SceneBuilder builder;
         float load_seconds;
@@ -206,6 +252,8 @@ private:
     Log log_;
     Random random_;
     Time time_;
+    // Before the scenes, so it outlives every behaviour that may read it.
+    std::vector<std::pair<const void*, std::unique_ptr<ContextSlot>>> context_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<Input> input_;

@@ -27,8 +27,8 @@ void SplinePathMover::AddEventAtPoint(int pointIndex, std::function<void()> acti
 }
 
 void SplinePathMover::EngineCreate() { paused_ = startPaused; }
-void SplinePathMover::EngineEnable() { world().AddTick(TickStage::PostRoutines, this); }
-void SplinePathMover::EngineDisable() { world().RemoveTick(TickStage::PostRoutines, this); }
+void SplinePathMover::EngineEnable() { StartTicking(world(), TickStage::PostRoutines); }
+void SplinePathMover::EngineDisable() { StopTicking(world(), TickStage::PostRoutines); }
 
 void SplinePathMover::Reach(int index) {
     last_point_ = index;

@@ -49,7 +49,8 @@ public:
     [[nodiscard]] int lastPoint() const { return last_point_; }
     [[nodiscard]] bool finished() const { return finished_; }
 
-    // --- engine side ---------------------------------------------------------------------
+protected:
+    // --- engine side: called through Component and Tickable only ---------------------------------
     void EngineCreate() override;
     void EngineEnable() override;
     void EngineDisable() override;

@@ -82,7 +82,7 @@ void TimelinePlayer::FireBetween(double from, double to) {
 }
 
 void TimelinePlayer::EngineEnable() {
-    world().AddTick(TickStage::PostRoutines, this);
+    StartTicking(world(), TickStage::PostRoutines);
     if (playOnAwake && !awake_played_) {
         awake_played_ = true;
         Play();
@@ -90,7 +90,7 @@ void TimelinePlayer::EngineEnable() {
 }
 
 void TimelinePlayer::EngineDisable() {
-    world().RemoveTick(TickStage::PostRoutines, this);
+    StopTicking(world(), TickStage::PostRoutines);
     Stop();
 }
 

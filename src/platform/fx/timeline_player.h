@@ -44,7 +44,8 @@ public:
     void AddEventAtTime(float seconds, std::string opName, SceneObject* target = nullptr);
     void AddEventAtTime(float seconds, std::function<void()> action);
 
-    // --- engine side ---------------------------------------------------------------------
+protected:
+    // --- engine side: called through Component and Tickable only ---------------------------------
     void EngineEnable() override;
     void EngineDisable() override;
     void Tick(float scaled_dt, float real_dt) override;

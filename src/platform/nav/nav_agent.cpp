@@ -32,7 +32,7 @@ void NavMeshAgent::EnsureRegistered() {
     NavWorld& nav = world().nav();
     nav.RegisterAgent(this);
     nav_registered_ = true;
-    world().AddTick(TickStage::PreUpdate, this);
+    StartTicking(world(), TickStage::PreUpdate);
     Halt();
     nav.EnsureBaked();  // may place us already (OnMeshRebuilt)
     Place(object()->position() - Vec3{0, baseOffset, 0});
@@ -41,7 +41,7 @@ void NavMeshAgent::EnsureRegistered() {
 void NavMeshAgent::EngineDisable() {
     if (nav_registered_) world().nav().UnregisterAgent(this);
     nav_registered_ = false;
-    world().RemoveTick(TickStage::PreUpdate, this);
+    StopTicking(world(), TickStage::PreUpdate);
     ResetPath();
     on_mesh_ = false;
 }

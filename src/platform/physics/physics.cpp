@@ -121,7 +121,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& p, World& w) : pw(p), world(w) {
     global_stamps = s2 == s1 + 1 && s3 == s2 + 1;
     probe_stamp = 0;
     frame_tick.impl = this;
-    world.AddTick(TickStage::PreUpdate, &frame_tick);
+    frame_tick.StartTicking(world, TickStage::PreUpdate);
 }
 
 void PhysicsWorld::Impl::FrameTick::Tick(float, float) {
@@ -131,7 +131,7 @@ void PhysicsWorld::Impl::FrameTick::Tick(float, float) {
 }
 
 PhysicsWorld::Impl::~Impl() {
-    world.RemoveTick(TickStage::PreUpdate, &frame_tick);
+    frame_tick.StopTicking(world, TickStage::PreUpdate);
     // Components normally leave before the world goes; free what is left.
     for (ColliderImpl* ci : colliders) {
         if (ci->object) dyn.removeCollisionObject(ci->object.get());

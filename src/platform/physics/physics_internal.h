@@ -154,6 +154,8 @@ struct PhysicsWorld::Impl {
     int tree_changes = 0;  // broadphase inserts and removals since the trees were rebuilt
     // Ends the "fresh" window of new colliders once per frame (before the frame's behaviours).
     struct FrameTick : Tickable {
+        using Tickable::StartTicking;
+        using Tickable::StopTicking;
         Impl* impl = nullptr;
         void Tick(float, float) override;
     } frame_tick;

@@ -18,7 +18,7 @@ void TerrainDigger::OnEnable() { instance = this; }
 void TerrainDigger::Start() { ready_at_ = time().time + readyDelay; }
 
 bool TerrainDigger::ready() const {
-    return started_ && ready_at_ >= 0 && time().time >= ready_at_ - 1e-6;
+    return started() && ready_at_ >= 0 && time().time >= ready_at_ - 1e-6;
 }
 
 void TerrainDigger::RequestDig() {
