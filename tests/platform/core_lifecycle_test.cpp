@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
 
 namespace cb {
 namespace {
@@ -121,6 +123,61 @@ TEST_F(LifecycleTest, DestructionIsDeferredToTheEndOfTheFrameAndRefsReadNull) {
     EXPECT_FALSE(beh);
     EXPECT_EQ(events.back(), "d.OnDestroy");
     EXPECT_EQ(world.FindAny("Doomed"), nullptr);
+}
+
+// Notes its Start and every zone it enters, in order.
+class ZoneListener : public GameBehaviour {
+    CB_BEHAVIOUR(ZoneListener)
+public:
+    void Start() override { heard.push_back("Start"); }
+    void OnTriggerEnter(Collider& other) override {
+        heard.push_back("Enter " + other.object()->name());
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(LifecycleTest, AnObjectThatBeginsInsideAZoneHasItsStartBeforeItHearsOfTheZone) {
+    ZoneListener* listener = nullptr;
+    world.RegisterScene("Zone", [&](World& w, Scene&) {
+        SceneObject* zone = w.CreateObject("Zone");
+        auto* box = zone->AddComponent<BoxCollider>();
+        box->size = {4, 4, 4};
+        box->isTrigger = true;
+        SceneObject* body = w.CreateObject("Body");
+        body->AddComponent<SphereCollider>()->radius = 0.3f;
+        body->AddComponent<Rigidbody>()->isKinematic = true;
+        listener = body->AddComponent<ZoneListener>();
+    });
+    world.LoadSceneNow("Zone");
+    world.Step(0.05f);  // a first frame long enough for physics steps (a load's hitch)
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"Start", "Enter Zone"}));
+}
+
+TEST_F(LifecycleTest, AReplacingLoadEndsTheLoadsTheOldSceneStarted) {
+    AsyncOperation extra;
+    world.RegisterScene("Extra", [](World& w, Scene&) { w.CreateObject("ExtraLight"); }, 0.3f);
+    world.RegisterScene("Cell", [&](World& w, Scene&) {
+        w.CreateObject("Bed");
+        extra = w.LoadSceneAsync("Extra", LoadSceneMode::Additive);
+    });
+    world.RegisterScene("Menu", [](World& w, Scene&) { w.CreateObject("Title"); });
+    world.LoadSceneNow("Cell");
+    world.RunFor(0.1f);  // leave before the extra scene is in
+    world.LoadScene("Menu");
+    world.RunFor(1.f);
+    EXPECT_EQ(world.activeScene()->name(), "Menu");
+    EXPECT_EQ(world.GetSceneByName("Extra"), nullptr);
+    EXPECT_EQ(world.FindAny("ExtraLight"), nullptr);
+    EXPECT_TRUE(extra.isDone());
+    EXPECT_TRUE(extra.cancelled());
+
+    // The load that replaces the scene is not ended by its own activation.
+    AsyncOperation next = world.LoadSceneAsync("Cell");
+    world.RunFor(0.5f);
+    EXPECT_TRUE(next.isDone());
+    EXPECT_FALSE(next.cancelled());
+    EXPECT_EQ(world.activeScene()->name(), "Cell");
 }
 
 TEST(RefTest, ReadsNullAfterItsWorldIsGone) {

@@ -55,6 +55,22 @@ TEST_F(DelayedCallTest, ACallMayCancelItsOwnRepetition) {
     EXPECT_EQ(ticker->pings.size(), 3u);
 }
 
+TEST_F(DelayedCallTest, ARepeatingCallWithoutAPositiveRateIsRefusedWithAWarning) {
+    for (float rate : {0.f, -1.f}) {
+        ticker->pings.clear();
+        world.log().Clear();
+        ticker->InvokeRepeating("Ping", 0.1f, rate);
+        EXPECT_FALSE(ticker->IsInvoking("Ping")) << rate;
+        world.RunFor(1.f, kDt);
+        EXPECT_TRUE(ticker->pings.empty()) << rate;  // not once, let alone every frame
+        EXPECT_TRUE(world.log().Contains(
+            LogLevel::Warning,
+            "Ticker: the repeating call \"Ping\" was refused: its rate must be more than 0 "
+            "seconds."))
+            << rate;
+    }
+}
+
 TEST_F(DelayedCallTest, UnknownNamesDoNothingAndSurviveDeactivationButDieWithTheObject) {
     ticker->Invoke("NoSuchOperation", 0.1f);
     ticker->Invoke("Ping", 0.2f);

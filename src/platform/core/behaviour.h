@@ -87,6 +87,7 @@ public:
     // Survive deactivation, die with the object. A name the behaviour has no operation for
     // is warned about once (when scheduled) and does nothing when due.
     void Invoke(std::string_view name, float delay);
+    // `rate` in scaled seconds [Limit: > 0]; a rate of 0 or less is refused with a warning.
     void InvokeRepeating(std::string_view name, float delay, float rate);
     void CancelInvoke(std::string_view name);
     void CancelInvoke();

@@ -9,10 +9,15 @@ void Log::Write(LogLevel level, std::string_view text) {
         lines_.erase(lines_.begin(), lines_.begin() + kMaxLines / 2);
     }
     lines_.push_back({level, std::string(text)});
-    if (echo_ && (!echo_quiet_ || level != LogLevel::Info)) {
-        const char* tag = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
-        std::fprintf(stderr, "%s%.*s\n", tag, static_cast<int>(text.size()), text.data());
+    if (echo_ == LogEcho::Off) return;
+    if (level == LogLevel::Info) {
+        if (echo_ == LogEcho::Everything)
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        return;
     }
+    if (!echoed_.emplace(text).second) return;
+    const char* tag = level == LogLevel::Warning ? "warning: " : "error: ";
+    std::fprintf(stderr, "cellbreak: %s%.*s\n", tag, static_cast<int>(text.size()), text.data());
 }
 
 bool Log::Contains(std::string_view whole_line) const {

@@ -1,14 +1,20 @@
 #pragma once
-// The engine log: plain text lines at three levels. Lines also go to stderr unless muted;
-// tests install a capture to read back exactly what was logged.
+// The engine log: plain text lines at three levels, kept for tests and scripts to read back,
+// and echoed to stderr as the World's options ask (the game: warnings and errors always,
+// info lines only with --verbose).
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace cb {
 
 enum class LogLevel { Info, Warning, Error };
+
+// What reaches stderr: nothing, warnings and errors (each distinct line once, so a fault met
+// every frame does not flood the terminal), or every line.
+enum class LogEcho { Off, Problems, Everything };
 
 struct LogLine {
     LogLevel level;
@@ -30,17 +36,14 @@ public:
     [[nodiscard]] int Count(std::string_view whole_line) const;
     void Clear() { lines_.clear(); }
 
-    // Echo to stderr (default on; tests and the headless runner may switch it off).
-    void SetEcho(bool echo) { echo_ = echo; }
-    // Only warnings and errors are echoed when set.
-    void SetEchoQuiet(bool quiet) { echo_quiet_ = quiet; }
+    void SetEcho(LogEcho echo) { echo_ = echo; }
 
     static constexpr size_t kMaxLines = 200000;
 
 private:
     std::vector<LogLine> lines_;
-    bool echo_ = false;
-    bool echo_quiet_ = false;
+    LogEcho echo_ = LogEcho::Off;
+    std::unordered_set<std::string> echoed_;  // warnings and errors already on stderr
 };
 
 }  // namespace cb

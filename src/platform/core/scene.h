@@ -45,6 +45,7 @@ struct AsyncOperationState {
     bool is_unload = false;
     double ready_at = 0.0;            // real time at which loading reaches 0.9
     bool activation_requested = false;  // internal: activation queued for the end of frame
+    bool cancelled = false;  // a replacing load ended it: done, and nothing was loaded
 };
 
 // The handle a script keeps for an asynchronous load or unload.
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] bool valid() const { return static_cast<bool>(state_); }
     [[nodiscard]] float progress() const { return state_ ? state_->progress : 0.f; }
     [[nodiscard]] bool isDone() const { return !state_ || state_->done; }
+    // Ended by a replacing load before it finished: done, and the scene was not loaded.
+    [[nodiscard]] bool cancelled() const { return state_ && state_->cancelled; }
     [[nodiscard]] bool allowSceneActivation() const {
         return state_ && state_->allow_scene_activation;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "platform/audio/audio.h"
 #include "platform/backends/remote_config_client.h"
@@ -27,14 +28,21 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
     if (!options_.dataDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options_.dataDir, ec);
-        if (ec) Warn(log_, "Could not create the data folder: ", ec.message());
+        if (ec)
+            Warn(log_, "The data folder \"", options_.dataDir, "\" cannot be made (",
+                 ec.message(), "); progress will not be saved.");
     }
-    if (!options_.settingsJson.empty())
+    if (!options_.settingsJson.empty()) {
         settings_ = std::make_unique<Settings>(Settings::FromJsonText(options_.settingsJson, &log_));
-    else if (!options_.settingsPath.empty())
-        settings_ = std::make_unique<Settings>(Settings::Load(options_.settingsPath, &log_));
-    else
+    } else if (!options_.settingsPath.empty()) {
+        std::optional<Settings> shipped;
+        if (!options_.fallbackSettingsPath.empty())
+            shipped = Settings::Load(options_.fallbackSettingsPath, &log_);
+        settings_ = std::make_unique<Settings>(
+            Settings::Load(options_.settingsPath, &log_, shipped ? &*shipped : nullptr));
+    } else {
         settings_ = std::make_unique<Settings>();
+    }
 
     std::string prefs_path =
         options_.dataDir.empty() || options_.memoryPrefs ? std::string() : DataPath("prefs.sqlite");
@@ -52,7 +60,7 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
     rc.url = settings_->GetString("remote_config_url", "");
     rc.timeoutMs = settings_->GetInt("remote_config_timeout_ms", 2000);
     rc.cacheFile = DataPath("remote_config_cache.json");
-    rc.bundledDefaultsJson = settings_->GetJson("remote_config_defaults", "{}");
+    rc.bundledDefaultsJson = settings_->GetObjectJson("remote_config_defaults", "{}");
     remote_config_ = std::make_unique<RemoteConfigClient>(rc, &log_);
 
     persistent_scene_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
@@ -514,7 +522,16 @@ Scene* World::DoLoadScene(const std::string& name, LoadSceneMode mode) {
     SceneBuilder builder = it->second.builder;  // the builder may register scenes
     if (mode == LoadSceneMode::Single) {
         while (!scenes_.empty()) UnloadScene(scenes_.back().get());
-        // Pending async loads of the old scene die with it; their waiters with their objects.
+        // Pending async loads and unloads die with the scenes that started them (all of them
+        // but the load being activated now); waiters that survive see them done.
+        for (auto& op : async_ops_) {
+            if (op->done || op->activation_requested) continue;
+            op->cancelled = true;
+            op->done = true;
+        }
+        async_ops_.erase(std::remove_if(async_ops_.begin(), async_ops_.end(),
+                                        [](const auto& op) { return op->done; }),
+                         async_ops_.end());
     }
     scenes_.push_back(std::make_unique<Scene>(name, next_scene_handle_++));
     Scene* scene = scenes_.back().get();
@@ -570,6 +587,7 @@ void World::EndOfFrame() {
                 continue;
             }
             if (op->progress >= 0.9f && op->allow_scene_activation) {
+                op->activation_requested = true;
                 DoLoadScene(op->scene_name, op->mode);
                 op->progress = 1.f;
                 op->done = true;
@@ -602,6 +620,8 @@ void World::Step(float real_dt) {
     input_->BeginFrame();
     remote_config_->Poll();
     ProcessAsyncOperations();
+    // First-frame hooks before physics, so no behaviour hears of a contact before its Start.
+    RunStarts();
 
     // Fixed physics steps of scaled time; none while paused.
     physics_accumulator_ += time_.deltaTime;
@@ -615,7 +635,6 @@ void World::Step(float real_dt) {
         physics_accumulator_ = 0;  // too far behind: drop the backlog rather than spiral
 
     TickStageRun(TickStage::PreUpdate, time_.deltaTime, real_dt);
-    RunStarts();
 
     iterating_updates_ = true;
     size_t n = updates_.size();
@@ -658,20 +677,31 @@ void World::Step(float real_dt) {
     in_frame_ = false;
 }
 
+namespace {
+// Frames of `dt` that cover `seconds`; never overflows (NaN and negatives give none).
+long long FrameCount(float seconds, float dt) {
+    const double n = std::ceil(static_cast<double>(seconds) / dt - 1e-4);
+    if (!(n > 0)) return 0;
+    return n > 1e15 ? static_cast<long long>(1e15) : static_cast<long long>(n);
+}
+}  // namespace
+
 void World::RunFor(float seconds, float dt) {
-    if (dt <= 0.f) return;
-    int frames = static_cast<int>(std::ceil(seconds / dt - 1e-4));
-    for (int i = 0; i < frames; ++i) Step(dt);
+    if (!(dt > 0.f)) return;
+    const long long frames = FrameCount(seconds, dt);
+    for (long long i = 0; i < frames; ++i) Step(dt);
 }
 
 bool World::RunUntil(const std::function<bool()>& predicate, float limit_seconds, float dt) {
-    if (dt <= 0.f) return predicate();
-    int frames = static_cast<int>(std::ceil(limit_seconds / dt - 1e-4));
-    for (int i = 0; i < frames; ++i) {
+    if (!(dt > 0.f)) return predicate();
+    const long long frames = FrameCount(limit_seconds, dt);
+    for (long long i = 0; i < frames; ++i) {
         if (predicate()) return true;
         Step(dt);
     }
     return predicate();
 }
+
+bool World::OutsideRequestsPending() const { return remote_config_ && remote_config_->Busy(); }
 
 }  // namespace cb

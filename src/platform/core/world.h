@@ -3,9 +3,9 @@
 // physics, navigation, input, device, audio, log, random generator, preference store,
 // settings and outside services. No hidden globals: tests make as many worlds as they like.
 //
-// One frame (Step): input -> fixed physics steps (0.02 s of scaled time each) with their
-// trigger and collision callbacks -> pre-update engine ticks (navigation agents) -> pending
-// Start hooks -> Update -> delayed calls due -> routines due -> post-routine engine ticks
+// One frame (Step): input -> pending Start hooks -> fixed physics steps (0.02 s of scaled time
+// each) with their trigger and collision callbacks -> pre-update engine ticks (navigation
+// agents) -> Update -> delayed calls due -> routines due -> post-routine engine ticks
 // (animation, path movers) -> LateUpdate -> end of frame: pending destructions, then a
 // requested scene load. While TimeScale is 0 frames still run; scaled waits, delayed calls
 // and physics stand still, real waits and one-frame waits go on.
@@ -45,8 +45,12 @@ struct WorldOptions {
     std::string settingsPath;
     // Settings as text (tests); used instead of settingsPath when not empty.
     std::string settingsJson;
+    // Settings that stand behind settingsPath (the shipped ones behind `--settings FILE`): what
+    // that file lacks or cannot give is read from here. Empty: none.
+    std::string fallbackSettingsPath;
     uint64_t seed = 1;
-    bool echoLog = false;
+    // What of the log reaches stderr (tests: nothing).
+    LogEcho echoLog = LogEcho::Off;
 };
 
 // Engine-internal per-frame work of components (agents, animators, path movers).
@@ -200,6 +204,9 @@ public:
     bool RunUntil(const std::function<bool()>& predicate, float limit_seconds,
                   float dt = 1.f / 60.f);
     [[nodiscard]] bool inFrame() const { return in_frame_; }
+    // A request to an outside service is under way or its answer waits for the next frame
+    // (the remote-configuration fetch).
+    [[nodiscard]] bool OutsideRequestsPending() const;
 
 private:
     // --- engine internals: objects, behaviours, tick users and the scheduler only ------------
