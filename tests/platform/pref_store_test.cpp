@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -380,6 +381,55 @@ TEST_F(PrefStoreTest, UnreachableFileKeepsEverythingInMemoryUntilAFlushReachesIt
     EXPECT_FALSE(reopened.HasKey("Tool4"));
     EXPECT_EQ(reopened.GetInt("Tool5"), 1);
     EXPECT_EQ(Warnings(), 2);
+}
+
+// A store that can be read but not written: what was saved shows, one warning says progress
+// will not be saved, and no file in the folder changes, however much the game writes.
+TEST_F(PrefStoreTest, ReadOnlyStoreShowsSavedProgressAndTouchesNoFile) {
+    {
+        PrefStore saved(path_, nullptr);
+        saved.SetInt("GameScore", 1770);
+        saved.SetString("sign_up_time", "2026-12-24");
+    }
+    auto listing = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& e : fs::directory_iterator(dir_))
+            files.emplace_back(e.path().filename().string(), ReadFile(e.path().string()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = listing();
+    {
+        PrefStore store(path_, &log_, PrefStore::Access::ReadOnly);
+        EXPECT_TRUE(store.readOnly());
+        EXPECT_EQ(store.GetInt("GameScore"), 1770);
+        EXPECT_EQ(store.GetString("sign_up_time"), "2026-12-24");
+        store.SetInt("GameScore", 5);
+        store.DeleteKey("sign_up_time");
+        EXPECT_EQ(store.GetInt("GameScore"), 5);  // the run itself still sees its writes
+        EXPECT_FALSE(store.Flush());
+        EXPECT_FALSE(store.Flush());
+        ASSERT_EQ(Warnings(), 1);
+        EXPECT_EQ(log_.Lines()[0].text,
+                  "Progress will not be saved: the progress store \"" + path_ + "\" is read-only.");
+    }
+    EXPECT_EQ(listing(), before);
+    PrefStore again(path_, nullptr);
+    EXPECT_EQ(again.GetInt("GameScore"), 1770);
+}
+
+TEST_F(PrefStoreTest, AReadOnlyFolderIsFoundWithoutBeingTold) {
+    { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool writable = ::access(dir_.c_str(), W_OK) == 0;  // root writes anywhere
+    if (!writable) {
+        PrefStore store(path_, &log_);
+        EXPECT_TRUE(store.readOnly());
+        EXPECT_EQ(store.GetInt("GameScore"), 40);
+        EXPECT_EQ(Warnings(), 1);
+    }
+    fs::permissions(dir_, fs::perms::owner_all);
+    if (writable) GTEST_SKIP() << "this user can write to a read-only folder";
 }
 
 // A crash right after a flush: the child flushes twice and kills itself without running any

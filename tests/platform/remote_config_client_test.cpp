@@ -237,7 +237,7 @@ TEST_F(RemoteConfigClientTest, UnusableCacheFallsBackToBundledDefaults) {
         const RemoteConfigResponse r = FetchOnce(Options(""));
         EXPECT_EQ(r.requestOrigin, RemoteConfigResponse::kDefaults);
         EXPECT_FLOAT_EQ(r.GetFloat("policemin", 0), 120);
-        EXPECT_EQ(Warnings().size(), 2u);  // the failed fetch, then the cache
+        EXPECT_EQ(Warnings().size(), 1u);  // the cache (no server is not a fault)
         EXPECT_EQ(ReadCache(), body);      // kept for a look, replaced by the next good body
     }
 }
@@ -283,9 +283,11 @@ TEST_F(RemoteConfigClientTest, NoAddressFailsAtOnceAndStillDeliversThroughPoll) 
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_TRUE(delivered_[0].insidePoll);
     EXPECT_EQ(delivered_[0].response.requestOrigin, RemoteConfigResponse::kCached);
-    EXPECT_EQ(Warnings(),
-              std::vector<std::string>{
-                  "Remote configuration fetch failed: no server address is configured."});
+    // No server is how the game ships: an info line, not a warning.
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_TRUE(log_.Contains(LogLevel::Info,
+                              "Remote configuration: no server address is configured; using "
+                              "the cached or bundled values."));
 }
 
 TEST_F(RemoteConfigClientTest, CompletionsWaitForPollOnTheMainThread) {

@@ -253,6 +253,7 @@ struct Completion {
     std::function<void(bool, const std::string&)> initDone;
     RemoteConfigResponse response;
     std::vector<std::string> warnings;  // logged by Poll: the log belongs to the main thread
+    std::vector<std::string> notes;     // info lines, the same way
 };
 
 }  // namespace
@@ -423,7 +424,13 @@ void RemoteConfigClient::SetFetchHandler(std::function<void(const RemoteConfigRe
 void RemoteConfigClient::Fetch() {
     State& s = *state_;
     if (s.opts.url.empty()) {
-        s.Push(s.FailOver("Remote configuration fetch failed: no server address is configured."));
+        // A build without a server (the shipped settings) is no fault: say so at info level.
+        Completion c = s.FailOver("");
+        c.warnings.erase(c.warnings.begin());
+        c.notes.push_back(
+            "Remote configuration: no server address is configured; using the cached or "
+            "bundled values.");
+        s.Push(std::move(c));
         return;
     }
     if (GlobalInit() != CURLE_OK) {
@@ -463,6 +470,7 @@ void RemoteConfigClient::Poll() {
     }
     for (Completion& c : ready) {
         if (s.log) {
+            for (const std::string& n : c.notes) s.log->Info(n);
             for (const std::string& w : c.warnings) s.log->Warning(w);
         }
         if (c.kind == Completion::Kind::kInitialized) {

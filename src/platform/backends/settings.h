@@ -4,8 +4,10 @@
 // defaults live here so a release build swaps them without a rebuild. Nothing secret belongs in
 // this file, and no value is ever logged, only key names.
 //
-// Reads never fail: a missing key gives the caller's default, a key of another type gives the
-// default and a warning. Settings are immutable once loaded; copies share one parsed document.
+// Reads never fail. Settings may stand on fallback settings (a `--settings FILE` on the shipped
+// ones): a key the file lacks, or holds with another type, is read from the fallback, else it
+// gives the caller's default. A wrong type also warns, once per key, naming the file and the
+// key, never the value. Settings are immutable once loaded; copies share one parsed document.
 
 #include <memory>
 #include <string>
@@ -21,9 +23,10 @@ public:
     Settings();
 
     // Reads and parses `path`. A missing or unreadable file, malformed JSON or a document that
-    // is not an object logs a warning and gives empty settings. `log` may be null; when set it
-    // must outlive the returned settings and every copy (type warnings are logged on reads).
-    static Settings Load(const std::string& path, Log* log);
+    // is not an object logs a warning and gives the fallback settings (empty ones without).
+    // `log` may be null; when set it must outlive the returned settings and every copy (type
+    // warnings are logged on reads).
+    static Settings Load(const std::string& path, Log* log, const Settings* fallback = nullptr);
     // The same from text already in memory (tests, embedded defaults).
     static Settings FromJsonText(std::string_view text, Log* log);
 
@@ -35,14 +38,18 @@ public:
     // A JSON integer, or a number with no fraction, within int's range.
     [[nodiscard]] int GetInt(std::string_view key, int def) const;
     [[nodiscard]] bool GetBool(std::string_view key, bool def) const;
-    // The value of any type as compact JSON text (how nested objects such as the bundled
-    // remote-configuration defaults are handed on). Missing key: `def`.
+    // The value of any type as compact JSON text. Missing key: `def`.
     [[nodiscard]] std::string GetJson(std::string_view key, std::string_view def) const;
+    // A JSON object as compact text (how nested objects such as the bundled remote-configuration
+    // defaults are handed on); another type counts as the wrong type.
+    [[nodiscard]] std::string GetObjectJson(std::string_view key, std::string_view def) const;
 
 private:
     struct Document;
     Settings(std::shared_ptr<const Document> doc, Log* log);
-    void WarnWrongType(std::string_view key, std::string_view wanted) const;
+    template <class T, class Convert>
+    T Read(std::string_view key, T def, std::string_view wanted, Convert convert) const;
+    void WarnWrongType(std::string_view key, std::string_view wanted, bool from_fallback) const;
 
     std::shared_ptr<const Document> doc_;
     Log* log_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/store/pref_store.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <bit>
 #include <filesystem>
@@ -61,6 +62,39 @@ std::string Quoted(std::string_view s) {
 bool IsUnusable(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR;
+}
+
+bool HasFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// Whether the store could be written: the file (when there) and its folder (for the journal
+// files SQLite makes beside it) allow writing. A folder that does not exist yet is left to the
+// open to report.
+bool CanWrite(const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string dir = p.has_parent_path() ? p.parent_path().string() : ".";
+    if (HasFile(path) && ::access(path.c_str(), W_OK) != 0) return false;
+    if (HasFile(dir) && ::access(dir.c_str(), W_OK) != 0) return false;
+    return true;
+}
+
+// A file name as an SQLite URI path: the characters a URI gives meaning to are escaped.
+std::string UriPath(std::string_view path) {
+    std::string out = "file:";
+    static const char* kHex = "0123456789ABCDEF";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' || c == '?' || c == '#' || u < 0x21 || u == 0x7f) {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -168,9 +202,19 @@ struct PrefStore::Db {
     }
 };
 
-PrefStore::PrefStore(std::string path, Log* log) : path_(std::move(path)), log_(log) {
+PrefStore::PrefStore(std::string path, Log* log, Access access)
+    : path_(std::move(path)), log_(log) {
     if (path_.empty()) return;
     std::string why;
+    read_only_ = access == Access::ReadOnly || !CanWrite(path_);
+    if (read_only_) {
+        Warn("Progress will not be saved: the progress store " + Quoted(path_) +
+             " is read-only.");
+        if (OpenReadOnly(&why) != OpenResult::Ok && HasFile(path_))
+            Warn("PrefStore: cannot read " + Quoted(path_) + " (" + why +
+                 "); starting from an empty store in memory");
+        return;
+    }
     if (!EnsureOpen(&why)) {
         Warn(log_, "PrefStore: cannot open ", Quoted(path_), " (", why,
              "); preferences stay in memory until a flush can open it");
@@ -293,6 +337,7 @@ void PrefStore::DeleteKey(std::string_view key) {
 // --- flush ----------------------------------------------------------------------------------
 
 bool PrefStore::Flush() {
+    if (read_only_) return dirty_.empty();  // said once when the store opened
     if (path_.empty()) {
         ForgetDirty();
         return true;
@@ -442,6 +487,51 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     for (auto& [key, entry] : rows) map_.try_emplace(std::move(key), std::move(entry));
     db_ = std::move(db);
     return OpenResult::Ok;
+}
+
+// Reads every row of a store that must not be written, leaving every file as it was. A store
+// closed cleanly is read as immutable (no locks, no side files made). One with a journal left
+// beside it (a crash) needs SQLite's read-only mode to see the journal's commits; where that
+// cannot work the main file is read on its own.
+PrefStore::OpenResult PrefStore::OpenReadOnly(std::string* why) {
+    if (!HasFile(path_)) return OpenResult::Unavailable;
+    OpenResult result = OpenResult::Unavailable;
+    std::vector<const char*> queries;
+    if (HasFile(path_ + "-wal")) queries.push_back("?mode=ro");
+    queries.push_back("?mode=ro&immutable=1");
+    for (const char* query : queries) {
+        auto db = std::make_unique<Db>();
+        const std::string uri = UriPath(path_) + query;
+        int rc = sqlite3_open_v2(uri.c_str(), &db->conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db->conn, 1);
+            sqlite3_busy_timeout(db->conn, kBusyTimeoutMs);
+            std::vector<std::pair<std::string, Entry>> rows;
+            sqlite3_stmt* probe = nullptr;
+            rc = db->Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
+                             &probe, why);
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_step(probe);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) *why = sqlite3_errmsg(db->conn);
+                sqlite3_finalize(probe);
+                if (rc == SQLITE_ROW) {
+                    rc = db->LoadRows(*this, &rows, why);
+                } else if (rc == SQLITE_DONE) {
+                    rc = SQLITE_OK;
+                }
+            }
+            if (rc == SQLITE_OK) {
+                for (auto& [key, entry] : rows) map_.try_emplace(std::move(key), std::move(entry));
+                return OpenResult::Ok;  // nothing more is read; the connection closes here
+            }
+            result = IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+            if (result == OpenResult::Unusable) return result;  // immutable reads no better
+        } else {
+            *why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
+        }
+    }
+    return result;
 }
 
 bool PrefStore::MoveAside(std::string_view why) {

@@ -29,9 +29,12 @@ public:
     // foreign table layout) is renamed to `path` + ".corrupt-<n>" (the lowest free n >= 1,
     // its "-wal" file alongside) with a warning, and a fresh file starts in its place. A file
     // that cannot be opened at all (missing folder, no permission) is left alone: the store
-    // runs from memory and each Flush tries to open it again. `log` may be null; it must
-    // outlive the store.
-    PrefStore(std::string path, Log* log);
+    // runs from memory and each Flush tries to open it again. A store that can be read but not
+    // written (a read-only data folder or file, or `Access::ReadOnly`) is read once and never
+    // touched: one warning says that progress will not be saved, writes stay in memory and
+    // Flush writes nothing. `log` may be null; it must outlive the store.
+    enum class Access { Auto, ReadOnly };
+    PrefStore(std::string path, Log* log, Access access = Access::Auto);
     // Flushes, then closes the file.
     ~PrefStore();
 
@@ -66,6 +69,8 @@ public:
     // Keys written or deleted since the last successful Flush.
     [[nodiscard]] size_t DirtyCount() const { return dirty_.size(); }
     [[nodiscard]] const std::string& Path() const { return path_; }
+    // True when the file is read but never written (see the constructor).
+    [[nodiscard]] bool readOnly() const { return read_only_; }
 
 private:
     enum class Type : uint8_t { Int = 0, Float = 1, String = 2, Deleted = 3 };
@@ -103,8 +108,11 @@ private:
     OpenResult WriteDirty(std::string* why);
     void ForgetDirty();  // after a flush: clear flags, drop flushed deletions
 
+    OpenResult OpenReadOnly(std::string* why);
+
     std::string path_;
     Log* log_;
+    bool read_only_ = false;
     Map map_;
     // Nodes of map_ changed since the last flush; unordered_map nodes never move, and a
     // deleted key stays in map_ as a Deleted entry until its deletion has been flushed.
