@@ -55,6 +55,9 @@ void RemoteConfigurationSetting::ResetStatics() {
     GamePlayAdTime = 60.f;
 }
 
+RemoteConfigurationSetting::RemoteConfigurationSetting() = default;
+RemoteConfigurationSetting::~RemoteConfigurationSetting() = default;
+
 void RemoteConfigurationSetting::OnEnable() {
     instance = this;
     adsManager = nullptr;
@@ -99,6 +102,18 @@ void RemoteConfigurationSetting::OnRemoteConfigFetched(const RemoteConfigRespons
     GamePlayAdTime = response.GetFloat("GamePlayAdTime", 0.f);
     IsOtherAds = response.GetBool("IsOtherAds", false);
     if (GameBehaviour* ads = adsManager.get()) ads->CallOp("AdsLoadCallReCheck");
+    if (last_response_.get() != &response)
+        last_response_ = std::make_unique<RemoteConfigResponse>(response);
+}
+
+void RemoteConfigurationSetting::HandleLastResponse() {
+    if (!last_response_) {
+        log().Warning(
+            "RemoteConfigurationSetting: OnRemoteConfigFetched was called before any response "
+            "arrived; nothing to handle.");
+        return;
+    }
+    OnRemoteConfigFetched(*last_response_);
 }
 
 }  // namespace cb

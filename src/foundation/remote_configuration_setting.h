@@ -5,6 +5,8 @@
 // serves the whole run. Until a response arrives every flag keeps its built-in default;
 // after one, every key comes from the response or its fallback (false or 0).
 
+#include <memory>
+
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 
@@ -15,8 +17,9 @@ class RemoteConfigResponse;
 class RemoteConfigurationSetting : public GameBehaviour {
     CB_BEHAVIOUR(RemoteConfigurationSetting)
     // By name, "OnRemoteConfigFetched" (the handler's name; its response argument cannot come
-    // by name) starts another initialise-and-fetch, whose completion runs the handler.
-    CB_OP_TABLE(RemoteConfigurationSetting, CB_OP_AS("OnRemoteConfigFetched", Start))
+    // by name) handles the last response again; see HandleLastResponse.
+    CB_OP_TABLE(RemoteConfigurationSetting,
+                CB_OP_AS("OnRemoteConfigFetched", HandleLastResponse))
 public:
     // --- shared by the whole program -----------------------------------------------------------
     static Ref<RemoteConfigurationSetting> instance;
@@ -45,10 +48,19 @@ public:
     // Seconds of the police countdown, from the remote key "policemin".
     float policemintset = 0.f;
 
+    RemoteConfigurationSetting();
+    ~RemoteConfigurationSetting() override;
     void OnEnable() override;
     void Start() override;
     // Handles one completed fetch (registered with the service).
     void OnRemoteConfigFetched(const RemoteConfigResponse& response);
+    // What the operation "OnRemoteConfigFetched" runs when called by name (a button, a
+    // script): the last response is handled again; nothing is fetched. Before any response it
+    // warns and changes nothing.
+    void HandleLastResponse();
+
+private:
+    std::unique_ptr<RemoteConfigResponse> last_response_;
 };
 
 }  // namespace cb

@@ -129,6 +129,28 @@ TEST_F(RemoteConfigurationSettingTest, WrongTypesReadAsTheFallbackAndUnknownOrig
         EXPECT_EQ(l.text.find("configuration values"), std::string::npos) << l.text;
 }
 
+TEST_F(RemoteConfigurationSettingTest, CalledByNameItHandlesTheLastResponseAndFetchesNothing) {
+    MakeWorld("");
+    EXPECT_TRUE(holder->CallOp("OnRemoteConfigFetched"));  // before any response: a warning
+    EXPECT_TRUE(world->log().Contains(
+        LogLevel::Warning,
+        "RemoteConfigurationSetting: OnRemoteConfigFetched was called before any response "
+        "arrived; nothing to handle."));
+    EXPECT_FALSE(world->remoteConfig().Busy());
+    EXPECT_TRUE(RCS::IsShowAllAds);
+
+    RunUntilFetched();
+    ASSERT_EQ(ads->rechecks, 1);
+    RCS::IsShowAllAds = true;
+    EXPECT_TRUE(holder->CallOp("OnRemoteConfigFetched"));
+    EXPECT_FALSE(world->remoteConfig().Busy());  // no second fetch started
+    EXPECT_FALSE(RCS::IsShowAllAds);              // the empty defaults handled again
+    EXPECT_EQ(ads->rechecks, 2);
+    for (int i = 0; i < 5; ++i) world->Step();
+    EXPECT_EQ(ads->rechecks, 2);
+    EXPECT_EQ(world->log().Count("Using default configuration values."), 2);
+}
+
 TEST_F(RemoteConfigurationSettingTest, TheHolderSurvivesSceneLoads) {
     MakeWorld("");
     world->RegisterScene("Next", [](World& w, Scene&) { w.CreateObject("Thing"); });
