@@ -778,15 +778,16 @@ void BuildMissions(Build& b) {
         SceneObject* marker;
     };
     const Step steps[8] = {
-        {"Take the shovel", "Look at your bed and press Use to take the shovel hidden there.",
+        {"Take the shovel", "Look at your bed and press Interact to take the shovel hidden there.",
          b.markerBed},
-        {"Fold the carpet", "Look at the carpet and press Use to fold it away from the dig spot.",
+        {"Fold the carpet",
+         "Look at the carpet and press Interact to fold it away from the dig spot.",
          b.markerCarpet},
         {"Fill your bag",
          "Dig the floor and collect the treasures. When the bag is full, try to collect one more.",
          nullptr},
-        {"Lay out the loot", "Look at the table and press Use to lay your treasures out on it.",
-         b.markerTable},
+        {"Lay out the loot",
+         "Look at the table and press Interact to lay your treasures out on it.", b.markerTable},
         {"Hide the shovel", "Put the shovel back under the bed before the guard sees it.",
          b.markerBed},
         {"Cover the hole", "Unfold the carpet over the hole.", b.markerCarpet},

@@ -67,7 +67,7 @@ void BuildHud(Build& b) {
         w, "crosshair", hud, {.anchor = kCentre, .size = {28, 28}, .sprite = "crosshair"});
 
     Button* interact = kit::UiButton(w, "interactButton", hud,
-                                     {.caption = "Use",
+                                     {.caption = "Interact",
                                       .anchor = kBottomRight,
                                       .position = {-220, 430},
                                       .size = {220, 120},

@@ -195,6 +195,10 @@ void BuildMainScreen(MenuBuild& m) {
                 .size = {1000, 40},
                 .fontSize = 30});
     m.menu->MainScreen = banner->object();
+    // Hidden on a visit after the player left the dig game for the selection screen. The
+    // banner, not the button column: the menu flow shows the column again ("ModeBack"), and
+    // a column that hid itself on every showing would leave the menu without buttons.
+    banner->object()->AddComponent<checkselection>();
 
     // Cash, always in view.
     kit::Label(w, "ScoreGame", m.canvas,
@@ -212,8 +216,6 @@ void BuildMainScreen(MenuBuild& m) {
                    {.anchor = kLeft, .position = {300, -60}, .size = {440, 820}, .color = kClear});
     column->raycastTarget = false;  // a holder: presses go to its buttons
     SceneObject* main = column->object();
-    // Hidden again on every visit after the player left the dig game for the selection screen.
-    main->AddComponent<checkselection>();
     m.menu->MainMenupanel = main;
     CommandButton(m, "Playbtn", main, "Play", kTop, {0, -60}, {380, 110}, kButtonGreen);
     CommandButton(m, "PlaybtnSelection", main, "Prisoners", kTop, {0, -185});
@@ -599,9 +601,10 @@ void BuildMenuScene(World& w, Scene& /*scene*/) {
     BuildItemSelection(m);
     BuildOverlay(m);
 
-    // Back from the dig game through "HomeCallSelection": the main panel hides itself
-    // (checkselection) and the prisoner selection is open instead.
+    // Back from the dig game through "HomeCallSelection": the prisoner selection is open
+    // instead of the main panel, which "CharacterBack" and "ModeBack" bring back.
     if (backToSelection) {
+        m.menu->MainMenupanel->SetActive(false);
         selectionPanel->SetActive(true);
         m.menu->SelectionPlayer->SetActive(true);
     }

@@ -66,8 +66,8 @@ public:
     // not sold again.
     void BuyGranny();
     void UnlockGranny(int GrannyIndex);
-    // Stores the shown entry as the chosen one ("BoySelected"); a locked entry cannot be
-    // chosen.
+    // Stores the shown entry as the chosen one ("BoySelected"). It does not check ownership:
+    // the screen shows the continue control only for an owned entry.
     void SelectGranny();
 
     // Whether entry `index` is owned by the stored mask.

@@ -54,7 +54,8 @@ public:
     // Unlocks the shown character when "TotalCash" covers its cost (equal counts); an unlocked
     // character is not sold again.
     void UnlockCharacter();
-    // Stores the shown character as "SelectGoat" and moves on; a locked one cannot be chosen.
+    // Stores the shown character as "SelectGoat" and moves on. It does not check the unlock:
+    // the screen shows the select control only for an unlocked character.
     void SelectGoat();
     void _backSelection();
 

@@ -71,8 +71,8 @@ public:
     // is not sold again.
     void BuyDoll();
     void WatchUnlock();
-    // Stores the shown prisoner as "DollSelect" and opens the item selection; a locked
-    // prisoner cannot be chosen.
+    // Stores the shown prisoner as "DollSelect" and opens the item selection. It does not
+    // check ownership: the select control shows only for an owned or temporarily unlocked one.
     void DollSelect();
     void DollEconomy(int addcoin);
     void BackBt();

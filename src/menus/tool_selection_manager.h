@@ -55,7 +55,8 @@ public:
     // sold again.
     void BuyTool();
     void WatchUnlock();
-    // Stores the shown tool as "SelectedTool"; a locked tool cannot be chosen.
+    // Stores the shown tool as "SelectedTool". It does not check ownership: the select control
+    // shows only for an owned or temporarily unlocked tool.
     void SelectTool();
 
 private:

@@ -295,9 +295,21 @@ TEST_F(MenuContentTest, BackFromTheDigGameToSelectionOpensOnThePrisoners) {
     Load(kMenuSceneName);
     Frames(1);
     EXPECT_FALSE(Shown("MenuCanvas/MainMenupanel"));
-    EXPECT_NE(At("MenuCanvas/MainMenupanel")->GetComponent<checkselection>(), nullptr);
+    EXPECT_FALSE(Shown("MenuCanvas/MainScreen"));
+    EXPECT_NE(At("MenuCanvas/MainScreen")->GetComponent<checkselection>(), nullptr);
     EXPECT_TRUE(Shown("MenuCanvas/CharacterSelectionPanel"));
     EXPECT_TRUE(Shown("MenuCanvas/CharacterSelectionPanel/Selectbtn"));
+
+    // Back out to the main panel: its buttons stay and lead on (no dead end).
+    Click("MenuCanvas/CharacterSelectionPanel/CharacterBack");
+    EXPECT_TRUE(Shown("MenuCanvas/Modepanel"));
+    Click("MenuCanvas/Modepanel/ModeBack");
+    Frames(1);
+    EXPECT_TRUE(Shown("MenuCanvas/MainMenupanel"));
+    for (const char* button : {"Playbtn", "Levelbtn", "Setting", "Exit", "Rateus"})
+        EXPECT_TRUE(Shown(std::string("MenuCanvas/MainMenupanel/") + button)) << button;
+    Click("MenuCanvas/MainMenupanel/Setting");
+    EXPECT_TRUE(Shown("MenuCanvas/Settingpanel"));
 }
 
 TEST_F(MenuContentTest, LoadingScreenOpensTheDigScene) {

@@ -464,8 +464,9 @@ TEST_F(PolicePatrolTest, SellingFinishesTheTutorialOnlyAtMissionSeven) {
         p->SaleNow();  // no officer, no game manager: only the tutorial step
         EXPECT_EQ(missions->missions[k.mission].isCompleted, k.completes);
         // The last mission completes the chain: the stored index moves past the end.
-        if (k.mission == 7)
+        if (k.mission == 7) {
             EXPECT_EQ(w.prefs().GetInt(keys::CurrentMissionIndex), k.completes ? 8 : 0);
+        }
     }
 }
 
