@@ -18,6 +18,11 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// Command-line and script errors: the run did not start or a line could not be run.
+constexpr int kUsageError = 2;
+
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return std::string(xdg) + "/cellbreak";
@@ -28,19 +33,62 @@ std::string DefaultDataDir() {
 
 // Removes only the files the game itself writes, never anything else in the folder.
 void ClearGameFiles(const std::string& dir) {
-    namespace fs = std::filesystem;
     std::error_code ec;
     for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm",
                              "remote_config_cache.json", "save.xml"})
         fs::remove(fs::path(dir) / name, ec);
 }
 
+// The scratch data folder of a scripted run: made empty, removed on every way out of main.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/cellbreak-run-XXXXXX";
+        if (char* made = ::mkdtemp(tmpl.data())) path_ = made;
+    }
+    ~ScratchFolder() {
+        if (path_.empty()) return;
+        ClearGameFiles(path_);
+        std::error_code ec;
+        fs::remove(path_, ec);  // only if nothing else was left in it
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    [[nodiscard]] const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Reads a whole script; false with the reason when it is not a readable file.
+bool ReadScript(const std::string& path, std::string& text, std::string& why) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        why = "it is a folder, not a script file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = fs::exists(path, ec) ? "it cannot be read" : "there is no such file";
+        return false;
+    }
+    std::stringstream all;
+    all << in.rdbuf();
+    if (in.bad()) {
+        why = "it cannot be read";
+        return false;
+    }
+    text = all.str();
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"Cellbreak: dig your way out of the cell."};
-    bool headless = false, list = false, fresh = false, mute = false;
-    std::string scenario, script, data_dir, settings, screenshot;
+    bool headless = false, list = false, fresh = false, mute = false, verbose = false;
+    std::string scenario, script, data_dir, settings, screenshot, start_scene;
     uint64_t seed = 1;
     int frames = 120;
     app.add_flag("--headless", headless, "Run without a window");
@@ -50,59 +98,81 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed of the random generator");
     app.add_option("--data-dir", data_dir, "Folder for the progress store and caches");
     app.add_option("--settings", settings, "Settings file (JSON)");
-    app.add_option("--screenshot", screenshot, "Render, save a PNG and exit");
-    app.add_option("--frames", frames, "Frames to render before the screenshot");
+    app.add_option("--screenshot", screenshot,
+                   "Save a PNG and exit: of the window after --frames frames, or of the state a "
+                   "script or scenario leaves");
+    CLI::Option* frames_option =
+        app.add_option("--frames", frames, "Frames to render before the screenshot")
+            ->check(CLI::PositiveNumber);
+    app.add_option("--scene", start_scene, "Scene the window starts in");
     app.add_flag("--fresh", fresh, "Start from an empty progress store");
     app.add_flag("--mute", mute, "No sound");
-    // --- desktop view: the start scene, hidden from --help -------------------------------
-    std::string desktop_scene;
-    app.add_option("--scene", desktop_scene, "Scene the window starts in")->group("");
-    // ----------------------------------------------------------------------------------------
-    CLI11_PARSE(app, argc, argv);
+    app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help prints and succeeds; every other parse error is a usage error.
+        const int shown = app.exit(e);
+        return shown == 0 ? 0 : kUsageError;
+    }
 
     if (list) {
         for (const auto& s : cb::BuiltinScenarios()) std::cout << s.name << "  " << s.summary << "\n";
         return 0;
     }
 
+    if (!data_dir.empty()) {
+        std::error_code ec;
+        if (fs::exists(data_dir, ec) && !fs::is_directory(data_dir, ec)) {
+            std::cerr << "cellbreak: --data-dir " << data_dir << " is a file, not a folder\n";
+            return kUsageError;
+        }
+    }
+
     // Scripted play never touches the player's own progress: without --data-dir it runs in a
     // scratch folder that starts empty.
-    const bool scripted = !script.empty() || !scenario.empty() || headless ||
-                          !screenshot.empty() || !cb::DisplayAvailable();
-    std::string scratch;
+    const bool run_script = !script.empty() || !scenario.empty() || headless;
+    const bool scripted = run_script || !screenshot.empty() || !cb::DisplayAvailable();
+    std::unique_ptr<ScratchFolder> scratch;
     if (data_dir.empty()) {
         if (scripted) {
-            char tmpl[] = "/tmp/cellbreak-run-XXXXXX";
-            if (char* made = ::mkdtemp(tmpl)) scratch = data_dir = made;
+            scratch = std::make_unique<ScratchFolder>();
+            data_dir = scratch->path();
         } else {
             data_dir = DefaultDataDir();
         }
     }
     if (fresh) ClearGameFiles(data_dir);
+
+    std::string script_text;
+    if (!script.empty()) {
+        std::string why;
+        if (!ReadScript(script, script_text, why)) {
+            std::cerr << "cellbreak: cannot run the script " << script << ": " << why << "\n";
+            return kUsageError;
+        }
+    }
+
     cb::WorldOptions options;
     options.dataDir = data_dir;
     options.settingsPath = settings.empty() ? cb::ShippedSettingsPath() : settings;
+    if (!settings.empty()) options.fallbackSettingsPath = cb::ShippedSettingsPath();
     options.seed = seed;
-    options.echoLog = false;
+    options.echoLog = verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
     cb::World world(options);
     cb::RegisterContent(world);
 
+    cb::DesktopOptions desktop;
+    desktop.mute = mute;
+    desktop.screenshotPath = screenshot;
+    desktop.frames = frames;
+    desktop.startScene = start_scene;
+
     // --- desktop view: a window when a display exists (or for a screenshot), unless a
     // headless run, a scenario or a script was asked for --------------------------------------
-    if (!headless && script.empty() && scenario.empty() &&
-        (!screenshot.empty() || cb::DisplayAvailable())) {
-        cb::DesktopOptions desktop;
-        desktop.mute = mute;
-        desktop.screenshotPath = screenshot;
-        desktop.frames = frames;
-        desktop.startScene = desktop_scene;
+    if (!run_script && (!screenshot.empty() || cb::DisplayAvailable())) {
         int status = cb::RunDesktop(world, desktop);
         world.prefs().Flush();
-        if (!scratch.empty() && (status != cb::kDesktopUnavailable || !screenshot.empty())) {
-            ClearGameFiles(scratch);
-            std::error_code ec;
-            std::filesystem::remove(scratch, ec);
-        }
         // No window after all (a display that cannot be opened): the headless run follows.
         if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
     }
@@ -111,14 +181,7 @@ int main(int argc, char** argv) {
     cb::ScenarioRunner runner(world, std::cout);
     cb::ScenarioResult result;
     if (!script.empty()) {
-        std::ifstream in(script);
-        if (!in) {
-            std::cerr << "cellbreak: cannot read the script " << script << "\n";
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        result = runner.RunScript(text.str(), script);
+        result = runner.RunScript(script_text, script);
     } else {
         if (scenario.empty()) scenario = "dig-first-sale";
         const cb::BuiltinScenario* found = nullptr;
@@ -127,16 +190,23 @@ int main(int argc, char** argv) {
         if (!found) {
             std::cerr << "cellbreak: no scenario named " << scenario
                       << " (--list-scenarios lists them)\n";
-            return 2;
+            return kUsageError;
         }
-        result = found->run(runner);
+        result = runner.RunBuiltin(*found);
     }
     world.prefs().Flush();
     if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
-    if (!scratch.empty()) {
-        ClearGameFiles(scratch);
-        std::error_code ec;
-        std::filesystem::remove(scratch, ec);  // only if nothing else was left in it
+    runner.PrintSummary(result);
+
+    // --- desktop view: a picture of the state the script or scenario left ------------------
+    if (!screenshot.empty()) {
+        // One frame unless asked for more: the picture is of the state left, not of later play.
+        if (frames_option->count() == 0) desktop.frames = 1;
+        desktop.startScene.clear();
+        const int status = cb::RunDesktop(world, desktop);
+        world.prefs().Flush();
+        if (result.exitCode == 0) return status;
     }
+    // ----------------------------------------------------------------------------------------
     return result.exitCode;
 }

@@ -1,9 +1,12 @@
 #include "app/scenario.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/world.h"
 #include "platform/device/device.h"
@@ -42,6 +45,35 @@ std::string FloatText(float v) {
     return s.str();
 }
 
+// Text from a script as an error message shows it: control bytes and bytes that are not
+// UTF-8 as \xNN, and at most `limit` bytes of it, so a binary or runaway line stays readable.
+std::string Printable(std::string_view text, size_t limit) {
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    size_t i = 0;
+    while (i < text.size() && out.size() < limit) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool valid = len > 0 && i + len <= text.size() && (len == 1 || c >= 0xc2);
+        for (size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) >> 6) == 2;
+        if (valid && (c >= 0x20 && c != 0x7f)) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+            ++i;
+        }
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
+constexpr size_t kShownLineBytes = 120;
+constexpr size_t kShownReasonBytes = 300;
+
 template <class T>
 bool Compare(const T& a, std::string_view op, const T& b, bool& ok) {
     ok = true;
@@ -56,6 +88,14 @@ bool Compare(const T& a, std::string_view op, const T& b, bool& ok) {
 }
 
 }  // namespace
+
+bool ScriptSteps::RequireUnset(std::initializer_list<std::string_view> keys) {
+    for (std::string_view key : keys)
+        if (r_.world().prefs().HasKey(key))
+            return Fail(2, "the store already holds \"" + std::string(key) +
+                               "\"; this scenario starts from an empty store (--fresh)");
+    return true;
+}
 
 std::vector<std::string> SplitScriptLine(std::string_view line) {
     std::vector<std::string> out;
@@ -83,7 +123,30 @@ ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
     : world_(world), out_(out), log_mark_(world.log().Lines().size()) {}
 
 ScenarioResult ScenarioRunner::Fail(int code, std::string reason) const {
-    return {code, current_line_.empty() ? reason : "\"" + current_line_ + "\": " + reason};
+    std::string shown = Printable(reason, kShownReasonBytes);
+    if (current_line_.empty()) return {code, shown};
+    return {code, "\"" + Printable(current_line_, kShownLineBytes) + "\": " + shown};
+}
+
+void ScenarioRunner::Begin(std::string_view name) {
+    run_name_ = std::string(name);
+    run_start_ = world_.time().unscaledTime;
+    expectations_met_ = 0;
+}
+
+ScenarioResult ScenarioRunner::RunBuiltin(const BuiltinScenario& scenario) {
+    Begin(scenario.name);
+    return scenario.run(*this);
+}
+
+void ScenarioRunner::PrintSummary(const ScenarioResult& result) const {
+    char played[32];
+    std::snprintf(played, sizeof played, "%.1f", world_.time().unscaledTime - run_start_);
+    const int n = expectations_met_;
+    out_ << run_name_ << ": " << (result.exitCode == 0 ? "passed" : "failed") << ", " << n
+         << (n == 1 ? " expectation" : " expectations") << " met, " << played
+         << " s of game time played\n"
+         << std::flush;
 }
 
 void ScenarioRunner::Frames(int n) {
@@ -117,6 +180,9 @@ SceneObject* ScenarioRunner::Resolve(std::string_view path_or_name) const {
 }
 
 ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view source_name) {
+    Begin(source_name);
+    // Editors on some systems start UTF-8 files with a byte-order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int number = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -145,7 +211,8 @@ ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view
         }
         ScenarioResult r = RunLine(line);
         if (r.exitCode != 0) {
-            r.message = std::string(source_name) + ":" + std::to_string(number) + ": " + r.message;
+            r.message = Printable(source_name, kShownReasonBytes) + ":" + std::to_string(number) +
+                        ": " + r.message;
             return r;
         }
         if (end == text.size()) break;
@@ -166,18 +233,25 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
         Frames(1);
         return {};
     }
+    const std::string longest = FloatText(kMaxWaitSeconds);
     if (cmd == "wait" && need(2)) {
         float s;
         if (!ParseFloat(a[1], s) || s < 0) return Fail(2, "wait needs seconds");
+        if (s > kMaxWaitSeconds)
+            return Fail(2, "wait " + a[1] + " is too long: the longest wait is " + longest + " s");
         Wait(s);
         return {};
     }
     if (cmd == "frames" && need(2)) {
         int n;
         if (!ParseInt(a[1], n) || n < 0) return Fail(2, "frames needs a count");
+        if (n > static_cast<int>(kMaxWaitSeconds / kFrame + 0.5f))
+            return Fail(2, "frames " + a[1] + " is too many: the most is " + longest +
+                               " s of frames, 60 a second");
         Frames(n);
         return {};
     }
+    if (cmd == "await" && need(2)) return Await(a[1]);
     if (cmd == "online" && need(2)) {
         bool b;
         if (!ParseBool(a[1], b)) return Fail(2, "online needs true or false");
@@ -208,7 +282,10 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
     }
     if (cmd == "axis" && need(4)) {
         float v, s;
-        if (!ParseFloat(a[2], v) || !ParseFloat(a[3], s)) return Fail(2, "axis NAME VALUE SECONDS");
+        if (!ParseFloat(a[2], v) || !ParseFloat(a[3], s) || s < 0)
+            return Fail(2, "axis NAME VALUE SECONDS");
+        if (s > kMaxWaitSeconds)
+            return Fail(2, "axis " + a[3] + " s is too long: the longest is " + longest + " s");
         world_.input().SetAxis(a[1], v);
         Wait(s);
         world_.input().SetAxis(a[1], 0.f);
@@ -265,7 +342,11 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
         Say(text);
         return {};
     }
-    if (cmd == "expect" && need(2)) return Expect(a);
+    if (cmd == "expect" && need(2)) {
+        ScenarioResult r = Expect(a);
+        if (r.exitCode == 0) ++expectations_met_;
+        return r;
+    }
     return Fail(2, "unknown command or missing arguments");
 }
 
@@ -339,6 +420,32 @@ ScenarioResult ScenarioRunner::Expect(const std::vector<std::string>& a) {
         return {};
     }
     return Fail(2, "unknown expectation");
+}
+
+ScenarioResult ScenarioRunner::Await(std::string_view seconds) {
+    float bound;
+    if (!ParseFloat(seconds, bound) || bound < 0) return Fail(2, "await needs seconds");
+    if (bound > kMaxAwaitSeconds)
+        return Fail(2, "await " + std::string(seconds) + " is too long: the longest is " +
+                           FloatText(kMaxAwaitSeconds) + " s");
+    // Frames at real speed, so the game's clock keeps pace with the request: behaviours that
+    // wait for the answer see the game time a player would.
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(kFrame));
+    const auto start = Clock::now();
+    const auto limit = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(bound));
+    auto next = start;
+    Frames(1);  // behaviours that were just loaded start their requests
+    while (world_.OutsideRequestsPending()) {
+        if (Clock::now() >= limit)
+            return Fail(1, "outside requests still pending after " + std::string(seconds) + " s");
+        next += frame;
+        std::this_thread::sleep_until(next);
+        Frames(1);
+    }
+    return {};
 }
 
 ScenarioResult ScenarioRunner::Look(std::string_view name) {

@@ -4,11 +4,16 @@
 // stage directions (stand beside an object, face it). A failed expectation ends the run with
 // exit status 1, a line that cannot be run with 2; both print the line and the reason.
 //
-//   load NAME | wait SECONDS | frames N | online true|false | pref KEY int|float|string VALUE
-//   press BUTTON | axis NAME VALUE SECONDS | look OBJECT | goto OBJECT | click PATH
-//   call Type.Operation [ARG] | print pref KEY | echo TEXT
+//   load NAME | wait SECONDS | frames N | await SECONDS | online true|false
+//   pref KEY int|float|string VALUE | press BUTTON | axis NAME VALUE SECONDS | look OBJECT
+//   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
 //   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
 //   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
+//
+// `wait`, `frames` and `axis` play game time, 60 frames a second, as fast as the machine goes
+// (at most kMaxWaitSeconds per line). `await` is the one command that waits in real time: it
+// plays frames at real speed while outside requests (the remote-configuration fetch) are
+// pending, at most SECONDS (up to kMaxAwaitSeconds), and fails if they are still pending then.
 
 #include <functional>
 #include <initializer_list>
@@ -21,6 +26,7 @@ namespace cb {
 
 class World;
 class SceneObject;
+struct BuiltinScenario;
 
 struct ScenarioResult {
     int exitCode = 0;     // 0 done, 1 an expectation failed, 2 a line could not be run
@@ -33,8 +39,14 @@ public:
 
     // Runs a whole script; stops at the first failing line.
     ScenarioResult RunScript(std::string_view text, std::string_view source_name = "script");
+    // Runs a built-in scenario.
+    ScenarioResult RunBuiltin(const BuiltinScenario& scenario);
     // Runs one line (no comment handling); exit code 0 when it succeeded.
     ScenarioResult RunLine(std::string_view line);
+    // The one line that ends every run: passed or failed, the expectations met and the game
+    // time played since the run began.
+    void PrintSummary(const ScenarioResult& result) const;
+    [[nodiscard]] int expectationsMet() const { return expectations_met_; }
 
     // --- building blocks for built-in scenarios ------------------------------------------------
     void Frames(int n);
@@ -46,17 +58,26 @@ public:
     [[nodiscard]] World& world() { return world_; }
 
     static constexpr float kFrame = 1.f / 60.f;
+    // The longest `wait` (and `axis`, and `frames` at 60 a second): one hour of game time.
+    static constexpr float kMaxWaitSeconds = 3600.f;
+    // The longest `await`, in real seconds.
+    static constexpr float kMaxAwaitSeconds = 60.f;
 
 private:
     ScenarioResult Fail(int code, std::string reason) const;
     ScenarioResult Expect(const std::vector<std::string>& args);
     ScenarioResult Look(std::string_view name);
     ScenarioResult Goto(std::string_view name);
+    ScenarioResult Await(std::string_view seconds);
+    void Begin(std::string_view name);
 
     World& world_;
     std::ostream& out_;
     size_t log_mark_ = 0;  // log lines before the script started are not "seen"
     std::string current_line_;
+    std::string run_name_ = "script";
+    double run_start_ = 0;  // the world's unscaled time when the run began
+    int expectations_met_ = 0;
 };
 
 // Runs script lines for a built-in scenario until one fails; the first failure is kept.
@@ -80,6 +101,10 @@ public:
         if (result_.exitCode == 0) result_ = {code, why};
         return false;
     }
+    // The route of a built-in scenario depends on these keys; a store that already holds one
+    // (an earlier run in the same data folder) would take another route, so the run stops
+    // with exit 2 and says why rather than clearing the player's progress.
+    bool RequireUnset(std::initializer_list<std::string_view> keys);
     [[nodiscard]] bool ok() const { return result_.exitCode == 0; }
     [[nodiscard]] ScenarioResult result() const { return result_; }
 

@@ -5,6 +5,7 @@
 #include "dig/collectable_objects.h"
 #include "dig/game_manager.h"
 #include "dig/police_patrol.h"
+#include "foundation/pref_keys.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -57,7 +58,9 @@ bool DigOut(ScenarioRunner& r, Play& play, int index, CollectableObjects* t) {
 
 ScenarioResult DigFirstSale(ScenarioRunner& r) {
     Play play(r);
-    const int cash_before = r.world().prefs().GetInt("GameScore", 0);
+    if (!play.RequireUnset({keys::Firsttime, keys::GameScore, keys::CurrentMissionIndex,
+                            keys::SalePropAmount}))
+        return play.result();
     if (!OpenTheCell(r, play, true)) return play.result();
     if (!play("look Carpet") || !play("press Interact") || !play("frames 2")) return play.result();
     if (!play("expect active Playercontrol/Digging true")) return play.result();
@@ -109,7 +112,7 @@ ScenarioResult DigFirstSale(ScenarioRunner& r) {
     r.Say("Sold the loot to the officer.");
     if (!play("wait 2.5")) return play.result();
     if (!play("expect pref Firsttime == 1") ||
-        !play("expect pref GameScore == " + std::to_string(cash_before + 1000 + sum)) ||
+        !play("expect pref GameScore == " + std::to_string(1000 + sum)) ||
         !play("expect pref SalePropAmount == 0"))
         return play.result();
     r.world().prefs().Flush();

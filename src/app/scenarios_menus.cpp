@@ -20,17 +20,6 @@ namespace {
 
 using Play = ScriptSteps;
 
-// The route of a scenario depends on these keys; a store that already holds them (an earlier
-// run in the same data folder) would take another route, so the run stops and says why
-// rather than clearing the player's progress.
-bool RequireUnset(ScenarioRunner& r, Play& play, std::initializer_list<std::string> keys) {
-    for (const std::string& key : keys)
-        if (r.world().prefs().HasKey(key))
-            return play.Fail(2, "the store already holds \"" + key +
-                                    "\"; this scenario starts from an empty store (--fresh)");
-    return true;
-}
-
 bool SceneIs(ScenarioRunner& r, const char* name) {
     Scene* s = r.world().activeScene();
     return s && s->name() == name;
@@ -44,12 +33,13 @@ std::string Seconds(double s) {
 
 ScenarioResult MenuToDig(ScenarioRunner& r) {
     Play play(r);
-    if (!RequireUnset(r, play,
-                      {keys::GamePlaySelection, keys::SelectMode, keys::DollSelect, keys::GameScore,
-                       keys::Doll(1)}))
+    if (!play.RequireUnset({keys::GamePlaySelection, keys::SelectMode, keys::DollSelect,
+                            keys::GameScore, keys::Doll(1)}))
         return play.result();
 
-    if (!play.All({"load MainMenu", "expect scene MainMenu",
+    // The menu is the first scene: its services ask for the remote configuration, which the
+    // police countdown of the cell reads. Its answer comes in real time.
+    if (!play.All({"load MainMenu", "await 5", "expect scene MainMenu",
                    "expect active MenuCanvas/MainMenupanel true"}))
         return play.result();
     r.Say("The main menu.");
@@ -96,7 +86,7 @@ ScenarioResult MenuToDig(ScenarioRunner& r) {
 ScenarioResult ShopDrill(ScenarioRunner& r) {
     using namespace menu_catalogue;
     Play play(r);
-    if (!RequireUnset(r, play, {keys::UnlockedDrill(1), keys::SelectToolDrill, keys::Tooltype}))
+    if (!play.RequireUnset({keys::UnlockedDrill(1), keys::SelectToolDrill, keys::Tooltype}))
         return play.result();
 
     const std::string price = std::to_string(kDrillPrices[1]);

@@ -235,6 +235,24 @@ TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {
     EXPECT_GE(panel.distinct, 4u);
 }
 
+TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path script = dir_ / "pause.scn";
+    std::ofstream(script) << "load GamePlayPrionDig\nwait 0.5\nclick Playercontrol/PauseButton\n"
+                             "expect active GameCanvas/PausePanel true\n";
+    const fs::path file = dir_ / "paused.png";
+    ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" + file.string() +
+                  "'"),
+              0)
+        << log_;
+    EXPECT_NE(log_.find("pause.scn: passed, 1 expectation met"), std::string::npos) << log_;
+    EXPECT_NE(log_.find("1 frames"), std::string::npos) << log_;  // the state left, not more play
+    Picture p;
+    ASSERT_TRUE(Load(file, p)) << "not a readable PNG";
+    EXPECT_EQ(p.width, 1280);
+    EXPECT_GE(Stats(p, 0, 0, p.width, p.height).distinct, 20u) << "a blank picture";
+}
+
 TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());

@@ -1,0 +1,152 @@
+// The executable's own errors, run for real: command-line flags, scripts that cannot be run and
+// settings files that cannot be read. Each exits with the documented status and says why on
+// stderr in plain words, and no scratch data folder is left behind on any of these paths.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("cellbreak-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "tmp");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir_);
+    }
+
+    // Runs cellbreak with `args` (already quoted); the scratch folders go under dir_/tmp.
+    int Run(const std::string& args) {
+        const std::string cmd = "env TMPDIR='" + (dir_ / "tmp").string() + "' '" CELLBREAK_BIN_DIR
+                                "/cellbreak' " + args + " > '" + (dir_ / "out.txt").string() +
+                                "' 2> '" + (dir_ / "err.txt").string() + "'";
+        const int status = std::system(cmd.c_str());
+        out_ = ReadAll(dir_ / "out.txt");
+        err_ = ReadAll(dir_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Path(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
+    bool ScratchLeft() const { return !fs::is_empty(dir_ / "tmp"); }
+
+    fs::path dir_;
+    std::string out_, err_;
+};
+
+TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
+    WriteAll(dir_ / "echo.scn", "echo hello\n");
+    WriteAll(dir_ / "bom.scn", "\xEF\xBB\xBF" "echo hello\nexpect scene Untitled\n");
+    WriteAll(dir_ / "forever.scn", "wait 1e9\n");
+    WriteAll(dir_ / "binary.scn", "frob\x01\xff\n");
+    WriteAll(dir_ / "long.scn", "expect text " + std::string(5000, 'x') + "\n");
+    WriteAll(dir_ / "unmet.scn", "expect scene Elsewhere\n");
+    WriteAll(dir_ / "online.scn", "load MainMenu\nawait 5\n");
+    WriteAll(dir_ / "file-not-folder", "");
+    fs::create_directories(dir_ / "a-folder.scn");
+    WriteAll(dir_ / "malformed.json", "{\"remote_config_url\": ");
+    WriteAll(dir_ / "wrong-type.json", "{\"remote_config_timeout_ms\": \"hunter2-secret\"}");
+
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        std::vector<std::string> err_has;  // each must be on stderr
+        std::vector<std::string> err_lacks = {};
+        std::string out_has = {};
+    };
+    const std::string script = "--headless --script ";
+    const std::vector<Case> cases = {
+        // The command line: CLI11's own message, exit 2.
+        {"unknown flag", "--bogus", 2, {"--bogus"}},
+        {"seed not a number", "--seed abc", 2, {"abc"}},
+        {"no frames", "--frames -1", 2, {"--frames"}},
+        {"no such scenario", "--scenario nope", 2, {"no scenario named nope"}},
+        {"data folder is a file", "--data-dir " + Path("file-not-folder") + " --headless", 2,
+         {"is a file, not a folder"}},
+        // Scripts that cannot be run.
+        {"script is a folder", script + Path("a-folder.scn"), 2, {"it is a folder"}},
+        {"script missing", script + Path("missing.scn"), 2, {"there is no such file"}},
+        {"wait too long", script + Path("forever.scn"), 2,
+         {"forever.scn:1", "the longest wait is 3600 s"}},
+        {"unprintable bytes", script + Path("binary.scn"), 2, {"\"frob\\x01\\xff\""}},
+        {"very long line", script + Path("long.scn"), 2, {"long.scn:1", "xxx..."},
+         {std::string(200, 'x')}},
+        {"unmet expectation", script + Path("unmet.scn"), 1, {"expected scene Elsewhere"}, {},
+         "unmet.scn: failed, 0 expectations met"},
+        // Scripts that run: a byte-order mark is fine; every run ends with its summary.
+        {"byte-order mark", script + Path("bom.scn"), 0, {}, {"error", "warning"},
+         "bom.scn: passed, 1 expectation met, 0.0 s of game time played\n"},
+        // Info lines only with --verbose; warnings always, once each.
+        {"quiet by default", script + Path("online.scn"), 0, {},
+         {"Using default configuration values."}},
+        {"verbose", "--verbose " + script + Path("online.scn"), 0,
+         {"Using default configuration values."}},
+        // Settings files: a warning naming the file and the key, never the value; the shipped
+        // settings stand in for what could not be read.
+        {"malformed settings", "--settings " + Path("malformed.json") + " " + script +
+                                   Path("echo.scn"),
+         0, {"malformed.json\" is not valid JSON", "using the shipped settings"}, {}, "hello"},
+        {"wrong-typed setting", "--settings " + Path("wrong-type.json") + " " + script +
+                                    Path("echo.scn"),
+         0, {"\"remote_config_timeout_ms\" is not an integer; using the shipped value."},
+         {"hunter2"}, "hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.args), c.status) << err_;
+        for (const std::string& s : c.err_has) EXPECT_NE(err_.find(s), std::string::npos) << err_;
+        for (const std::string& s : c.err_lacks) EXPECT_EQ(err_.find(s), std::string::npos) << err_;
+        if (!c.out_has.empty()) {
+            EXPECT_NE(out_.find(c.out_has), std::string::npos) << out_;
+        }
+        EXPECT_FALSE(ScratchLeft());
+    }
+}
+
+TEST_F(CommandLineTest, EachWarningReachesTheTerminalOnce) {
+    // Asked twice for a response before any arrived: the log has two warnings, the terminal one.
+    WriteAll(dir_ / "twice.scn",
+             "load MainMenu\n"
+             "call RemoteConfigurationSetting.OnRemoteConfigFetched\n"
+             "call RemoteConfigurationSetting.OnRemoteConfigFetched\n");
+    ASSERT_EQ(Run("--headless --script " + Path("twice.scn")), 0) << err_;
+    const std::string line = "cellbreak: warning: RemoteConfigurationSetting: OnRemoteConfigFetched "
+                             "was called before any response arrived; nothing to handle.\n";
+    const size_t first = err_.find(line);
+    ASSERT_NE(first, std::string::npos) << err_;
+    EXPECT_EQ(err_.find(line, first + 1), std::string::npos) << err_;
+}
+
+TEST_F(CommandLineTest, HelpListsEveryFlagAndSucceeds) {
+    ASSERT_EQ(Run("--help"), 0);
+    for (const char* flag : {"--headless", "--scenario", "--list-scenarios", "--script", "--seed",
+                             "--data-dir", "--settings", "--screenshot", "--frames", "--scene",
+                             "--fresh", "--mute", "--verbose"})
+        EXPECT_NE(out_.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
