@@ -71,7 +71,9 @@ TEST(SettingsTogglesTest, EachPairSwapsItsOwnFacesAndSwitchesItsOwnSetting) {
         const auto& own = (*screen).*c.faces;
         auto others_untouched = [&] {
             for (const auto* list : {&screen->music, &screen->sound, &screen->vibration})
-                if (list != &own) EXPECT_EQ(Screen::Shown(*list), "both");
+                if (list != &own) {
+                    EXPECT_EQ(Screen::Shown(*list), "both");
+                }
         };
         EXPECT_TRUE(screen->Run(c.first));
         EXPECT_EQ(Screen::Shown(own), "1");

@@ -49,7 +49,9 @@ TEST_F(WalletTest, PaysOnlyWhatTheCashCovers) {
         if (c.cash) prefs.SetInt(keys::GameScore, *c.cash);
         EXPECT_EQ(TrySpend(prefs, c.price), c.expected);
         EXPECT_EQ(prefs.HasKey(keys::GameScore), c.after.has_value());
-        if (c.after) EXPECT_EQ(prefs.GetInt(keys::GameScore), *c.after);
+        if (c.after) {
+            EXPECT_EQ(prefs.GetInt(keys::GameScore), *c.after);
+        }
     }
 }
 

@@ -208,10 +208,10 @@ PrefStore::PrefStore(std::string path, Log* log, Access access)
     std::string why;
     read_only_ = access == Access::ReadOnly || !CanWrite(path_);
     if (read_only_) {
-        Warn("Progress will not be saved: the progress store " + Quoted(path_) +
+        Warn(log_, "Progress will not be saved: the progress store ", Quoted(path_),
              " is read-only.");
         if (OpenReadOnly(&why) != OpenResult::Ok && HasFile(path_))
-            Warn("PrefStore: cannot read " + Quoted(path_) + " (" + why +
+            Warn(log_, "PrefStore: cannot read ", Quoted(path_), " (", why,
                  "); starting from an empty store in memory");
         return;
     }
