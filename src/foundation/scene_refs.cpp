@@ -3,6 +3,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/error.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 
 namespace cb {
@@ -20,6 +21,14 @@ void Show(const Component* part, bool shown) {
 void ShowAt(const std::vector<Ref<SceneObject>>& list, long long index, bool shown) {
     if (index >= 0 && index < static_cast<long long>(list.size()))
         Show(list[static_cast<size_t>(index)], shown);
+}
+
+void Enable(Component* part, bool enabled) {
+    if (part) part->SetEnabled(enabled);
+}
+
+void PlayAt(World& world, const AudioClip& clip, Vec3 position) {
+    if (clip) world.audio().PlayClipAtPoint(clip, position);
 }
 
 void SetText(Text* label, std::string text) {

@@ -10,6 +10,8 @@
 //     ShowAt(Musicbtn, 1, true);       // entry 1 of a list, when the list has one
 //     SetText(cashText, "250");
 //     PlayClipAt(source, clips, 2, log(), "GameManager: no effect clip");
+//     Enable(DropButton, true);        // a component's own switch (an image, a collider)
+//     PlayAt(world(), openSound, position());  // an unset clip plays nothing
 
 #include <string>
 #include <string_view>
@@ -24,6 +26,7 @@ class AudioClip;
 class AudioSource;
 class Log;
 class Text;
+class World;
 
 // --- showing and hiding ----------------------------------------------------------------------
 void Show(SceneObject* object, bool shown);
@@ -39,6 +42,13 @@ inline void Hide(const Ref<SceneObject>& object) { Show(object, false); }
 // Entry `index` of `list`; an index outside the list does nothing.
 void ShowAt(const std::vector<Ref<SceneObject>>& list, long long index, bool shown);
 
+// --- a component's own switch ------------------------------------------------------------------
+void Enable(Component* part, bool enabled);
+template <class C>
+void Enable(const Ref<C>& part, bool enabled) {
+    Enable(static_cast<Component*>(part.get()), enabled);
+}
+
 // --- labels ----------------------------------------------------------------------------------
 void SetText(Text* label, std::string text);
 void SetText(const Ref<Text>& label, std::string text);
@@ -52,6 +62,9 @@ void SetText(const Ref<Text>& label, std::string text);
 // Puts entry `index` of `clips` on `source` and plays it. A null source does nothing and logs
 // nothing (a silenced or absent source is a setting, not a fault); a missing entry warns as in
 // ClipAt and leaves the source as it was.
+// A sound at a world point. A clip the content left unset (an optional door or hiding-place
+// sound) plays nothing and logs nothing.
+void PlayAt(World& world, const AudioClip& clip, Vec3 position);
 void PlayClipAt(AudioSource* source, const std::vector<AudioClip>& clips, long long index,
                 Log& log, std::string_view missing);
 

@@ -146,5 +146,20 @@ TEST_F(SceneRefsTest, ClipAtNamesTheListInItsWarning) {
     EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "MyShop: no clip 1"));
 }
 
+TEST_F(SceneRefsTest, EnableSwitchesAComponentAndAnUnsetClipPlaysNothingQuietly) {
+    SceneObject* o = world.CreateObject("DropButton");
+    auto* image = o->AddComponent<Image>();
+    Enable(Ref<Image>(image), false);
+    EXPECT_FALSE(image->enabled());
+    EXPECT_TRUE(o->activeSelf());  // the object stays shown
+    Enable(Ref<Image>(), true);    // unset: nothing
+    PlayAt(world, AudioClip(), {1, 2, 3});
+    EXPECT_TRUE(world.audio().played().empty());
+    EXPECT_TRUE(world.log().Lines().empty());
+    PlayAt(world, AudioClip("creak", 0.4f), {1, 2, 3});
+    ASSERT_EQ(world.audio().played().size(), 1u);
+    EXPECT_EQ(world.audio().played()[0].position, (Vec3{1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace cb

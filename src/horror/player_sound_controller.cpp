@@ -1,0 +1,20 @@
+#include "horror/player_sound_controller.h"
+
+#include "platform/audio/audio.h"
+
+namespace cb {
+
+PlayerSoundController::PlayerSoundController() {
+    Op("PlayFootSound", &PlayerSoundController::PlayFootSound);
+    Op("StopFootStepSound", &PlayerSoundController::StopFootStepSound);
+}
+
+void PlayerSoundController::PlayFootSound() {
+    if (AudioSource* source = footStepSource.get(); source && !source->isPlaying()) source->Play();
+}
+
+void PlayerSoundController::StopFootStepSound() {
+    if (AudioSource* source = footStepSource.get(); source && source->isPlaying()) source->Stop();
+}
+
+}  // namespace cb

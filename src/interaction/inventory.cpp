@@ -1,0 +1,87 @@
+#include "interaction/inventory.h"
+
+#include "foundation/scene_refs.h"
+#include "interaction/item.h"
+#include "platform/anim/animation.h"
+#include "platform/core/error.h"
+#include "platform/core/world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+Inventory::Inventory() {
+    Op("DropItem", &Inventory::DropItem);
+    Op("RemoveItem", &Inventory::RemoveItem);
+    Op("PlayItemAnim", &Inventory::PlayItemAnim);
+}
+
+void Inventory::Awake() { CurrentItemID = -1; }
+
+int Inventory::GetDatabaseID(int itemID) const {
+    const ItemsDatabase* db = database.get();
+    if (!db) return -1;
+    for (size_t i = 0; i < db->Items.size(); ++i)
+        if (db->Items[i].id == itemID) return static_cast<int>(i);
+    return -1;
+}
+
+void Inventory::AddItem(int id, SceneObject& object) {
+    // Checked before the held item is dropped, so a refused pick-up changes nothing.
+    const int record = GetDatabaseID(id);
+    CB_FAIL_COND_MSG(record < 0, log(), "Inventory: no item kind ", id, " in the database");
+    const int hand = database->Items[static_cast<size_t>(record)].handPosID;
+    CB_FAIL_COND_MSG(hand < 0 || hand >= static_cast<int>(handsPos.size()) || !handsPos[hand],
+                     log(), "Inventory: item kind ", id, " is held on hand anchor ", hand,
+                     ", which is not set");
+
+    if (CurrentItem) DropItem();
+    CurrentItemID = id;
+    CurrentItem = &object;
+    currentHandPos = hand;
+    SceneObject* anchor = handsPos[static_cast<size_t>(hand)].get();
+    object.SetParent(anchor, true);
+    object.SetLocalPosition(Vec3::Zero());
+    object.SetRotation(anchor->rotation());
+    object.SetLayer(itemCameraLayerID);
+    if (auto* body = object.GetComponent<Rigidbody>()) {
+        body->isKinematic = true;
+        body->ApplyFields();
+    }
+    Enable(DropButton, true);
+}
+
+void Inventory::DropItem() {
+    SceneObject* held = CurrentItem.get();
+    if (!held) return;
+    held->SetLayer(itemLayerID);
+    CurrentItemID = -1;
+    held->SetParent(nullptr, true);
+    if (auto* body = held->GetComponent<Rigidbody>()) {
+        body->isKinematic = false;
+        body->ApplyFields();
+    }
+    Enable(DropButton, false);
+    CurrentItem.reset();
+}
+
+void Inventory::RemoveItem() {
+    SceneObject* held = CurrentItem.get();
+    if (!held) return;
+    world().Destroy(held);
+    CurrentItemID = -1;
+    Enable(DropButton, false);
+    CurrentItem.reset();
+}
+
+void Inventory::PlayItemAnim(const std::string& clip) {
+    const bool in_range = currentHandPos >= 0 && currentHandPos < static_cast<int>(handsPos.size());
+    SceneObject* anchor = in_range ? handsPos[static_cast<size_t>(currentHandPos)].get() : nullptr;
+    CB_FAIL_COND_MSG(!anchor, log(), "Inventory: hand anchor ", currentHandPos, " is not set");
+    auto* animation = anchor->GetComponent<Animation>();
+    CB_FAIL_COND_MSG(!animation, log(), "Inventory: hand anchor \"", anchor->name(),
+                     "\" has no animation for \"", clip, "\"");
+    animation->Play(clip);
+}
+
+}  // namespace cb

@@ -1,0 +1,165 @@
+#pragma once
+// A small horror room built in code: a floor, the player (capsule controller, camera with its
+// clips, hand inventory with one anchor, the crouch and "Unhide" images) and a stand-in for
+// the level's game control that records the blood and fade calls the player makes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "horror/player_controller.h"
+#include "interaction/inventory.h"
+#include "interaction/item.h"
+#include "platform/anim/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/physics/character_controller.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/ui/widgets.h"
+
+namespace cb::horror_test {
+
+inline constexpr float kFrame = 1.f / 60.f;
+inline constexpr int kPlayerLayer = 8;
+inline constexpr int kItemLayer = 9;
+inline constexpr int kHeldLayer = 10;
+
+// Records the game control's operations the player calls, as "ScreenBlood 1".
+class FakeGameControll : public GameBehaviour {
+    CB_BEHAVIOUR(GameControll)
+public:
+    FakeGameControll() {
+        for (const char* op : {"ScreenBlood", "ScreenFade"})
+            RegisterOp(op, std::function<void(int)>([this, op](int v) {
+                calls.push_back(std::string(op) + " " + std::to_string(v));
+            }));
+    }
+    std::vector<std::string> calls;
+};
+
+class HorrorRoom : public ::testing::Test {
+protected:
+    // Builds the room with the player's body centre at `at` (feet 1 m lower).
+    void BuildRoom(Vec3 at = {0, 1.02f, 0}) {
+        world.BeginBatch();
+        floor = world.CreateObject("Floor");
+        floor->SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->size = {40, 1, 40};
+
+        SceneObject* canvas = world.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+        auto image = [&](const char* name) {
+            return world.CreateObject(name, canvas)->AddComponent<Image>();
+        };
+        stand = image("imageStand");
+        crouched = image("imageCrouch");
+        unhide = image("imageExitHidePlace");
+        drop_button = image("DropButton");
+
+        body = world.CreateObject("Player");
+        body->SetTag("Player");
+        body->SetLayer(kPlayerLayer);
+        body->SetPosition(at);
+        cc = body->AddComponent<CharacterController>();
+        cc->height = 2;
+        cc->radius = 0.4f;
+        source = body->AddComponent<AudioSource>();
+        source->playOnAwake = false;
+        hand = body->AddComponent<Inventory>();
+        cam = world.CreateObject("Camera", body);
+        cam->SetLocalPosition({0, 0.8f, 0});
+        cam_anim = cam->AddComponent<Animation>();
+        cam_anim->AddClip("Idle", 1, WrapMode::Loop);
+        cam_anim->AddClip("Walk", 1, WrapMode::Loop);
+        cam_anim->AddClip("Hit", 1);
+        cam_anim->AddClip("BedHit", 1);
+        anchor = world.CreateObject("HandAnchor", cam);
+        anchor->SetLocalPosition({0.3f, -0.2f, 0.5f});
+        anchor->AddComponent<Animation>()->AddClip("KeyTurn", 0.5f);
+        SceneObject* db_host = world.CreateObject("ItemsDatabase");
+        database = db_host->AddComponent<ItemsDatabase>();
+        database->Items = {Database{"Key", 5, {}, 0}, Database{"Bottle", 6, {}, 0}};
+        hand->handsPos = {anchor};
+        hand->database = database;
+        hand->DropButton = drop_button;
+        hand->itemLayerID = kItemLayer;
+        hand->itemCameraLayerID = kHeldLayer;
+
+        control = world.CreateObject("GameControll")->AddComponent<FakeGameControll>();
+
+        player = body->AddComponent<PlayerController>();
+        player->gameControll = control;
+        player->walkSpeed = 3;
+        player->crouchSpeed = 2;
+        player->normalHeight = 2;
+        player->crouchHeight = 1;
+        player->cameraNormalOffset = 0.8f;
+        player->cameraCrouchOffset = 0.3f;
+        player->obstacleLayers = 1u << 0;
+        player->legsFixTime = 1;
+        player->cameraTransform = cam;
+        player->cameraAnimation = cam_anim;
+        player->cameraIdleAnimName = "Idle";
+        player->cameraMoveAnimName = "Walk";
+        player->cameraHitAnimName = "Hit";
+        player->imageStand = stand;
+        player->imageCrouch = crouched;
+        player->imageExitHidePlace = unhide;
+        player->footSteps = {AudioClip("Step0", 0.2f), AudioClip("Step1", 0.2f),
+                             AudioClip("Step2", 0.2f)};
+        player->legBreakSound = AudioClip("LegBreak", 0.5f);
+        world.EndBatch();
+    }
+
+    // A pickable object of kind `id` lying at `at`.
+    SceneObject* MakeItem(const std::string& name, int id, Vec3 at) {
+        SceneObject* o = world.CreateObject(name);
+        o->SetPosition(at);
+        o->SetLayer(kItemLayer);
+        o->AddComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+        o->AddComponent<Rigidbody>()->isKinematic = true;
+        o->AddComponent<Item>()->itemID = id;
+        return o;
+    }
+
+    void Frames(int n, float dt = kFrame) {
+        for (int i = 0; i < n; ++i) world.Step(dt);
+    }
+    // A button down for one frame.
+    void Press(const char* button) {
+        world.input().Press(button);
+        world.Step(kFrame);
+    }
+    // Frames until the controller stands on the ground (at most `limit`); false if never.
+    bool Land(int limit = 600) {
+        for (int i = 0; i < limit; ++i) {
+            world.Step(kFrame);
+            if (cc->isGrounded()) return true;
+        }
+        return false;
+    }
+
+    World world;
+    SceneObject* floor = nullptr;
+    SceneObject* body = nullptr;
+    SceneObject* cam = nullptr;
+    SceneObject* anchor = nullptr;
+    CharacterController* cc = nullptr;
+    AudioSource* source = nullptr;
+    Animation* cam_anim = nullptr;
+    Inventory* hand = nullptr;
+    ItemsDatabase* database = nullptr;
+    PlayerController* player = nullptr;
+    FakeGameControll* control = nullptr;
+    Image* stand = nullptr;
+    Image* crouched = nullptr;
+    Image* unhide = nullptr;
+    Image* drop_button = nullptr;
+};
+
+}  // namespace cb::horror_test
