@@ -8,11 +8,6 @@
 
 namespace cb {
 
-HidePlace::HidePlace() {
-    Op("Interact", &HidePlace::Interact);
-    Op("ExitHidePlace", &HidePlace::ExitHidePlace);
-}
-
 void HidePlace::Awake() {
     if (SceneObject* p = world().FindWithTag("Player")) player = p->GetComponent<PlayerController>();
     if (!player) Warn(log(), "HidePlace \"", gameObject().name(), "\": no PlayerController tagged \"Player\"");

@@ -25,10 +25,9 @@ enum class HidePlaceType { bed = 0, chest = 1 };
 
 class HidePlace : public GameBehaviour {
     CB_BEHAVIOUR(HidePlace)
+    CB_OPS(HidePlace, Interact, ExitHidePlace)
 
 public:
-    HidePlace();
-
     // --- what the stalker reads --------------------------------------------------------------
     HidePlaceType hidePlaceType = HidePlaceType::bed;  // how a player found inside is caught
     Ref<SceneObject> enemyPosition;  // where the enemy stands to check the place

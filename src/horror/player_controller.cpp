@@ -20,15 +20,6 @@ constexpr float kFreeHeightNothingAbove = 3;
 constexpr float kCeilingProbe = 10;  // m
 }  // namespace
 
-PlayerController::PlayerController() {
-    Op("Hide", &PlayerController::Hide);
-    RegisterOp("CatchPlayer", std::function<void(int)>([this](int state) { CatchPlayer(state, {}); }));
-    Op("FootStepPlay", &PlayerController::FootStepPlay);
-    Op("SetCrouch", &PlayerController::SetCrouch);
-    Op("PlayerLegsBreak", &PlayerController::PlayerLegsBreak);
-    Op("HidePlaceExit", &PlayerController::HidePlaceExit);
-}
-
 // --- lifecycle ---------------------------------------------------------------------------------
 
 void PlayerController::Awake() {

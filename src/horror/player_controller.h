@@ -34,10 +34,10 @@ class Inventory;
 
 class PlayerController : public GameBehaviour {
     CB_BEHAVIOUR(PlayerController)
+    CB_OP_TABLE(PlayerController, CB_OP(Hide), CB_OP_AS("CatchPlayer", CatchPlayerStep),
+                CB_OP(FootStepPlay), CB_OP(SetCrouch), CB_OP(PlayerLegsBreak), CB_OP(HidePlaceExit))
 
 public:
-    PlayerController();
-
     // --- scene references --------------------------------------------------------------------
     Ref<GameBehaviour> gameControll;  // the level's game control; may be unset
     Ref<Inventory> inventory;         // the own object's, taken when created
@@ -123,6 +123,7 @@ public:
     void Update() override;
 
 private:
+    void CatchPlayerStep(int state) { CatchPlayer(state, {}); }  // for scripts and events
     void SetPosture(bool crouched);   // capsule height and camera height at once
     void ShowCrouchIcons(bool crouched);
     void PlayCamera(const std::string& clip);

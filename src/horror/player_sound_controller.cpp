@@ -4,11 +4,6 @@
 
 namespace cb {
 
-PlayerSoundController::PlayerSoundController() {
-    Op("PlayFootSound", &PlayerSoundController::PlayFootSound);
-    Op("StopFootStepSound", &PlayerSoundController::StopFootStepSound);
-}
-
 void PlayerSoundController::PlayFootSound() {
     if (AudioSource* source = footStepSource.get(); source && !source->isPlaying()) source->Play();
 }

@@ -10,10 +10,9 @@ class AudioSource;
 
 class PlayerSoundController : public GameBehaviour {
     CB_BEHAVIOUR(PlayerSoundController)
+    CB_OPS(PlayerSoundController, PlayFootSound, StopFootStepSound)
 
 public:
-    PlayerSoundController();
-
     Ref<AudioSource> footStepSource;
 
     void PlayFootSound();      // starts the source unless it already plays

@@ -10,12 +10,6 @@
 
 namespace cb {
 
-Inventory::Inventory() {
-    Op("DropItem", &Inventory::DropItem);
-    Op("RemoveItem", &Inventory::RemoveItem);
-    Op("PlayItemAnim", &Inventory::PlayItemAnim);
-}
-
 void Inventory::Awake() { CurrentItemID = -1; }
 
 int Inventory::GetDatabaseID(int itemID) const {

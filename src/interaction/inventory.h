@@ -23,10 +23,9 @@ class ItemsDatabase;
 
 class Inventory : public GameBehaviour {
     CB_BEHAVIOUR(Inventory)
+    CB_OPS(Inventory, DropItem, RemoveItem, PlayItemAnim)
 
 public:
-    Inventory();
-
     // --- scene references --------------------------------------------------------------------
     std::vector<Ref<SceneObject>> handsPos;  // hand anchors, indexed by Database::handPosID
     Ref<ItemsDatabase> database;             // the item kinds

@@ -206,7 +206,7 @@ TEST_F(PlayerTest, TheCatchStepsLockDropStandUpAndCallTheGameControl) {
     EXPECT_TRUE(cam_anim->IsPlaying("Hit"));
     player->CatchPlayer(3, "BedHit");
     EXPECT_TRUE(cam_anim->IsPlaying("BedHit"));
-    player->CatchPlayer(4, "");
+    EXPECT_TRUE(player->CallOp("CatchPlayer", 4));  // as scripts and events call it
     player->CatchPlayer(7, "");  // no such step
     EXPECT_EQ(control->calls,
               (std::vector<std::string>{"ScreenFade 2", "ScreenFade 3", "ScreenBlood 0"}));
