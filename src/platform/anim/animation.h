@@ -46,6 +46,10 @@ public:
     // Seconds; 0 with a warning for an unknown clip.
     [[nodiscard]] float ClipLength(std::string_view name) const;
     [[nodiscard]] int clipCount() const { return static_cast<int>(clips_.size()); }
+    // The clip added `index`-th [Limit: 0 <= index < clipCount()]; transient, do not store.
+    [[nodiscard]] const AnimationClipDef& clipAt(int index) const {
+        return clips_[static_cast<size_t>(index)]->def;
+    }
 
     std::string clip;               // the default clip (Play() without a name)
     bool playAutomatically = true;  // play `clip` each time the component becomes live

@@ -54,6 +54,10 @@ const GameBehaviour::ExtraOp* GameBehaviour::FindExtra(std::string_view name, Op
     return plain;
 }
 
+bool GameBehaviour::CanRun(std::string_view name, OpArg arg) const {
+    return Ops().Find(name, arg) != nullptr || FindExtra(name, arg) != nullptr;
+}
+
 OpStatus GameBehaviour::Run(std::string_view name, OpArg arg, int number,
                             const std::string& text) {
     // The operation for the argument's kind wins over one that drops the argument; the type's

@@ -68,6 +68,8 @@ public:
     // This type's table; CB_OPS or CB_OP_TABLE in the class body replaces the empty one.
     [[nodiscard]] virtual const OpTable& Ops() const;
     [[nodiscard]] bool HasOp(std::string_view name) const;
+    // Whether Run would run something for that name and kind of argument.
+    [[nodiscard]] bool CanRun(std::string_view name, OpArg arg) const;
     // The one dispatch of a named operation, silent: runs the operation for the argument's
     // kind, else the one without argument (the argument is dropped, as a button would).
     OpStatus Run(std::string_view name, OpArg arg, int number, const std::string& text);
