@@ -88,6 +88,7 @@ bool ReadScript(const std::string& path, std::string& text, std::string& why) {
 int main(int argc, char** argv) {
     CLI::App app{"Cellbreak: dig your way out of the cell."};
     bool headless = false, list = false, fresh = false, mute = false, verbose = false;
+    bool profile = false;
     std::string scenario, script, data_dir, settings, screenshot, start_scene;
     uint64_t seed = 1;
     int frames = 120;
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     app.add_flag("--fresh", fresh, "Start from an empty progress store");
     app.add_flag("--mute", mute, "No sound");
     app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
+    app.add_flag("--profile", profile,
+                 "At the end, print the mean and worst frame time and each engine phase's share");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     options.seed = seed;
     options.echoLog = verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
     cb::World world(options);
+    world.profile().SetEnabled(profile);
     cb::RegisterContent(world);
 
     cb::DesktopOptions desktop;
@@ -173,6 +177,7 @@ int main(int argc, char** argv) {
     if (!run_script && (!screenshot.empty() || cb::DisplayAvailable())) {
         int status = cb::RunDesktop(world, desktop);
         world.prefs().Flush();
+        if (profile && status != cb::kDesktopUnavailable) world.profile().Print(std::cout);
         // No window after all (a display that cannot be opened): the headless run follows.
         if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
     }
@@ -195,6 +200,7 @@ int main(int argc, char** argv) {
         result = runner.RunBuiltin(*found);
     }
     world.prefs().Flush();
+    if (profile) world.profile().Print(std::cout);
     if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
     runner.PrintSummary(result);
 

@@ -91,6 +91,7 @@ bool Scheduler::IsInvoking(const GameBehaviour* owner, std::string_view name) co
 }
 
 void Scheduler::RunDueInvokes(double now) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Routines);
     const uint64_t limit = seq_;  // calls scheduled during this pass wait for the next one
     deferred_.clear();
     while (!invoke_heap_.empty() && invoke_heap_.front().due <= now) {
@@ -230,6 +231,7 @@ void Scheduler::RunTimerHeap(std::vector<TimerEntry>& heap, double now) {
 }
 
 void Scheduler::RunDueRoutines(double scaled_now, double real_now) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Routines);
     // One-frame waits queued before this pass.
     frame_waits_running_.swap(frame_waits_);
     frame_waits_.clear();

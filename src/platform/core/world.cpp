@@ -391,6 +391,7 @@ void Compact(std::vector<T*>& list, IndexOf index_of) {
 }  // namespace
 
 void World::RunStarts() {
+    FrameProfile::Scope timed(profile_, FramePhase::Hooks);
     for (size_t i = 0; i < starts_.size(); ++i) {
         GameBehaviour* b = starts_[i];
         if (!b) continue;
@@ -404,6 +405,9 @@ void World::RunStarts() {
 }
 
 void World::TickStageRun(TickStage stage, float scaled_dt, float real_dt) {
+    // Before Update: navigation agents; after the routines: animators, path movers, timelines.
+    FrameProfile::Scope timed(profile_, stage == TickStage::PreUpdate ? FramePhase::Navigation
+                                                                      : FramePhase::Animation);
     int s = static_cast<int>(stage);
     auto& list = ticks_[s];
     size_t n = list.size();
@@ -611,6 +615,7 @@ void World::Step(float real_dt) {
     if (in_frame_) return;  // a frame cannot run inside a frame
     if (real_dt < 0.f) real_dt = 0.f;
     in_frame_ = true;
+    profile_.BeginFrame();
     time_.unscaledDeltaTime = real_dt;
     time_.deltaTime = real_dt * time_.timeScale;
     time_.unscaledTime += real_dt;
@@ -627,6 +632,7 @@ void World::Step(float real_dt) {
     physics_accumulator_ += time_.deltaTime;
     int steps = 0;
     while (physics_accumulator_ >= kFixedStep - 1e-6 && steps < kMaxPhysicsStepsPerFrame) {
+        FrameProfile::Scope timed(profile_, FramePhase::Physics);
         physics_->Step(kFixedStep);
         physics_accumulator_ -= kFixedStep;
         ++steps;
@@ -636,6 +642,8 @@ void World::Step(float real_dt) {
 
     TickStageRun(TickStage::PreUpdate, time_.deltaTime, real_dt);
 
+    // Update and LateUpdate; the passes between them time themselves.
+    FrameProfile::Scope hooks(profile_, FramePhase::Hooks);
     iterating_updates_ = true;
     size_t n = updates_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -672,8 +680,10 @@ void World::Step(float real_dt) {
         late_dirty_ = false;
     }
 
+    FrameProfile::Scope engine(profile_, FramePhase::Engine);
     input_->EndFrame();
     EndOfFrame();
+    profile_.EndFrame();
     in_frame_ = false;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/frame_profile.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
@@ -95,6 +96,8 @@ public:
     [[nodiscard]] NavWorld& nav() { return *nav_; }
     [[nodiscard]] Settings& settings() { return *settings_; }
     [[nodiscard]] RemoteConfigClient& remoteConfig() { return *remote_config_; }
+    // Where frame time goes (off unless enabled; see frame_profile.h).
+    [[nodiscard]] FrameProfile& profile() { return profile_; }
     [[nodiscard]] const WorldOptions& options() const { return options_; }
     // A file name inside the data folder (empty when the world writes nothing).
     [[nodiscard]] std::string DataPath(std::string_view file_name) const;
@@ -257,6 +260,7 @@ private:
 
     WorldOptions options_;
     Log log_;
+    FrameProfile profile_;
     Random random_;
     Time time_;
     // Before the scenes, so it outlives every behaviour that may read it.

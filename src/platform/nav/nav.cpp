@@ -266,6 +266,7 @@ int NavWorld::polygonCount() const { return impl_->polygons; }
 int NavWorld::tileCount() const { return impl_->tiles; }
 
 bool NavWorld::Rebuild() {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Navigation);
     Impl& m = *impl_;
     if (m.rebuilding) return m.mesh != nullptr;
     m.rebuilding = true;
@@ -471,6 +472,7 @@ NavPathStatus NavWorld::Impl::Path(Vec3 from, Vec3 to, std::vector<Vec3>& corner
 }
 
 bool NavWorld::SamplePosition(Vec3 position, float maxDistance, NavMeshHit& hit) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Navigation);
     hit = NavMeshHit{};
     EnsureBaked();
     Impl& m = *impl_;
@@ -503,12 +505,14 @@ bool NavWorld::CalculatePath(Vec3 from, Vec3 to, int, NavPath& path) {
 }
 
 bool NavWorld::CalculatePath(Vec3 from, Vec3 to, NavPath& path, int& polygons) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Navigation);
     EnsureBaked();
     path.status = impl_->Path(from, to, path.corners, nullptr, &polygons);
     return path.status != NavPathStatus::Invalid;
 }
 
 bool NavWorld::Raycast(Vec3 from, Vec3 to, NavMeshHit& hit) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Navigation);
     hit = NavMeshHit{};
     EnsureBaked();
     Impl& m = *impl_;

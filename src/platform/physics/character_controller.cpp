@@ -287,6 +287,7 @@ void CharacterController::EngineDisable() {
 }
 
 CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
+    FrameProfile::Scope timed(world().profile(), FramePhase::Queries);
     if (!impl_) return CollisionFlags::None;
     if (motion.Magnitude() < minMoveDistance) return flags_;
     Impl& m = world().physics().impl();

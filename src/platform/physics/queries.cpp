@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/frame_profile.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_internal.h"
 
@@ -260,6 +261,7 @@ void PhysicsWorld::Impl::FillHit(const ColliderImpl* ci, const btVector3& from,
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance,
                            uint32_t layerMask, QueryTriggers triggers) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Queries);
     if (direction.SqrMagnitude() < 1e-10f || !(maxDistance > 0)) return false;
     Impl& m = *impl_;
     m.SyncForQuery();
@@ -310,6 +312,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, uint3
 
 int PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& out,
                              float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Queries);
     out.clear();
     if (direction.SqrMagnitude() < 1e-10f || !(maxDistance > 0)) return 0;
     Impl& m = *impl_;
@@ -393,6 +396,7 @@ bool AnyChildPasses(const PhysicsWorld::Impl& m, const BodyImpl* b, uint32_t mas
 
 bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit,
                               float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Queries);
     if (radius <= 0) return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
     if (direction.SqrMagnitude() < 1e-10f || !(maxDistance > 0)) return false;
     Impl& m = *impl_;
@@ -452,6 +456,7 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint32_t layerMask,
                                                    QueryTriggers triggers) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Queries);
     std::vector<Collider*> out;
     Impl& m = *impl_;
     if (radius < 0 || m.colliders.empty()) return out;

@@ -117,6 +117,7 @@ void ClickEvent::Invoke(const Component& owner) {
 
 bool Button::Click() {
     if (!IsInteractable()) return false;
+    FrameProfile::Scope timed(world().profile(), FramePhase::UI);
     onClick.Invoke(*this);
     return true;
 }
@@ -138,7 +139,9 @@ void Slider::Apply(float v, bool notify) {
     float next = Clamp(v);
     if (next == value_) return;
     value_ = next;
-    if (notify) onValueChanged.Invoke(value_);
+    if (!notify) return;
+    FrameProfile::Scope timed(world().profile(), FramePhase::UI);
+    onValueChanged.Invoke(value_);
 }
 
 void Slider::SetValue(float v) { Apply(v, true); }
@@ -176,6 +179,7 @@ void Slider::SetNormalizedValue(float n) {
 void Toggle::SetIsOn(bool on) {
     if (on_ == on) return;
     on_ = on;
+    FrameProfile::Scope timed(world().profile(), FramePhase::UI);
     onValueChanged.Invoke(on_);
 }
 
