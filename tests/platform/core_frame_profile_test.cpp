@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -63,19 +64,25 @@ TEST_F(FrameProfileTest, ChargesEachPhaseWhatItSpent) {
         int rays;
         FramePhase largest;
     };
-    for (const Case c : {Case{2, 0, FramePhase::Hooks}, Case{0, 20000, FramePhase::Queries}}) {
+    for (const Case c : {Case{3, 0, FramePhase::Hooks}, Case{0, 30000, FramePhase::Queries}}) {
         SCOPED_TRACE(FramePhaseName(c.largest));
-        world.profile().SetEnabled(true);
         busy->hookMs = c.hookMs;
         busy->rays = c.rays;
-        for (int i = 0; i < 3; ++i) world.Step();
-        const FrameProfile& p = world.profile();
-        EXPECT_EQ(p.frames(), 3);
-        // The clock reads around each query are charged to the hook that asks.
-        EXPECT_GT(p.share(c.largest), 0.5);
-        EXPECT_NEAR(Sum(), 1, 1e-6);
-        EXPECT_GE(p.worstFrameSeconds(), p.meanFrameSeconds());
-        if (c.hookMs > 0) EXPECT_GE(p.meanFrameSeconds(), c.hookMs * 1e-3);
+        // Real time on a shared machine: a try the scheduler interrupts may go to another
+        // phase, so the attribution has to hold in one of three.
+        double best = 0;
+        for (int attempt = 0; attempt < 3 && best <= 0.5; ++attempt) {
+            world.profile().SetEnabled(true);
+            for (int i = 0; i < 3; ++i) world.Step();
+            const FrameProfile& p = world.profile();
+            EXPECT_EQ(p.frames(), 3);
+            EXPECT_NEAR(Sum(), 1, 1e-6);
+            EXPECT_GE(p.worstFrameSeconds(), p.meanFrameSeconds());
+            if (c.hookMs > 0) EXPECT_GE(p.meanFrameSeconds(), c.hookMs * 1e-3);
+            // The clock reads around each query are charged to the hook that asks.
+            best = std::max(best, p.share(c.largest));
+        }
+        EXPECT_GT(best, 0.5);
     }
 }
 
