@@ -9,7 +9,7 @@
 //                       each time the mover reaches point i (the start point counts as
 //                       reached when the movement begins), the named operation `op` runs on
 //                       every behaviour of `target` (default: the mover's own object) that
-//                       has it (GameBehaviour::CallOp). An event that pauses the mover stops
+//                       has it (SendToBehaviours). An event that pauses the mover stops
 //                       it right at the point.
 //
 // Without `loop` the mover stops at the last point (finished()); with it, it goes on from the
