@@ -1,5 +1,6 @@
 #include "dig/collectable_objects.h"
 
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
@@ -20,7 +21,7 @@ void CollectableObjects::Start() {
     if (terrain)
         log().Info("Terrain found and assigned!");
     else
-        log().Warning("No Terrain component on the object!");
+        Warn(log(), "No Terrain component on the object!");
 }
 
 void CollectableObjects::Update() {

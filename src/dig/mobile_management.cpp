@@ -51,7 +51,7 @@ void MobileManagement::RewardMode() {
     if (auto* gm = GameManager::instance.get())
         gm->Functions("RestartCall");
     else
-        log().Warning("MobileManagement: no game manager to restart the dig scene");
+        Warn(log(), "MobileManagement: no game manager to restart the dig scene");
 }
 
 void MobileManagement::RewardShovel() {

@@ -86,7 +86,7 @@ Routine TableManager::PlaceRoutine() {
 }
 
 Routine TableManager::SellRoutine() {
-    if (!salePoint) log().Warning("TableManager: no sale point; sold items vanish where they are");
+    if (!salePoint) Warn(log(), "TableManager: no sale point; sold items vanish where they are");
 
     for (size_t index = 0; index < allItems.size(); ++index) {
         Ref<SceneObject> flying = allItems[index].placedInstance;

@@ -1,6 +1,7 @@
 #include "foundation/remote_configuration_setting.h"
 
 #include "platform/backends/remote_config_client.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 
@@ -82,7 +83,7 @@ void RemoteConfigurationSetting::Start() {
         if (ok)
             me->log().Info("Remote configuration services initialized.");
         else
-            me->log().Error("Remote configuration services failed to initialize: " + error);
+            me->log().Error(Concat("Remote configuration services failed to initialize: ", error));
         client.SetFetchHandler([self](const RemoteConfigResponse& response) {
             if (RemoteConfigurationSetting* holder = self.get()) holder->OnRemoteConfigFetched(response);
         });

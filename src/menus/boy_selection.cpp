@@ -22,7 +22,7 @@ void BoySelection::OnEnable() {
     if (BoyModel.empty()) return;
     if (static_cast<int>(BoyModel.size()) > kMaxEntries)
         Warn(log(), "BoySelection: only the first ", kMaxEntries, " models can be owned");
-    if (BoyPrice.size() < BoyModel.size()) log().Warning("BoySelection: fewer prices than models");
+    if (BoyPrice.size() < BoyModel.size()) Warn(log(), "BoySelection: fewer prices than models");
     if (currentBoyModelIndex < 0 || currentBoyModelIndex >= static_cast<int>(BoyModel.size()))
         currentBoyModelIndex = 0;
     ApplySelected();

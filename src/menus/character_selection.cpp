@@ -14,7 +14,7 @@ namespace cb {
 
 void CharacterSelection::Start() {
     if (specs.size() < characters.size() || characterUnlockCosts.size() < characters.size())
-        log().Warning("CharacterSelection: fewer description panels or costs than characters");
+        Warn(log(), "CharacterSelection: fewer description panels or costs than characters");
     if (Count() > 0 && (selectedCharacterIndex < 0 || selectedCharacterIndex >= Count())) {
         Warn(log(), "CharacterSelection: no character ", selectedCharacterIndex,
              " to start on; starting on 0");

@@ -31,7 +31,7 @@ void Main_Menu::Awake() {
         if (auto* bar = overlay->GetComponent<::cb::Loading>())
             bar->isScene = false;
         else
-            log().Warning("Main_Menu: the Loading object has no loading bar");
+            Warn(log(), "Main_Menu: the Loading object has no loading bar");
     }
     mediation = world().FindBehaviourByTypeName("AdsManager");
 }

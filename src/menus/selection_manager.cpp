@@ -31,13 +31,13 @@ void Skin(Material* material, const std::vector<std::string>& textures, int inde
 void SelectionManager::OnEnable() {
     instance = this;
     if (totalDolls < 1) {
-        log().Warning("SelectionManager: totalDolls must be at least 1");
+        Warn(log(), "SelectionManager: totalDolls must be at least 1");
         totalDolls = 1;
     }
     if (static_cast<int>(prices.size()) < totalDolls ||
         static_cast<int>(DollTexture.size()) < totalDolls ||
         static_cast<int>(DollFaceTexture.size()) < totalDolls)
-        log().Warning("SelectionManager: fewer prices or textures than prisoners");
+        Warn(log(), "SelectionManager: fewer prices or textures than prisoners");
     // A fresh list on every activation: a temporary unlock lasts one visit.
     tempUnlocks.assign(static_cast<size_t>(totalDolls), false);
     dollno = 0;

@@ -18,7 +18,7 @@ void ToolSelectionManager::OnEnable() {
     instance = this;
     totalTools = static_cast<int>(toolModels.size());
     if (static_cast<int>(prices.size()) < totalTools)
-        log().Warning("ToolSelectionManager: fewer prices than tool models");
+        Warn(log(), "ToolSelectionManager: fewer prices than tool models");
     // A fresh list on every activation: a temporary unlock ends when the screen shows again.
     tempUnlocks.assign(static_cast<size_t>(totalTools), false);
     for (const auto& model : toolModels) Show(model, false);

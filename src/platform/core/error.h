@@ -1,11 +1,11 @@
 #pragma once
 // Errors, at three levels, chosen by who made the mistake:
 //
-//   CB_ASSERT(slot < list.size());                          // 1. a programmer error
-//   CB_FAIL_COND_MSG(!clip, log(), "MyShop: no clip ", index);             // 2. bad content
-//   CB_FAIL_COND_V_MSG(price < 0, false, log(), "BoySelection: ...", i);   //    or bad input
-//   Warn(log(), "BoySelection: fewer prices than models");  //    the same line, going on
-//   NavPathStatus status = nav.Path(from, to, corners);     // 3. a status with detail
+//   CB_ASSERT(slot < list.size());                                  // 1. a programmer error
+//   CB_FAIL_COND_MSG(!clip, log(), "MyShop: no clip ", index);      // 2. bad content or
+//   CB_FAIL_COND_V_MSG(price < 0, false, log(), "Shop: ...", i);    //    bad input
+//   Warn(log(), "BoySelection: fewer prices than models");          //    (warn and go on)
+//   nav.CalculatePath(from, to, path); if (path.status == NavPathStatus::Partial) ...   // 3.
 //
 // 1. Assertions guard the code's own rules (an index the engine keeps, a hook called in the
 //    wrong order). They stop the program with the place and the condition in debug builds
@@ -16,9 +16,10 @@
 //    writes one warning line to the World's log (which reaches stderr) and returns a safe
 //    value, so play goes on. The message is built from its pieces (text and integers, joined
 //    as written) only when the check fails. Keep the texts: tests and scripts read them.
-// 3. Operations that can partly succeed return a status with detail instead of a bool: the
-//    preference store that opened fresh after moving a corrupted file aside, a path that is
-//    only partial. The caller decides; the operation logs what the player should know.
+// 3. Operations that can partly succeed, or fail in more than one way, return a status with
+//    detail instead of a bool: a path that is complete, partial or invalid (NavPathStatus), a
+//    purchase spent, short of cash or refused (SpendResult). The caller decides what follows;
+//    the operation logs what the player should know.
 
 #include <string>
 #include <string_view>

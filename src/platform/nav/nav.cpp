@@ -8,6 +8,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/core/error.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_agent.h"
@@ -399,7 +400,7 @@ bool NavWorld::Rebuild() {
             if (j.data) dtFree(j.data);
         if (!ok) {
             m.Clear();
-            world_.log().Warning("NavWorld: the navigation mesh could not be built");
+            Warn(world_.log(), "NavWorld: the navigation mesh could not be built");
         }
     }
     m.filter.setIncludeFlags(kWalkFlag);
