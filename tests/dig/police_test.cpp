@@ -151,6 +151,27 @@ TEST_F(PoliceCountdownTest, WarnsAt20AndSendsTheOfficerTheFrameAfterItPassesBelo
     EXPECT_FALSE(cell.policeMan->activeSelf());
 }
 
+// The countdown is game time: a paused game (the pause panel, an advert) holds it, and it goes
+// on from where it stood.
+TEST_F(PoliceCountdownTest, PauseHoldsTheCountdown) {
+    AddRemoteHolder(30);
+    Cell cell = BuildCountdownCell(world);
+    world.RunFor(5.f, kFrame);
+    const float left = cell.countdown->policebacktime;
+    ASSERT_NEAR(left, 25, 2 * kFrame);
+
+    world.SetTimeScale(0);
+    world.RunFor(60.f, kFrame);
+    EXPECT_FLOAT_EQ(cell.countdown->policebacktime, left);
+    EXPECT_FALSE(cell.warning->activeSelf());
+    EXPECT_FALSE(cell.policeMan->activeSelf());
+
+    world.SetTimeScale(1);
+    world.RunFor(10.f, kFrame);
+    EXPECT_NEAR(cell.countdown->policebacktime, left - 10, 2 * kFrame);
+    EXPECT_FALSE(cell.policeMan->activeSelf());
+}
+
 TEST_F(PoliceCountdownTest, AddTimeAtTenSecondsGivesFortyWithoutWarningAgain) {
     AddRemoteHolder(30);
     Cell cell = BuildCountdownCell(world);
@@ -176,11 +197,13 @@ TEST_F(PoliceCountdownTest, AddTimeAfterTheOfficerWasSentOnlyChangesTheDisplay) 
     world.RunFor(1.5f, kFrame);
     ASSERT_TRUE(cell.countdown->stop);
     cell.policeMan->SetActive(false);
+    const float left = cell.countdown->policebacktime;
     cell.countdown->AddTime();
-    const float shown = cell.countdown->policebacktime;
+    EXPECT_FLOAT_EQ(cell.countdown->policebacktime, left + PoliceActivation::kAddSeconds);
     world.RunFor(2.f, kFrame);
-    EXPECT_FLOAT_EQ(cell.countdown->policebacktime, shown);  // no longer counting
-    EXPECT_EQ(cell.adtimer->text, std::to_string(std::lround(shown)));
+    // No longer counting: the time added is shown and stays, and nobody else is sent.
+    EXPECT_FLOAT_EQ(cell.countdown->policebacktime, left + PoliceActivation::kAddSeconds);
+    EXPECT_EQ(cell.adtimer->text, std::to_string(std::lround(left + PoliceActivation::kAddSeconds)));
     EXPECT_FALSE(cell.policeMan->activeSelf());
 }
 
@@ -323,10 +346,16 @@ protected:
         return world.RunUntil([&] { return patrol->checkingPrison; }, 20.f, kFrame);
     }
 
-    Animator* OfficerAnimator() const { return patrol->animator.get(); }
+    // The officer's animation state; an officer without an animator reads as a state of its
+    // own, so the comparison fails instead of crashing.
+    std::string OfficerState() const {
+        const Animator* animator = patrol->animator.get();
+        return animator ? animator->currentState() : "(no animator)";
+    }
     SceneObject* Officer() const { return patrol->policeInstance.get(); }
     bool LootShown() const {
-        return Officer()->GetChild(2)->activeSelf() && Officer()->GetChild(3)->activeSelf();
+        const SceneObject* officer = Officer();
+        return officer && officer->GetChild(2)->activeSelf() && officer->GetChild(3)->activeSelf();
     }
 
     // The officer has gone: removed, policeMan hidden, knocking possible again.
@@ -353,7 +382,7 @@ TEST_F(PolicePatrolTest, TheOfficerWalksTheRouteAndLooksIntoTheCellOnce) {
     ASSERT_NE(officer, nullptr);
     EXPECT_LT(Distance(officer->position(), Vec3{0, 0, -8}), 0.2f);  // on the mesh
     ASSERT_NE(patrol->agent.get(), nullptr);
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Walk");
+    EXPECT_EQ(OfficerState(), "Walk");
     EXPECT_EQ(patrol->spawnPoint.get(), gm->Policespawnpoint.get());
     EXPECT_EQ(patrol->destinations.size(), 2u);
 
@@ -364,7 +393,7 @@ TEST_F(PolicePatrolTest, TheOfficerWalksTheRouteAndLooksIntoTheCellOnce) {
     EXPECT_LT(Distance(officer->position(), Vec3{0, 0, -4}), 0.3f);
     ASSERT_TRUE(RunUntilAtCell());
     EXPECT_LT(Distance(officer->position(), Vec3{0, 0, 2}), 0.3f);
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Idle");
+    EXPECT_EQ(OfficerState(), "Idle");
     EXPECT_TRUE(patrol->agent->isStopped());
     EXPECT_EQ(world.log().Count("backnow"), 1);
     world.RunFor(1.f, kFrame);
@@ -387,7 +416,7 @@ TEST_F(PolicePatrolTest, NothingToSellTheDoorOpensAndHeLeavesFiveSecondsLater) {
     world.RunFor(0.2f, kFrame);
     EXPECT_TRUE(patrol->returning);
     EXPECT_FALSE(slider->isOpen);  // closing behind him
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Walk");
+    EXPECT_EQ(OfficerState(), "Walk");
     EXPECT_FLOAT_EQ(patrol->agent->stoppingDistance, 0.5f);
     EXPECT_EQ(Distance(patrol->agent->destination(), Vec3{0, 0, -8}), 0.f);
     // The next countdown starts now.
@@ -418,7 +447,7 @@ TEST_F(PolicePatrolTest, WithLootToSellHeWaitsAndASaleSendsHimAwayTwoSecondsLate
 
     gm->salepanel->SetActive(true);
     patrol->PoliceCarryReward();
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Carry");
+    EXPECT_EQ(OfficerState(), "Carry");
     EXPECT_FALSE(Officer()->GetChild(1)->GetComponent<CapsuleCollider>()->enabled());
     EXPECT_TRUE(LootShown());
     EXPECT_FALSE(gm->salepanel->activeSelf());
@@ -514,18 +543,18 @@ TEST_P(PoliceCaughtTest, ToolInHandOrCarpetFoldedGetsThePlayerCaught) {
     world.RunFor(0.2f, kFrame);  // 1 s: the player is held and the door opens
     EXPECT_FALSE(gm->joystickwalk->activeSelf());
     EXPECT_TRUE(slider->isOpen);
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Idle");
+    EXPECT_EQ(OfficerState(), "Idle");
     world.RunFor(0.8f, kFrame);
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Idle");
+    EXPECT_EQ(OfficerState(), "Idle");
     EXPECT_TRUE(patrol->agent->isStopped());
 
     world.RunFor(0.2f, kFrame);  // 2 s: he runs in
-    EXPECT_EQ(OfficerAnimator()->currentState(), "Run");
+    EXPECT_EQ(OfficerState(), "Run");
     EXPECT_FLOAT_EQ(patrol->agent->speed, 2.f);
     EXPECT_FLOAT_EQ(patrol->agent->stoppingDistance, 1.f);
     EXPECT_FALSE(patrol->agent->isStopped());
 
-    ASSERT_TRUE(world.RunUntil([&] { return OfficerAnimator()->currentState() == "Attack"; }, 10.f,
+    ASSERT_TRUE(world.RunUntil([&] { return OfficerState() == "Attack"; }, 10.f,
                                kFrame));
     EXPECT_NEAR(Distance(Officer()->position(), Vec3{0, 0, 6}), 1.f, 0.1f);
     EXPECT_TRUE(patrol->agent->isStopped());
