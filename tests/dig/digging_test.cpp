@@ -593,11 +593,19 @@ TEST_F(DiggingTest, ADrillDigsWithItsOwnCostSoundsAndAnimation) {
 // --- collection --------------------------------------------------------------------------------
 
 TEST_F(DiggingTest, CollectingFillsSlotsCountsLootAndRaisesTheFullFlagAtThree) {
+    // Ids out of collection order: the table marks the treasure's own id, not its slot.
+    const int ids[] = {4, 2, 6, 1, 3};
     std::vector<CollectableObjects*> coins;
     Build([&] {
         gm->MaxInvnetory = 4;
-        for (int i = 0; i < 5; ++i) coins.push_back(Treasure(i + 1, 100 * (i + 1), {0, 1, -0.8f}));
+        for (int i = 0; i < 5; ++i) coins.push_back(Treasure(ids[i], 100 * (i + 1), {0, 1, -0.8f}));
     });
+    auto collected_ids = [&] {
+        std::vector<int> out;
+        for (const auto& item : table->allItems)
+            if (item.collected) out.push_back(item.itemID);
+        return out;
+    };
     W().Step(kFrame);
     auto collect = [&](int i) {
         dig->objSpec = coins[i];
@@ -610,17 +618,17 @@ TEST_F(DiggingTest, CollectingFillsSlotsCountsLootAndRaisesTheFullFlagAtThree) {
     EXPECT_FLOAT_EQ(gm->inventoryvalue, 1.f);
     EXPECT_EQ(gm->saleamountall, 100);
     EXPECT_EQ(W().prefs().GetInt(keys::SalePropAmount), 100);
-    EXPECT_EQ(gm->inventory[0].name->text, "Coin 1");
+    EXPECT_EQ(gm->inventory[0].name->text, "Coin 4");
     EXPECT_EQ(gm->inventory[0].details->text, "Old coin");
     EXPECT_EQ(gm->inventory[0].price->text, "$100");
     EXPECT_EQ(gm->inventory[0].sale->text, "$200");
-    EXPECT_EQ(gm->inventory[0].object2d->sprite.name, "coin1");
+    EXPECT_EQ(gm->inventory[0].object2d->sprite.name, "coin4");
     EXPECT_TRUE(gm->InventoryPanel->GetChild(0)->activeSelf());
     EXPECT_FALSE(gm->InventoryPanel->GetChild(1)->activeSelf());
     EXPECT_FALSE(coins[0]->gameObject().GetComponent<BoxCollider>()->enabled());
     EXPECT_EQ(gm->BagInvent->text, "1");
-    EXPECT_TRUE(W().log().Contains("Item 1 collected"));
-    EXPECT_TRUE(table->allItems[0].collected);
+    EXPECT_TRUE(W().log().Contains("Item 4 collected"));
+    EXPECT_EQ(collected_ids(), std::vector<int>{4});
     EXPECT_TRUE(coins[0]->gameObject().activeSelf());
     W().RunFor(0.25f, kFrame);
     EXPECT_FALSE(coins[0]->gameObject().activeSelf());
@@ -637,6 +645,8 @@ TEST_F(DiggingTest, CollectingFillsSlotsCountsLootAndRaisesTheFullFlagAtThree) {
 
     collect(3);  // the fourth fits
     EXPECT_EQ(gm->CollectInvnetory, 4);
+    EXPECT_EQ(gm->inventory[3].name->text, "Coin 1");
+    EXPECT_EQ(collected_ids(), (std::vector<int>{1, 2, 4, 6}));
     EXPECT_EQ(W().prefs().GetInt(keys::SalePropAmount), 1000);
     W().RunFor(0.25f, kFrame);
     EXPECT_TRUE(gm->inventoryfull);  // stays set past three
@@ -649,7 +659,7 @@ TEST_F(DiggingTest, CollectingFillsSlotsCountsLootAndRaisesTheFullFlagAtThree) {
     EXPECT_TRUE(coins[4]->gameObject().GetComponent<BoxCollider>()->enabled());
     W().RunFor(0.25f, kFrame);
     EXPECT_TRUE(coins[4]->gameObject().activeSelf());
-    EXPECT_FALSE(table->allItems[4].collected);
+    EXPECT_EQ(collected_ids(), (std::vector<int>{1, 2, 4, 6}));
 }
 
 TEST_F(DiggingTest, OnlyTreasuresOfTypeZeroAreCollected) {
