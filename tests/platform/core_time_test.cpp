@@ -15,12 +15,16 @@ class Ticker : public GameBehaviour {
     CB_BEHAVIOUR(Ticker)
 public:
     Ticker() {
-        RegisterOp("Ping", std::function<void()>([this] { pings.push_back(time().time); }));
+        RegisterOp("Ping", std::function<void()>([this] {
+            pings.push_back(time().time);
+            if (calls) ++*calls;
+        }));
         RegisterOp("Add", std::function<void(int)>([this](int v) { sum += v; }));
         RegisterOp("Cancel", std::function<void()>([this] { CancelInvoke("Ping"); }));
     }
     std::vector<double> pings;
     int sum = 0;
+    int* calls = nullptr;  // also counts the pings, outside the behaviour
 };
 
 struct Fixture : ::testing::Test {
@@ -72,16 +76,23 @@ TEST_F(DelayedCallTest, ARepeatingCallWithoutAPositiveRateIsRefusedWithAWarning)
 }
 
 TEST_F(DelayedCallTest, UnknownNamesDoNothingAndSurviveDeactivationButDieWithTheObject) {
+    int calls = 0;
+    ticker->calls = &calls;
     ticker->Invoke("NoSuchOperation", 0.1f);
     ticker->Invoke("Ping", 0.2f);
     object->SetActive(false);
     world.RunFor(0.3f, kDt);
     EXPECT_EQ(ticker->pings.size(), 1u);  // ran while the object was hidden
+    EXPECT_EQ(calls, 1);                  // and the unknown name ran nothing
+    EXPECT_EQ(ticker->sum, 0);
+    EXPECT_FALSE(ticker->IsInvoking("NoSuchOperation"));
 
     ticker->Invoke("Ping", 0.2f);
+    const Ref<Ticker> ref(ticker);
     world.Destroy(object);
     world.RunFor(0.5f, kDt);  // must not touch the freed behaviour
-    SUCCEED();
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_EQ(calls, 1);  // the pending call died with it
 }
 
 TEST_F(DelayedCallTest, PauseHoldsDelayedCalls) {
@@ -92,6 +103,28 @@ TEST_F(DelayedCallTest, PauseHoldsDelayedCalls) {
     world.SetTimeScale(1.f);
     world.RunFor(0.55f, kDt);
     EXPECT_EQ(ticker->pings.size(), 1u);
+}
+
+// Repetitions run on game time too: a repetition started after a pause (when game time lags
+// real time) and one paused half-way keep their beat in game seconds.
+TEST_F(DelayedCallTest, RepetitionsRunOnGameTime) {
+    world.SetTimeScale(0.f);
+    world.RunFor(2.f, kDt);
+    world.SetTimeScale(1.f);
+    const double start = world.time().time;
+    ticker->InvokeRepeating("Ping", 0.5f, 1.f);
+    world.RunFor(1.6f, kDt);  // due at +0.5 and +1.5
+    ASSERT_EQ(ticker->pings.size(), 2u);
+    EXPECT_NEAR(ticker->pings[0] - start, 0.5, kDt);
+    EXPECT_NEAR(ticker->pings[1] - start, 1.5, kDt);
+
+    world.SetTimeScale(0.f);
+    world.RunFor(3.f, kDt);
+    EXPECT_EQ(ticker->pings.size(), 2u);
+    world.SetTimeScale(1.f);
+    world.RunFor(1.f, kDt);  // due at +2.5 game seconds
+    ASSERT_EQ(ticker->pings.size(), 3u);
+    EXPECT_NEAR(ticker->pings[2] - start, 2.5, kDt);
 }
 
 TEST_F(DelayedCallTest, OperationsTakeNoArgumentAnIntOrAString) {
@@ -112,6 +145,15 @@ Routine Sleeper(Trace& t, float seconds) {
     t.steps.push_back("begin");
     co_await WaitSeconds(seconds);
     t.steps.push_back("scaled");
+}
+
+// Waits of 0 s in a loop: one lap a frame.
+Routine ZeroWaits(Trace& t, int laps) {
+    for (int i = 0; i < laps; ++i) {
+        t.steps.push_back("lap");
+        co_await WaitSeconds(0);
+    }
+    t.steps.push_back("done");
 }
 
 Routine RealSleeper(Trace& t, float seconds) {
@@ -149,6 +191,20 @@ TEST_F(RoutineTest, RunsToTheFirstWaitAtOnceThenWakesWhenDue) {
     world.RunFor(0.1f, kDt);
     EXPECT_EQ(t.steps.back(), "scaled");
     EXPECT_EQ(ticker->RunningRoutineCount(), 0);
+}
+
+// A wait of 0 s still yields: it never completes inside the frame that asked for it, so a
+// loop of them cannot spin.
+TEST_F(RoutineTest, AWaitOfZeroSecondsYieldsUntilTheNextFrame) {
+    Trace t;
+    ticker->StartRoutine(ZeroWaits(t, 3));
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"lap"}));
+    world.Step(kDt);
+    EXPECT_EQ(t.steps.size(), 2u);
+    world.Step(kDt);
+    EXPECT_EQ(t.steps.size(), 3u);
+    world.Step(kDt);
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"lap", "lap", "lap", "done"}));
 }
 
 TEST_F(RoutineTest, NestedRoutineResumesItsCaller) {
