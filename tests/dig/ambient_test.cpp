@@ -198,8 +198,12 @@ TEST_F(AmbientTest, NavTestWithoutAgentOrDestinationDoesNothing) {
     SceneObject* other = world.CreateObject("NoAgent");
     other->AddComponent<NavTest>()->destination = goal;
     world.EndBatch();
-    world.Step(kFrame);
-    EXPECT_EQ(other->position(), Vec3{});
+    world.RunFor(1.f, kFrame);
+    for (SceneObject* o : {lone, other}) {
+        SCOPED_TRACE(o->name());
+        EXPECT_EQ(o->GetComponent<NavMeshAgent>(), nullptr);  // none made up
+        EXPECT_EQ(o->position(), Vec3{});
+    }
 }
 
 }  // namespace

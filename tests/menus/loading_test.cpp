@@ -223,8 +223,10 @@ TEST_F(LoadingTest, HorrorWithoutAdvertisingManagerSkipsTheCalls) {
     HorrorScreen("Instant", /*appopen=*/true);
     EXPECT_EQ(horror->md.get(), nullptr);
     world.RunFor(0.3f);
-    horror->gameObject().SetActive(false);
-    EXPECT_EQ(ActiveScene(), "LoadScreen");
+    EXPECT_FALSE(horror->IsInvoking("showapopen"));  // the call came and found nobody
+    EXPECT_GT(horror->loadingSlider->value(), 0.f);   // and the load goes on
+    // Leaving the screen (its banner call) finds nobody either.
+    EXPECT_TRUE(world.RunUntil([&] { return ActiveScene() == "Instant"; }, 3.f));
 }
 
 TEST_F(LoadingTest, HorrorWithoutAppOpenAsksForNothing) {
