@@ -1,6 +1,8 @@
 // Frame dispatch and routine scheduling costs of the engine core.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 
@@ -102,15 +104,23 @@ void BM_ButtonCall(benchmark::State& state) {
 }
 BENCHMARK(BM_ButtonCall);
 
-// One frame in which N repeating delayed calls fall due (each a named call on its owner).
+// One frame in which N repeating delayed calls fall due (each a named call on its owner). Their
+// rate is below a frame, so each runs once a frame (a call due again within the pass waits for
+// the next frame).
 void BM_InvokesDue(benchmark::State& state) {
     World world;
     const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i)
-        world.CreateObject("Ops")->AddComponent<Operations>()->InvokeRepeating("nowon", 0, 0);
+    std::vector<Operations*> hosts;
+    for (int i = 0; i < n; ++i) {
+        hosts.push_back(world.CreateObject("Ops")->AddComponent<Operations>());
+        hosts.back()->InvokeRepeating("nowon", 0, 0.001f);
+    }
     world.Step();
     for (auto _ : state) world.Step();
+    int64_t calls = 0;
+    for (const Operations* h : hosts) calls += h->calls;
     state.SetItemsProcessed(state.iterations() * n);
+    state.counters["calls/frame"] = static_cast<double>(calls) / (state.iterations() + 1);
 }
 BENCHMARK(BM_InvokesDue)->Arg(1000);
 
