@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/physics/capsule_cast.h"
 #include "platform/physics/physics_internal.h"
 
 namespace cb {
@@ -23,6 +24,57 @@ bool Blocks(const Impl& m, const ColliderImpl* self, const ColliderImpl* other) 
     const SceneObject* oo = other->owner->object();
     if (oo == so || oo->IsChildOf(so)) return false;
     return !m.IsIgnored(self, other);
+}
+
+// Heightfields and triangle meshes met by one query: the controller tests their triangles
+// itself (capsule_cast.h), which costs a fraction of Bullet's continuous convex cast per
+// triangle; a rare fifth goes through Bullet.
+struct ConcaveList {
+    static constexpr int kMax = 4;
+    const ColliderImpl* items[kMax];
+    int count = 0;
+    // Takes `ci` when it is a standalone concave collider and there is room.
+    bool Take(const ColliderImpl* ci) {
+        if (count == kMax || !ci->object || !ci->object->getCollisionShape()->isConcave())
+            return false;
+        items[count++] = ci;
+        return true;
+    }
+};
+
+// The capsule's axis (ends of the segment) and a move, in a concave collider's own frame.
+struct LocalCapsule {
+    LocalCapsule(const btCollisionObject& o, const btVector3& centre, float half,
+                 const btVector3& delta)
+        : world(o.getWorldTransform()) {
+        const btTransform inv = world.inverse();
+        a = inv * (centre - btVector3(0, half, 0));
+        b = inv * (centre + btVector3(0, half, 0));
+        d = world.getBasis().transpose() * delta;
+    }
+    // Bounds of the capsule over the whole move, grown by `radius` and `pad`.
+    void Bounds(float radius, float pad, btVector3& lo, btVector3& hi) const {
+        lo = a;
+        hi = a;
+        for (const btVector3& p : {b, a + d, b + d}) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        const btVector3 grow(radius + pad, radius + pad, radius + pad);
+        lo -= grow;
+        hi += grow;
+    }
+    const btTransform& world;
+    btVector3 a, b, d;
+};
+
+bool TriangleOutside(const btVector3* tri, const btVector3& lo, const btVector3& hi) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float mn = std::min({tri[0][axis], tri[1][axis], tri[2][axis]});
+        const float mx = std::max({tri[0][axis], tri[1][axis], tri[2][axis]});
+        if (mn > hi[axis] || mx < lo[axis]) return true;
+    }
+    return false;
 }
 
 struct Sweep {
@@ -47,10 +99,12 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
         float len;
         bool found = false;
         btVector3 normal, point;
+        mutable ConcaveList concave;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (o == self->object.get()) return false;
-            if (const ColliderImpl* ci = AsCollider(o)) return Blocks(m, self, ci);
+            if (const ColliderImpl* ci = AsCollider(o))
+                return Blocks(m, self, ci) && !concave.Take(ci);
             return AsBody(o) != nullptr;
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
@@ -74,6 +128,45 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
     btTransform ft(btQuaternion::getIdentity(), from);
     btTransform tt(btQuaternion::getIdentity(), from + delta);
     const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
+
+    // The concave colliders in the way, triangle by triangle.
+    const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+    const float radius = capsule.getRadius(), half = capsule.getHalfHeight();
+    for (int i = 0; i < cb.concave.count; ++i) {
+        const btCollisionObject& o = *cb.concave.items[i]->object;
+        const LocalCapsule local(o, from, half, delta);
+        struct Tri : btTriangleCallback {
+            const LocalCapsule& c;
+            float radius, len;
+            btVector3 dir_local, lo, hi;
+            float best;
+            bool found = false;
+            btVector3 normal, point;
+            Tri(const LocalCapsule& c, float radius, float len, float best)
+                : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
+            void processTriangle(btVector3* tri, int, int) override {
+                if (TriangleOutside(tri, lo, hi)) return;
+                float f;
+                btVector3 n, p;
+                if (!capsule_cast::Cast(c.a, c.b, radius, c.d, tri, best, f, n, p)) return;
+                // Touching at the start while moving away or along: not in the way.
+                if (f * len < 1e-4f && n.dot(dir_local) > -1e-3f) return;
+                if (found && f >= best) return;
+                found = true;
+                best = f;
+                normal = n;
+                point = p;
+            }
+        } tri(local, radius, len, cb.found ? float(cb.m_closestHitFraction) : 1.f);
+        local.Bounds(radius, 1e-3f, tri.lo, tri.hi);
+        static_cast<const btConcaveShape*>(o.getCollisionShape())
+            ->processAllTriangles(&tri, tri.lo, tri.hi);
+        if (!tri.found) continue;
+        cb.found = true;
+        cb.m_closestHitFraction = tri.best;
+        cb.normal = local.world.getBasis() * tri.normal;
+        cb.point = local.world * tri.point;
+    }
     if (!cb.found) return out;
     out.hit = true;
     out.distance = cb.m_closestHitFraction * len;
@@ -117,10 +210,12 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
             const btCollisionObject* probe;
             float depth = 0;
             btVector3 push{0, 0, 0};
+            mutable ConcaveList concave;
             bool needsCollision(btBroadphaseProxy* proxy) const override {
                 auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (o == self->object.get()) return false;
-                if (const ColliderImpl* ci = AsCollider(o)) return Blocks(m, self, ci);
+                if (const ColliderImpl* ci = AsCollider(o))
+                    return Blocks(m, self, ci) && !concave.Take(ci);
                 return AsBody(o) != nullptr;
             }
             btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
@@ -142,6 +237,45 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
             }
         } cb(m, self, &probe);
         const_cast<btDiscreteDynamicsWorld&>(m.dyn).contactTest(&probe, cb);
+        // Concave colliders: the deepest triangle the capsule's axis comes within its radius of.
+        const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+        const float radius = capsule.getRadius(), half = capsule.getHalfHeight();
+        for (int i = 0; i < cb.concave.count; ++i) {
+            const btCollisionObject& o = *cb.concave.items[i]->object;
+            const LocalCapsule local(o, pos, half, btVector3(0, 0, 0));
+            struct Tri : btTriangleCallback {
+                const LocalCapsule& c;
+                float radius;
+                btVector3 lo, hi;
+                float depth = 0;
+                btVector3 push{0, 0, 0};
+                Tri(const LocalCapsule& c, float radius) : c(c), radius(radius) {}
+                void processTriangle(btVector3* tri, int, int) override {
+                    if (TriangleOutside(tri, lo, hi)) return;
+                    btVector3 on_seg, on_tri;
+                    const float d = capsule_cast::SegmentTriangle(c.a, c.b, tri, on_seg, on_tri);
+                    if (radius - d <= 1e-4f || radius - d <= depth) return;
+                    btVector3 n;
+                    if (d > 1e-6f) {
+                        n = (on_seg - on_tri) / d;
+                    } else {
+                        n = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+                        if (n.length2() < 1e-12f) return;
+                        n.normalize();
+                        if (n.dot((c.a + c.b) * 0.5f - tri[0]) < 0) n = -n;
+                    }
+                    depth = radius - d;
+                    push = n * depth;
+                }
+            } tri(local, radius);
+            local.Bounds(radius, 1e-3f, tri.lo, tri.hi);
+            static_cast<const btConcaveShape*>(o.getCollisionShape())
+            ->processAllTriangles(&tri, tri.lo, tri.hi);
+            if (tri.depth > cb.depth) {
+                cb.depth = tri.depth;
+                cb.push = local.world.getBasis() * tri.push;
+            }
+        }
         if (cb.depth <= 0) return;
         pos += cb.push * 1.001f;
     }
