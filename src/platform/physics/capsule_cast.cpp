@@ -91,6 +91,26 @@ bool Crosses(const btVector3& p0, const btVector3& p1, const btVector3 tri[3], b
 
 float SegmentTriangle(const btVector3& p0, const btVector3& p1, const btVector3 tri[3],
                       btVector3& onSegment, btVector3& onTriangle) {
+    // The common case first: the segment wholly on one side of the triangle's plane, and the
+    // end nearer the plane right above the triangle. Then that end's height over the plane is
+    // the distance, as no point of the segment comes nearer the plane.
+    btVector3 n = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+    const float n2 = n.length2();
+    if (n2 > kEps) {
+        n /= std::sqrt(n2);
+        const float h0 = n.dot(p0 - tri[0]), h1 = n.dot(p1 - tri[0]);
+        if ((h0 > 0) == (h1 > 0) && h0 != 0 && h1 != 0) {
+            const btVector3& p = std::fabs(h0) <= std::fabs(h1) ? p0 : p1;
+            const float h = std::fabs(h0) <= std::fabs(h1) ? h0 : h1;
+            const btVector3 q = ClosestOnTriangle(p, tri[0], tri[1], tri[2]);
+            const float d2 = (p - q).length2();
+            if (d2 <= h * h * (1 + 1e-5f) + kEps) {
+                onSegment = p;
+                onTriangle = q;
+                return std::sqrt(d2);
+            }
+        }
+    }
     if (Crosses(p0, p1, tri, onSegment)) {
         onTriangle = onSegment;
         return 0;
@@ -117,6 +137,21 @@ float SegmentTriangle(const btVector3& p0, const btVector3& p1, const btVector3 
         }
     }
     return std::sqrt(best);
+}
+
+bool OutOfReach(const btVector3& p0, const btVector3& p1, float radius, const btVector3& delta,
+                const btVector3 tri[3], float maxFraction) {
+    // The swept segment lies within half the move of the segment moved halfway.
+    const btVector3 half_move = delta * (0.5f * maxFraction);
+    const btVector3 a = p0 + half_move, ab = p1 - p0;
+    const btVector3 c = (tri[0] + tri[1] + tri[2]) * (1.f / 3.f);
+    const float rho2 =
+        std::max({(tri[0] - c).length2(), (tri[1] - c).length2(), (tri[2] - c).length2()});
+    const float ab2 = ab.length2();
+    const float s = ab2 > kEps ? std::clamp((c - a).dot(ab) / ab2, 0.f, 1.f) : 0.f;
+    const float d2 = (c - (a + ab * s)).length2();
+    const float reach = radius + std::sqrt(rho2) + half_move.length() + 1e-4f;
+    return d2 > reach * reach;
 }
 
 bool Cast(const btVector3& p0, const btVector3& p1, float radius, const btVector3& delta,

@@ -13,6 +13,12 @@ namespace cb::capsule_cast {
 float SegmentTriangle(const btVector3& p0, const btVector3& p1, const btVector3 tri[3],
                       btVector3& onSegment, btVector3& onTriangle);
 
+// True when the triangle is surely out of reach of the capsule moved by up to
+// `maxFraction` x `delta`: a bound from the triangle's bounding sphere and the segment midway
+// through the move, a few multiplications instead of a closest-point search.
+bool OutOfReach(const btVector3& p0, const btVector3& p1, float radius, const btVector3& delta,
+                const btVector3 tri[3], float maxFraction);
+
 // The first fraction in [0, maxFraction] of the move `delta` at which the capsule touches
 // the triangle, by conservative advancement on their exact distance (which is convex in the
 // fraction, so it never steps past the contact). `normal` points from the triangle toward

@@ -145,7 +145,9 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
             Tri(const LocalCapsule& c, float radius, float len, float best)
                 : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
             void processTriangle(btVector3* tri, int, int) override {
-                if (TriangleOutside(tri, lo, hi)) return;
+                if (TriangleOutside(tri, lo, hi) ||
+                    capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best))
+                    return;
                 float f;
                 btVector3 n, p;
                 if (!capsule_cast::Cast(c.a, c.b, radius, c.d, tri, best, f, n, p)) return;
@@ -291,7 +293,7 @@ bool SameSpot(const ShapeDesc& a, const ShapeDesc& b) {
 
 }  // namespace
 
-struct CharacterController::Rest {
+struct CharacterController::Surroundings {
     static constexpr int kMaxNear = 8;
     struct Near {
         Ref<Collider> collider;
@@ -347,16 +349,17 @@ struct CharacterController::Rest {
 CharacterController::CharacterController() = default;
 CharacterController::~CharacterController() = default;
 
-void CharacterController::RecordRest(const Impl& m) {
-    if (!rest_) rest_ = std::make_unique<Rest>();
-    Rest& r = *rest_;
+void CharacterController::RecordSurroundings(const Impl& m) {
+    if (!around_) around_ = std::make_unique<Surroundings>();
+    Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
-    ColliderImpl* found[Rest::kMaxNear];
+    ColliderImpl* found[Surroundings::kMaxNear];
     int n = 0;
     float rad = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - rad, 0.f);
-    resting_ = Rest::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n);
-    if (!resting_) return;
+    around_kept_ =
+        Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n);
+    if (!around_kept_) return;
     r.count = n;
     for (int i = 0; i < n; ++i) {
         Collider* c = found[i]->owner;
@@ -371,21 +374,21 @@ void CharacterController::RecordRest(const Impl& m) {
     r.stepOffset = stepOffset;
 }
 
-bool CharacterController::StillAtRest(const Impl& m) const {
-    const Rest& r = *rest_;
+bool CharacterController::SurroundingsUnchanged(const Impl& m) const {
+    const Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
     if (object()->transformStamp() != r.stamp || !SameSpot(d, r.self) ||
         skinWidth != r.skinWidth || slopeLimit != r.slopeLimit || stepOffset != r.stepOffset)
         return false;
-    ColliderImpl* found[Rest::kMaxNear];
+    ColliderImpl* found[Surroundings::kMaxNear];
     int n = 0;
     float rad = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - rad, 0.f);
-    if (!Rest::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n) || n != r.count)
+    if (!Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n) || n != r.count)
         return false;
     for (int i = 0; i < n; ++i) {
         const Collider* c = found[i]->owner;
-        const Rest::Near* match = nullptr;
+        const Surroundings::Near* match = nullptr;
         for (int j = 0; j < r.count && !match; ++j)
             if (r.near[j].collider.get() == c) match = &r.near[j];
         if (!match || match->stamp != c->object()->transformStamp() ||
@@ -413,6 +416,7 @@ bool CharacterController::SimpleMove(Vec3 speed) {
 }
 
 void CharacterController::EngineDisable() {
+    around_kept_ = false;
     resting_ = false;
     grounded_ = false;
     velocity_ = {};
@@ -428,14 +432,14 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     m.SyncForQuery();
     if (!impl_) return CollisionFlags::None;
     m.SyncCollider(impl_, true);
+    const bool unchanged = around_kept_ && SurroundingsUnchanged(m);
     // Standing on unchanged ground and pressed only downward: the sweeps would end here.
-    if (resting_ && grounded_ && motion.x == 0 && motion.z == 0 && motion.y <= 0 &&
-        StillAtRest(m)) {
+    if (unchanged && resting_ && grounded_ && motion.x == 0 && motion.z == 0 && motion.y <= 0) {
         velocity_ = {};
         flags_ = CollisionFlags::Below;
         return flags_;
     }
-    resting_ = false;
+    around_kept_ = resting_ = false;
     bool came_to_rest = false;
     const ShapeDesc& d = impl_->desc;
     float r = std::max(d.radius, 1e-3f);
@@ -447,7 +451,8 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     SceneObject* o = object();
     Vec3 start = o->position();
     btVector3 pos = ToBt(start + d.center);
-    Depenetrate(m, impl_, shape, pos);
+    // The last move left the capsule clear of everything; unless something changed since.
+    if (!unchanged) Depenetrate(m, impl_, shape, pos);
 
     bool was_grounded = grounded_;
     CollisionFlags flags = CollisionFlags::None;
@@ -518,7 +523,11 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
         btVector3 dn_dir(0, -1, 0);
         float want = down;
         for (int iter = 0; iter < 4 && want > 1e-7f; ++iter) {
-            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap));
+            // The move's own length first: ground within it is the same first hit the longer
+            // snapping sweep would meet, over far fewer triangles.
+            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin));
+            if (!s.hit && snap > 0)
+                s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap));
             if (!s.hit) {
                 pos += dn_dir * want;
                 break;
@@ -560,7 +569,8 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     velocity_ = dt > 0 ? (end - start) / dt : Vec3{};
     grounded_ = Has(flags, CollisionFlags::Below);
     flags_ = flags;
-    if (came_to_rest && grounded_) RecordRest(m);
+    resting_ = came_to_rest && grounded_;
+    RecordSurroundings(m);
     return flags;
 }
 

@@ -58,13 +58,16 @@ public:
 
 private:
     CollisionFlags MoveInternal(Vec3 motion, float dt);
-    // The capsule at rest on walkable ground and what was around it then; a move that only
-    // presses down ends where it starts while all of it stays as it was, so it is not swept.
-    struct Rest;
-    bool StillAtRest(const PhysicsWorld::Impl& m) const;
-    void RecordRest(const PhysicsWorld::Impl& m);
-    std::unique_ptr<Rest> rest_;
-    bool resting_ = false;
+    // What was around the capsule when its last move ended. While it and the capsule stay as
+    // they were, the capsule is still clear of everything (no depenetration needed), and
+    // when that move came to rest on walkable ground, a move that only presses down ends
+    // where it starts, so it is not swept at all.
+    struct Surroundings;
+    bool SurroundingsUnchanged(const PhysicsWorld::Impl& m) const;
+    void RecordSurroundings(const PhysicsWorld::Impl& m);
+    std::unique_ptr<Surroundings> around_;
+    bool around_kept_ = false;  // around_ holds the surroundings of the last move's end
+    bool resting_ = false;      // that move came to rest on walkable ground
     bool grounded_ = false;
     Vec3 velocity_;
     float fall_speed_ = 0;
