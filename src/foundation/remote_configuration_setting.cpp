@@ -108,12 +108,9 @@ void RemoteConfigurationSetting::OnRemoteConfigFetched(const RemoteConfigRespons
 }
 
 void RemoteConfigurationSetting::HandleLastResponse() {
-    if (!last_response_) {
-        log().Warning(
-            "RemoteConfigurationSetting: OnRemoteConfigFetched was called before any response "
-            "arrived; nothing to handle.");
-        return;
-    }
+    CB_FAIL_COND_MSG(!last_response_, log(),
+                     "RemoteConfigurationSetting: OnRemoteConfigFetched was called before any "
+                     "response arrived; nothing to handle.");
     OnRemoteConfigFetched(*last_response_);
 }
 

@@ -50,6 +50,18 @@ constexpr bool kBehaviourStartedQuery = requires(B& b) {
     b.started();
 };
 static_assert(kBehaviourStartedQuery<GameBehaviour>);
+template <class O>
+constexpr bool kObjectDestroyNow = requires(O& o) {
+    o.DestroyNow();
+};
+template <class O>
+constexpr bool kObjectAttach = requires(O& o) {
+    o.Attach(nullptr);
+};
+template <class S>
+constexpr bool kSceneRoots = requires(S& s) {
+    s.roots_;
+};
 
 static_assert(!kBehaviourStarted<GameBehaviour>);
 static_assert(!kBehaviourUpdateSlot<GameBehaviour>);
@@ -60,6 +72,9 @@ static_assert(!kWorldAddUpdate<World>);
 static_assert(!kWorldAddTick<World>);
 static_assert(!kWorldRegisterObject<World>);
 static_assert(!kWorldBatch<World>);
+static_assert(!kObjectDestroyNow<SceneObject>);
+static_assert(!kObjectAttach<SceneObject>);
+static_assert(!kSceneRoots<Scene>);
 
 class Waiter : public GameBehaviour {
     CB_BEHAVIOUR(Waiter)

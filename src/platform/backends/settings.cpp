@@ -137,12 +137,8 @@ bool Settings::Has(std::string_view key) const {
 void Settings::WarnWrongType(std::string_view key, std::string_view wanted,
                              bool from_fallback) const {
     if (!log_ || !doc_->warned.emplace(key).second) return;
-    std::string text = doc_->source + ": \"";
-    text.append(key);
-    text += "\" is not ";
-    text.append(wanted);
-    text += from_fallback ? "; using the shipped value." : "; using the default.";
-    log_->Warning(text);
+    Warn(log_, doc_->source, ": \"", key, "\" is not ", wanted,
+         from_fallback ? "; using the shipped value." : "; using the default.");
 }
 
 template <class T, class Convert>

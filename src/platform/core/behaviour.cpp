@@ -155,11 +155,8 @@ void GameBehaviour::Invoke(std::string_view name, float delay) {
 
 void GameBehaviour::InvokeRepeating(std::string_view name, float delay, float rate) {
     // A rate of 0 would run the call every frame; that is never what the content meant.
-    if (!(rate > 0.f)) {
-        log().Warning(std::string(TypeName()) + ": the repeating call \"" + std::string(name) +
-                      "\" was refused: its rate must be more than 0 seconds.");
-        return;
-    }
+    CB_FAIL_COND_MSG(!(rate > 0.f), log(), TypeName(), ": the repeating call \"", name,
+                     "\" was refused: its rate must be more than 0 seconds.");
     if (!HasOp(name)) world().NoteUnresolvedOp(TypeName(), name, OpArg::None);
     internal::SchedulerOf(world()).AddInvoke(this, name, world().time().time + delay, rate);
 }

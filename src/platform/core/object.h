@@ -190,7 +190,8 @@ public:
     // Removes and frees a component at once (engine internal and tests).
     void RemoveComponent(Component* c);
 
-    // --- internal --------------------------------------------------------------------------
+private:
+    // --- engine side: the World, components and the object itself only --------------------
     void Attach(std::unique_ptr<Component> c);
     // The two lifecycle phases over a set of objects: every creation hook, then (in a second
     // call) every activation hook. Objects no longer active are skipped.
@@ -215,7 +216,6 @@ public:
     IndexNode tag_node_{};
     bool indexed_ = false;
 
-private:
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool include_inactive) const {
         if (!include_inactive && !active_in_hierarchy_) return;

@@ -20,12 +20,12 @@ public:
     [[nodiscard]] bool isLoaded() const { return loaded_; }
     [[nodiscard]] const std::vector<SceneObject*>& roots() const { return roots_; }
 
-    // internal
+private:
+    friend class World;
+    friend class SceneObject;
     std::vector<SceneObject*> roots_;
     bool loaded_ = false;
     bool unloading_ = false;
-
-private:
     std::string name_;
     int handle_;
 };

@@ -205,10 +205,9 @@ void World::IndexTag(SceneObject* o, const std::string&) {
     o->tag_node_ = by_tag_.emplace(o->tag(), o);
 }
 
-namespace {
 // The index is unordered; the game expects the first created object to win.
-SceneObject* FirstCreated(const SceneObject::NameIndex& index, std::string_view key,
-                          bool active_only) {
+SceneObject* World::FirstCreated(const SceneObject::NameIndex& index, std::string_view key,
+                                 bool active_only) {
     SceneObject* best = nullptr;
     auto range = index.equal_range(key);
     for (auto it = range.first; it != range.second; ++it) {
@@ -218,7 +217,6 @@ SceneObject* FirstCreated(const SceneObject::NameIndex& index, std::string_view 
     }
     return best;
 }
-}  // namespace
 
 SceneObject* World::Find(std::string_view name) const { return FirstCreated(by_name_, name, true); }
 

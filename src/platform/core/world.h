@@ -250,6 +250,8 @@ private:
         SceneBuilder builder;
         float load_seconds;
     };
+    static SceneObject* FirstCreated(const SceneObject::NameIndex& index, std::string_view key,
+                                     bool active_only);
     void RunFrame(float real_dt);
     void EndOfFrame();
     void ProcessAsyncOperations();
