@@ -141,6 +141,21 @@ TEST_F(CommandLineTest, EachWarningReachesTheTerminalOnce) {
     EXPECT_EQ(err_.find(line, first + 1), std::string::npos) << err_;
 }
 
+TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
+    const std::string data = " --data-dir " + Path("data");
+    ASSERT_EQ(Run("--scenario dig-first-sale" + data), 0) << err_;
+    EXPECT_NE(out_.find("dig-first-sale: passed"), std::string::npos) << out_;
+    for (const char* scenario : {"dig-first-sale", "menu-to-dig"}) {
+        SCOPED_TRACE(scenario);
+        EXPECT_EQ(Run(std::string("--scenario ") + scenario + data), 2);
+        EXPECT_NE(err_.find("this scenario starts from an empty store (--fresh)"),
+                  std::string::npos)
+            << err_;
+        EXPECT_NE(out_.find(std::string(scenario) + ": failed"), std::string::npos) << out_;
+    }
+    EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
+}
+
 TEST_F(CommandLineTest, HelpListsEveryFlagAndSucceeds) {
     ASSERT_EQ(Run("--help"), 0);
     for (const char* flag : {"--headless", "--scenario", "--list-scenarios", "--script", "--seed",

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "platform/backends/remote_config_client.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
@@ -105,6 +106,39 @@ TEST_F(ScenarioRunnerTest, LinesThatCannotRunExitTwo) {
     for (const char* line : lines) {
         ScenarioResult r = Run(std::string("load Room\n") + line + "\n");
         EXPECT_EQ(r.exitCode, 2) << line << " -> " << r.message;
+    }
+}
+
+// Starts an outside request (the remote-configuration service's initialisation) when it
+// starts, and notes when the answer came.
+class Asker : public GameBehaviour {
+    CB_BEHAVIOUR(Asker)
+public:
+    void Start() override {
+        world().remoteConfig().Initialize(
+            [this](bool, const std::string&) { answered = true; });
+    }
+    bool answered = false;
+};
+
+TEST_F(ScenarioRunnerTest, AwaitPlaysFramesUntilOutsideRequestsAreAnsweredWithinItsBound) {
+    world.RegisterScene("Asking", [](World& w, Scene&) {
+        w.CreateObject("Asker")->AddComponent<Asker>();
+    });
+    // Pending at once and the bound already reached: a failed expectation.
+    ScenarioResult r = Run("load Asking\nawait 0\n");
+    EXPECT_EQ(r.exitCode, 1) << r.message;
+    EXPECT_NE(r.message.find("outside requests still pending after 0 s"), std::string::npos)
+        << r.message;
+
+    r = Run("load Asking\nawait 2\n");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_TRUE(world.FindAny("Asker")->GetComponent<Asker>()->answered);
+    EXPECT_FALSE(world.OutsideRequestsPending());
+
+    for (const char* line : {"await soon", "await -1", "await 61"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Run(line).exitCode, 2);
     }
 }
 

@@ -147,6 +147,55 @@ TEST_F(SettingsFileTest, GoodFileLoadsWithoutWarnings) {
     EXPECT_EQ(s.GetString("url", ""), "http://a/b?c=d");
 }
 
+// A settings file on the shipped ones: what it cannot give comes from them, with one warning
+// per key that names the file and the key and never the value.
+TEST_F(SettingsFileTest, WhatAGivenFileCannotGiveComesFromTheShippedSettings) {
+    Log shipped_log;
+    const Settings shipped = Settings::FromJsonText(
+        R"({"url": "https://shipped", "timeout": 2000, "defaults": {"policemin": 120}})",
+        &shipped_log);
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string url;
+        int timeout;
+        std::string defaults;
+        std::vector<std::string> warnings;  // substrings, one warning each
+    };
+    const std::string file = "Settings file \"" + (dir_ / "settings.json").string() + "\"";
+    const std::vector<Case> cases = {
+        {"overrides", R"({"url": "https://mine", "timeout": 5})", "https://mine", 5,
+         R"({"policemin":120})", {}},
+        {"lacks keys", R"({})", "https://shipped", 2000, R"({"policemin":120})", {}},
+        {"malformed", R"({"url": )", "https://shipped", 2000, R"({"policemin":120})",
+         {file + " is not valid JSON"}},
+        {"not an object", "[1]", "https://shipped", 2000, R"({"policemin":120})",
+         {"does not hold a JSON object; using the shipped settings."}},
+        {"wrong types", R"({"url": 7, "timeout": "secret-value", "defaults": [1]})",
+         "https://shipped", 2000, R"({"policemin":120})",
+         {file + ": \"url\" is not a string; using the shipped value.",
+          file + ": \"timeout\" is not an integer; using the shipped value.",
+          file + ": \"defaults\" is not a JSON object; using the shipped value."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Log log;
+        const Settings s = Settings::Load(Write(c.body), &log, &shipped);
+        for (int read = 0; read < 2; ++read) {  // read twice: each warning comes once
+            EXPECT_EQ(s.GetString("url", "none"), c.url);
+            EXPECT_EQ(s.GetInt("timeout", 0), c.timeout);
+            EXPECT_EQ(s.GetObjectJson("defaults", "{}"), c.defaults);
+        }
+        ASSERT_EQ(WarningCount(log), static_cast<int>(c.warnings.size()));
+        for (size_t i = 0; i < c.warnings.size(); ++i) {
+            EXPECT_NE(log.Lines()[i].text.find(c.warnings[i]), std::string::npos)
+                << log.Lines()[i].text;
+            EXPECT_EQ(log.Lines()[i].text.find("secret-value"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(WarningCount(shipped_log), 0);
+}
+
 // The shipped file: every value the game reads is present, of the right type, and the bundled
 // remote-configuration defaults cover the whole key table.
 TEST(SettingsTest, ShippedSettingsHoldEveryKeyTheGameReads) {

@@ -15,7 +15,8 @@ void Log::Write(LogLevel level, std::string_view text) {
             std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
         return;
     }
-    if (!echoed_.emplace(text).second) return;
+    // Past the bound every line is printed: a long session must not grow the set without end.
+    if (echoed_.size() < kMaxEchoedLines && !echoed_.emplace(text).second) return;
     const char* tag = level == LogLevel::Warning ? "warning: " : "error: ";
     std::fprintf(stderr, "cellbreak: %s%.*s\n", tag, static_cast<int>(text.size()), text.data());
 }

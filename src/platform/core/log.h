@@ -39,6 +39,7 @@ public:
     void SetEcho(LogEcho echo) { echo_ = echo; }
 
     static constexpr size_t kMaxLines = 200000;
+    static constexpr size_t kMaxEchoedLines = 4096;  // distinct problems remembered for echo
 
 private:
     std::vector<LogLine> lines_;
