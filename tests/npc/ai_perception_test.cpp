@@ -186,7 +186,9 @@ TEST_F(PerceptionTest, GunfireIsHeardForTwoSecondsUnlessTheWeaponIsSilent) {
         g->CanSeeTarget();
         EXPECT_EQ(g->heardPlayer, c.heard) << c.what;
         EXPECT_EQ(g->target.get() == level.player, c.heard) << c.what;
-        if (c.heard) EXPECT_FLOAT_EQ(g->timeout, level.Now() + 6) << c.what;
+        if (c.heard) {
+            EXPECT_FLOAT_EQ(g->timeout, level.Now() + 6) << c.what;
+        }
     }
 }
 

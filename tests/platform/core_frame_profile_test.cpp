@@ -78,7 +78,9 @@ TEST_F(FrameProfileTest, ChargesEachPhaseWhatItSpent) {
             EXPECT_EQ(p.frames(), 3);
             EXPECT_NEAR(Sum(), 1, 1e-6);
             EXPECT_GE(p.worstFrameSeconds(), p.meanFrameSeconds());
-            if (c.hookMs > 0) EXPECT_GE(p.meanFrameSeconds(), c.hookMs * 1e-3);
+            if (c.hookMs > 0) {
+                EXPECT_GE(p.meanFrameSeconds(), c.hookMs * 1e-3);
+            }
             // The clock reads around each query are charged to the hook that asks.
             best = std::max(best, p.share(c.largest));
         }
