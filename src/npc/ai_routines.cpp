@@ -139,10 +139,7 @@ void AI::SpawnNPC() {
     attackFinished = true;
     turning = false;
     const NavMeshAgent* a = agent.get();
-    if (!a || !a->isOnNavMesh()) {
-        log().Warning(kNoNavMesh);
-        return;
-    }
+    CB_FAIL_COND_MSG(!a || !a->isOnNavMesh(), log(), kNoNavMesh);
     spawnTime = Now();
     StartRoutine(PlayFootSteps(), "PlayFootSteps");
     if (objectWithAnims.get() != &gameObject()) StartRoutine(UpdateModelYaw(), "UpdateModelYaw");
