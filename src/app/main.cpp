@@ -124,6 +124,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    const bool run_script = !script.empty() || !scenario.empty() || headless;
+    if (!start_scene.empty() && run_script) {
+        std::cerr << "cellbreak: --scene chooses the window's first scene; a script or scenario "
+                     "loads its own (the script command load SCENE)\n";
+        return kUsageError;
+    }
     if (!data_dir.empty()) {
         std::error_code ec;
         if (fs::exists(data_dir, ec) && !fs::is_directory(data_dir, ec)) {
@@ -134,7 +140,6 @@ int main(int argc, char** argv) {
 
     // Scripted play never touches the player's own progress: without --data-dir it runs in a
     // scratch folder that starts empty.
-    const bool run_script = !script.empty() || !scenario.empty() || headless;
     const bool scripted = run_script || !screenshot.empty() || !cb::DisplayAvailable();
     std::unique_ptr<ScratchFolder> scratch;
     if (data_dir.empty()) {

@@ -85,6 +85,8 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         {"seed not a number", "--seed abc", 2, {"abc"}},
         {"no frames", "--frames -1", 2, {"--frames"}},
         {"no such scenario", "--scenario nope", 2, {"no scenario named nope"}},
+        {"scene beside a script", "--scene MainMenu " + script + Path("echo.scn"), 2,
+         {"--scene chooses the window's first scene"}},
         {"data folder is a file", "--data-dir " + Path("file-not-folder") + " --headless", 2,
          {"is a file, not a folder"}},
         // Scripts that cannot be run.

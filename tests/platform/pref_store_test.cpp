@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -420,15 +421,27 @@ TEST_F(PrefStoreTest, ReadOnlyStoreShowsSavedProgressAndTouchesNoFile) {
 
 TEST_F(PrefStoreTest, AReadOnlyFolderIsFoundWithoutBeingTold) {
     { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
+    const std::string before = ReadFile(path_);
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool writable = ::access(dir_.c_str(), W_OK) == 0;  // root writes anywhere
+    // Root writes to any folder whatever its mode, but not to an immutable one (where the
+    // file system has the attribute).
+    const std::string immutable = "chattr +i '" + dir_ + "' '" + path_ + "' 2>/dev/null";
+    const bool made_immutable =
+        ::access(dir_.c_str(), W_OK) == 0 && std::system(immutable.c_str()) == 0;
+    const bool writable = ::access(dir_.c_str(), W_OK) == 0;
     if (!writable) {
         PrefStore store(path_, &log_);
         EXPECT_TRUE(store.readOnly());
         EXPECT_EQ(store.GetInt("GameScore"), 40);
+        store.SetInt("GameScore", 7);
+        EXPECT_FALSE(store.Flush());
         EXPECT_EQ(Warnings(), 1);
     }
+    if (made_immutable) {
+        EXPECT_EQ(std::system(("chattr -i '" + dir_ + "' '" + path_ + "'").c_str()), 0);
+    }
     fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(path_), before);
     if (writable) GTEST_SKIP() << "this user can write to a read-only folder";
 }
 
