@@ -7,21 +7,18 @@
 #include "dig/table_manager.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
+#include "interaction/inventory.h"
+#include "interaction/use_object.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/outline.h"
 #include "platform/fx/renderers.h"
-#include "platform/fx/target_indicator.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/store/pref_store.h"
 
 namespace cb {
-
-StoryKitAccess& PlayerInteraction::StoryKit(World& world) {
-    return world.Context<StoryKitAccess>();
-}
 
 namespace {
 
@@ -63,14 +60,6 @@ int MissionIndex() {
 }
 
 }  // namespace
-
-GameBehaviour* PlayerInteraction::FindKitBehaviour(const SceneObject& object,
-                                                   std::string_view type_name) {
-    for (const auto& c : object.components())
-        if (auto* b = dynamic_cast<GameBehaviour*>(c.get()); b && b->TypeName() == type_name)
-            return b;
-    return nullptr;
-}
 
 void PlayerInteraction::Start() {
     playerCamera = Camera::main(world());
@@ -122,8 +111,10 @@ void PlayerInteraction::DetectInteractable() {
     if (target.name() == kBed) UseBed();
     if (target.name() == kKnockDoor) UseKnockDoor(target);
     if (target.name() == kTable) UseTable();
-    UseStoryTriggerPoint(target);
-    UseStoryKit(target);
+    // The interaction kit: a story step, then the event, item, lock or door on the object.
+    UseStoryPoint(target);
+    Inventory* item_anim_hand = player ? player->GetComponent<Inventory>() : nullptr;
+    UseKitObject(target, inventory.get(), item_anim_hand, gameObject().position());
 }
 
 // --- highlighting ---------------------------------------------------------------------------
@@ -226,69 +217,6 @@ void PlayerInteraction::UseTable() {
         CompleteMissionAndPointAt();
     if (SceneObject* table = gm->TablePlace.get())
         if (auto* tm = table->GetComponent<TableManager>()) tm->PlaceCollectedItems();
-}
-
-// --- the story kit ----------------------------------------------------------------------------
-
-void PlayerInteraction::UseStoryTriggerPoint(SceneObject& object) {
-    GameBehaviour* point = FindKitBehaviour(object, "Triger_Point");
-    if (!point) return;
-    point->CallOp("Response_Call");
-    const std::string& name = object.name();
-    if (name == "Doll") {
-        SetComponentEnabled<TargetIndicator>(object, false);
-        point->SetEnabled(false);
-    } else if (name == "CardBoardRegister" || name == "Key") {
-        object.SetActive(false);
-    } else if (name == "Food" || name == "Cup") {
-        point->CallOp("Response_Call");
-        SetComponentEnabled<TargetIndicator>(object, false);
-        point->SetEnabled(false);
-        SetComponentEnabled<Outline>(object, false);
-    }
-}
-
-void PlayerInteraction::UseStoryKit(SceneObject& object) {
-    const StoryKitAccess& storyKit = StoryKit(world());
-    GameBehaviour* inv = inventory.get();
-    auto held_item = [inv, &storyKit]() -> int {
-        return inv && storyKit.CurrentItemID ? storyKit.CurrentItemID(*inv) : -1;
-    };
-
-    if (GameBehaviour* call = FindKitBehaviour(object, "InteractCallEvent")) {
-        call->CallOp("InteractCall");
-        return;
-    }
-    if (GameBehaviour* item = FindKitBehaviour(object, "Item")) {
-        if (!storyKit.ReadItem) return;
-        StoryKitAccess::ItemFields f = storyKit.ReadItem(*item);
-        if (f.pickupSound) world().audio().PlayClipAtPoint(f.pickupSound, gameObject().position());
-        if (inv && storyKit.AddItem) storyKit.AddItem(*inv, f.itemID, object);
-        return;
-    }
-    if (GameBehaviour* lock = FindKitBehaviour(object, "Lock")) {
-        if (!storyKit.ReadLock || !inv) return;
-        StoryKitAccess::LockFields f = storyKit.ReadLock(*lock);
-        if (held_item() != f.needItem || f.isOpen) return;
-        if (f.removeAfterOpen) inv->CallOp("RemoveItem");
-        if (f.playItemAnim) {
-            if (SceneObject* p = player.get())
-                if (GameBehaviour* hand = FindKitBehaviour(*p, "Inventory"))
-                    hand->CallOp("PlayItemAnim", f.itemAnimation);
-        }
-        lock->CallOp("UnlockLock");
-        return;
-    }
-    if (GameBehaviour* sides = FindKitBehaviour(object, "DoorSiders")) {
-        StoryKitAccess::DoorFields f;
-        if (storyKit.ReadDoor) f = storyKit.ReadDoor(*sides);
-        if (f.genDoor && f.locked && inv && held_item() == f.keyID) {
-            inv->CallOp("RemoveItem");
-            f.genDoor->CallOp("UnlockDoor");
-        } else {
-            sides->CallOp("InteractWithDoor");
-        }
-    }
 }
 
 }  // namespace cb

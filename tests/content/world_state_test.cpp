@@ -1,10 +1,9 @@
 // Game state that belongs to one running game lives on its World: two worlds in one process
-// (as the tests make them) never see each other's dig scene extensions or story kit table.
+// (as the tests make them) never see each other's dig scene extensions.
 #include <gtest/gtest.h>
 
 #include "content/content.h"
 #include "content/dig_scene.h"
-#include "dig/player_interaction.h"
 #include "platform/core/world.h"
 
 namespace cb {
@@ -37,19 +36,6 @@ TEST(WorldStateTest, DigSceneExtensionsBelongToTheWorldTheyWereAddedTo) {
     ASSERT_TRUE(bare.LoadSceneNow(kDigSceneName));
     EXPECT_EQ(probe_runs, 1);
     EXPECT_EQ(replaced_runs, 1);
-}
-
-TEST(WorldStateTest, TheStoryKitTableIsFilledPerWorld) {
-    World linked;
-    World other;
-    PlayerInteraction::StoryKit(linked).CurrentItemID = [](GameBehaviour&) { return 7; };
-    EXPECT_TRUE(PlayerInteraction::StoryKit(linked).CurrentItemID);
-    EXPECT_FALSE(PlayerInteraction::StoryKit(other).CurrentItemID);
-    {
-        World later;  // made after the first was filled: starts empty as well
-        EXPECT_FALSE(PlayerInteraction::StoryKit(later).CurrentItemID);
-    }
-    EXPECT_TRUE(PlayerInteraction::StoryKit(linked).CurrentItemID);
 }
 
 }  // namespace

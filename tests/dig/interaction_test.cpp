@@ -1,6 +1,7 @@
 // The player's look-and-use and the trigger zones on a small cell built in code: the look
 // ray over the six cell targets, the offer panels, highlighting, the interact actions and the
-// missions they finish, the story kit seen through its adapter, and the zones.
+// missions they finish, the interaction kit's items, locks, doors and story steps, and the
+// zones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +15,13 @@
 #include "dig/player_interaction.h"
 #include "dig/player_trigger.h"
 #include "dig/table_manager.h"
+#include "interaction/door.h"
+#include "interaction/interact_call_event.h"
+#include "interaction/inventory.h"
+#include "interaction/item.h"
+#include "interaction/lock.h"
 #include "foundation/pref_keys.h"
+#include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -395,9 +402,9 @@ TEST_F(InteractionTest, WithoutGameManagerOrMissionsTheCellActionsAreSkipped) {
     EXPECT_TRUE(button->activeSelf());
 }
 
-// --- the story kit ------------------------------------------------------------------------------
+// --- the interaction kit -------------------------------------------------------------------------
 
-// Stand-ins for the story kit's behaviours, matched by type name as the real ones will be.
+// A stand-in for horror mode's story step, which the kit reaches by its type name.
 class FakeTrigerPoint : public GameBehaviour {
     CB_BEHAVIOUR(Triger_Point)
 public:
@@ -407,106 +414,50 @@ public:
     int responses = 0;
 };
 
-class FakeInteractCallEvent : public GameBehaviour {
-    CB_BEHAVIOUR(InteractCallEvent)
-public:
-    FakeInteractCallEvent() {
-        RegisterOp("InteractCall", std::function<void()>([this] { ++calls; }));
-    }
-    int calls = 0;
-};
-
-class FakeItem : public GameBehaviour {
-    CB_BEHAVIOUR(Item)
-public:
-    int itemID = 0;
-    AudioClip pickupSound;
-};
-
-class FakeLock : public GameBehaviour {
-    CB_BEHAVIOUR(Lock)
-public:
-    FakeLock() {
-        RegisterOp("UnlockLock", std::function<void()>([this] { isOpen = true; }));
-    }
-    StoryKitAccess::LockFields fields;
-    bool isOpen = false;
-};
-
-class FakeDoor : public GameBehaviour {
-    CB_BEHAVIOUR(Door)
-public:
-    FakeDoor() {
-        RegisterOp("UnlockDoor", std::function<void()>([this] { locked = false; }));
-    }
-    bool locked = true;
-    int keyID = 5;
-};
-
-class FakeDoorSiders : public GameBehaviour {
-    CB_BEHAVIOUR(DoorSiders)
-public:
-    FakeDoorSiders() {
-        RegisterOp("InteractWithDoor", std::function<void()>([this] { ++uses; }));
-    }
-    Ref<FakeDoor> genDoor;
-    int uses = 0;
-};
-
-class FakeInventory : public GameBehaviour {
-    CB_BEHAVIOUR(Inventory)
-public:
-    FakeInventory() {
-        RegisterOp("RemoveItem", std::function<void()>([this] { CurrentItemID = -1; }));
-        RegisterOp("PlayItemAnim",
-                   std::function<void(const std::string&)>(
-                       [this](const std::string& clip) { played.push_back(clip); }));
-    }
-    int CurrentItemID = -1;
-    std::vector<std::string> played;
-    std::vector<int> added;
-};
-
-class StoryKitTest : public InteractionTest {
+// The cell with the real hand inventory on the camera (one anchor, four item kinds) and a
+// prop at its own bearing that each test dresses as an item, a lock or a door side.
+class InteractionKitTest : public InteractionTest {
 protected:
     void SetUp() override {
         Build();
-        hand = camera->AddComponent<FakeInventory>();
+        anchor = world.CreateObject("HandAnchor", camera);
+        anchor->AddComponent<Animation>()->AddClip("KeyTurn", 0.5f);
+        auto* db = world.CreateObject("ItemsDatabase")->AddComponent<ItemsDatabase>();
+        db->Items = {Database{"Bottle", 3, {}, 0}, Database{"Padlock key", 4, {}, 0},
+                     Database{"Door key", 5, {}, 0}, Database{"Stone", 9, {}, 0}};
+        hand = camera->AddComponent<Inventory>();
+        hand->handsPos = {anchor};
+        hand->database = db;
         interaction->inventory = hand;
         interaction->player = camera;
         prop = Solid(Target("Prop", 280));
-        // What the story kit will fill in: its fields, read straight off its behaviours.
-        StoryKitAccess& kit = PlayerInteraction::StoryKit(world);
-        kit.CurrentItemID = [](GameBehaviour& inv) {
-            return static_cast<FakeInventory&>(inv).CurrentItemID;
-        };
-        kit.AddItem = [](GameBehaviour& inv, int id, SceneObject&) {
-            auto& f = static_cast<FakeInventory&>(inv);
-            f.added.push_back(id);
-            f.CurrentItemID = id;
-        };
-        kit.ReadItem = [](GameBehaviour& item) {
-            auto& f = static_cast<FakeItem&>(item);
-            return StoryKitAccess::ItemFields{f.itemID, f.pickupSound};
-        };
-        kit.ReadLock = [](GameBehaviour& lock) {
-            auto& f = static_cast<FakeLock&>(lock);
-            StoryKitAccess::LockFields out = f.fields;
-            out.isOpen = f.isOpen;
-            return out;
-        };
-        kit.ReadDoor = [](GameBehaviour& sides) {
-            auto& f = static_cast<FakeDoorSiders&>(sides);
-            StoryKitAccess::DoorFields out;
-            if (FakeDoor* d = f.genDoor.get()) out = {d, d->locked, d->keyID};
-            return out;
-        };
     }
-    FakeInventory* hand = nullptr;
+    // A new object of kind `id` in the hand.
+    SceneObject* Hold(int id) {
+        SceneObject* o = world.CreateObject("Held" + std::to_string(id));
+        hand->AddItem(id, *o);
+        return o;
+    }
+    Door* MakeDoor() {
+        SceneObject* leaf = world.CreateObject("DoorLeaf");
+        auto* door = leaf->AddComponent<Door>();
+        auto* anim = leaf->AddComponent<Animation>();
+        for (const char* clip : {"OpenA", "OpenB", "CloseA", "CloseB", "Rattle"}) anim->AddClip(clip, 0.5f);
+        door->animationDoor = anim;
+        door->openNameA = "OpenA";
+        door->openNameB = "OpenB";
+        door->closeNameA = "CloseA";
+        door->closeNameB = "CloseB";
+        door->tryOpenName = "Rattle";
+        door->unlockSound = AudioClip("Unlock", 0.3f);
+        return door;
+    }
+    SceneObject* anchor = nullptr;
+    Inventory* hand = nullptr;
     SceneObject* prop = nullptr;
 };
 
-TEST_F(StoryKitTest, TriggerPointsAnswerAndAreSwitchedOffByName) {
+TEST_F(InteractionKitTest, TriggerPointsAnswerAndAreSwitchedOffByName) {
     struct Case {
         const char* name;
         int responses;
@@ -540,68 +491,80 @@ TEST_F(StoryKitTest, TriggerPointsAnswerAndAreSwitchedOffByName) {
     }
 }
 
-TEST_F(StoryKitTest, AnInteractionEventWinsOverAnItemOnTheSameObject) {
-    auto* call = prop->AddComponent<FakeInteractCallEvent>();
-    prop->AddComponent<FakeItem>()->itemID = 3;
+TEST_F(InteractionKitTest, AnInteractionEventWinsOverAnItemOnTheSameObject) {
+    int calls = 0;
+    prop->AddComponent<InteractCallEvent>()->interactEvent.AddListener([&] { ++calls; });
+    prop->AddComponent<Item>()->itemID = 3;
     Press(prop);
-    EXPECT_EQ(call->calls, 1);
-    EXPECT_TRUE(hand->added.empty());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(hand->CurrentItemID, -1);
 }
 
-TEST_F(StoryKitTest, AnItemIsPickedUpWithItsSound) {
-    auto* item = prop->AddComponent<FakeItem>();
+TEST_F(InteractionKitTest, AnItemIsPickedUpIntoTheHandWithItsSound) {
+    auto* item = prop->AddComponent<Item>();
     item->itemID = 3;
     item->pickupSound = AudioClip("Pickup", 0.3f);
     Press(prop);
-    EXPECT_EQ(hand->added, (std::vector<int>{3}));
+    EXPECT_EQ(hand->CurrentItemID, 3);
+    EXPECT_EQ(hand->CurrentItem.get(), prop);
+    EXPECT_EQ(prop->parent(), anchor);
     EXPECT_EQ(world.audio().CountPlayed("Pickup"), 1);
 }
 
-TEST_F(StoryKitTest, ALockOpensOnlyWithItsItemAndNotTwice) {
-    auto* lock = prop->AddComponent<FakeLock>();
-    lock->fields.needItem = 4;
-    lock->fields.removeAfterOpen = true;
-    lock->fields.playItemAnim = true;
-    lock->fields.itemAnimation = "KeyTurn";
-    hand->CurrentItemID = 9;
+TEST_F(InteractionKitTest, ALockOpensOnlyWithItsItemAndNotTwice) {
+    auto* lock = prop->AddComponent<Lock>();
+    lock->needItem = 4;
+    lock->removeAfterOpen = true;
+    lock->playItemAnim = true;
+    lock->itemAnimation = "KeyTurn";
+    Hold(9);
     Press(prop);
     EXPECT_FALSE(lock->isOpen);
     EXPECT_EQ(hand->CurrentItemID, 9);
-    hand->CurrentItemID = 4;
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning,
+                                     "Lock \"Prop\": item 9 does not open it (it takes item 4)"));
+    hand->RemoveItem();
+    Hold(4);
     Press(prop);
     EXPECT_TRUE(lock->isOpen);
-    EXPECT_EQ(hand->CurrentItemID, -1);  // consumed
-    EXPECT_EQ(hand->played, (std::vector<std::string>{"KeyTurn"}));
-    hand->CurrentItemID = 4;
+    EXPECT_EQ(hand->CurrentItemID, -1);  // used up
+    EXPECT_TRUE(anchor->GetComponent<Animation>()->IsPlaying("KeyTurn"));
+    Hold(4);
     Press(prop);  // already open
     EXPECT_EQ(hand->CurrentItemID, 4);
 }
 
-TEST_F(StoryKitTest, ALockedDoorTakesItsKeyFirstThenOpensOnTheNextPress) {
-    auto* door = world.CreateObject("DoorLeaf")->AddComponent<FakeDoor>();
-    auto* sides = prop->AddComponent<FakeDoorSiders>();
-    sides->genDoor = door;
-    Press(prop);  // no key: the door rattles (its own business)
-    EXPECT_EQ(sides->uses, 1);
+TEST_F(InteractionKitTest, ALockedDoorTakesItsKeyFirstThenOpensOnTheNextPress) {
+    Door* door = MakeDoor();
+    door->locked = true;
+    door->keyID = 5;
+    auto* side = prop->AddComponent<DoorSiders>();
+    side->genDoor = door;
+    side->doorSideID = 1;
+    Press(prop);  // no key: the door rattles
+    EXPECT_TRUE(door->animationDoor->IsPlaying("Rattle"));
     EXPECT_TRUE(door->locked);
-    hand->CurrentItemID = 5;
+    world.RunFor(0.6f);
+    Hold(5);
     Press(prop);
     EXPECT_FALSE(door->locked);
     EXPECT_EQ(hand->CurrentItemID, -1);
-    EXPECT_EQ(sides->uses, 1);
+    EXPECT_EQ(door->state, 0);
+    EXPECT_EQ(world.audio().CountPlayed("Unlock"), 1);
     Press(prop);
-    EXPECT_EQ(sides->uses, 2);
+    EXPECT_EQ(door->state, 2);  // opened from side B
 }
 
-TEST_F(StoryKitTest, WithoutTheAdapterFieldBoundStepsAreSkipped) {
-    PlayerInteraction::StoryKit(world) = {};
-    prop->AddComponent<FakeItem>()->itemID = 3;
+TEST_F(InteractionKitTest, WithoutAnInventoryNothingIsPickedUpAndDoorsAreUsedAsTheyAre) {
+    interaction->inventory = nullptr;
+    prop->AddComponent<Item>()->itemID = 3;
     Press(prop);
-    EXPECT_TRUE(hand->added.empty());
-    prop->RemoveComponent(prop->GetComponent<FakeItem>());
-    auto* sides = prop->AddComponent<FakeDoorSiders>();
-    Press(prop);  // the door is unknown: used as is
-    EXPECT_EQ(sides->uses, 1);
+    EXPECT_EQ(prop->parent(), nullptr);
+    prop->RemoveComponent(prop->GetComponent<Item>());
+    Door* door = MakeDoor();
+    prop->AddComponent<DoorSiders>()->genDoor = door;
+    Press(prop);
+    EXPECT_EQ(door->state, 1);
 }
 
 // --- the zones ----------------------------------------------------------------------------------

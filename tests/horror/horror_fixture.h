@@ -113,8 +113,11 @@ protected:
         player->footSteps = {AudioClip("Step0", 0.2f), AudioClip("Step1", 0.2f),
                              AudioClip("Step2", 0.2f)};
         player->legBreakSound = AudioClip("LegBreak", 0.5f);
+        Furnish();
         world.EndBatch();
     }
+    // What a fixture adds to the room in the same build (its fields set before the hooks).
+    virtual void Furnish() {}
 
     // A pickable object of kind `id` lying at `at`.
     SceneObject* MakeItem(const std::string& name, int id, Vec3 at) {
