@@ -1,6 +1,7 @@
 #include "horror/player_controller.h"
 
 #include "foundation/scene_refs.h"
+#include "horror/game_controll.h"
 #include "horror/hide_place.h"
 #include "interaction/inventory.h"
 #include "platform/anim/animation.h"
@@ -190,7 +191,7 @@ float PlayerController::CheckDistance() const {
 // --- broken legs -------------------------------------------------------------------------------
 
 void PlayerController::PlayerLegsBreak() {
-    GameControl("ScreenBlood", 1);
+    Blood(1);
     lockedMovement = true;
     crouch = true;
     moveSpeed = crouchSpeed;
@@ -203,7 +204,7 @@ void PlayerController::PlayerLegsBreak() {
 Routine PlayerController::WaitLegsFix() {
     co_await WaitSeconds{legsFixTime};
     lockedMovement = false;
-    GameControl("ScreenBlood", 0);
+    Blood(0);
 }
 
 // --- hiding and catching -----------------------------------------------------------------------
@@ -238,7 +239,7 @@ void PlayerController::CatchPlayer(int state, const std::string& cameraClip) {
             break;
         case 2:
             PlayCamera(cameraHitAnimName);
-            GameControl("ScreenFade", 2);  // the kill wait of 3 s
+            KillWait(2);  // the kill wait of 3 s
             break;
         case 3:
             // The hiding place names this clip: a wrong name is reported.
@@ -248,10 +249,10 @@ void PlayerController::CatchPlayer(int state, const std::string& cameraClip) {
             crouch = false;
             moveSpeed = walkSpeed;
             ShowCrouchIcons(false);
-            GameControl("ScreenFade", 3);  // the kill wait of 4 s
+            KillWait(3);  // the kill wait of 4 s
             break;
         case 4:
-            GameControl("ScreenBlood", 0);
+            Blood(0);
             break;
         default:
             break;
@@ -292,12 +293,19 @@ void PlayerController::PlayCamera(const std::string& clip) {
     if (Animation* anim = cameraAnimation.get(); anim && anim->HasClip(clip)) anim->Play(clip);
 }
 
-void PlayerController::GameControl(const char* op, int value) {
-    if (GameBehaviour* control = gameControll.get()) control->CallOp(op, value);
+void PlayerController::Blood(int state) {
+    if (GameControll* control = gameControll.get()) control->ScreenBlood(state);
+}
+
+void PlayerController::KillWait(int fadeState) {
+    if (GameControll* control = gameControll.get()) control->ScreenFade(fadeState);
 }
 
 void PlayerController::DropHeld() {
-    if (Inventory* hand = inventory.get()) hand->DropItem();
+    // The game control owns the held-item inventory; without one the player's own drops.
+    GameControll* control = gameControll.get();
+    Inventory* hand = control && control->inventory ? control->inventory.get() : inventory.get();
+    if (hand) hand->DropItem();
 }
 
 }  // namespace cb

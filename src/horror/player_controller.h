@@ -13,9 +13,10 @@
 // normalHeight below 3, or the player can never stand up again: the free height with nothing
 // above is 3), `obstacleLayers` (the ceilings; not the player's own layer), `legsFixTime`, the
 // crouch button's two images and the "Unhide" button's image, `footSteps` (entry 0 is never
-// played) and `legBreakSound`. `gameControll` is the level's game control (it plays the blood
-// overlay, "ScreenBlood", and the kill wait, "ScreenFade" 2 and 3); leave it unset where there
-// is none. The game control sets `mouseSensetivity` from "Sensitivity" and clears `locked`.
+// played) and `legBreakSound`. `gameControll` is the level's game control (its inventory
+// drops the held item; it plays the blood overlay and the kill wait); where it is unset the
+// player's own inventory drops and there is no blood or kill. The game control sets
+// `mouseSensetivity` from "Sensitivity" and clears `locked` at the respawn.
 
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ namespace cb {
 class Animation;
 class AudioSource;
 class CharacterController;
+class GameControll;
 class HidePlace;
 class Image;
 class Inventory;
@@ -39,7 +41,7 @@ class PlayerController : public GameBehaviour {
 
 public:
     // --- scene references --------------------------------------------------------------------
-    Ref<GameBehaviour> gameControll;  // the level's game control; may be unset
+    Ref<GameControll> gameControll;  // the level's game control; may be unset
     Ref<Inventory> inventory;         // the own object's, taken when created
 
     // --- tuning ------------------------------------------------------------------------------
@@ -127,7 +129,8 @@ private:
     void SetPosture(bool crouched);   // capsule height and camera height at once
     void ShowCrouchIcons(bool crouched);
     void PlayCamera(const std::string& clip);
-    void GameControl(const char* op, int value);
+    void Blood(int state);
+    void KillWait(int fadeState);
     void DropHeld();
 };
 

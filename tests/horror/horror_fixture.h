@@ -1,7 +1,9 @@
 #pragma once
 // A small horror room built in code: a floor, the player (capsule controller, camera with its
-// clips, hand inventory with one anchor, the crouch and "Unhide" images) and a stand-in for
-// the level's game control that records the blood and fade calls the player makes.
+// clips, hand inventory with one anchor, the crouch and "Unhide" images) and the level's game
+// control with its blood and fade screens. The game control is switched off, so that its level
+// start (the player locked for the life screen) stays out of the player's tests; its
+// operations answer as they do in a level.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "horror/game_controll.h"
 #include "horror/player_controller.h"
 #include "interaction/inventory.h"
 #include "interaction/item.h"
@@ -28,19 +31,6 @@ inline constexpr float kFrame = 1.f / 60.f;
 inline constexpr int kPlayerLayer = 8;
 inline constexpr int kItemLayer = 9;
 inline constexpr int kHeldLayer = 10;
-
-// Records the game control's operations the player calls, as "ScreenBlood 1".
-class FakeGameControll : public GameBehaviour {
-    CB_BEHAVIOUR(GameControll)
-public:
-    FakeGameControll() {
-        for (const char* op : {"ScreenBlood", "ScreenFade"})
-            RegisterOp(op, std::function<void(int)>([this, op](int v) {
-                calls.push_back(std::string(op) + " " + std::to_string(v));
-            }));
-    }
-    std::vector<std::string> calls;
-};
 
 class HorrorRoom : public ::testing::Test {
 protected:
@@ -90,7 +80,22 @@ protected:
         hand->itemLayerID = kItemLayer;
         hand->itemCameraLayerID = kHeldLayer;
 
-        control = world.CreateObject("GameControll")->AddComponent<FakeGameControll>();
+        SceneObject* control_host = world.CreateObject("GameControll");
+        control = control_host->AddComponent<GameControll>();
+        control->SetEnabled(false);
+        control->inventory = hand;
+        blood = world.CreateObject("bloodScreen")->AddComponent<Animation>();
+        blood->AddClip("BloodPulse", 1);
+        blood->AddClip("BloodFade", 1);
+        blood->playAutomatically = false;
+        control->bloodScreen = blood;
+        control->bloodPulsingAnimName = "BloodPulse";
+        control->bloodFadeAnimName = "BloodFade";
+        fade = world.CreateObject("fadeScreen")->AddComponent<Animation>();
+        fade->AddClip("ToBlack", 1);
+        fade->playAutomatically = false;
+        control->fadeScreen = fade;
+        control->fadeInAnimName = "ToBlack";
 
         player = body->AddComponent<PlayerController>();
         player->gameControll = control;
@@ -158,7 +163,9 @@ protected:
     Inventory* hand = nullptr;
     ItemsDatabase* database = nullptr;
     PlayerController* player = nullptr;
-    FakeGameControll* control = nullptr;
+    GameControll* control = nullptr;
+    Animation* blood = nullptr;  // its play history is the blood the player asked for
+    Animation* fade = nullptr;
     Image* stand = nullptr;
     Image* crouched = nullptr;
     Image* unhide = nullptr;

@@ -73,7 +73,7 @@ TEST_F(PlayerTest, AFallOfExactlyMinusSevenBreaksTheLegsOnceOnLandingAndTheyHeal
         SCOPED_TRACE(c.first_speed);
         world.physics().SetGravity({0, c.first_speed * 16, 0});
         body->SetPosition({0, 1.92f, 0});
-        control->calls.clear();
+        blood->ClearPlayHistory();
         player->legBreak = false;
         world.Step(1.f / 16);
         ASSERT_FALSE(cc->isGrounded());
@@ -85,10 +85,10 @@ TEST_F(PlayerTest, AFallOfExactlyMinusSevenBreaksTheLegsOnceOnLandingAndTheyHeal
         EXPECT_EQ(player->lockedMovement, c.breaks);
         EXPECT_EQ(player->crouch, c.breaks);
         if (!c.breaks) {
-            EXPECT_TRUE(control->calls.empty());
+            EXPECT_TRUE(blood->playHistory().empty());
             continue;
         }
-        EXPECT_EQ(control->calls, (std::vector<std::string>{"ScreenBlood 1"}));
+        EXPECT_EQ(blood->playHistory(), (std::vector<std::string>{"BloodPulse"}));
         EXPECT_FLOAT_EQ(cc->height, 1);
         EXPECT_FLOAT_EQ(cam->localPosition().y, 0.3f);
         EXPECT_FALSE(stand->enabled());
@@ -102,7 +102,7 @@ TEST_F(PlayerTest, AFallOfExactlyMinusSevenBreaksTheLegsOnceOnLandingAndTheyHeal
         EXPECT_NEAR(body->position().z, 0, 1e-4f);
         Frames(12);
         EXPECT_FALSE(player->lockedMovement);
-        EXPECT_EQ(control->calls, (std::vector<std::string>{"ScreenBlood 1", "ScreenBlood 0"}));
+        EXPECT_EQ(blood->playHistory(), (std::vector<std::string>{"BloodPulse", "BloodFade"}));
         EXPECT_TRUE(player->crouch);
         EXPECT_FLOAT_EQ(player->moveSpeed, 2);
         Frames(30);
@@ -120,7 +120,7 @@ TEST_F(PlayerTest, HidingEndsAPendingLegsFixWithoutItsLastStep) {
     player->Hide(1);
     Frames(90);
     EXPECT_TRUE(player->lockedMovement);  // hidden: still locked
-    EXPECT_EQ(control->calls, (std::vector<std::string>{"ScreenBlood 1"}));
+    EXPECT_EQ(blood->playHistory(), (std::vector<std::string>{"BloodPulse"}));
 }
 
 // --- crouching -----------------------------------------------------------------------------------
@@ -202,14 +202,33 @@ TEST_F(PlayerTest, TheCatchStepsLockDropStandUpAndCallTheGameControl) {
     EXPECT_TRUE(stand->enabled());
     EXPECT_EQ(hand->CurrentItemID, -1);
 
-    player->CatchPlayer(2, "");
-    EXPECT_TRUE(cam_anim->IsPlaying("Hit"));
-    player->CatchPlayer(3, "BedHit");
-    EXPECT_TRUE(cam_anim->IsPlaying("BedHit"));
     EXPECT_TRUE(player->CallOp("CatchPlayer", 4));  // as scripts and events call it
+    EXPECT_EQ(blood->playHistory(), (std::vector<std::string>{"BloodFade"}));
     player->CatchPlayer(7, "");  // no such step
-    EXPECT_EQ(control->calls,
-              (std::vector<std::string>{"ScreenFade 2", "ScreenFade 3", "ScreenBlood 0"}));
+    EXPECT_EQ(blood->playHistory().size(), 1u);
+}
+
+// The kill wait the game control runs after the catch: 3 s in the open, 4 s in a bed; then
+// the fade to black.
+TEST_F(PlayerTest, TheSecondAndThirdCatchStepsStartTheirKillWaits) {
+    struct Case {
+        int state;
+        const char* camera_clip;
+        const char* played;
+        float wait;
+    };
+    for (Case c : {Case{2, "", "Hit", 3}, Case{3, "BedHit", "BedHit", 4}}) {
+        SCOPED_TRACE(c.state);
+        fade->ClearPlayHistory();
+        player->CatchPlayer(c.state, c.camera_clip);
+        EXPECT_TRUE(cam_anim->IsPlaying(c.played));
+        EXPECT_EQ(player->locked, c.state == 3);  // step 2 follows step 1, which locked
+        world.RunFor(c.wait - 0.1f);
+        EXPECT_TRUE(fade->playHistory().empty());
+        world.RunFor(0.2f);
+        EXPECT_EQ(fade->playHistory(), (std::vector<std::string>{"ToBlack"}));
+        control->StopAllRoutines();
+    }
 }
 
 TEST_F(PlayerTest, WithoutAGameControlTheCatchAndTheLegsStillWork) {
