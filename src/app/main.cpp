@@ -49,9 +49,10 @@ public:
     }
     ~ScratchFolder() {
         if (path_.empty()) return;
-        ClearGameFiles(path_);
+        // Made for this run alone, so everything in it is the run's own (side files of the
+        // store, a cache's temporary file, a damaged store moved aside).
         std::error_code ec;
-        fs::remove(path_, ec);  // only if nothing else was left in it
+        fs::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
                    "script or scenario leaves");
     CLI::Option* frames_option =
         app.add_option("--frames", frames, "Frames to render before the screenshot")
-            ->check(CLI::PositiveNumber);
+            ->check(CLI::Range(1, 1000000));
     app.add_option("--scene", start_scene, "Scene the window starts in");
     app.add_flag("--fresh", fresh, "Start from an empty progress store");
     app.add_flag("--mute", mute, "No sound");
