@@ -1,6 +1,6 @@
 // Every name the content calls by name resolves. In every registered scene, loaded on its own
-// and played for a few seconds: each button binding reaches an operation of its target for its
-// argument, each animation event (state machines and legacy clips) an operation of a behaviour
+// and played for a few seconds: each binding of a button, an interaction event, a puzzle or a
+// trigger zone reaches an operation of its target for its argument, each animation event (state machines and legacy clips) an operation of a behaviour
 // on the animated object, and no delayed call or call from code named an operation that does
 // not exist. Every behaviour carries its own type name.
 #include <gtest/gtest-spi.h>
@@ -12,6 +12,9 @@
 
 #include "content/content.h"
 #include "content/menu_scene.h"
+#include "horror/puzzle.h"
+#include "horror/trigger_events.h"
+#include "interaction/interact_call_event.h"
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
@@ -48,6 +51,23 @@ struct Counts {
     int events = 0;
 };
 
+// Each binding of `event` reaches an operation of its target for its argument.
+void CheckEvent(World& world, const std::string& owner, const ClickEvent& event, Counts& counts) {
+    for (const OpBinding& binding : event.bindings()) {
+        ++counts.bindings;
+        const std::string where = owner + " -> " + Describe(binding);
+        GameBehaviour* target = ResolveCallTarget(world, binding);
+        if (!target) {
+            EXPECT_EQ(binding.target.id().index, 0u) << where << ": its target is gone";
+            EXPECT_TRUE(kTypesNotBuiltYet.count(binding.targetType))
+                << where << ": no behaviour of type \"" << binding.targetType << "\"";
+            continue;
+        }
+        EXPECT_TRUE(target->CanRun(binding.op, binding.arg))
+            << where << ": " << target->TypeName() << " has no such operation";
+    }
+}
+
 Counts CheckScene(World& world) {
     Counts counts;
     for (SceneObject* o : world.objects()) {
@@ -57,20 +77,16 @@ Counts CheckScene(World& world) {
             ++counts.behaviours;
             EXPECT_NE(b->TypeName(), "GameBehaviour") << path << ": a behaviour without its name";
         }
-        for (Button* button : o->GetComponents<Button>()) {
-            for (const OpBinding& binding : button->onClick.bindings()) {
-                ++counts.bindings;
-                const std::string where = "button " + path + " -> " + Describe(binding);
-                GameBehaviour* target = ResolveCallTarget(world, binding);
-                if (!target) {
-                    EXPECT_EQ(binding.target.id().index, 0u) << where << ": its target is gone";
-                    EXPECT_TRUE(kTypesNotBuiltYet.count(binding.targetType))
-                        << where << ": no behaviour of type \"" << binding.targetType << "\"";
-                    continue;
-                }
-                EXPECT_TRUE(target->CanRun(binding.op, binding.arg))
-                    << where << ": " << target->TypeName() << " has no such operation";
-            }
+        for (Button* button : o->GetComponents<Button>())
+            CheckEvent(world, "button " + path, button->onClick, counts);
+        // The events the interaction kit and horror's props fire.
+        for (InteractCallEvent* use : o->GetComponents<InteractCallEvent>())
+            CheckEvent(world, "interaction event " + path, use->interactEvent, counts);
+        for (Puzzle* puzzle : o->GetComponents<Puzzle>())
+            CheckEvent(world, "puzzle " + path, puzzle->SolvedEvent, counts);
+        for (TriggerEvents* zone : o->GetComponents<TriggerEvents>()) {
+            CheckEvent(world, "trigger zone " + path, zone->interactEvent, counts);
+            CheckEvent(world, "trigger zone save " + path, zone->OnSaveEvent, counts);
         }
         for (Animator* animator : o->GetComponents<Animator>()) {
             if (!animator->controller()) continue;
@@ -137,6 +153,8 @@ TEST(SceneOperationsTest, AMisspeltNameIsFound) {
 
     auto* button = world.CreateObject("Typo")->AddComponent<Button>();
     button->onClick.Bind(some, "NoSuchOperation");
+    world.CreateObject("Prop")->AddComponent<InteractCallEvent>()->interactEvent.Bind(
+        some, "NoSuchUse");
     auto* animated = world.CreateObject("Animated", some->object());
     animated->AddComponent<Animation>()->AddClip("Clip", 1.f, WrapMode::Once,
                                                  {AnimEvent(0.5f, "NoSuchEvent")});
@@ -150,11 +168,13 @@ TEST(SceneOperationsTest, AMisspeltNameIsFound) {
         for (int i = 0; i < results.size(); ++i)
             failures.push_back(results.GetTestPartResult(i).message());
     }
-    ASSERT_EQ(failures.size(), 2u);
+    ASSERT_EQ(failures.size(), 3u);
     EXPECT_NE(failures[0].find("button Typo -> \"NoSuchOperation\""), std::string::npos)
         << failures[0];
-    EXPECT_NE(failures[1].find("clip \"Clip\" -> \"NoSuchEvent\""), std::string::npos)
+    EXPECT_NE(failures[1].find("interaction event Prop -> \"NoSuchUse\""), std::string::npos)
         << failures[1];
+    EXPECT_NE(failures[2].find("clip \"Clip\" -> \"NoSuchEvent\""), std::string::npos)
+        << failures[2];
     EXPECT_EQ(world.unresolvedOps(),
               std::vector<std::string>{std::string(some->TypeName()) + ".NoSuchDelayedCall"});
 }
