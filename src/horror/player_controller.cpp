@@ -19,6 +19,20 @@ constexpr float kBreakSpeed = -7;    // m/s of fall that breaks the legs on land
 constexpr float kMovingSpeed = 0.5f; // m/s above which the player counts as moving
 constexpr float kFreeHeightNothingAbove = 3;
 constexpr float kCeilingProbe = 10;  // m
+
+// Holds an accumulated look angle within `limits` (x lower, y upper): 1 when it was held at
+// the upper limit, -1 at the lower one, 0 when it lay within.
+int HoldWithin(float& accumulated, Vec2 limits) {
+    if (accumulated > limits.y) {
+        accumulated = limits.y;
+        return 1;
+    }
+    if (accumulated < limits.x) {
+        accumulated = limits.x;
+        return -1;
+    }
+    return 0;
+}
 }  // namespace
 
 // --- lifecycle ---------------------------------------------------------------------------------
@@ -74,42 +88,22 @@ void PlayerController::CameraRotation() {
 
 float PlayerController::ClampXAxis(float delta) {
     // Looking up raises clampX but lowers the Euler pitch: hence the crossed limits.
-    auto set_pitch = [this](float deg) {
-        if (SceneObject* cam = cameraTransform.get()) {
-            Vec3 e = cam->localEulerAngles();
-            cam->SetLocalEulerAngles({deg, e.y, e.z});
-        }
-    };
-    if (clampX > clampXaxis.y) {
-        clampX = clampXaxis.y;
-        set_pitch(clampXaxis.x);
-        return 0;
+    const int held = HoldWithin(clampX, clampXaxis);
+    if (held == 0) return delta;
+    if (SceneObject* cam = cameraTransform.get()) {
+        const Vec3 e = cam->localEulerAngles();
+        cam->SetLocalEulerAngles({held > 0 ? clampXaxis.x : clampXaxis.y, e.y, e.z});
     }
-    if (clampX < clampXaxis.x) {
-        clampX = clampXaxis.x;
-        set_pitch(clampXaxis.y);
-        return 0;
-    }
-    return delta;
+    return 0;
 }
 
 float PlayerController::ClampYAxis(float delta) {
     if (!clampByY) return delta;
-    auto set_yaw = [this](float deg) {
-        Vec3 e = gameObject().eulerAngles();
-        gameObject().SetEulerAngles({e.x, deg, e.z});
-    };
-    if (clampY > clampYaxis.y) {
-        clampY = clampYaxis.y;
-        set_yaw(clampYaxis.y);
-        return 0;
-    }
-    if (clampY < clampYaxis.x) {
-        clampY = clampYaxis.x;
-        set_yaw(clampYaxis.x);
-        return 0;
-    }
-    return delta;
+    const int held = HoldWithin(clampY, clampYaxis);
+    if (held == 0) return delta;
+    const Vec3 e = gameObject().eulerAngles();
+    gameObject().SetEulerAngles({e.x, held > 0 ? clampYaxis.y : clampYaxis.x, e.z});
+    return 0;
 }
 
 void PlayerController::HidePlaceExit() {

@@ -34,6 +34,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
+#include "support/interaction_kit.h"
 
 namespace cb {
 namespace {
@@ -404,16 +405,6 @@ TEST_F(InteractionTest, WithoutGameManagerOrMissionsTheCellActionsAreSkipped) {
 
 // --- the interaction kit -------------------------------------------------------------------------
 
-// A stand-in for horror mode's story step, which the kit reaches by its type name.
-class FakeTrigerPoint : public GameBehaviour {
-    CB_BEHAVIOUR(Triger_Point)
-public:
-    FakeTrigerPoint() {
-        RegisterOp("Response_Call", std::function<void()>([this] { ++responses; }));
-    }
-    int responses = 0;
-};
-
 // The cell with the real hand inventory on the camera (one anchor, four item kinds) and a
 // prop at its own bearing that each test dresses as an item, a lock or a door side.
 class InteractionKitTest : public InteractionTest {
@@ -439,16 +430,7 @@ protected:
         return o;
     }
     Door* MakeDoor() {
-        SceneObject* leaf = world.CreateObject("DoorLeaf");
-        auto* door = leaf->AddComponent<Door>();
-        auto* anim = leaf->AddComponent<Animation>();
-        for (const char* clip : {"OpenA", "OpenB", "CloseA", "CloseB", "Rattle"}) anim->AddClip(clip, 0.5f);
-        door->animationDoor = anim;
-        door->openNameA = "OpenA";
-        door->openNameB = "OpenB";
-        door->closeNameA = "CloseA";
-        door->closeNameB = "CloseB";
-        door->tryOpenName = "Rattle";
+        Door* door = testing_kit::MakeDoorLeaf(world);
         door->unlockSound = AudioClip("Unlock", 0.3f);
         return door;
     }
@@ -475,11 +457,11 @@ TEST_F(InteractionKitTest, TriggerPointsAnswerAndAreSwitchedOffByName) {
         SCOPED_TRACE(c.name);
         prop->SetActive(true);
         prop->SetName(c.name);
-        for (Component* old : {static_cast<Component*>(prop->GetComponent<FakeTrigerPoint>()),
+        for (Component* old : {static_cast<Component*>(prop->GetComponent<testing_kit::StoryPointDouble>()),
                                static_cast<Component*>(prop->GetComponent<TargetIndicator>()),
                                static_cast<Component*>(prop->GetComponent<Outline>())})
             if (old) prop->RemoveComponent(old);
-        auto* point = prop->AddComponent<FakeTrigerPoint>();
+        auto* point = prop->AddComponent<testing_kit::StoryPointDouble>();
         auto* indicator = prop->AddComponent<TargetIndicator>();
         auto* outline = prop->AddComponent<Outline>();
         Press(prop);

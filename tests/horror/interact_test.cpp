@@ -10,21 +10,12 @@
 #include "interaction/door.h"
 #include "interaction/interact_call_event.h"
 #include "platform/fx/target_indicator.h"
+#include "support/interaction_kit.h"
 
 namespace cb {
 namespace {
 
 using namespace horror_test;
-
-// Horror mode's story step, reached by its type name.
-class FakeTrigerPoint : public GameBehaviour {
-    CB_BEHAVIOUR(Triger_Point)
-public:
-    FakeTrigerPoint() {
-        RegisterOp("Response_Call", std::function<void()>([this] { ++responses; }));
-    }
-    int responses = 0;
-};
 
 class InteractTest : public HorrorRoom {
 protected:
@@ -80,13 +71,8 @@ TEST_F(InteractTest, AnObjectWithAnotherTagDoesNothingAndLeavesTheButtonOff) {
 }
 
 TEST_F(InteractTest, ADoorSideInViewOpensAndClosesWithItsSidesClips) {
-    SceneObject* leaf = world.CreateObject("DoorLeaf");
-    auto* door = leaf->AddComponent<Door>();
-    auto* anim = leaf->AddComponent<Animation>();
-    for (const char* clip : {"OpenA", "OpenB", "CloseA", "CloseB", "Rattle"}) anim->AddClip(clip, 0.5f);
-    door->animationDoor = anim;
-    door->openNameB = "OpenB";
-    door->closeNameB = "CloseB";
+    Door* door = testing_kit::MakeDoorLeaf(world);
+    Animation* anim = door->animationDoor.get();
     auto* side = Ahead("SideB")->AddComponent<DoorSiders>();
     side->doorSideID = 1;
     side->genDoor = door;
@@ -106,7 +92,7 @@ TEST_F(InteractTest, TheDollAlsoHidesItsSecondChild) {
         SceneObject* o = Ahead(name);
         SceneObject* first = world.CreateObject("Base", o);
         SceneObject* second = world.CreateObject("Model", o);
-        auto* point = o->AddComponent<FakeTrigerPoint>();
+        auto* point = o->AddComponent<testing_kit::StoryPointDouble>();
         auto* indicator = o->AddComponent<TargetIndicator>();
         PressInteract();
         const bool doll = std::string(name) == "Doll";

@@ -18,6 +18,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/widgets.h"
+#include "support/interaction_kit.h"
 
 namespace cb {
 namespace {
@@ -146,21 +147,13 @@ TEST_F(InventoryTest, TheItemClipPlaysOnTheAnchorInUse) {
 class DoorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        leaf = world.CreateObject("DoorLeaf");
+        door = testing_kit::MakeDoorLeaf(world);
+        leaf = &door->gameObject();
+        anim = door->animationDoor.get();
         leaf->SetPosition({0, 1, 3});
         leaf->AddComponent<BoxCollider>()->size = {1, 2, 0.1f};
         body = leaf->AddComponent<Rigidbody>();
         body->isKinematic = true;
-        door = leaf->AddComponent<Door>();
-        anim = leaf->AddComponent<Animation>();
-        for (const char* clip : {"OpenA", "OpenB", "CloseA", "CloseB", "Rattle"})
-            anim->AddClip(clip, 0.5f);
-        door->animationDoor = anim;
-        door->openNameA = "OpenA";
-        door->openNameB = "OpenB";
-        door->closeNameA = "CloseA";
-        door->closeNameB = "CloseB";
-        door->tryOpenName = "Rattle";
         door->openSound = AudioClip("Creak", 0.5f);
         door->closeSound = AudioClip("Slam", 0.5f);
         door->tryOpenSound = AudioClip("Locked", 0.5f);
