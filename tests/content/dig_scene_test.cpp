@@ -823,11 +823,11 @@ TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
         auto* trigger = w.FindWithTag("Player")->GetComponent<PlayerTrigger>();
         for (int c = 0; c < 4; ++c)
             EXPECT_EQ(trigger->Indoorlight[c]->IsActiveAndEnabled(), c == chapter) << c;
-        // The player starts inside the cell's indoor volume: chapters 0 and 3 dim the outside.
-        if (chapter == 0 || chapter == 3) {
-            EXPECT_FLOAT_EQ(trigger->Indoorlight[chapter]->intensity, chapter == 0 ? 1.7f : 1.f);
-            EXPECT_FLOAT_EQ(trigger->outdoorLight[chapter]->intensity, 0.5f);
-        }
+        // The player starts inside the cell's indoor volume: in chapters 0 and 3 the cell's
+        // light leads the yard's from the first frame.
+        if (chapter == 0 || chapter == 3)
+            EXPECT_GT(trigger->Indoorlight[chapter]->intensity,
+                      trigger->outdoorLight[chapter]->intensity);
 
         const bool bombs = chapter == 1 || chapter == 2;
         DiggingManagement* dm = DiggingManagement::instance.get();

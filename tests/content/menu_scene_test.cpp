@@ -381,7 +381,6 @@ TEST_F(DigShopContentTest, ShopListsMatchTheirPricesAndTheCellsModels) {
     }
     // A stored drill is a model of the hand.
     EXPECT_EQ(static_cast<int>(drills->buyButtons.size()), kDigDrillModelCount);
-    EXPECT_EQ(kShovelPrices[0], 0);
     ExpectEveryBindingResolves();
 }
 

@@ -15,6 +15,8 @@
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/anim/animator.h"
+#include "platform/backends/remote_config_client.h"
+#include "platform/backends/settings.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/nav/nav_agent.h"
@@ -115,6 +117,17 @@ TEST_F(PoliceCountdownTest, LengthComesFromReachabilityAndTheRemoteValue) {
         EXPECT_FLOAT_EQ(cell.countdown->policebacktime, k.expected);
         EXPECT_EQ(PoliceActivation::instance.get(), cell.countdown);
     }
+}
+
+// Online without a server or a cache the length comes from the shipped defaults: it must be
+// the length an offline player gets, so a dead server changes nothing for the player.
+TEST_F(PoliceCountdownTest, TheShippedDefaultLengthIsTheOfflineLength) {
+    Log log;
+    const Settings shipped =
+        Settings::Load(CELLBREAK_SOURCE_DIR "/src/content/settings.json", &log);
+    const RemoteConfigResponse defaults = RemoteConfigResponse::FromJsonText(
+        0, shipped.GetObjectJson("remote_config_defaults", "{}"));
+    EXPECT_FLOAT_EQ(defaults.GetFloat("policemin", 0), PoliceActivation::kOfflineSeconds);
 }
 
 TEST_F(PoliceCountdownTest, WarnsAt20AndSendsTheOfficerTheFrameAfterItPassesBelowZero) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/backends/remote_config_client.h"
+#include "platform/backends/settings.h"
 #include "platform/core/world.h"
 #include "support/canned_http_server.h"
 
@@ -114,6 +115,48 @@ TEST_F(RemoteConfigurationSettingTest, DefaultValuesWithNoKeysSwitchTheAdvertsOf
     EXPECT_TRUE(world->log().Contains("Using default configuration values."));
     EXPECT_FALSE(RCS::IsShowAllAds);
     EXPECT_FLOAT_EQ(holder->policemintset, 0.f);
+}
+
+// Offline with no cache, the game falls back to the defaults bundled in the shipped settings:
+// they must play like the built-in values the game starts with, or the first run without a
+// network would switch every advert off (a missing key reads false or 0).
+TEST_F(RemoteConfigurationSettingTest, TheShippedDefaultsPlayLikeTheBuiltInValues) {
+    struct Flag {
+        const char* name;
+        bool* value;
+    };
+    const Flag flags[] = {
+        {"IsShowAllAds", &RCS::IsShowAllAds},
+        {"IsShowOppenAppAds", &RCS::IsShowOppenAppAds},
+        {"IsShowBannerAds", &RCS::IsShowBannerAds},
+        {"IsShowMediumBannerAds", &RCS::IsShowMediumBannerAds},
+        {"IsShowInterstitialAds", &RCS::IsShowInterstitialAds},
+        {"MainMenuAds_One", &RCS::MainMenuAds_One},
+        {"MainMenuAds_Two", &RCS::MainMenuAds_Two},
+        {"IsShowAdMobMenuAds_One", &RCS::IsShowAdMobMenuAds_One},
+        {"IsShowAdMobMenuAds_Two", &RCS::IsShowAdMobMenuAds_Two},
+        {"IsExitAds", &RCS::IsExitAds},
+        {"IsPauesAds", &RCS::IsPauesAds},
+        {"IsFailAds", &RCS::IsFailAds},
+        {"IsCompleteAds", &RCS::IsCompleteAds},
+        {"IsGamePlayAds", &RCS::IsGamePlayAds},
+        {"IsOtherAds", &RCS::IsOtherAds},
+    };
+    std::vector<bool> built_in;
+    for (const Flag& f : flags) built_in.push_back(*f.value);
+    const float built_in_ad_time = RCS::GamePlayAdTime;
+
+    MakeWorld("");
+    Log log;
+    const Settings shipped =
+        Settings::Load(CELLBREAK_SOURCE_DIR "/src/content/settings.json", &log);
+    holder->OnRemoteConfigFetched(RemoteConfigResponse::FromJsonText(
+        0, shipped.GetObjectJson("remote_config_defaults", "{}")));
+    for (size_t i = 0; i < std::size(flags); ++i)
+        EXPECT_EQ(*flags[i].value, built_in[i]) << flags[i].name;
+    EXPECT_FLOAT_EQ(RCS::GamePlayAdTime, built_in_ad_time);
+    EXPECT_GT(holder->policemintset, 0.f);  // an officer who comes at once is no countdown
+    EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(RemoteConfigurationSettingTest, WrongTypesReadAsTheFallbackAndUnknownOriginsLogNothing) {

@@ -9,8 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/backends/remote_config_client.h"
-
 namespace cb {
 namespace {
 
@@ -196,8 +194,8 @@ TEST_F(SettingsFileTest, WhatAGivenFileCannotGiveComesFromTheShippedSettings) {
     EXPECT_EQ(WarningCount(shipped_log), 0);
 }
 
-// The shipped file: every value the game reads is present, of the right type, and the bundled
-// remote-configuration defaults cover the whole key table.
+// The shipped file: every value the game reads is present and of the right type. (That its
+// bundled remote-configuration defaults play like the built-in ones is the holder's test.)
 TEST(SettingsTest, ShippedSettingsHoldEveryKeyTheGameReads) {
     Log log;
     const Settings s = Settings::Load(CELLBREAK_SOURCE_DIR "/src/content/settings.json", &log);
@@ -208,21 +206,8 @@ TEST(SettingsTest, ShippedSettingsHoldEveryKeyTheGameReads) {
         EXPECT_NE(s.GetString(key, "<missing>"), "<missing>");
     }
     EXPECT_GT(s.GetInt("remote_config_timeout_ms", 0), 0);
+    EXPECT_NE(s.GetObjectJson("remote_config_defaults", "<missing>"), "<missing>");
     EXPECT_EQ(WarningCount(log), 0);
-
-    const RemoteConfigResponse defaults =
-        RemoteConfigResponse::FromJsonText(0, s.GetJson("remote_config_defaults", ""));
-    for (const char* flag :
-         {"IsShowAllAds", "IsShowOppenAppAds", "IsShowBannerAds", "IsShowMediumBannerAds",
-          "IsShowInterstitialAds", "MainMenuAds_One", "MainMenuAds_Two", "IsShowAdMobMenuAds_One",
-          "IsShowAdMobMenuAds_Two", "IsExitAds", "IsPauesAds", "IsFailAds", "IsCompleteAds",
-          "IsGamePlayAds", "IsOtherAds"}) {
-        SCOPED_TRACE(flag);
-        EXPECT_TRUE(defaults.GetBool(flag, false));
-    }
-    EXPECT_FLOAT_EQ(defaults.GetFloat("policemin", 0), 120);
-    EXPECT_FLOAT_EQ(defaults.GetFloat("GamePlayAdTime", 0), 60);
-    EXPECT_EQ(defaults.KeyCount(), 17u);
 }
 
 }  // namespace
