@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 using testsupport::CannedHttpServer;
-using testsupport::ClosedPort;
 using testsupport::Http;
+using testsupport::RefusingPort;
 
 constexpr const char* kServerBody =
     R"({"policemin": 90, "IsOtherAds": false, "IsShowAllAds": true, "GamePlayAdTime": 30.5})";
@@ -125,6 +125,7 @@ TEST_F(RemoteConfigClientTest, ServerObjectIsDeliveredAsServerOriginAndCached) {
     const RemoteConfigResponse r = FetchOnce(Options(server.Url()));
 
     EXPECT_EQ(r.requestOrigin, RemoteConfigResponse::kServer);
+    EXPECT_EQ(r.failure, RemoteConfigFailure::None);
     EXPECT_FLOAT_EQ(r.GetFloat("policemin", 0), 90);
     EXPECT_FLOAT_EQ(r.GetFloat("GamePlayAdTime", 0), 30.5f);
     EXPECT_FALSE(r.GetBool("IsOtherAds", true));
@@ -161,34 +162,40 @@ TEST_F(RemoteConfigClientTest, GoodBodyThenFailureServesTheCachedBody) {
 struct FailureCase {
     const char* name;
     std::string response;  // raw bytes; empty: nobody listens
-    const char* reason;    // as the warning gives it (curl's own text for transport errors)
+    RemoteConfigFailure kind;
+    // Our own words for it in the warning; null where the warning quotes libcurl, whose texts
+    // change between versions.
+    const char* reason;
     bool hang = false;
 };
 
 std::vector<FailureCase> FailureCases() {
+    using F = RemoteConfigFailure;
     const std::string big = "{\"pad\": \"" + std::string(1100000, 'x') + "\"}";
     return {
-        {"connection refused", "", "Couldn't connect to server"},
-        {"status 500", Http(500, kServerBody), "HTTP status 500"},
-        {"status 404", Http(404, ""), "HTTP status 404"},
-        {"status 204", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", "HTTP status 204"},
-        {"array body", Http(200, "[1,2]"), "the body is not a JSON object"},
-        {"string body", Http(200, "\"config\""), "the body is not a JSON object"},
-        {"not json", Http(200, "not json"), "the body is not valid JSON"},
-        {"empty body", Http(200, ""), "the body is not valid JSON"},
+        {"connection refused", "", F::Unreachable, nullptr},
+        {"status 500", Http(500, kServerBody), F::Status, "HTTP status 500"},
+        {"status 404", Http(404, ""), F::Status, "HTTP status 404"},
+        {"status 204", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", F::Status,
+         "HTTP status 204"},
+        {"array body", Http(200, "[1,2]"), F::NotObject, "the body is not a JSON object"},
+        {"string body", Http(200, "\"config\""), F::NotObject, "the body is not a JSON object"},
+        {"not json", Http(200, "not json"), F::NotJson, "the body is not valid JSON"},
+        {"empty body", Http(200, ""), F::NotJson, "the body is not valid JSON"},
         {"truncated body",
          "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"policemin\": 9",
-         "Transferred a partial file"},
-        {"json cut short, close-delimited", Http(200, "{\"policemin\": 9", false),
+         F::Transfer, nullptr},
+        {"json cut short, close-delimited", Http(200, "{\"policemin\": 9", false), F::NotJson,
          "the body is not valid JSON"},
-        {"over 1 MiB, announced", Http(200, big), "the body is larger than 1 MiB"},
-        {"over 1 MiB, close-delimited", Http(200, big, false), "the body is larger than 1 MiB"},
+        {"over 1 MiB, announced", Http(200, big), F::TooLarge, "the body is larger than 1 MiB"},
+        {"over 1 MiB, close-delimited", Http(200, big, false), F::TooLarge,
+         "the body is larger than 1 MiB"},
         {"redirect to a file",
          "HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n"
          "Connection: close\r\n\r\n",
-         "Unsupported protocol"},
-        {"no answer before the timeout", "", "Timeout was reached", true},
-        {"not http", "hello\r\n\r\n", "Unsupported protocol"},
+         F::Transfer, nullptr},
+        {"no answer before the timeout", "", F::Timeout, nullptr, true},
+        {"not http", "hello\r\n\r\n", F::Transfer, nullptr},
     };
 }
 
@@ -201,7 +208,8 @@ TEST_F(RemoteConfigClientTest, EveryFailureFallsBackToCacheThenBundledDefaults) 
             log_.Clear();
 
             std::unique_ptr<CannedHttpServer> server;
-            std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/cfg.json";
+            const RefusingPort refusing;
+            std::string url = refusing.Url();
             if (!c.response.empty() || c.hang) {
                 server = std::make_unique<CannedHttpServer>(c.response, 1, c.hang);
                 url = server->Url();
@@ -212,8 +220,10 @@ TEST_F(RemoteConfigClientTest, EveryFailureFallsBackToCacheThenBundledDefaults) 
             ASSERT_EQ(warnings.size(), 1u);
             EXPECT_EQ(warnings[0].rfind("Remote configuration fetch from http://127.0.0.1:", 0), 0u)
                 << warnings[0];
-            EXPECT_TRUE(warnings[0].ends_with(std::string(" failed: ") + c.reason + "."))
-                << warnings[0];
+            if (c.reason)
+                EXPECT_TRUE(warnings[0].ends_with(std::string(" failed: ") + c.reason + "."))
+                    << warnings[0];
+            EXPECT_EQ(r.failure, c.kind);
             if (cached) {
                 EXPECT_EQ(r.requestOrigin, RemoteConfigResponse::kCached);
                 EXPECT_FLOAT_EQ(r.GetFloat("policemin", 0), 45);
@@ -283,6 +293,7 @@ TEST_F(RemoteConfigClientTest, NoAddressFailsAtOnceAndStillDeliversThroughPoll) 
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_TRUE(delivered_[0].insidePoll);
     EXPECT_EQ(delivered_[0].response.requestOrigin, RemoteConfigResponse::kCached);
+    EXPECT_EQ(delivered_[0].response.failure, RemoteConfigFailure::NoAddress);
     // No server is how the game ships: an info line, not a warning.
     EXPECT_TRUE(Warnings().empty());
     EXPECT_TRUE(log_.Contains(LogLevel::Info,

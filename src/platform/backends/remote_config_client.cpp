@@ -99,7 +99,23 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 struct HttpResult {
     std::string body;
     std::string failure;  // empty: HTTP 200 and `body` is the whole body
+    RemoteConfigFailure kind = RemoteConfigFailure::None;
 };
+
+RemoteConfigFailure KindOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return RemoteConfigFailure::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return RemoteConfigFailure::Timeout;
+        case CURLE_URL_MALFORMAT:
+            return RemoteConfigFailure::NoAddress;
+        default:
+            return RemoteConfigFailure::Transfer;
+    }
+}
 
 // One GET through a private multi handle, so the wait can be cut short by `stop`.
 HttpResult HttpGet(const std::string& url, long timeoutMs, const std::atomic<bool>& stop) {
@@ -109,6 +125,7 @@ HttpResult HttpGet(const std::string& url, long timeoutMs, const std::atomic<boo
     if (!easy || !multi) {
         if (easy) curl_easy_cleanup(easy);
         result.failure = "curl could not start a transfer";
+        result.kind = RemoteConfigFailure::Unavailable;
         return result;
     }
     BodySink sink;
@@ -128,6 +145,7 @@ HttpResult HttpGet(const std::string& url, long timeoutMs, const std::atomic<boo
         curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
         result.failure = "the address is not usable";
+        result.kind = RemoteConfigFailure::NoAddress;
         return result;
     }
     curl_multi_add_handle(multi, easy);
@@ -151,11 +169,15 @@ HttpResult HttpGet(const std::string& url, long timeoutMs, const std::atomic<boo
 
     if (!finished) {
         result.failure = stop.load() ? "the transfer was abandoned" : "curl transfer error";
+        result.kind =
+            stop.load() ? RemoteConfigFailure::Unavailable : RemoteConfigFailure::Transfer;
     } else if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED) {
         result.failure = "the body is larger than 1 MiB";
+        result.kind = RemoteConfigFailure::TooLarge;
     } else if (code != CURLE_OK) {
         // curl's own error buffer can quote the address; the code's text cannot.
         result.failure = curl_easy_strerror(code);
+        result.kind = KindOf(code);
     } else {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
@@ -163,6 +185,7 @@ HttpResult HttpGet(const std::string& url, long timeoutMs, const std::atomic<boo
             result.body = std::move(sink.body);
         } else {
             result.failure = "HTTP status " + std::to_string(status);
+            result.kind = RemoteConfigFailure::Status;
         }
     }
     curl_multi_remove_handle(multi, easy);
@@ -319,7 +342,7 @@ struct RemoteConfigClient::State {
     }
 
     // A failed fetch: the cache if it holds an object, else the bundled defaults.
-    Completion FailOver(std::string warning) const {
+    Completion FailOver(RemoteConfigFailure kind, std::string warning) const {
         Completion c;
         c.warnings.push_back(std::move(warning));
         if (!opts.cacheFile.empty()) {
@@ -329,6 +352,7 @@ struct RemoteConfigClient::State {
                 RemoteConfigResponse cached;
                 if (ParseObject(body, cached) == ParseStatus::kObject) {
                     cached.requestOrigin = RemoteConfigResponse::kCached;
+                    cached.failure = kind;
                     c.response = std::move(cached);
                     return c;
                 }
@@ -339,6 +363,7 @@ struct RemoteConfigClient::State {
             }
         }
         c.response = defaults;
+        c.response.failure = kind;
         return c;
     }
 
@@ -346,13 +371,15 @@ struct RemoteConfigClient::State {
         const HttpResult http = HttpGet(opts.url, opts.timeoutMs, stop);
         const std::string failed =
             Concat("Remote configuration fetch from ", loggableUrl, " failed: ");
-        if (!http.failure.empty()) return FailOver(Concat(failed, http.failure, "."));
+        if (!http.failure.empty()) return FailOver(http.kind, Concat(failed, http.failure, "."));
         RemoteConfigResponse fresh;
         switch (ParseObject(http.body, fresh)) {
             case ParseStatus::kNotJson:
-                return FailOver(failed + "the body is not valid JSON.");
+                return FailOver(RemoteConfigFailure::NotJson,
+                                failed + "the body is not valid JSON.");
             case ParseStatus::kNotObject:
-                return FailOver(failed + "the body is not a JSON object.");
+                return FailOver(RemoteConfigFailure::NotObject,
+                                failed + "the body is not a JSON object.");
             case ParseStatus::kObject:
                 break;
         }
@@ -425,7 +452,7 @@ void RemoteConfigClient::Fetch() {
     State& s = *state_;
     if (s.opts.url.empty()) {
         // A build without a server (the shipped settings) is no fault: say so at info level.
-        Completion c = s.FailOver("");
+        Completion c = s.FailOver(RemoteConfigFailure::NoAddress, "");
         c.warnings.erase(c.warnings.begin());
         c.notes.push_back(
             "Remote configuration: no server address is configured; using the cached or "
@@ -434,7 +461,8 @@ void RemoteConfigClient::Fetch() {
         return;
     }
     if (GlobalInit() != CURLE_OK) {
-        s.Push(s.FailOver("Remote configuration fetch failed: curl is not available."));
+        s.Push(s.FailOver(RemoteConfigFailure::Unavailable,
+                          "Remote configuration fetch failed: curl is not available."));
         return;
     }
     const int id = s.nextThreadId++;
@@ -449,7 +477,8 @@ void RemoteConfigClient::Fetch() {
             std::lock_guard lock(s.mutex);
             --s.inFlight;
         }
-        s.Push(s.FailOver("Remote configuration fetch failed: no thread for the transfer."));
+        s.Push(s.FailOver(RemoteConfigFailure::Unavailable,
+                          "Remote configuration fetch failed: no thread for the transfer."));
     }
 }
 

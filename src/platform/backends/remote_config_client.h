@@ -11,6 +11,7 @@
 // body over 1 MiB) -> a warning, then the cache if it holds an object (origin 1), else the
 // bundled defaults (origin 0; no keys if those are malformed too).
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,12 +29,29 @@ struct RemoteConfigValue {
     std::variant<std::monostate, bool, double, std::string> data;
 };
 
+// Why a fetch fell back to the cache or the defaults. The warning line says it in words (with
+// libcurl's own text for transport errors, which varies between libcurl versions); code that
+// must tell the cases apart reads this.
+enum class RemoteConfigFailure : uint8_t {
+    None,         // the server's answer was used
+    NoAddress,    // no server address, or one that cannot be used
+    Unreachable,  // nobody took the connection (refused, host not found)
+    Timeout,      // no whole answer before the timeout
+    Transfer,     // the answer broke off or is not HTTP(S) (also a redirect elsewhere)
+    Status,       // an HTTP status other than 200
+    NotJson,      // the body is not valid JSON
+    NotObject,    // valid JSON, but not an object
+    TooLarge,     // the body is over 1 MiB
+    Unavailable,  // no transfer could start (curl missing, no thread, abandoned)
+};
+
 // One completed fetch. Transient: copy what you need inside the handler.
 class RemoteConfigResponse {
 public:
     enum Origin : int { kDefaults = 0, kCached = 1, kServer = 2 };
 
     int requestOrigin = kDefaults;
+    RemoteConfigFailure failure = RemoteConfigFailure::None;  // None when origin is kServer
 
     // A JSON number as float; missing, another type or outside float's range -> `fallback`.
     [[nodiscard]] float GetFloat(std::string_view key, float fallback) const;
