@@ -1,7 +1,13 @@
 // The capsule character controller: falling, landing, walking, walls, steps and zones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
 #include "physics_test_util.h"
+#include "platform/physics/physics_internal.h"
 #include "platform/terrain/terrain.h"
 
 namespace cb {
@@ -194,6 +200,55 @@ TEST_F(ControllerTest, DropsIntoAFreshlyDugHoleAndClimbsOutOfAShallowOne) {
         }
         EXPECT_TRUE(ctl->isGrounded());
     }
+}
+
+// The controller walks a heightfield's cells itself for its downward sweeps; its triangles
+// must be exactly those Bullet collides with.
+TEST_F(ControllerTest, TerrainCellsGiveBulletsTriangles) {
+    auto data = std::make_shared<TerrainData>(9, Vec3{4, 2, 3});
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> h(0, 1.5f);
+    for (int z = 0; z < 9; ++z)
+        for (int x = 0; x < 9; ++x) data->SetHeight(x, z, h(rng));
+    SceneObject* ground = world.CreateObject("Terrain");
+    ground->SetPosition({-2, -1, -1.5f});
+    auto* collider = ground->AddComponent<TerrainCollider>();
+    collider->terrainData = data;
+    world.Step(1.f / 60.f);
+    const ColliderImpl& ci = *collider->impl_;
+    ASSERT_EQ(ci.terrainResolution, 9);
+
+    using Tri = std::array<float, 9>;
+    auto key = [](const btVector3* v) {
+        std::array<std::array<float, 3>, 3> p;
+        for (int i = 0; i < 3; ++i) p[i] = {v[i].x(), v[i].y(), v[i].z()};
+        std::sort(p.begin(), p.end());
+        Tri t;
+        for (int i = 0; i < 9; ++i) t[i] = std::round(p[i / 3][i % 3] * 1e4f) / 1e4f;
+        return t;
+    };
+    struct Collect : btTriangleCallback {
+        std::vector<Tri>* out;
+        decltype(key)* k;
+        void processTriangle(btVector3* v, int, int) override { out->push_back((*k)(v)); }
+    } bullet;
+    std::vector<Tri> from_bullet, from_cells;
+    bullet.out = &from_bullet;
+    bullet.k = &key;
+    static_cast<const btConcaveShape*>(ci.shape.get())
+        ->processAllTriangles(&bullet, btVector3(-10, -10, -10), btVector3(10, 10, 10));
+    for (int z = 0; z + 1 < 9; ++z)
+        for (int x = 0; x + 1 < 9; ++x) {
+            const btVector3 v00 = ci.TerrainVertex(x, z), v10 = ci.TerrainVertex(x + 1, z);
+            const btVector3 v01 = ci.TerrainVertex(x, z + 1), v11 = ci.TerrainVertex(x + 1, z + 1);
+            const btVector3 a[3] = {v00, v01, v11}, b[3] = {v00, v11, v10};
+            from_cells.push_back(key(a));
+            from_cells.push_back(key(b));
+        }
+    std::sort(from_bullet.begin(), from_bullet.end());
+    std::sort(from_cells.begin(), from_cells.end());
+    EXPECT_EQ(from_bullet.size(), 128u);
+    EXPECT_EQ(from_cells, from_bullet);
 }
 
 TEST_F(ControllerTest, NothingMovesWhilePaused) {

@@ -91,41 +91,33 @@ bool Crosses(const btVector3& p0, const btVector3& p1, const btVector3 tri[3], b
 
 float SegmentTriangle(const btVector3& p0, const btVector3& p1, const btVector3 tri[3],
                       btVector3& onSegment, btVector3& onTriangle) {
-    // The common case first: the segment wholly on one side of the triangle's plane, and the
-    // end nearer the plane right above the triangle. Then that end's height over the plane is
-    // the distance, as no point of the segment comes nearer the plane.
-    btVector3 n = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
-    const float n2 = n.length2();
-    if (n2 > kEps) {
-        n /= std::sqrt(n2);
-        const float h0 = n.dot(p0 - tri[0]), h1 = n.dot(p1 - tri[0]);
-        if ((h0 > 0) == (h1 > 0) && h0 != 0 && h1 != 0) {
-            const btVector3& p = std::fabs(h0) <= std::fabs(h1) ? p0 : p1;
-            const float h = std::fabs(h0) <= std::fabs(h1) ? h0 : h1;
-            const btVector3 q = ClosestOnTriangle(p, tri[0], tri[1], tri[2]);
-            const float d2 = (p - q).length2();
-            if (d2 <= h * h * (1 + 1e-5f) + kEps) {
-                onSegment = p;
-                onTriangle = q;
-                return std::sqrt(d2);
-            }
-        }
+    // The common case first: an end of the segment and its closest point on the triangle are
+    // each other's closest points (the segment leads away from that point). For two convex
+    // sets such a pair is the closest pair, so nothing else needs testing.
+    const btVector3 q0 = ClosestOnTriangle(p0, tri[0], tri[1], tri[2]);
+    if ((q0 - p0).dot(p1 - p0) <= 0) {
+        onSegment = p0;
+        onTriangle = q0;
+        return (p0 - q0).length();
     }
+    const btVector3 q1 = ClosestOnTriangle(p1, tri[0], tri[1], tri[2]);
+    if ((q1 - p1).dot(p0 - p1) <= 0) {
+        onSegment = p1;
+        onTriangle = q1;
+        return (p1 - q1).length();
+    }
+    // Else the closest pair involves the segment's inside: a crossing, or an edge.
     if (Crosses(p0, p1, tri, onSegment)) {
         onTriangle = onSegment;
         return 0;
     }
     onSegment = p0;
-    onTriangle = ClosestOnTriangle(p0, tri[0], tri[1], tri[2]);
-    float best = (onSegment - onTriangle).length2();
-    {
-        const btVector3 q = ClosestOnTriangle(p1, tri[0], tri[1], tri[2]);
-        const float d = (p1 - q).length2();
-        if (d < best) {
-            best = d;
-            onSegment = p1;
-            onTriangle = q;
-        }
+    onTriangle = q0;
+    float best = (p0 - q0).length2();
+    if (const float d = (p1 - q1).length2(); d < best) {
+        best = d;
+        onSegment = p1;
+        onTriangle = q1;
     }
     for (int i = 0; i < 3; ++i) {
         btVector3 cs, ct;

@@ -84,6 +84,40 @@ struct Sweep {
     btVector3 point{0, 0, 0};
 };
 
+// A straight-down sweep over a heightfield, cell by cell: a cell is skipped when even its
+// highest sample stays below the capsule's lowest surface over the cell at the end of the move
+// (the bottom sphere at the cell's nearest horizontal distance from the axis). On walkable
+// ground that leaves the few cells under the capsule instead of its whole footprint.
+template <class TriangleSink>
+void SweepDownOverTerrain(const ColliderImpl& ci, const LocalCapsule& c, float radius,
+                          TriangleSink& sink) {
+    const btVector3& bottom = c.a.y() <= c.b.y() ? c.a : c.b;  // the bottom sphere's centre
+    const int res = ci.terrainResolution;
+    const float sx = ci.terrainSpacingX, sz = ci.terrainSpacingZ, half = (res - 1) * 0.5f;
+    auto cell_of = [&](float v, float s) { return static_cast<int>(std::floor(v / s + half)); };
+    const int x0 = std::max(cell_of(bottom.x() - radius, sx), 0);
+    const int x1 = std::min(cell_of(bottom.x() + radius, sx), res - 2);
+    const int z0 = std::max(cell_of(bottom.z() - radius, sz), 0);
+    const int z1 = std::min(cell_of(bottom.z() + radius, sz), res - 2);
+    for (int z = z0; z <= z1; ++z) {
+        for (int x = x0; x <= x1; ++x) {
+            btVector3 v[4] = {ci.TerrainVertex(x, z), ci.TerrainVertex(x + 1, z),
+                              ci.TerrainVertex(x, z + 1), ci.TerrainVertex(x + 1, z + 1)};
+            const float dx = std::max({v[0].x() - bottom.x(), bottom.x() - v[1].x(), 0.f});
+            const float dz = std::max({v[0].z() - bottom.z(), bottom.z() - v[2].z(), 0.f});
+            const float rho2 = dx * dx + dz * dz;
+            if (rho2 > radius * radius) continue;
+            const float top = std::max({v[0].y(), v[1].y(), v[2].y(), v[3].y()});
+            const float lowest = bottom.y() + c.d.y() * sink.best - std::sqrt(radius * radius - rho2);
+            if (top < lowest - 1e-4f) continue;
+            btVector3 t0[3] = {v[0], v[2], v[3]};
+            btVector3 t1[3] = {v[0], v[3], v[1]};
+            sink.processTriangle(t0, 0, 0);
+            sink.processTriangle(t1, 0, 0);
+        }
+    }
+}
+
 Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape& shape,
                    const btVector3& from, const btVector3& delta) {
     Sweep out;
@@ -161,8 +195,13 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
             }
         } tri(local, radius, len, cb.found ? float(cb.m_closestHitFraction) : 1.f);
         local.Bounds(radius, 1e-3f, tri.lo, tri.hi);
-        static_cast<const btConcaveShape*>(o.getCollisionShape())
-            ->processAllTriangles(&tri, tri.lo, tri.hi);
+        const ColliderImpl& ci = *cb.concave.items[i];
+        if (ci.desc.kind == ShapeKind::Terrain && ci.terrainResolution > 1 && local.d.x() == 0 &&
+            local.d.z() == 0 && local.d.y() < 0)
+            SweepDownOverTerrain(ci, local, radius, tri);
+        else
+            static_cast<const btConcaveShape*>(o.getCollisionShape())
+                ->processAllTriangles(&tri, tri.lo, tri.hi);
         if (!tri.found) continue;
         cb.found = true;
         cb.m_closestHitFraction = tri.best;

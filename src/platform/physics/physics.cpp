@@ -259,6 +259,10 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderImpl* ci) {
                                                                   hi, 1, true);
             hf->setLocalScaling(btVector3(t.spacingX(), 1, t.spacingZ()));
             ci->shape = std::move(hf);
+            ci->terrainResolution = res;
+            ci->terrainSpacingX = t.spacingX();
+            ci->terrainSpacingZ = t.spacingZ();
+            ci->terrainMid = (lo + hi) * 0.5f;
             break;
         }
         default:

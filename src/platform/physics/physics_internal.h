@@ -69,6 +69,18 @@ struct ColliderImpl {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
     std::vector<float> heights;
+    // The heightfield as built: samples per side, metres between them, and the height Bullet
+    // centres the shape on (its local y 0).
+    int terrainResolution = 0;
+    float terrainSpacingX = 0, terrainSpacingZ = 0, terrainMid = 0;
+    // Sample (x, z) of the heightfield in the shape's local frame, where Bullet has it; each
+    // cell is split along its (x, z)-(x+1, z+1) diagonal.
+    [[nodiscard]] btVector3 TerrainVertex(int x, int z) const {
+        const float half = (terrainResolution - 1) * 0.5f;
+        return {(x - half) * terrainSpacingX,
+                heights[static_cast<size_t>(z) * terrainResolution + x] - terrainMid,
+                (z - half) * terrainSpacingZ};
+    }
     std::unique_ptr<btCollisionObject> object;  // standalone; null when part of a body
     int group = 0;
     BodyImpl* body = nullptr;  // compound owner, if any
