@@ -126,5 +126,6 @@ const std::vector<BuiltinScenario>& BuiltinScenarios();
 // The scenarios of each area (scenarios_dig.cpp, scenarios_menus.cpp), gathered above.
 std::vector<BuiltinScenario> DigScenarios();
 std::vector<BuiltinScenario> MenuScenarios();
+std::vector<BuiltinScenario> NpcScenarios();
 
 }  // namespace cb

@@ -2,6 +2,7 @@
 
 #include "content/dig_scene.h"
 #include "content/menu_scene.h"
+#include "content/npc_scene.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
 
@@ -13,6 +14,7 @@ void RegisterContent(World& world) {
     RegisterMenuScene(world);
     RegisterLoadingScene(world);
     RegisterDigShopContent(world);
+    RegisterNpcScene(world);
 }
 
 SceneObject* EnsureServicesObject(World& world) {

@@ -15,6 +15,7 @@
 
 #include "content/content.h"
 #include "content/kit.h"
+#include "content/npc_scene.h"
 #include "dig/auto_off.h"
 #include "dig/score_game.h"
 #include "foundation/loading_bar.h"
@@ -224,6 +225,11 @@ void BuildMainScreen(MenuBuild& m) {
         {.caption = "Levels", .anchor = kTop, .position = {0, -290}, .size = {360, 90}});
     CommandButton(m, "Setting", main, "Settings", kTop, {0, -395});
     CommandButton(m, "Exit", main, "Exit", kTop, {0, -500}, {360, 90}, kButtonRed);
+    // The NPC training yard has no menu command: its button opens the scene.
+    Button* yard = kit::UiButton(
+        w, "NPCbtn", main,
+        {.caption = "Training yard", .anchor = kTop, .position = {0, -595}, .size = {360, 80}});
+    yard->onClick.AddListener([world = &w] { world->LoadScene(kNpcSceneName); });
     CommandButton(m, "Rateus", main, "Rate us", kBottom, {-110, 150}, {200, 70}, kButtonGrey);
     CommandButton(m, "Moregames", main, "More games", kBottom, {110, 150}, {200, 70}, kButtonGrey);
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},

@@ -14,6 +14,7 @@ struct ButtonKey {
 };
 constexpr ButtonKey kButtonKeys[] = {
     {"E", "Interact"}, {"C", "Crouch"}, {"G", "Drop"}, {"U", "Unhide"}, {"Escape", "Pause"},
+    {"F", "Fire"},     {"Z", "Prone"},  {"Left Shift", "Sprint"},
 };
 
 std::string_view ButtonFor(std::string_view key) {
@@ -34,6 +35,9 @@ const std::vector<ControlHelp>& DesktopControls() {
         {"C", "Crouch"},
         {"G", "Drop"},
         {"U", "Unhide"},
+        {"F", "Fire"},
+        {"Z", "Prone"},
+        {"Left Shift", "Sprint"},
         {"Escape", "Pause"},
         {"Space", "the Space key"},
         {"left mouse button", "press buttons, sliders and toggles; the on-screen touch buttons"},
