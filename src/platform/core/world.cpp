@@ -504,6 +504,12 @@ std::vector<Scene*> World::loadedScenes() const {
     return out;
 }
 
+void World::LoadedSceneHandles(std::vector<int>& out) const {
+    out.clear();
+    for (const auto& s : scenes_)
+        if (s->loaded_) out.push_back(s->handle());
+}
+
 void World::AddSceneLoadedListener(std::function<void(Scene&)> listener) {
     scene_loaded_listeners_.push_back(std::move(listener));
 }

@@ -169,6 +169,9 @@ public:
     bool SetActiveScene(Scene* scene);
     [[nodiscard]] Scene* GetSceneByName(std::string_view name) const;
     [[nodiscard]] std::vector<Scene*> loadedScenes() const;
+    // The handles of the loaded scenes into a caller's buffer (cleared first): for checks made
+    // every frame, which should not allocate.
+    void LoadedSceneHandles(std::vector<int>& out) const;
     // The scene that holds objects marked to survive loads.
     [[nodiscard]] Scene* persistentScene() const { return persistent_scene_.get(); }
     // Called after a scene's objects have had their creation hooks (navigation bakes here).

@@ -251,8 +251,9 @@ void NavWorld::UnregisterAgent(NavMeshAgent* a) {
 void NavWorld::EnsureBaked() {
     Impl& m = *impl_;
     if (m.rebuilding) return;
-    std::vector<int> handles;
-    for (Scene* s : world_.loadedScenes()) handles.push_back(s->handle());
+    // Asked by every agent move: the check reuses one buffer.
+    std::vector<int>& handles = m.scene_scratch;
+    world_.LoadedSceneHandles(handles);
     std::sort(handles.begin(), handles.end());
     if (m.baked_once && handles == m.baked_scenes) return;
     Rebuild();

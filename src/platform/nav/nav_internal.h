@@ -30,6 +30,7 @@ struct NavWorld::Impl {
     int tiles = 0;
     bool baked_once = false;
     std::vector<int> baked_scenes;  // scene handles the mesh was baked for
+    std::vector<int> scene_scratch;  // EnsureBaked's buffer for the scenes loaded now
     std::vector<NavMeshAgent*> agents;
     bool rebuilding = false;
 
