@@ -2,6 +2,12 @@
 // horizontal part and any upward part, sliding along walls and stepping onto low ledges)
 // and then a down pass (the downward part, stopping on walkable ground and, after a grounded
 // move, snapping down slopes and steps within stepOffset so walking downhill stays grounded).
+//
+// What a move costs is what it does: convex colliders go through Bullet's convex sweep, but
+// heightfields and triangle meshes are tested triangle by triangle here (capsule_cast.h),
+// downward sweeps over a terrain visit only the cells within reach, the down pass sweeps the
+// move's own length before the longer snap, and the surroundings kept after each move spare
+// the depenetration test, or the whole move when the capsule stands at rest.
 
 #include "platform/physics/character_controller.h"
 
@@ -84,38 +90,58 @@ struct Sweep {
     btVector3 point{0, 0, 0};
 };
 
-// A straight-down sweep over a heightfield, cell by cell: a cell is skipped when even its
-// highest sample stays below the capsule's lowest surface over the cell at the end of the move
-// (the bottom sphere at the cell's nearest horizontal distance from the axis). On walkable
-// ground that leaves the few cells under the capsule instead of its whole footprint.
+// A heightfield's triangles within reach of the capsule moved by `fraction` x its move, cell
+// by cell, for `sink` (a btTriangleCallback). A cell is skipped when even its highest sample
+// stays below the capsule's lowest surface over the cell: the bottom sphere at the cell's
+// nearest horizontal distance from the axis's path, at the lowest point of the move. On
+// walkable ground that leaves the few cells under the capsule, not its whole footprint. The
+// terrain's frame is never rotated, so the capsule's axis stays upright in it.
 template <class TriangleSink>
-void SweepDownOverTerrain(const ColliderImpl& ci, const LocalCapsule& c, float radius,
-                          TriangleSink& sink) {
+void TerrainTrianglesInReach(const ColliderImpl& ci, const LocalCapsule& c, float radius,
+                             float fraction, TriangleSink& sink) {
     const btVector3& bottom = c.a.y() <= c.b.y() ? c.a : c.b;  // the bottom sphere's centre
+    const btVector3 move = c.d * fraction;
+    const float path_x0 = std::min(bottom.x(), bottom.x() + move.x());
+    const float path_x1 = std::max(bottom.x(), bottom.x() + move.x());
+    const float path_z0 = std::min(bottom.z(), bottom.z() + move.z());
+    const float path_z1 = std::max(bottom.z(), bottom.z() + move.z());
+    const float lowest_centre = bottom.y() + std::min(move.y(), 0.f);
     const int res = ci.terrainResolution;
     const float sx = ci.terrainSpacingX, sz = ci.terrainSpacingZ, half = (res - 1) * 0.5f;
     auto cell_of = [&](float v, float s) { return static_cast<int>(std::floor(v / s + half)); };
-    const int x0 = std::max(cell_of(bottom.x() - radius, sx), 0);
-    const int x1 = std::min(cell_of(bottom.x() + radius, sx), res - 2);
-    const int z0 = std::max(cell_of(bottom.z() - radius, sz), 0);
-    const int z1 = std::min(cell_of(bottom.z() + radius, sz), res - 2);
+    const int x0 = std::max(cell_of(path_x0 - radius, sx), 0);
+    const int x1 = std::min(cell_of(path_x1 + radius, sx), res - 2);
+    const int z0 = std::max(cell_of(path_z0 - radius, sz), 0);
+    const int z1 = std::min(cell_of(path_z1 + radius, sz), res - 2);
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
-            btVector3 v[4] = {ci.TerrainVertex(x, z), ci.TerrainVertex(x + 1, z),
-                              ci.TerrainVertex(x, z + 1), ci.TerrainVertex(x + 1, z + 1)};
-            const float dx = std::max({v[0].x() - bottom.x(), bottom.x() - v[1].x(), 0.f});
-            const float dz = std::max({v[0].z() - bottom.z(), bottom.z() - v[2].z(), 0.f});
+            const btVector3 v[4] = {ci.TerrainVertex(x, z), ci.TerrainVertex(x + 1, z),
+                                    ci.TerrainVertex(x, z + 1), ci.TerrainVertex(x + 1, z + 1)};
+            // Horizontal gap between the cell and the box around the axis's path.
+            const float dx = std::max({v[0].x() - path_x1, path_x0 - v[1].x(), 0.f});
+            const float dz = std::max({v[0].z() - path_z1, path_z0 - v[2].z(), 0.f});
             const float rho2 = dx * dx + dz * dz;
             if (rho2 > radius * radius) continue;
             const float top = std::max({v[0].y(), v[1].y(), v[2].y(), v[3].y()});
-            const float lowest = bottom.y() + c.d.y() * sink.best - std::sqrt(radius * radius - rho2);
-            if (top < lowest - 1e-4f) continue;
+            if (top < lowest_centre - std::sqrt(radius * radius - rho2) - 1e-4f) continue;
             btVector3 t0[3] = {v[0], v[2], v[3]};
             btVector3 t1[3] = {v[0], v[3], v[1]};
             sink.processTriangle(t0, 0, 0);
             sink.processTriangle(t1, 0, 0);
         }
     }
+}
+
+// The triangles of a concave collider that the capsule may meet, for `sink`.
+template <class TriangleSink>
+void TrianglesInReach(const ColliderImpl& ci, const LocalCapsule& c, float radius,
+                      float fraction, TriangleSink& sink) {
+    if (ci.desc.kind == ShapeKind::Terrain && ci.terrainResolution > 1) {
+        TerrainTrianglesInReach(ci, c, radius, fraction, sink);
+        return;
+    }
+    static_cast<const btConcaveShape*>(ci.object->getCollisionShape())
+        ->processAllTriangles(&sink, sink.lo, sink.hi);
 }
 
 Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape& shape,
@@ -195,13 +221,7 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
             }
         } tri(local, radius, len, cb.found ? float(cb.m_closestHitFraction) : 1.f);
         local.Bounds(radius, 1e-3f, tri.lo, tri.hi);
-        const ColliderImpl& ci = *cb.concave.items[i];
-        if (ci.desc.kind == ShapeKind::Terrain && ci.terrainResolution > 1 && local.d.x() == 0 &&
-            local.d.z() == 0 && local.d.y() < 0)
-            SweepDownOverTerrain(ci, local, radius, tri);
-        else
-            static_cast<const btConcaveShape*>(o.getCollisionShape())
-                ->processAllTriangles(&tri, tri.lo, tri.hi);
+        TrianglesInReach(*cb.concave.items[i], local, radius, tri.best, tri);
         if (!tri.found) continue;
         cb.found = true;
         cb.m_closestHitFraction = tri.best;
@@ -310,8 +330,7 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 }
             } tri(local, radius);
             local.Bounds(radius, 1e-3f, tri.lo, tri.hi);
-            static_cast<const btConcaveShape*>(o.getCollisionShape())
-            ->processAllTriangles(&tri, tri.lo, tri.hi);
+            TrianglesInReach(*cb.concave.items[i], local, radius, 0.f, tri);
             if (tri.depth > cb.depth) {
                 cb.depth = tri.depth;
                 cb.push = local.world.getBasis() * tri.push;
