@@ -236,7 +236,8 @@ TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {
 }
 
 TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
     const fs::path script = dir_ / "pause.scn";
     std::ofstream(script) << "load GamePlayPrionDig\nwait 0.5\nclick Playercontrol/PauseButton\n"
                              "expect active GameCanvas/PausePanel true\n";
