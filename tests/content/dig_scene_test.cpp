@@ -825,9 +825,10 @@ TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
             EXPECT_EQ(trigger->Indoorlight[c]->IsActiveAndEnabled(), c == chapter) << c;
         // The player starts inside the cell's indoor volume: in chapters 0 and 3 the cell's
         // light leads the yard's from the first frame.
-        if (chapter == 0 || chapter == 3)
+        if (chapter == 0 || chapter == 3) {
             EXPECT_GT(trigger->Indoorlight[chapter]->intensity,
                       trigger->outdoorLight[chapter]->intensity);
+        }
 
         const bool bombs = chapter == 1 || chapter == 2;
         DiggingManagement* dm = DiggingManagement::instance.get();

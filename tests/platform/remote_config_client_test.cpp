@@ -220,9 +220,10 @@ TEST_F(RemoteConfigClientTest, EveryFailureFallsBackToCacheThenBundledDefaults) 
             ASSERT_EQ(warnings.size(), 1u);
             EXPECT_EQ(warnings[0].rfind("Remote configuration fetch from http://127.0.0.1:", 0), 0u)
                 << warnings[0];
-            if (c.reason)
+            if (c.reason) {
                 EXPECT_TRUE(warnings[0].ends_with(std::string(" failed: ") + c.reason + "."))
                     << warnings[0];
+            }
             EXPECT_EQ(r.failure, c.kind);
             if (cached) {
                 EXPECT_EQ(r.requestOrigin, RemoteConfigResponse::kCached);
