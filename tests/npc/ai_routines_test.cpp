@@ -121,6 +121,21 @@ TEST_F(RoutinesTest, AGuardSeesThePlayerChasesAndShootsHim) {
     EXPECT_NEAR(g->attackTime, gun->lastFireTime + 2, 0.02f);
 }
 
+TEST_F(RoutinesTest, AHunterTurnsEnemyAndRunsAtThePlayerFromAnywhere) {
+    level.PlacePlayer({0, 0, -25});
+    AI* h = level.Npc("Hunter", {0, 0, 25}, 1, [](AI& a) {
+        a.huntPlayer = true;
+        a.runSpeed = 5;
+    });
+    EXPECT_EQ(h->factionNum, 2);
+    EXPECT_EQ(h->target.get(), level.player);
+    EXPECT_FLOAT_EQ(h->attackRange, 2048);
+    const float from = Flat(h->gameObject().position(), level.player->position());
+    level.Run(4);
+    EXPECT_LT(Flat(h->gameObject().position(), level.player->position()), from - 10);
+    EXPECT_EQ(h->target.get(), level.player);
+}
+
 TEST_F(RoutinesTest, ATargetDestroyedMidFightIsLetGo) {
     level.PlacePlayer({25, 0, -25});  // out of everyone's range
     AI* a = level.Npc("A", {0, 0, 0}, 2);
