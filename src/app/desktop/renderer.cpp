@@ -234,10 +234,15 @@ struct SceneRenderer::Impl {
         float pt_pos[kMaxPointLights * 3] = {}, pt_col[kMaxPointLights * 3] = {};
         float pt_range[kMaxPointLights] = {};
         int dirs = 0, points = 0;
+        Color ambient{0.32f, 0.32f, 0.35f, 1};
+        bool ambientSet = false;
         for (Light* l : lights) {
             Color c = l->color;
             float k = std::max(l->intensity, 0.f);
-            if (l->type == LightType::Directional) {
+            if (l->type == LightType::Ambient) {
+                if (!ambientSet) ambient = Color{c.r * k, c.g * k, c.b * k, 1};
+                ambientSet = true;
+            } else if (l->type == LightType::Directional) {
                 if (dirs == kMaxDirLights) continue;
                 Vec3 d = l->object()->forward();
                 dir_dir[dirs * 3] = d.x;
@@ -262,7 +267,7 @@ struct SceneRenderer::Impl {
         }
         // A scene without any light still shows its shapes: a soft light from above and
         // behind the viewer.
-        if (lights.empty()) {
+        if (dirs == 0 && points == 0 && !ambientSet) {
             Vec3 d = Vec3{0.3f, -1.f, 0.5f}.Normalized();
             dir_dir[0] = d.x;
             dir_dir[1] = d.y;
@@ -270,7 +275,7 @@ struct SceneRenderer::Impl {
             dir_col[0] = dir_col[1] = dir_col[2] = 0.7f;
             dirs = 1;
         }
-        glUniform3f(uAmbient, 0.32f, 0.32f, 0.35f);
+        glUniform3f(uAmbient, ambient.r, ambient.g, ambient.b);
         glUniform1i(uDirCount, dirs);
         glUniform3fv(uDirDir, kMaxDirLights, dir_dir);
         glUniform3fv(uDirColor, kMaxDirLights, dir_col);
