@@ -1,6 +1,7 @@
 #include "content/content.h"
 
 #include "content/dig_scene.h"
+#include "content/horror_scene.h"
 #include "content/menu_scene.h"
 #include "content/npc_scene.h"
 #include "foundation/remote_configuration_setting.h"
@@ -15,6 +16,7 @@ void RegisterContent(World& world) {
     RegisterLoadingScene(world);
     RegisterDigShopContent(world);
     RegisterNpcScene(world);
+    RegisterHorrorScenes(world);
 }
 
 SceneObject* EnsureServicesObject(World& world) {

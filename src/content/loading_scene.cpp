@@ -1,6 +1,9 @@
-// The loading screen "LoadScene": a full-screen bar whose Loading behaviour, in scene mode,
-// loads the dig scene in the background and lets it in once the load is nearly done and the
-// bar is full (about 8.3 s at the default speed, however fast the dig scene loads).
+// The loading screen "LoadScene": a full-screen bar that serves two loaders. The dig mode loads
+// "LoadScene" with no request: its Loading behaviour, in scene mode, loads the dig scene in the
+// background and lets it in once the load is nearly done and the bar is full (about 8.3 s at
+// the default speed, however fast the dig scene loads). The horror kit names the scene it wants
+// in "SceneName" first: then the kit's SceneLoader takes that request (and clears it) and loads
+// the named scene, and the dig loader is not built at all, so neither acts on the other's load.
 
 #include <string>
 
@@ -8,9 +11,12 @@
 #include "content/kit.h"
 #include "content/menu_scene.h"
 #include "foundation/loading_bar.h"
+#include "foundation/pref_keys.h"
+#include "horror/scene_loader.h"
 #include "menus/loading.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
 namespace cb {
@@ -66,6 +72,14 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
         w, "Tip", o,
         {.text = kTip, .anchor = kBottom, .position = {0, 70}, .size = {1600, 50}, .fontSize = 28});
 
+    if (!w.prefs().GetString(keys::SceneName, "").empty()) {
+        // The horror kit's request: its loader fills the bar with the load's progress.
+        percent->text.clear();
+        auto* kitLoader = o->AddComponent<SceneLoader>();
+        kitLoader->mainMenuSceneName = kMenuSceneName;
+        kitLoader->loadingBar = bar;
+        return;
+    }
     auto* loading = o->AddComponent<Loading>();
     loading->SliderBar = bar;
     loading->loadingText = percent;

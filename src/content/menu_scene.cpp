@@ -14,6 +14,7 @@
 #include <string>
 
 #include "content/content.h"
+#include "content/horror_scene.h"
 #include "content/kit.h"
 #include "content/npc_scene.h"
 #include "dig/auto_off.h"
@@ -234,6 +235,13 @@ void BuildMainScreen(MenuBuild& m) {
     CommandButton(m, "Moregames", main, "More games", kBottom, {110, 150}, {200, 70}, kButtonGrey);
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
                   kButtonGrey);
+
+    // Horror mode has its own menu scene.
+    Button* horror = kit::UiButton(w, "HorrorMode", m.canvas,
+                                   {.caption = "Horror mode", .anchor = kRight, .position = {-260, -60},
+                                    .size = {380, 110}, .face = kButtonRed});
+    World* world = &w;
+    horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
 
     // The level panel has no command of its own to open it: its button swaps the panels.
     m.menu->Levelpanel = Dialog(m, "Levelpanel", "Choose a level");

@@ -1,0 +1,181 @@
+// The horror kit: its menu "MainMenu_HorrorKit" (new game, continue, volume, sensitivity, back to
+// the horror menu) and its level "GamePlay_HorrorKit" (three rooms of the block, played with
+// lives; the game control frames it). Both reach each other through "LoadScene" with the
+// request in "SceneName" (loading_scene.cpp).
+//
+//   MainMenu_HorrorKit:  MenuCanvas/NewGame, Continue (continueButton), volumeSlider,
+//                        sensitivitySlider, Back; MainMenus on MenuCanvas
+//   GamePlay_HorrorKit:  GameControll; Env (the shell); Level (doors, key, padlock, puzzle,
+//                        zones, props); playerSpawnPoint; Player; gameControllPanel (the
+//                        control set); GameCanvas/pausePanel, gameOverPanel, gameWinPanel,
+//                        lifesCountScreen; FadeCanvas/bloodScreen, fadeScreen
+
+#include <string>
+
+#include "content/horror_build.h"
+#include "content/horror_scene.h"
+#include "content/kit.h"
+#include "foundation/pref_keys.h"
+#include "horror/game_controll.h"
+#include "horror/interact.h"
+#include "interaction/inventory.h"
+#include "horror/main_menus.h"
+#include "horror/player_controller.h"
+#include "platform/anim/animation.h"
+#include "platform/core/world.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/light.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+using namespace kit::anchors;
+using namespace kit::palette;
+using namespace horror_build;
+
+// --- the menu --------------------------------------------------------------------------------------
+
+void BuildKitMenu(World& w, Scene& /*scene*/) {
+    SceneObject* cam = kit::Empty(w, "Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>()->backgroundColor = Color{0.02f, 0.02f, 0.02f, 1};
+
+    SceneObject* canvas = kit::UiLayer(w, "MenuCanvas");
+    kit::Panel(w, "Background", canvas, {.size = {kCanvasWidth, kCanvasHeight}, .color = Color{0.04f, 0.04f, 0.05f, 1}})
+        ->raycastTarget = false;
+    kit::Label(w, "Title", canvas,
+               {.text = "THE BLOCK", .anchor = kTop, .position = {0, -120}, .size = {1000, 140}, .fontSize = 90,
+                .color = Color{0.75f, 0.75f, 0.7f, 1}});
+    // The settings the menu restores are read when it is created, so the sliders come first.
+    Slider* volume = SliderAt(w, "volumeSlider", canvas, {0, -160}, 0, 1);
+    Slider* sensitivity = SliderAt(w, "sensitivitySlider", canvas, {0, -260}, 10, 150);
+    kit::Label(w, "VolumeLabel", canvas, {.text = "Volume", .position = {-480, -160}, .size = {300, 50}});
+    kit::Label(w, "SensitivityLabel", canvas, {.text = "Sensitivity", .position = {-480, -260}, .size = {300, 50}});
+
+    auto* menu = canvas->AddComponent<MainMenus>();
+    menu->levelSceneName = kHorrorKitSceneName;
+    menu->volumeSlider = volume;
+    menu->sensitivitySlider = sensitivity;
+    Ref<MainMenus> configure = menu;
+    for (Slider* s : {volume, sensitivity})
+        s->onValueChanged.AddListener([configure](float) {
+            if (MainMenus* m = configure.get()) m->Configure();
+        });
+
+    Button* start = kit::UiButton(w, "NewGame", canvas,
+                                  {.caption = "New game", .position = {0, 160}, .size = {420, 110}, .face = kButtonGreen});
+    start->onClick.Bind(menu, "StartGame", 0);
+    Button* resume = kit::UiButton(w, "Continue", canvas, {.caption = "Continue", .position = {0, 30}, .size = {420, 110}});
+    resume->onClick.Bind(menu, "StartGame", 1);
+    menu->continueButton = resume;
+    World* world = &w;
+    Button* back = kit::UiButton(w, "Back", canvas,
+                                 {.caption = "Back", .anchor = kBottom, .position = {0, 110}, .size = {300, 100}, .face = kButtonGrey});
+    back->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
+}
+
+// --- the level -------------------------------------------------------------------------------------
+
+Button* ControlButton(World& w, GameControll* gc, const char* name, SceneObject* parent, const char* op, int arg,
+                      std::string caption, Vec2 position, Color face = kButtonBlue) {
+    Button* b = kit::UiButton(w, name, parent, {.caption = std::move(caption), .position = position, .face = face});
+    if (arg < 0) b->onClick.Bind(gc, op);
+    else b->onClick.Bind(gc, op, arg);
+    return b;
+}
+
+SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
+    Image* panel = kit::Panel(w, name, parent, {.size = {900, 720}, .color = kPanel});
+    kit::Label(w, "Title", panel->object(),
+               {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
+    panel->object()->SetActive(false);
+    return panel->object();
+}
+
+void BuildKitLevelScene(World& w, Scene& /*scene*/) {
+    auto* gc = kit::Empty(w, "GameControll")->AddComponent<GameControll>();
+    gc->lifeCount = 3;
+    gc->hideCursor = false;  // the desktop captures the pointer with Tab
+
+    auto* ambient = kit::Empty(w, "Ambient")->AddComponent<Light>();
+    ambient->type = LightType::Ambient;
+    ambient->intensity = 0.08f;
+    ambient->color = Color{0.6f, 0.65f, 0.8f, 1};
+
+    SceneObject* env = kit::Empty(w, "Env");
+    SceneObject* level = kit::Empty(w, "Level");
+    SceneObject* spawn = BuildKitLevel(w, env, level, *gc);
+    spawn->SetName("playerSpawnPoint");
+    gc->playerSpawnPoint = spawn;
+
+    // The player starts beside the spawn point; the respawn after the intro puts it there.
+    const PlayerParts player = BuildPlayer(w, spawn->position() + Vec3{0, 0, -0.5f}, 90);
+    player.controller->gameControll = gc;
+    gc->player = player.controller;
+    gc->inventory = player.inventory;
+    const ControlParts controls = BuildControls(w, "gameControllPanel");
+    ConnectControls(player, controls);
+    controls.pause->onClick.Bind(gc, "PauseGame");
+    gc->gameControllPanel = controls.layer;
+    auto* interact = player.camera->AddComponent<Interact>();
+    interact->rayDistance = 2.2f;
+    interact->interactLayers = 1u << horror_layers::kInteract;
+    interact->interactTag = kHorrorInteractTag;
+    interact->inventory = player.inventory;
+    interact->interactButton = controls.interact;
+
+    SceneObject* canvas = kit::UiLayer(w, "GameCanvas", nullptr, 10);
+    SceneObject* pause = Dialog(w, "pausePanel", canvas, "Paused");
+    ControlButton(w, gc, "Resume", pause, "PauseGame", -1, "Resume", {0, 190}, kButtonGreen);
+    kit::Label(w, "VolumeLabel", pause, {.text = "Volume", .position = {0, 110}, .size = {400, 50}});
+    gc->volumeSlider = SliderAt(w, "volumeSlider", pause, {0, 60}, 0, 1);
+    kit::Label(w, "SensitivityLabel", pause, {.text = "Sensitivity", .position = {0, 0}, .size = {400, 50}});
+    gc->sensitivitySlider = SliderAt(w, "sensitivitySlider", pause, {0, -50}, 10, 150);
+    Ref<GameControll> control = gc;
+    for (Slider* s : {gc->volumeSlider.get(), gc->sensitivitySlider.get()})
+        s->onValueChanged.AddListener([control](float) {
+            if (GameControll* c = control.get()) c->ConfigureApply();
+        });
+    ControlButton(w, gc, "SaveExit", pause, "MainMenuExit", 1, "Save and leave", {0, -150});
+    ControlButton(w, gc, "Exit", pause, "MainMenuExit", 0, "Leave", {0, -260}, kButtonRed);
+    gc->pausePanel = pause;
+
+    SceneObject* over = Dialog(w, "gameOverPanel", canvas, "Game over");
+    ControlButton(w, gc, "Exit", over, "MainMenuExit", 0, "Menu", {0, 0}, kButtonGrey);
+    gc->gameOverPanel = over;
+    SceneObject* won = Dialog(w, "gameWinPanel", canvas, "You got out");
+    ControlButton(w, gc, "Exit", won, "MainMenuExit", 0, "Menu", {0, 0}, kButtonGreen);
+    gc->gameWinPanel = won;
+
+    // The life screen: the number of lives left, in its first child; above the fade, which is
+    // black while it shows.
+    SceneObject* top = kit::UiLayer(w, "LifeCanvas", nullptr, 40);
+    Image* lives = kit::Panel(w, "lifesCountScreen", top, {.size = {kCanvasWidth, kCanvasHeight}, .color = Color{0, 0, 0, 0.85f}});
+    lives->raycastTarget = false;
+    kit::Label(w, "Count", lives->object(), {.text = "3", .position = {0, 40}, .size = {400, 200}, .fontSize = 140, .color = kGold});
+    kit::Label(w, "Caption", lives->object(), {.text = "lives", .position = {0, -90}, .size = {400, 80}, .fontSize = 48});
+    auto* livesClip = lives->object()->AddComponent<Animation>();
+    livesClip->playAutomatically = false;
+    livesClip->AddClip(GameControll::kLifeClip, 3);
+    lives->object()->SetActive(false);
+    gc->lifesCountScreen = livesClip;
+
+    SceneObject* fades = kit::UiLayer(w, "FadeCanvas", nullptr, 30);
+    gc->bloodScreen = FullScreen(w, "bloodScreen", fades, kBlood, {"PulseBlood", "BloodFade"}, 0);
+    gc->bloodPulsingAnimName = "PulseBlood";
+    gc->bloodFadeAnimName = "BloodFade";
+    gc->fadeScreen = FullScreen(w, "fadeScreen", fades, Color{0, 0, 0, 1}, {GameControll::kIntroFadeClip, "FadeOut", "FadeIn"}, 1);
+    gc->fadeOutAnimName = "FadeOut";
+    gc->fadeInAnimName = "FadeIn";
+}
+
+}  // namespace
+
+void horror_build::RegisterHorrorKitScenes(World& world) {
+    world.RegisterScene(kHorrorKitMenuSceneName, [](World& w, Scene& s) { BuildKitMenu(w, s); }, 0.3f);
+    world.RegisterScene(kHorrorKitSceneName, [](World& w, Scene& s) { BuildKitLevelScene(w, s); }, 0.5f);
+}
+
+}  // namespace cb

@@ -1,0 +1,176 @@
+// "GamePlay_Horror": the level manager, the eleven level areas and set-ups (horror_levels.cpp),
+// the player with its on-screen control set, the doll, the two story locations, the panels, the
+// introduction of level 3, the picture the trigger zones change and the fade.
+//
+//   HorrorGameManager                   the manager, with its button sound source
+//   Env/Area<n>, Env/Forest, Env/TorcherRoom      floors, walls and ceilings (always active)
+//   Levels/Level<n>                     what level n plays with (inactive until played)
+//   PlayerPositions/PlayerPosition<n>   the spawn points
+//   Player, Player/Main Camera          the first-person player (tagged "Player")
+//   ControlPlayer                       joystick, look area, use/crouch/drop/leave/pause
+//   GameCanvas/Pause_Panel, Setting_Panel, Complete_panel, Fail_Panel, startdemo, HorrorImage
+//   FadeCanvas/fadeScreen               the full-screen fade
+
+#include <string>
+
+#include "content/horror_build.h"
+#include "content/horror_scene.h"
+#include "content/kit.h"
+#include "foundation/pref_keys.h"
+#include "horror/horror_game_manager.h"
+#include "horror/interact.h"
+#include "interaction/inventory.h"
+#include "horror/player_controller.h"
+#include "platform/anim/animation.h"
+#include "platform/audio/audio.h"
+#include "platform/core/world.h"
+#include "platform/fx/light.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+using kit::Body;
+using namespace kit::anchors;
+using namespace kit::palette;
+using namespace horror_build;
+
+Button* Command(World& w, HorrorGameManager* gm, const char* name, SceneObject* parent, const char* command,
+                std::string caption, Vec2 position, Color face = kButtonBlue) {
+    Button* b = kit::UiButton(w, name, parent, {.caption = std::move(caption), .position = position, .face = face});
+    b->onClick.Bind(gm, "_FunctionCall", std::string(command));
+    return b;
+}
+
+SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
+    Image* panel = kit::Panel(w, name, parent, {.size = {900, 700}, .color = kPanel});
+    kit::Label(w, "Title", panel->object(),
+               {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
+    panel->object()->SetActive(false);
+    return panel->object();
+}
+
+void BuildPanels(World& w, HorrorGameManager* gm) {
+    SceneObject* canvas = kit::UiLayer(w, "GameCanvas", nullptr, 10);
+
+    // The picture the trigger zones change: a glimpse in the corner.
+    Image* glimpse = kit::Picture(w, "HorrorImage", canvas,
+                                  {.anchor = kTopLeft, .position = {110, -80}, .size = {160, 110},
+                                   .sprite = "horror0", .color = Color{1, 1, 1, 0.25f}});
+    gm->HorrorImage = glimpse;
+    gm->HorrorSprite = {Sprite{"horror0"}, Sprite{"horror1"}, Sprite{"horror2"}, Sprite{"horror3"}};
+
+    SceneObject* pause = Dialog(w, "Pause_Panel", canvas, "Paused");
+    Command(w, gm, "Resume", pause, "Resumebtn", "Resume", {0, 130}, kButtonGreen);
+    Command(w, gm, "Restart", pause, "Restartbtn", "Restart", {0, 20});
+    Button* settings = kit::UiButton(w, "Settings", pause, {.caption = "Settings", .position = {0, -90}});
+    Command(w, gm, "Home", pause, "Homebtn", "Menu", {0, -200}, kButtonRed);
+    gm->Pause_Panel = pause;
+
+    SceneObject* setting = Dialog(w, "Setting_Panel", canvas, "Settings");
+    kit::Label(w, "SensitivityLabel", setting, {.text = "Look sensitivity", .position = {0, 110}, .size = {600, 60}});
+    Slider* sensitivity = SliderAt(w, "Sensitivity", setting, {0, 40}, keys::kMinSensitivity, 150);
+    sensitivity->SetValueWithoutNotify(w.prefs().GetFloat(keys::Sensitivity, keys::kDefaultSensitivity));
+    World* world = &w;
+    Ref<HorrorGameManager> manager = gm;
+    sensitivity->onValueChanged.AddListener([world, manager](float value) {
+        world->prefs().SetFloat(keys::Sensitivity, value);
+        if (HorrorGameManager* m = manager.get()) m->_SensitivityChange();
+    });
+    Command(w, gm, "Close", setting, "Settingoff", "Close", {0, -180}, kButtonGrey);
+    kit::ShowOnClick(settings, setting);
+    gm->Setting_Panel = setting;
+
+    SceneObject* complete = Dialog(w, "Complete_panel", canvas, "Level complete");
+    Command(w, gm, "Next", complete, "Nextbtn", "Next level", {0, 60}, kButtonGreen);
+    Command(w, gm, "Home", complete, "Homebtn", "Menu", {0, -60}, kButtonGrey);
+    gm->Complete_panel = complete;
+
+    SceneObject* fail = Dialog(w, "Fail_Panel", canvas, "Caught");
+    Command(w, gm, "Restart", fail, "Restartbtn", "Try again", {0, 60}, kButtonGreen);
+    Command(w, gm, "Home", fail, "Homebtn", "Menu", {0, -60}, kButtonGrey);
+    gm->Fail_Panel = fail;
+
+    // Level 3's introduction: a title card over the yard for the first 8 s.
+    Image* demo = kit::Panel(w, "startdemo", canvas, {.size = {kCanvasWidth, 300}, .color = Color{0, 0, 0, 0.8f}});
+    kit::Label(w, "Text", demo->object(),
+               {.text = "The yard. The keeper makes his round at night.", .size = {1600, 120}, .fontSize = 48});
+    demo->object()->SetActive(false);
+    gm->startdemo = demo->object();
+
+    SceneObject* fades = kit::UiLayer(w, "FadeCanvas", nullptr, 30);
+    gm->fadeScreen = FullScreen(w, "fadeScreen", fades, Color{0, 0, 0, 1}, {"FadeOut", "FadeIn"}, 1);
+    gm->fadeOutAnimName = "FadeOut";
+    gm->fadeInAnimName = "FadeIn";
+}
+
+void BuildHorrorScene(World& w, Scene& /*scene*/) {
+    SceneObject* host = kit::Empty(w, "HorrorGameManager");
+    auto* gm = host->AddComponent<HorrorGameManager>();
+    auto* click = host->AddComponent<AudioSource>();
+    click->playOnAwake = false;
+    gm->GamebtnAudio = click;
+    gm->Audiosound = {AudioClip("button_click", 0.15f)};
+
+    // The night: a faint cold light over the whole wing; the bulbs of each level do the rest.
+    auto* night = kit::Empty(w, "NightLight", nullptr, {0, 30, 0}, {70, 30, 0})->AddComponent<Light>();
+    night->type = LightType::Directional;
+    night->intensity = 0.12f;
+    night->color = Color{0.5f, 0.55f, 0.8f, 1};
+    auto* ambient = kit::Empty(w, "Ambient")->AddComponent<Light>();
+    ambient->type = LightType::Ambient;
+    ambient->intensity = 0.08f;
+    ambient->color = Color{0.6f, 0.65f, 0.8f, 1};
+
+    SceneObject* env = kit::Empty(w, "Env");
+    gm->Env = env;
+    SceneObject* levels = kit::Empty(w, "Levels");
+    for (const LevelParts& level : BuildHorrorLevels(w, env, levels, *gm)) {
+        gm->Levels.push_back(level.setup);
+        gm->PlayerPosition.push_back(level.spawn);
+    }
+    const StoryPlaces places = BuildStoryPlaces(w, env);
+    gm->Forestpos = places.forest;
+    gm->TorcherPos = places.torture;
+    gm->Fatherpunished = places.fatherPunished;
+
+    // The player stands at level 0's spawn point until the manager places it.
+    const PlayerParts player = BuildPlayer(w, gm->PlayerPosition.front()->position(), 90);
+    gm->Myplayer = player.body;
+    const ControlParts controls = BuildControls(w, "ControlPlayer");
+    ConnectControls(player, controls);
+    controls.pause->onClick.Bind(gm, "_FunctionCall", std::string("Pausebtn"));
+    gm->ControlPlayer = controls.layer;
+    auto* interact = player.camera->AddComponent<Interact>();
+    interact->rayDistance = 2.2f;
+    interact->interactLayers = 1u << horror_layers::kInteract;
+    interact->interactTag = kHorrorInteractTag;
+    interact->inventory = player.inventory;
+    interact->interactButton = controls.interact;
+
+    // The doll the prisoner carries: at his side, in view when he looks down.
+    SceneObject* doll = kit::Empty(w, "_PlayerDoll", player.body, {-0.35f, -0.55f, 0.3f});
+    kit::Capsule(w, "Body", doll, {}, 0.06f, 0.25f, Color{0.8f, 0.7f, 0.6f, 1}, Body::None);
+    kit::Sphere(w, "Head", doll, {0, 0.17f, 0}, 0.06f, Color{0.85f, 0.75f, 0.65f, 1}, Body::None);
+    gm->_PlayerDoll = doll;
+
+    BuildPanels(w, gm);
+}
+
+}  // namespace
+
+void horror_build::RegisterHorrorGameScene(World& world) {
+    world.RegisterScene(kHorrorGameSceneName, [](World& w, Scene& s) { BuildHorrorScene(w, s); }, 0.6f);
+}
+
+}  // namespace cb
+
+namespace cb {
+void RegisterHorrorScenes(World& world) {
+    horror_build::RegisterHorrorGameScene(world);
+    horror_build::RegisterHorrorMenuScene(world);
+    horror_build::RegisterHorrorKitScenes(world);
+}
+}  // namespace cb
