@@ -25,10 +25,6 @@ namespace cb {
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
-// Game time a scene plays before it is measured: every periodic thing in it (the trains'
-// round of 23 s and more) has come round twice, so what it allocates once is behind it.
-constexpr float kSettleSeconds = 60.f;
-constexpr int kSettleFrames = static_cast<int>(kSettleSeconds * 60);
 
 // A game world with the content registered, as the headless runner makes it, but with the
 // progress store in memory so nothing is written.
@@ -89,7 +85,7 @@ void RunFrames(benchmark::State& state, World& world) {
 void BM_DigSceneFrame_Idle(benchmark::State& state) {
     auto g = DigScene();
     Stand(g->world, dig_layout::kPlayerStart, 180, 10);
-    g->world.RunFor(kSettleSeconds, kFrame);
+    g->Play({"wait 1"});
     RunFrames(state, g->world);
 }
 
@@ -130,7 +126,7 @@ void BM_DigSceneFrame_Walk(benchmark::State& state) {
         input.SetAxis("Mouse X", SteerOnCircle(body, centre, radius, look_speed));
         world.Step(kFrame);
     };
-    for (int i = 0; i < kSettleFrames; ++i) frame();
+    for (int i = 0; i < 180; ++i) frame();
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) frame();
     ReportAllocations(state, bench::AllocationCount() - before);
@@ -153,7 +149,7 @@ void BM_DigSceneFrame_Dig(benchmark::State& state) {
         Stand(world, dig_layout::kPlayerStart, 180, 89);
     };
     reset();
-    world.RunFor(kSettleSeconds, kFrame);
+    g->Play({"wait 1"});
     constexpr int kFramesPerSecond = 60;
     uint64_t allocations = 0;
     int carves = 0;
@@ -175,8 +171,7 @@ void BM_DigSceneFrame_Dig(benchmark::State& state) {
 // The main menu, nobody touching it.
 void BM_MenuSceneFrame(benchmark::State& state) {
     Game g;
-    g.Play({"load MainMenu", "expect scene MainMenu"});
-    g.world.RunFor(kSettleSeconds, kFrame);
+    g.Play({"load MainMenu", "wait 1", "expect scene MainMenu"});
     RunFrames(state, g.world);
 }
 

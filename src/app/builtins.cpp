@@ -7,6 +7,7 @@ const std::vector<BuiltinScenario>& BuiltinScenarios() {
         std::vector<BuiltinScenario> v = DigScenarios();
         for (auto& s : MenuScenarios()) v.push_back(std::move(s));
         for (auto& s : NpcScenarios()) v.push_back(std::move(s));
+        for (auto& s : HorrorScenarios()) v.push_back(std::move(s));
         return v;
     }();
     return all;

@@ -123,9 +123,11 @@ struct BuiltinScenario {
     std::function<ScenarioResult(ScenarioRunner&)> run;
 };
 const std::vector<BuiltinScenario>& BuiltinScenarios();
-// The scenarios of each area (scenarios_dig.cpp, scenarios_menus.cpp), gathered above.
+// The scenarios of each area (scenarios_dig.cpp, scenarios_menus.cpp, scenarios_npc.cpp,
+// scenarios_horror.cpp), gathered above.
 std::vector<BuiltinScenario> DigScenarios();
 std::vector<BuiltinScenario> MenuScenarios();
 std::vector<BuiltinScenario> NpcScenarios();
+std::vector<BuiltinScenario> HorrorScenarios();
 
 }  // namespace cb

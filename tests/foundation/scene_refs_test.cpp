@@ -17,13 +17,11 @@ namespace {
 // object, one never set, and one whose object was destroyed.
 class SceneRefsTest : public ::testing::Test {
 protected:
-    // The handle is taken while the object lives: afterwards its memory is freed.
-    Ref<SceneObject> Gone(const char* name) {
+    SceneObject* Gone(const char* name) {
         SceneObject* o = world.CreateObject(name);
-        Ref<SceneObject> ref(o);
         world.Destroy(o);
         world.Step();
-        return ref;
+        return o;
     }
 
     World world;

@@ -117,26 +117,7 @@ void AudioSystem::SetListenerVolume(float volume) {
     listener_volume_ = volume > 0 ? std::min(volume, 1.f) : 0.f;
 }
 
-std::string_view AudioSystem::Intern(std::string_view name) {
-    auto it = names_.find(name);
-    if (it == names_.end()) it = names_.emplace(name).first;
-    return *it;
-}
-
-namespace {
-// "Root/Child/Leaf" into `out`, reusing its storage.
-void AppendPath(const SceneObject& o, std::string& out) {
-    if (const SceneObject* parent = o.parent()) {
-        AppendPath(*parent, out);
-        out += '/';
-    }
-    out += o.name();
-}
-}  // namespace
-
 void AudioSystem::Record(PlayRecord r) {
-    // Room for a long session of sounds at once, rather than growing through it.
-    if (played_.capacity() == 0) played_.reserve(4096);
     if (played_.size() >= kMaxRecords)
         played_.erase(played_.begin(), played_.begin() + kMaxRecords / 2);
     played_.push_back(std::move(r));
@@ -145,10 +126,8 @@ void AudioSystem::Record(PlayRecord r) {
 
 void AudioSystem::Started(AudioSource& source, const AudioClip& clip, float volume, bool one_shot) {
     PlayRecord r;
-    r.clip = Intern(clip.name());
-    path_.clear();
-    AppendPath(*source.object(), path_);
-    r.source = Intern(path_);
+    r.clip = clip.name();
+    r.source = source.object()->Path();
     r.volume = volume;
     r.listenerVolume = listener_volume_;
     r.time = world_.time().time;
@@ -177,7 +156,7 @@ void AudioSystem::PlayClipAtPoint(const AudioClip& clip, Vec3 position, float vo
     std::erase_if(at_point_, [now](const PointSound& p) { return p.endsAt <= now; });
     at_point_.push_back({clip, position, volume, now + clip.length()});
     PlayRecord r;
-    r.clip = Intern(clip.name());
+    r.clip = clip.name();
     r.volume = volume;
     r.listenerVolume = listener_volume_;
     r.time = world_.time().time;
@@ -190,7 +169,7 @@ void AudioSystem::PlayClipAtPoint(const AudioClip& clip, Vec3 position, float vo
 std::vector<std::string> AudioSystem::PlayedClipNames() const {
     std::vector<std::string> out;
     out.reserve(played_.size());
-    for (const PlayRecord& r : played_) out.emplace_back(r.clip);
+    for (const PlayRecord& r : played_) out.push_back(r.clip);
     return out;
 }
 

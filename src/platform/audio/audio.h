@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,10 +102,8 @@ private:
 };
 
 struct PlayRecord {
-    // Views into the audio system's table of the names it has heard: valid while the
-    // AudioSystem lives, and a sound whose names were heard before allocates nothing.
-    std::string_view clip;
-    std::string_view source;  // the source's object path; empty for a sound played at a point
+    std::string clip;
+    std::string source;  // the source's object path; empty for a sound played at a point
     float volume = 1;    // source volume x one-shot scale (the listener volume not applied)
     float listenerVolume = 1;
     double time = 0;      // scaled world time when it started
@@ -166,10 +163,7 @@ public:
 
 private:
     void Record(PlayRecord r);
-    std::string_view Intern(std::string_view name);
     World& world_;
-    std::set<std::string, std::less<>> names_;  // what PlayRecord's views point into
-    std::string path_;                          // scratch for a source's object path
     float listener_volume_ = 1;
     std::vector<PlayRecord> played_;
     std::function<void(const PlayRecord&)> sink_;

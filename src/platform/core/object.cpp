@@ -1,7 +1,6 @@
 #include "platform/core/object.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -69,31 +68,6 @@ std::string SceneObject::Path() const {
 // --- activity ----------------------------------------------------------------------------------
 
 namespace {
-// The objects one activation change reaches, in a list kept from change to change so that
-// showing and hiding panels allocates nothing. Hooks run during a change may change other
-// objects, so each nesting depth has its own list.
-class ChangedList {
-public:
-    ChangedList() {
-        if (pool_.size() <= depth_) pool_.emplace_back();
-        list_ = &pool_[depth_++];
-        list_->clear();
-    }
-    ~ChangedList() {
-        list_->clear();
-        --depth_;
-    }
-    ChangedList(const ChangedList&) = delete;
-    ChangedList& operator=(const ChangedList&) = delete;
-    std::vector<SceneObject*>& get() { return *list_; }
-
-private:
-    // A deque keeps every list where it is while deeper ones are added.
-    static inline std::deque<std::vector<SceneObject*>> pool_;
-    static inline size_t depth_ = 0;
-    std::vector<SceneObject*>* list_;
-};
-
 void CollectChanged(SceneObject* o, bool new_state, std::vector<SceneObject*>& out) {
     // Descendants whose own flag is off keep their state and shield their subtree.
     if (!o->activeSelf()) return;
@@ -112,9 +86,7 @@ void SceneObject::UpdateActiveInHierarchy(bool parent_active) {
     bool now = active_self_ && parent_active;
     if (now == active_in_hierarchy_) return;
 
-    ChangedList list;
-    std::vector<SceneObject*>& changed = list.get();
-    changed.push_back(this);
+    std::vector<SceneObject*> changed{this};
     for (SceneObject* c : children_) CollectChanged(c, now, changed);
     for (SceneObject* o : changed) o->active_in_hierarchy_ = now;
     if (deferred_lifecycle_) return;

@@ -32,32 +32,17 @@ void SplinePathMover::EngineDisable() { StopTicking(world(), TickStage::PostRout
 
 void SplinePathMover::Reach(int index) {
     last_point_ = index;
-    // Copies: an event may add events or restart the mover. They go into slots kept from
-    // point to point, so passing points allocates nothing; an event that makes the mover
-    // reach a point at once gets a list of its own.
-    std::vector<PointEvent> nested;
-    std::vector<PointEvent>& due = reaching_ ? nested : due_;
-    size_t n = 0;
-    for (const PointEvent& e : events_) {
-        if (e.point != index) continue;
-        if (n < due.size())
-            due[n] = e;
-        else
-            due.push_back(e);
-        ++n;
-    }
-    const bool outer = !reaching_;
-    reaching_ = true;
-    for (size_t i = 0; i < n; ++i) {
-        const PointEvent& e = due[i];
+    // Copy: an event may add events or restart the mover.
+    std::vector<PointEvent> due;
+    for (const PointEvent& e : events_)
+        if (e.point == index) due.push_back(e);
+    for (const PointEvent& e : due) {
         if (e.action) {
             e.action();
         } else {
             fx_detail::CallOnBehaviours(e.own_object ? object() : e.target.get(), e.op);
         }
     }
-    for (size_t i = 0; i < n; ++i) due[i].action = nullptr;  // nothing held past its call
-    if (outer) reaching_ = false;
 }
 
 void SplinePathMover::Tick(float dt, float) {

@@ -65,8 +65,6 @@ private:
         std::function<void()> action;
     };
     void Reach(int index);
-    std::vector<PointEvent> due_;  // Reach's copies of the events due, kept for their capacity
-    bool reaching_ = false;
     int next_ = 0;  // point being walked to
     int last_point_ = -1;
     bool started_ = false;

@@ -238,9 +238,7 @@ void PhysicsWorld::Impl::GatherPairs() {
 void PhysicsWorld::Impl::Deliver() {
     if (delivering) return;
     delivering = true;
-    // Swapped, not moved: both buffers keep their capacity from step to step.
-    std::vector<PendingEvent>& batch = delivering_events;
-    batch.clear();
+    std::vector<PendingEvent> batch;
     batch.swap(events);
     for (const PendingEvent& ev : batch) {
         Collider* a = ev.pair.a.get();
@@ -252,7 +250,6 @@ void PhysicsWorld::Impl::Deliver() {
         if (!a || !b) continue;
         DeliverSide(ev.kind, b, a, ev.pair, false);
     }
-    batch.clear();
     delivering = false;
 }
 
@@ -273,8 +270,7 @@ void PhysicsWorld::Impl::DeliverSide(PendingEvent::Kind kind, Collider* self, Co
         col.normal = self_is_a ? p.normal : -p.normal;
         col.relativeVelocity = self_is_a ? p.vel_b - p.vel_a : p.vel_a - p.vel_b;
     }
-    std::vector<Ref<GameBehaviour>>& targets = event_receivers;  // Deliver never nests
-    targets.clear();
+    std::vector<Ref<GameBehaviour>> targets;
     for (SceneObject* o : receivers) {
         if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
         for (const auto& comp : o->components())

@@ -154,8 +154,6 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPair> pairs;        // touching after the last step, sorted by key
     std::vector<ContactPair> scratch;
     std::vector<PendingEvent> events;
-    std::vector<PendingEvent> delivering_events;      // the batch Deliver works through
-    std::vector<Ref<GameBehaviour>> event_receivers;  // DeliverSide's, kept for its capacity
     std::vector<ContactPair> touches;      // injected by PhysicsWorld::Touch
     std::unordered_set<uint64_t> ignored;  // hashes of ignored collider pairs
     std::vector<PairKey> ignored_pairs;
