@@ -283,9 +283,11 @@ Animation* FullScreen(World& w, const std::string& name, SceneObject* layer, Col
 }
 
 Slider* SliderAt(World& w, const std::string& name, SceneObject* parent, Vec2 position, float min, float max) {
-    Image* track = kit::Picture(w, name, parent,
-                                {.position = position, .size = {600, 40}, .sprite = "slider", .color = kPanelLight});
-    auto* slider = track->object()->AddComponent<Slider>();
+    // The slider is its own widget (the desktop view draws its track, fill and knob).
+    auto* slider = kit::Empty(w, name, parent)->AddComponent<Slider>();
+    slider->anchor = kCentre;
+    slider->anchoredPosition = position;
+    slider->size = {600, 50};
     slider->SetMinValue(min);
     slider->SetMaxValue(max);
     return slider;
