@@ -5,6 +5,7 @@
 
 #include "content/kit.h"
 #include "horror/hide_place.h"
+#include "horror/interact.h"
 #include "horror/joystick_controll.h"
 #include "horror/player_controller.h"
 #include "horror/player_sound_controller.h"
@@ -265,6 +266,16 @@ void ConnectControls(const PlayerParts& player, const ControlParts& controls) {
     player.inventory->DropButton = controls.drop;
 }
 
+Interact* AddInteract(const PlayerParts& player, const ControlParts& controls) {
+    auto* interact = player.camera->AddComponent<Interact>();
+    interact->rayDistance = 2.2f;
+    interact->interactLayers = 1u << horror_layers::kInteract;
+    interact->interactTag = kHorrorInteractTag;
+    interact->inventory = player.inventory;
+    interact->interactButton = controls.interact;
+    return interact;
+}
+
 // --- screens -------------------------------------------------------------------------------------
 
 Animation* FullScreen(World& w, const std::string& name, SceneObject* layer, Color color,
@@ -280,6 +291,25 @@ Animation* FullScreen(World& w, const std::string& name, SceneObject* layer, Col
     look->picture = picture;
     look->alpha = startAlpha;
     return a;
+}
+
+SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
+    Image* panel = kit::Panel(w, name, parent, {.size = {900, 720}, .color = kPanel});
+    kit::Label(w, "Title", panel->object(),
+               {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
+    panel->object()->SetActive(false);
+    return panel->object();
+}
+
+SceneObject* MenuBackdrop(World& w, Color background, const char* title, Color titleColor) {
+    SceneObject* cam = kit::Empty(w, "Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>()->backgroundColor = background;
+    SceneObject* canvas = kit::UiLayer(w, "MenuCanvas");
+    kit::Panel(w, "Background", canvas, {.size = {kCanvasWidth, kCanvasHeight}, .color = background})->raycastTarget = false;
+    kit::Label(w, "Title", canvas,
+               {.text = title, .anchor = kTop, .position = {0, -115}, .size = {1200, 140}, .fontSize = 92, .color = titleColor});
+    return canvas;
 }
 
 Slider* SliderAt(World& w, const std::string& name, SceneObject* parent, Vec2 position, float min, float max) {

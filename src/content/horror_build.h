@@ -17,6 +17,7 @@ class Animation;
 class Door;
 class HidePlace;
 class Image;
+class Interact;
 class Inventory;
 class ItemsDatabase;
 class PlayerController;
@@ -96,6 +97,9 @@ ControlParts BuildControls(World& world, const std::string& name);
 // Ties the player's parts to the control set's images.
 void ConnectControls(const PlayerParts& player, const ControlParts& controls);
 
+// The interaction ray on the player's camera, lighting the control set's use button.
+Interact* AddInteract(const PlayerParts& player, const ControlParts& controls);
+
 // --- screens -------------------------------------------------------------------------------------
 
 // A full-screen picture on `layer` with a legacy Animation holding `clips` (each 1 s). The
@@ -103,6 +107,11 @@ void ConnectControls(const PlayerParts& player, const ControlParts& controls);
 // "Fade" holds black, "Pulse..." beats, others lighten ("FadeOut" from black).
 Animation* FullScreen(World& world, const std::string& name, SceneObject* layer, Color color,
                       const std::vector<std::string>& clips, float startAlpha);
+
+// A hidden modal panel with its title.
+SceneObject* Dialog(World& world, const char* name, SceneObject* parent, const char* title);
+// A menu scene's camera and its full-screen layer "MenuCanvas" with a background and a title.
+SceneObject* MenuBackdrop(World& world, Color background, const char* title, Color titleColor);
 
 // A horizontal slider from `min` to `max` (a track picture with the Slider on it).
 Slider* SliderAt(World& world, const std::string& name, SceneObject* parent, Vec2 position, float min,

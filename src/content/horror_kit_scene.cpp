@@ -38,16 +38,7 @@ using namespace horror_build;
 // --- the menu --------------------------------------------------------------------------------------
 
 void BuildKitMenu(World& w, Scene& /*scene*/) {
-    SceneObject* cam = kit::Empty(w, "Main Camera");
-    cam->SetTag("MainCamera");
-    cam->AddComponent<Camera>()->backgroundColor = Color{0.02f, 0.02f, 0.02f, 1};
-
-    SceneObject* canvas = kit::UiLayer(w, "MenuCanvas");
-    kit::Panel(w, "Background", canvas, {.size = {kCanvasWidth, kCanvasHeight}, .color = Color{0.04f, 0.04f, 0.05f, 1}})
-        ->raycastTarget = false;
-    kit::Label(w, "Title", canvas,
-               {.text = "THE BLOCK", .anchor = kTop, .position = {0, -120}, .size = {1000, 140}, .fontSize = 90,
-                .color = Color{0.75f, 0.75f, 0.7f, 1}});
+    SceneObject* canvas = MenuBackdrop(w, Color{0.04f, 0.04f, 0.05f, 1}, "THE BLOCK", Color{0.75f, 0.75f, 0.7f, 1});
     // The settings the menu restores are read when it is created, so the sliders come first.
     Slider* volume = SliderAt(w, "volumeSlider", canvas, {0, -160}, 0, 1);
     Slider* sensitivity = SliderAt(w, "sensitivitySlider", canvas, {0, -260}, 10, 150);
@@ -86,14 +77,6 @@ Button* ControlButton(World& w, GameControll* gc, const char* name, SceneObject*
     return b;
 }
 
-SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
-    Image* panel = kit::Panel(w, name, parent, {.size = {900, 720}, .color = kPanel});
-    kit::Label(w, "Title", panel->object(),
-               {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
-    panel->object()->SetActive(false);
-    return panel->object();
-}
-
 void BuildKitLevelScene(World& w, Scene& /*scene*/) {
     auto* gc = kit::Empty(w, "GameControll")->AddComponent<GameControll>();
     gc->lifeCount = 3;
@@ -119,12 +102,7 @@ void BuildKitLevelScene(World& w, Scene& /*scene*/) {
     ConnectControls(player, controls);
     controls.pause->onClick.Bind(gc, "PauseGame");
     gc->gameControllPanel = controls.layer;
-    auto* interact = player.camera->AddComponent<Interact>();
-    interact->rayDistance = 2.2f;
-    interact->interactLayers = 1u << horror_layers::kInteract;
-    interact->interactTag = kHorrorInteractTag;
-    interact->inventory = player.inventory;
-    interact->interactButton = controls.interact;
+    AddInteract(player, controls);
 
     SceneObject* canvas = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     SceneObject* pause = Dialog(w, "pausePanel", canvas, "Paused");

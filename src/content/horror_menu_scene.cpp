@@ -31,6 +31,7 @@ namespace {
 
 using namespace kit::anchors;
 using namespace kit::palette;
+using namespace horror_build;
 
 // The menu's own rules: which variant is chosen, which levels may be started, and the start.
 class HorrorLevelSelect : public GameBehaviour {
@@ -83,16 +84,7 @@ private:
 };
 
 void BuildHorrorMenu(World& w, Scene& /*scene*/) {
-    SceneObject* cam = kit::Empty(w, "Main Camera");
-    cam->SetTag("MainCamera");
-    cam->AddComponent<Camera>()->backgroundColor = Color{0.02f, 0.01f, 0.01f, 1};
-
-    SceneObject* canvas = kit::UiLayer(w, "MenuCanvas");
-    kit::Panel(w, "Background", canvas, {.size = {kCanvasWidth, kCanvasHeight}, .color = Color{0.05f, 0.02f, 0.02f, 1}})
-        ->raycastTarget = false;
-    kit::Label(w, "Title", canvas,
-               {.text = "THE KEEPER", .anchor = kTop, .position = {0, -110}, .size = {1200, 140}, .fontSize = 96,
-                .color = Color{0.8f, 0.1f, 0.1f, 1}});
+    SceneObject* canvas = MenuBackdrop(w, Color{0.05f, 0.02f, 0.02f, 1}, "THE KEEPER", Color{0.8f, 0.1f, 0.1f, 1});
     auto* select = canvas->AddComponent<HorrorLevelSelect>();
 
     Button* story = kit::UiButton(w, "Story", canvas, {.caption = "Story", .anchor = kTop, .position = {-220, -260}, .size = {360, 100}});

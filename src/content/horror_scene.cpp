@@ -44,14 +44,6 @@ Button* Command(World& w, HorrorGameManager* gm, const char* name, SceneObject* 
     return b;
 }
 
-SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
-    Image* panel = kit::Panel(w, name, parent, {.size = {900, 700}, .color = kPanel});
-    kit::Label(w, "Title", panel->object(),
-               {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
-    panel->object()->SetActive(false);
-    return panel->object();
-}
-
 void BuildPanels(World& w, HorrorGameManager* gm) {
     SceneObject* canvas = kit::UiLayer(w, "GameCanvas", nullptr, 10);
 
@@ -143,12 +135,7 @@ void BuildHorrorScene(World& w, Scene& /*scene*/) {
     ConnectControls(player, controls);
     controls.pause->onClick.Bind(gm, "_FunctionCall", std::string("Pausebtn"));
     gm->ControlPlayer = controls.layer;
-    auto* interact = player.camera->AddComponent<Interact>();
-    interact->rayDistance = 2.2f;
-    interact->interactLayers = 1u << horror_layers::kInteract;
-    interact->interactTag = kHorrorInteractTag;
-    interact->inventory = player.inventory;
-    interact->interactButton = controls.interact;
+    AddInteract(player, controls);
 
     // The doll the prisoner carries: at his side, in view when he looks down.
     SceneObject* doll = kit::Empty(w, "_PlayerDoll", player.body, {-0.35f, -0.55f, 0.3f});
