@@ -1,5 +1,9 @@
 #include "foundation/wallet.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "foundation/scene_refs.h"
 #include "platform/core/error.h"
 #include "platform/store/pref_store.h"
@@ -27,6 +31,13 @@ bool TrySpend(PrefStore& prefs, int price, const SpendNotices& notices) {
         case SpendResult::Spent:
             break;
     }
+    return true;
+}
+
+bool GrantCash(PrefStore& prefs, int amount, std::string_view cashKey) {
+    if (amount < 0) return false;
+    const int64_t sum = static_cast<int64_t>(prefs.GetInt(cashKey, 0)) + amount;
+    prefs.SetInt(cashKey, static_cast<int>(std::min<int64_t>(sum, INT_MAX)));
     return true;
 }
 

@@ -49,4 +49,10 @@ struct SpendNotices {
 // TrySpend, answered as `notices` says. True when the price was paid.
 [[nodiscard]] bool TrySpend(PrefStore& prefs, int price, const SpendNotices& notices);
 
+// Adds a reward of `amount` to the cash under `cashKey`. The sum stops at the int range's end
+// instead of wrapping; a negative amount is refused (a reward never takes cash away) and
+// writes nothing. Like TrySpend it does not flush. True when the amount was added.
+[[nodiscard]] bool GrantCash(PrefStore& prefs, int amount,
+                             std::string_view cashKey = keys::GameScore);
+
 }  // namespace cb

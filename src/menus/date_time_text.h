@@ -1,0 +1,34 @@
+#pragma once
+// Local dates and times as the rewards hub stores them ("sign_up_time", "next_reward_time").
+//
+// The stored form is fixed, "MM/dd/yyyy HH:mm:ss" (the invariant culture's general date and
+// long time, 24-hour clock, seconds included: "12/24/2026 09:05:00"), so a store written on
+// one device reads the same on any other whatever its language settings. One writer and one
+// reader, both here; the reader accepts exactly that form and nothing else.
+//
+// Times are seconds since 1970-01-01 00:00:00 of the device's local clock (Device::LocalNow),
+// not UTC: the hub's days and its 24-hour timer are counted on the local clock.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cb {
+
+inline constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+
+// "MM/dd/yyyy HH:mm:ss". Years outside 0001..9999 are clamped into that range.
+[[nodiscard]] std::string FormatStoredDateTime(int64_t local_seconds);
+// The reverse of FormatStoredDateTime; empty for anything else (a different form, a day
+// that does not exist, trailing text).
+[[nodiscard]] std::optional<int64_t> ParseStoredDateTime(std::string_view text);
+
+// "YYYY-MM-DDTHH:MM:SS", the form scripts set the clock with; empty when it does not parse.
+[[nodiscard]] std::optional<int64_t> ParseIsoDateTime(std::string_view text);
+
+// A time span as "HH:MM:SS", each part two digits: the hours are the hours part of the span
+// (0..23), whole days are left out; a negative span counts as 0.
+[[nodiscard]] std::string FormatTimerText(int64_t seconds);
+
+}  // namespace cb
