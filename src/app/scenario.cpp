@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
 
+#include "menus/date_time_text.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -257,6 +259,23 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
         if (!ParseBool(a[1], b)) return Fail(2, "online needs true or false");
         world_.device().SetInternetReachable(b);
         return {};
+    }
+    if (cmd == "clock" && need(3)) {
+        Device& device = world_.device();
+        if (a[1] == "set") {
+            const std::optional<int64_t> local = ParseIsoDateTime(a[2]);
+            if (!local) return Fail(2, "clock set needs the local time as YYYY-MM-DDTHH:MM:SS");
+            // The device's own offset from UTC stays as it is.
+            const int64_t offset = device.LocalNow() - device.UtcNow();
+            device.SetWallClock(*local - offset, offset);
+            return {};
+        }
+        int seconds;
+        if (a[1] == "advance" && ParseInt(a[2], seconds)) {
+            device.AdvanceWallClock(seconds);
+            return {};
+        }
+        return Fail(2, "clock set YYYY-MM-DDTHH:MM:SS | clock advance SECONDS");
     }
     if (cmd == "pref" && need(4)) {
         const std::string& key = a[1];

@@ -5,6 +5,7 @@
 // exit status 1, a line that cannot be run with 2; both print the line and the reason.
 //
 //   load NAME | wait SECONDS | frames N | await SECONDS | online true|false
+//   clock set YYYY-MM-DDTHH:MM:SS | clock advance SECONDS   (the device's local wall clock)
 //   pref KEY int|float|string VALUE | press BUTTON | axis NAME VALUE SECONDS | look OBJECT
 //   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
 //   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
@@ -129,5 +130,6 @@ std::vector<BuiltinScenario> DigScenarios();
 std::vector<BuiltinScenario> MenuScenarios();
 std::vector<BuiltinScenario> NpcScenarios();
 std::vector<BuiltinScenario> HorrorScenarios();
+std::vector<BuiltinScenario> RewardsScenarios();  // scenarios_rewards.cpp
 
 }  // namespace cb

@@ -4,6 +4,7 @@
 #include "content/horror_scene.h"
 #include "content/menu_scene.h"
 #include "content/npc_scene.h"
+#include "content/rewards_scene.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
 
@@ -17,6 +18,7 @@ void RegisterContent(World& world) {
     RegisterDigShopContent(world);
     RegisterNpcScene(world);
     RegisterHorrorScenes(world);
+    RegisterRewardsScene(world);
 }
 
 SceneObject* EnsureServicesObject(World& world) {

@@ -9,6 +9,7 @@
 // loads the loading screen "LoadScene", which opens the dig scene.
 
 #include "content/menu_scene.h"
+#include "content/rewards_scene.h"
 
 #include <memory>
 #include <string>
@@ -235,6 +236,7 @@ void BuildMainScreen(MenuBuild& m) {
     CommandButton(m, "Moregames", main, "More games", kBottom, {110, 150}, {200, 70}, kButtonGrey);
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
                   kButtonGrey);
+    AddRewardsHubButton(w, main);  // the rewards hub (rewards_scene.cpp)
 
     // Horror mode has its own menu scene.
     Button* horror = kit::UiButton(w, "HorrorMode", m.canvas,

@@ -78,10 +78,23 @@ struct FontSet {
     }
 };
 
+// Widgets turned about the screen axis (a spinning wheel, a flipping needle) take their
+// children with them: where a widget is drawn is its laid-out place through the turns of
+// itself and its parents, p -> R(angle) p + shift, in window pixels.
+struct Turn {
+    float angle = 0;  // radians, clockwise on the window (y down)
+    ImVec2 shift{0, 0};
+    [[nodiscard]] ImVec2 Apply(ImVec2 p) const {
+        const float c = std::cos(angle), s = std::sin(angle);
+        return {c * p.x - s * p.y + shift.x, s * p.x + c * p.y + shift.y};
+    }
+};
+
 struct Entry {
     Widget* widget;
     int order;  // sorting order of its canvas
-    PxRect rect;
+    PxRect rect;       // where it is drawn, turned parents applied to its centre
+    float angle = 0;   // its own and its parents' turn, radians clockwise on the window
 };
 
 }  // namespace
@@ -100,7 +113,7 @@ struct UiView::Impl {
                 (kCanvasHeight - r.y) * sy};
     }
 
-    void Collect(SceneObject* o, int order) {
+    void Collect(SceneObject* o, int order, Turn turn = {}) {
         if (!o->activeInHierarchy()) return;
         for (const auto& c : o->components()) {
             if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
@@ -108,10 +121,27 @@ struct UiView::Impl {
                 order = cv->sortingOrder;
             }
         }
-        for (const auto& c : o->components())
-            if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->enabled())
-                entries.push_back({w, order, ToPx(w->ScreenRect())});
-        for (SceneObject* child : o->children()) Collect(child, order);
+        const float own = -o->localEulerAngles().z * kPi / 180.f;
+        bool turned = false;
+        for (const auto& c : o->components()) {
+            auto* w = dynamic_cast<Widget*>(c.get());
+            if (!w || !w->enabled()) continue;
+            PxRect r = ToPx(w->ScreenRect());
+            const ImVec2 centre((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
+            const ImVec2 moved = turn.Apply(centre);
+            r = {r.x0 + moved.x - centre.x, r.y0 + moved.y - centre.y, r.x1 + moved.x - centre.x,
+                 r.y1 + moved.y - centre.y};
+            if (!turned && std::fabs(own) > 1e-5f && std::fabs(own - 2 * kPi) > 1e-5f) {
+                // Children turn about this widget's centre: T' = T . (turn by `own` about it).
+                turned = true;
+                Turn next{turn.angle + own, {}};
+                const ImVec2 rc = Turn{next.angle, {}}.Apply(centre);
+                next.shift = {moved.x - rc.x, moved.y - rc.y};
+                turn = next;
+            }
+            entries.push_back({w, order, r, turn.angle});
+        }
+        for (SceneObject* child : o->children()) Collect(child, order, turn);
     }
 
     Color TintFor(const Selectable* s) const {
@@ -124,7 +154,7 @@ struct UiView::Impl {
 
     // --- drawing -------------------------------------------------------------------------
 
-    void DrawImage(ImDrawList* dl, const Image& img, const PxRect& r) {
+    void DrawImage(ImDrawList* dl, const Image& img, const PxRect& r, float angle = 0) {
         const Button* face_of = img.object()->GetComponent<Button>();
         Color c = Mul(Mul(img.color, SpriteTint(img.sprite)), TintFor(face_of));
         if (c.a <= 0.003f) return;
@@ -138,6 +168,18 @@ struct UiView::Impl {
             return;
         }
         if (img.type != ImageType::Filled || img.fillAmount() >= 1) {
+            if (std::fabs(angle) > 1e-5f && shape == SpriteShape::Rect) {
+                const ImVec2 m((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
+                const Turn about{angle, {}};
+                ImVec2 q[4];
+                const ImVec2 corners[4] = {{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
+                for (int i = 0; i < 4; ++i) {
+                    const ImVec2 d = about.Apply({corners[i].x - m.x, corners[i].y - m.y});
+                    q[i] = {m.x + d.x, m.y + d.y};
+                }
+                dl->AddQuadFilled(q[0], q[1], q[2], q[3], ToU32(c));
+                return;
+            }
             if (shape == SpriteShape::Circle)
                 dl->AddCircleFilled({(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f},
                                     std::min(r.w(), r.h()) * 0.5f, ToU32(c), 40);
@@ -304,7 +346,7 @@ struct UiView::Impl {
     void DrawEntry(ImDrawList* dl, const Entry& e) {
         Widget* w = e.widget;
         if (auto* img = dynamic_cast<Image*>(w))
-            DrawImage(dl, *img, e.rect);
+            DrawImage(dl, *img, e.rect, e.angle);
         else if (auto* txt = dynamic_cast<Text*>(w))
             DrawText(dl, *txt, e.rect);
         else if (auto* sl = dynamic_cast<Slider*>(w))

@@ -1,0 +1,37 @@
+#pragma once
+// The rewards hub, built in code ("RewardsHub", rewards_scene.cpp): the hub's menu with the
+// reward timer and the test controls, the daily window with seven days, the quest window
+// with four quests (one per goal) and the spin wheel with eight prizes and a peg between
+// each two. The main menu's "Rewards" button leads there, the hub's "Back" button home.
+//
+// Paths the scenario scripts use:
+//   RewardsCanvas/MainMenu/rewardTimerText                 the timer label
+//   RewardsCanvas/MainMenu/DailyRewardsButton, QuestButton, SpinwheelButton, BackButton
+//   RewardsCanvas/MainMenu/TestControls/NextButton, FinishMission, ... (Main's test controls)
+//   RewardsCanvas/DailyRewardsWindow/ClaimButton, .../Day3/Glow, .../ResultPanel/ResultCount
+//   RewardsCanvas/QuestWindow/DataList/QuestItem0/ClaimButton (rows by quest index)
+//   RewardsCanvas/SpinWheelWindow/SpinButton, .../ResultPanel/ResultCount
+
+namespace cb {
+
+class World;
+class SceneObject;
+
+inline constexpr char kRewardsSceneName[] = "RewardsHub";
+
+namespace rewards_catalogue {
+inline constexpr int kDayCount = 7;
+inline constexpr int kDayCounts[kDayCount] = {100, 200, 300, 500, 750, 1000, 2000};
+inline constexpr int kPrizeCount = 8;
+inline constexpr int kPrizeCounts[kPrizeCount] = {50, 100, 150, 200, 300, 500, 750, 1000};
+inline constexpr int kQuestCount = 4;
+// The daily-rewards quest (quest 0) is complete after this many claimed days.
+inline constexpr int kDailyQuestMaximum = 3;
+}  // namespace rewards_catalogue
+
+// Registers "RewardsHub".
+void RegisterRewardsScene(World& world);
+// The main menu's button into the hub, placed in its button column.
+void AddRewardsHubButton(World& world, SceneObject* column);
+
+}  // namespace cb
