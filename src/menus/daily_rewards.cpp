@@ -39,6 +39,17 @@ void WriteStoredTime(PrefStore& prefs, const char* key, int64_t local_seconds) {
     prefs.SetString(key, FormatStoredDateTime(local_seconds));
 }
 
+// One of the hub's windows shown (and refreshed) or hidden (the hub's menu back in view).
+template <class Window, class Refresh>
+void ShowHubWindow(Main& hub, Window* window, int show, Refresh refresh) {
+    if (!window) return;
+    Show(window, show != 0);
+    if (show)
+        refresh(*window);
+    else
+        hub.ShowMainMenu(true);
+}
+
 }  // namespace
 
 // --- DailyRewardItem ---------------------------------------------------------------------------
@@ -222,27 +233,15 @@ void Main::UpdateRewardTimerText() {
 void Main::ShowMainMenu(int show) { Show(MainMenu, show != 0); }
 
 void Main::ShowDailyRewardsWindow(int show) {
-    cb::DailyRewardsWindow* window = DailyRewardsWindow.get();
-    if (!window) return;
-    Show(window, show != 0);
-    if (show) window->ApplyValues();
-    else ShowMainMenu(true);
+    ShowHubWindow(*this, DailyRewardsWindow.get(), show, [](cb::DailyRewardsWindow& w) { w.ApplyValues(); });
 }
 
 void Main::ShowQuestWindow(int show) {
-    cb::QuestWindow* window = QuestWindow.get();
-    if (!window) return;
-    Show(window, show != 0);
-    if (show) window->_LoadItemsList();
-    else ShowMainMenu(true);
+    ShowHubWindow(*this, QuestWindow.get(), show, [](cb::QuestWindow& w) { w._LoadItemsList(); });
 }
 
 void Main::ShowSpinWheelWindow(int show) {
-    SpinWheelController* window = SpinWheelWindow.get();
-    if (!window) return;
-    Show(window, show != 0);
-    if (show) window->ApplyValues();
-    else ShowMainMenu(true);
+    ShowHubWindow(*this, SpinWheelWindow.get(), show, [](SpinWheelController& w) { w.ApplyValues(); });
 }
 
 void Main::OnClickDailyRewardsButton() {

@@ -93,7 +93,7 @@ constexpr int64_t kLastStorable = 253402300799;   // 9999-12-31 23:59:59
 
 std::string FormatStoredDateTime(int64_t local_seconds) {
     const Civil c = CivilFromSeconds(std::clamp(local_seconds, kFirstStorable, kLastStorable));
-    char text[32];
+    char text[80];  // room for any int, so the compiler can tell nothing is cut
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", c.month, c.day,
                   static_cast<int>(c.year), c.hour, c.minute, c.second);
     return text;
@@ -109,7 +109,7 @@ std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
 
 std::string FormatTimerText(int64_t seconds) {
     seconds = std::max<int64_t>(seconds, 0);
-    char text[16];
+    char text[80];  // room for any int, so the compiler can tell nothing is cut
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return text;
