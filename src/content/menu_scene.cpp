@@ -236,7 +236,6 @@ void BuildMainScreen(MenuBuild& m) {
     CommandButton(m, "Moregames", main, "More games", kBottom, {110, 150}, {200, 70}, kButtonGrey);
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
                   kButtonGrey);
-    AddRewardsHubButton(w, main);  // the rewards hub (rewards_scene.cpp)
 
     // Horror mode has its own menu scene.
     Button* horror = kit::UiButton(w, "HorrorMode", m.canvas,
@@ -244,6 +243,7 @@ void BuildMainScreen(MenuBuild& m) {
                                     .size = {380, 110}, .face = kButtonRed});
     World* world = &w;
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
+    AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub (rewards_scene.cpp)
 
     // The level panel has no command of its own to open it: its button swaps the panels.
     m.menu->Levelpanel = Dialog(m, "Levelpanel", "Choose a level");

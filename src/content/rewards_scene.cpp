@@ -374,10 +374,10 @@ void RegisterRewardsScene(World& world) {
         kRewardsSceneName, [](World& w, Scene& s) { BuildRewardsScene(w, s); }, 0.2f);
 }
 
-void AddRewardsHubButton(World& world, SceneObject* column) {
-    Button* b = kit::UiButton(world, "RewardsButton", column,
-                              {.caption = "Rewards", .anchor = kTop, .position = {0, -590},
-                               .size = {360, 70}, .face = kGold});
+void AddRewardsHubButton(World& world, SceneObject* canvas) {
+    Button* b = kit::UiButton(world, "RewardsButton", canvas,
+                              {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
+                               .size = {380, 110}, .face = kGold});
     if (Text* caption = kit::Caption(*b)) caption->color = kInk;
     auto* link = b->object()->AddComponent<SceneLink>();
     link->sceneName = kRewardsSceneName;

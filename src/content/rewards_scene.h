@@ -31,7 +31,7 @@ inline constexpr int kDailyQuestMaximum = 3;
 
 // Registers "RewardsHub".
 void RegisterRewardsScene(World& world);
-// The main menu's button into the hub, placed in its button column.
-void AddRewardsHubButton(World& world, SceneObject* column);
+// The main menu's button into the hub ("RewardsButton"), on the right of its canvas.
+void AddRewardsHubButton(World& world, SceneObject* canvas);
 
 }  // namespace cb

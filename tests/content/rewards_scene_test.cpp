@@ -110,7 +110,7 @@ TEST_F(RewardsContentTest, TheQuestWindowBuildsARowPerQuestFromItsTemplate) {
 
 TEST_F(RewardsContentTest, TheMainMenuLeadsToTheHubAndBack) {
     Load(kMenuSceneName);
-    Click("MenuCanvas/MainMenupanel/RewardsButton");
+    Click("MenuCanvas/RewardsButton");
     ASSERT_EQ(world.activeScene()->name(), kRewardsSceneName);
     Click("RewardsCanvas/MainMenu/BackButton");
     EXPECT_EQ(world.activeScene()->name(), kMenuSceneName);
