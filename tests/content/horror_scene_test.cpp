@@ -181,6 +181,25 @@ TEST_F(HorrorContent, TheUsableThingsCarryTheTagAndLayerTheRayLooksFor) {
     EXPECT_EQ(puzzles, 1);
 }
 
+TEST_F(HorrorContent, TheFadeScreenShowsItsClip) {
+    Load(kHorrorGameSceneName);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    const Image* picture = gm->fadeScreen->object()->GetComponent<Image>();
+    ASSERT_NE(picture, nullptr);
+    world.RunFor(0.5f);  // from black into the level
+    EXPECT_GT(picture->color.a, 0.2f);
+    EXPECT_LT(picture->color.a, 0.8f);
+    world.RunFor(1);
+    EXPECT_FLOAT_EQ(picture->color.a, 0);
+    gm->EnablePlayer(0);  // to black, and back once the player is switched
+    world.RunFor(0.9f);
+    EXPECT_GT(picture->color.a, 0.7f);
+    world.RunFor(1.2f);
+    EXPECT_FLOAT_EQ(picture->color.a, 0);
+    EXPECT_FALSE(gm->Myplayer->activeSelf());
+}
+
 TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {
     Load(kMenuSceneName);
     SceneObject* way = world.Find("HorrorMode");
