@@ -198,7 +198,9 @@ private:
     bool InRoutineNeedsAttack() const;
     void FollowStep(bool initialize_anim);
     void StopAtPost();
+    void StartTurn(Vec3 point, float rotationSpeed, bool attacking);
     bool setup_done_ = false;
+    RoutineId turn_;  // the running "RotateTowards", if any
 };
 
 }  // namespace cb

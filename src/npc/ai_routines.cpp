@@ -360,11 +360,7 @@ Routine AI::AttackTarget() {
             if (d > shootRange) {
                 if (!huntPlayer) SearchTarget();
             } else {
-                if (!turning) {
-                    StopRoutine("RotateTowards");
-                    StartRoutine(RotateTowards(lastVisibleTargetPosition, 20, 2, true),
-                                 "RotateTowards");
-                }
+                if (!turning) StartTurn(lastVisibleTargetPosition, 20, true);
                 speedAmt = 0;
                 SetSpeed(0);
                 if (NavMeshAgent* a = agent.get()) a->speed = 0;
@@ -425,6 +421,13 @@ Routine AI::Shoot() {
 
     attackFinished = true;
     SetAnimState(0);
+}
+
+// Only one turn runs: a new one stops the one before ("RotateTowards"). The turn is stopped by
+// its id, which finds it without walking the NPC's routine list.
+void AI::StartTurn(Vec3 point, float rotationSpeed, bool attacking) {
+    StopRoutine(turn_);
+    turn_ = StartRoutine(RotateTowards(point, rotationSpeed, 2, attacking), "RotateTowards");
 }
 
 Routine AI::RotateTowards(Vec3 point, float rotationSpeed, float turnTimer, bool attacking) {
@@ -491,10 +494,7 @@ void AI::CommandNPC() {
         cancelRotate = false;
         commandedTime = now;
         if (attackFinished && !turning)
-            if (SceneObject* player = playerTransform.get()) {
-                StopRoutine("RotateTowards");
-                StartRoutine(RotateTowards(player->position(), 10, 2, false), "RotateTowards");
-            }
+            if (SceneObject* player = playerTransform.get()) StartTurn(player->position(), 10, false);
         const bool jokeOver = !jokeFx || jokePlaying + jokeFx.length() < now;
         if (followPlayer) {
             if ((stayFx1 || stayFx2) && jokeOver)
