@@ -4,6 +4,7 @@
 
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
+#include "horror/enemy.h"
 #include "horror/hide_place.h"
 #include "horror/player_controller.h"
 #include "platform/anim/animation.h"
@@ -90,6 +91,8 @@ void GameControll::Respawn() {
         if (SceneObject* cam = p->cameraTransform.get()) cam->SetLocalRotation(Quat::Identity());
         Play(p->cameraAnimation, p->cameraIdleAnimName);
     }
+    // A stalker stays in its catch until it is told the player is back.
+    for (Enemy* enemy : world().FindObjectsOfType<Enemy>()) enemy->RestartEnemyStats();
     ScreenFade(0);
 }
 

@@ -75,6 +75,7 @@ public:
     // 1 keeps the save ("HasSaveGame" 1), 0 drops it; then to the main menu through the loader.
     // Other values do nothing.
     void MainMenuExit(int saveGame);
+    // Also sets every stalker of the scene hunting again (Enemy::RestartEnemyStats).
     void Respawn();
     // 0 fades from black, 1 to black, 2 and 3 start the kill wait of 3 s and 4 s.
     void ScreenFade(int state);

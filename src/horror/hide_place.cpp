@@ -1,6 +1,7 @@
 #include "horror/hide_place.h"
 
 #include "foundation/scene_refs.h"
+#include "horror/enemy.h"
 #include "horror/player_controller.h"
 #include "platform/anim/animation.h"
 #include "platform/core/error.h"
@@ -35,6 +36,9 @@ void HidePlace::Interact() {
     p->clampXaxis = clampCameraY;
     PlayOwnClip(hidePlaceHideAnimationName);
     PlayAt(world(), hideSound, gameObject().position());
+    // A stalker that watched him climb in goes to check this place.
+    for (Enemy* enemy : world().FindObjectsOfType<Enemy>())
+        if (enemy->seePlayer && enemy->player.get() == p) enemy->SendHidePlace();
 }
 
 void HidePlace::ExitHidePlace() {

@@ -51,7 +51,8 @@ public:
     Ref<PlayerController> player;  // the object tagged "Player"
 
     // --- operations --------------------------------------------------------------------------
-    // The player hides here.
+    // The player hides here; a stalker that sees him at that moment is sent to check it
+    // (Enemy::SendHidePlace).
     void Interact();
     // The player leaves (the "Unhide" button). Refused with a warning when the player is not
     // hiding here.
