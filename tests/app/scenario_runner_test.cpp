@@ -7,6 +7,7 @@
 
 #include "platform/backends/remote_config_client.h"
 #include "platform/core/world.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -140,6 +141,24 @@ TEST_F(ScenarioRunnerTest, AwaitPlaysFramesUntilOutsideRequestsAreAnsweredWithin
         SCOPED_TRACE(line);
         EXPECT_EQ(Run(line).exitCode, 2);
     }
+}
+
+TEST_F(ScenarioRunnerTest, ClockSetsAndAdvancesTheDevicesLocalTime) {
+    world.device().SetWallClock(0, 3600);  // one hour east of UTC
+    ScenarioResult r = Run("clock set 2026-12-24T09:00:00\n");
+    ASSERT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(world.device().LocalNow(), 1798102800);  // 2026-12-24 09:00:00 local
+    EXPECT_EQ(world.device().UtcNow(), 1798102800 - 3600);
+    r = Run("clock advance 90\nclock advance -30\n");
+    ASSERT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(world.device().LocalNow(), 1798102860);
+
+    for (const char* line : {"clock set 24/12/2026", "clock set 2026-02-30T00:00:00",
+                             "clock advance soon", "clock stop 5", "clock set"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Run(line).exitCode, 2);
+    }
+    EXPECT_EQ(world.device().LocalNow(), 1798102860);
 }
 
 TEST_F(ScenarioRunnerTest, LogLinesFromBeforeTheScriptAreNotSeen) {

@@ -55,6 +55,35 @@ TEST_F(WalletTest, PaysOnlyWhatTheCashCovers) {
     }
 }
 
+TEST_F(WalletTest, GrantsAddCashUpToTheIntRangeAndRefuseNegatives) {
+    struct Case {
+        const char* what;
+        std::optional<int> cash;
+        int amount;
+        bool granted;
+        std::optional<int> after;
+    };
+    const Case cases[] = {
+        {"a reward", 250, 100, true, 350},
+        {"nothing stored yet", std::nullopt, 40, true, 40},
+        {"zero", 7, 0, true, 7},
+        {"past the int range", INT_MAX - 5, 100, true, INT_MAX},
+        {"largest amount on largest cash", INT_MAX, INT_MAX, true, INT_MAX},
+        {"negative would take cash", 100, -50, false, 100},
+        {"negative with nothing stored", std::nullopt, -1, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteKey(keys::GameScore);
+        if (c.cash) prefs.SetInt(keys::GameScore, *c.cash);
+        EXPECT_EQ(GrantCash(prefs, c.amount), c.granted);
+        EXPECT_EQ(prefs.HasKey(keys::GameScore), c.after.has_value());
+        if (c.after) {
+            EXPECT_EQ(prefs.GetInt(keys::GameScore), *c.after);
+        }
+    }
+}
+
 TEST_F(WalletTest, PaysFromTheGivenPurseOnly) {
     prefs.SetInt(keys::GameScore, 1000);
     prefs.SetInt(keys::TotalCash, 300);
