@@ -35,7 +35,9 @@ std::string DefaultDataDir() {
 void ClearGameFiles(const std::string& dir) {
     std::error_code ec;
     for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm",
-                             "remote_config_cache.json", "save.xml"})
+                             "remote_config_cache.json", "save.xml", "analytics.jsonl",
+                             "analytics.jsonl.1", "ad_revenue.jsonl", "ad_revenue.jsonl.1",
+                             "attribution.jsonl", "attribution.jsonl.1"})
         fs::remove(fs::path(dir) / name, ec);
 }
 

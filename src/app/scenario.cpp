@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "menus/date_time_text.h"
+#include "platform/backends/reporting.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -121,8 +122,16 @@ std::vector<std::string> SplitScriptLine(std::string_view line) {
     return out;
 }
 
+namespace {
+constexpr const char* kReportSinks[] = {"analytics", "revenue", "attribution"};
+}  // namespace
+
 ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
-    : world_(world), out_(out), log_mark_(world.log().Lines().size()) {}
+    : world_(world), out_(out), log_mark_(world.log().Lines().size()) {
+    for (const char* name : kReportSinks)
+        for (const auto& [event, count] : world.reports().SinkNamed(name)->counts())
+            report_marks_[std::string(name) + "/" + event] = count;
+}
 
 ScenarioResult ScenarioRunner::Fail(int code, std::string reason) const {
     std::string shown = Printable(reason, kShownReasonBytes);
@@ -419,6 +428,15 @@ ScenarioResult ScenarioRunner::Expect(const std::vector<std::string>& a) {
         for (size_t i = log_mark_; i < lines.size(); ++i)
             if (lines[i].text == a[2]) return {};
         return Fail(1, "the log has no line \"" + a[2] + "\"");
+    }
+    if (what == "report" && a.size() >= 4) {
+        ReportSink* sink = world_.reports().SinkNamed(a[2]);
+        if (!sink) return Fail(2, "expect report analytics|revenue|attribution \"EVENT\"");
+        auto mark = report_marks_.find(a[2] + "/" + a[3]);
+        const int before = mark == report_marks_.end() ? 0 : mark->second;
+        if (sink->Count(a[3]) <= before)
+            return Fail(1, "the " + a[2] + " reports have no \"" + a[3] + "\" since the script started");
+        return {};
     }
     if (what == "text" && a.size() >= 4) {
         SceneObject* o = Resolve(a[2]);

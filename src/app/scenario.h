@@ -10,6 +10,7 @@
 //   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
 //   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
 //   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
+//   expect report analytics|revenue|attribution "EVENT"
 //
 // `wait`, `frames` and `axis` play game time, 60 frames a second, as fast as the machine goes
 // (at most kMaxWaitSeconds per line). `await` is the one command that waits in real time: it
@@ -19,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,8 @@ private:
     World& world_;
     std::ostream& out_;
     size_t log_mark_ = 0;  // log lines before the script started are not "seen"
+    // Reports taken before the script started, by "sink/event", are not "seen" either.
+    std::map<std::string, int, std::less<>> report_marks_;
     std::string current_line_;
     std::string run_name_ = "script";
     double run_start_ = 0;  // the world's unscaled time when the run began

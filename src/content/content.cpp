@@ -7,6 +7,8 @@
 #include "content/rewards_scene.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
+#include "services/firebase_manager.h"
+#include "services/solar_engine_mmp.h"
 
 namespace cb {
 
@@ -21,7 +23,18 @@ void RegisterContent(World& world) {
     RegisterRewardsScene(world);
 }
 
+namespace {
+// The reporting managers, each on its own long-lived object; they keep themselves alive.
+template <class Manager>
+void EnsureManager(World& world, const char* name) {
+    if (Manager* live = Manager::instance.get(); live && &live->world() == &world) return;
+    world.CreateObject(name)->template AddComponent<Manager>();
+}
+}  // namespace
+
 SceneObject* EnsureServicesObject(World& world) {
+    EnsureManager<FirebaseManager>(world, "FirebaseManager");
+    EnsureManager<SolarEngineMMP>(world, "SolarEngineMMP");
     if (RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get())
         if (&holder->world() == &world) return holder->object();
     for (SceneObject* root : world.persistentScene()->roots())

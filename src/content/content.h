@@ -11,8 +11,9 @@ class SceneObject;
 void RegisterContent(World& world);
 
 // The long-lived services object ("AdsManager": the remote-configuration holder, later joined
-// by the advertising manager). The application's first scene calls this; it survives scene
-// loads, and a second call finds the one that exists.
+// by the advertising manager), and beside it the reporting managers "FirebaseManager" and
+// "SolarEngineMMP". The application's first scene calls this; they survive scene loads, and a
+// second call finds the ones that exist.
 SceneObject* EnsureServicesObject(World& world);
 
 // The settings file shipped with the content.

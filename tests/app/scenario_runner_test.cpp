@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/backends/remote_config_client.h"
+#include "platform/backends/reporting.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -108,6 +109,28 @@ TEST_F(ScenarioRunnerTest, LinesThatCannotRunExitTwo) {
         ScenarioResult r = Run(std::string("load Room\n") + line + "\n");
         EXPECT_EQ(r.exitCode, 2) << line << " -> " << r.message;
     }
+}
+
+TEST_F(ScenarioRunnerTest, ExpectReportSeesOnlyRecordsMadeSinceTheScriptStarted) {
+    AttributionService& attribution = world.reports().attribution();
+    attribution.Init("0123456789abcdef", {}, nullptr);
+    attribution.Track("panel_interaction", {{"panel_name", std::string("Before")}});
+    ScenarioRunner runner(world, out);
+    // Made before the script began: not seen.
+    EXPECT_EQ(runner.RunScript("expect report attribution \"panel_interaction\"\n", "a.scn").exitCode,
+              1);
+    attribution.Track("panel_interaction", {{"panel_name", std::string("During")}});
+    world.reports().revenue().ReportAdRevenue({"AppLovin", "AppLovin", 0.1, "USD", {}});
+    ScenarioResult r = runner.RunScript(
+        "expect report attribution \"panel_interaction\"\nexpect report revenue \"ad_revenue\"\n",
+        "b.scn");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    r = runner.RunScript("expect report analytics \"ad_revenue\"\n", "c.scn");
+    EXPECT_EQ(r.exitCode, 1) << r.message;
+    EXPECT_NE(r.message.find("the analytics reports have no \"ad_revenue\" since the script started"),
+              std::string::npos)
+        << r.message;
+    EXPECT_EQ(runner.RunScript("expect report crash \"x\"\n", "d.scn").exitCode, 2);
 }
 
 // Starts an outside request (the remote-configuration service's initialisation) when it

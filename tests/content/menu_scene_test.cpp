@@ -33,6 +33,8 @@
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "services/firebase_manager.h"
+#include "services/solar_engine_mmp.h"
 
 namespace cb {
 namespace {
@@ -119,6 +121,24 @@ protected:
 };
 
 // --- the main menu ------------------------------------------------------------------------------
+
+TEST_F(MenuContentTest, TheFirstSceneHoldsOneOfEachReportingManagerForTheWholeRun) {
+    Load(kMenuSceneName);
+    Frames(1);
+    FirebaseManager* firebase = FirebaseManager::instance.get();
+    SolarEngineMMP* solar = SolarEngineMMP::instance.get();
+    ASSERT_NE(firebase, nullptr);
+    ASSERT_NE(solar, nullptr);
+    EXPECT_EQ(firebase->object()->name(), "FirebaseManager");
+    EXPECT_EQ(solar->object()->name(), "SolarEngineMMP");
+    // Back to the menu: the same managers, no second copy.
+    Load(kMenuSceneName);
+    Frames(2);
+    EXPECT_EQ(FirebaseManager::instance.get(), firebase);
+    EXPECT_EQ(SolarEngineMMP::instance.get(), solar);
+    EXPECT_EQ(world.FindObjectsOfType<FirebaseManager>(true).size(), 1u);
+    EXPECT_EQ(world.FindObjectsOfType<SolarEngineMMP>(true).size(), 1u);
+}
 
 TEST_F(MenuContentTest, MainMenuHoldsWhatItsBehavioursIndex) {
     Load(kMenuSceneName);

@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/backends/remote_config_client.h"
+#include "platform/backends/reporting.h"
 #include "platform/backends/settings.h"
 #include "platform/core/error.h"
 #include "platform/core/scheduler.h"
@@ -62,6 +63,9 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
     rc.cacheFile = DataPath("remote_config_cache.json");
     rc.bundledDefaultsJson = settings_->GetObjectJson("remote_config_defaults", "{}");
     remote_config_ = std::make_unique<RemoteConfigClient>(rc, &log_);
+    reports_ = std::make_unique<ReportingServices>(
+        *settings_, &log_, [this](std::string_view file) { return DataPath(file); },
+        [device = device_.get()] { return device->UtcNow(); });
 
     persistent_scene_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
     persistent_scene_->loaded_ = true;
@@ -83,6 +87,7 @@ World::~World() {
     while (!persistent_scene_->roots_.empty()) persistent_scene_->roots_.back()->DestroyNow();
     if (prefs_) prefs_->Flush();
     remote_config_.reset();
+    reports_.reset();
     nav_.reset();
     physics_.reset();
 }
@@ -628,6 +633,7 @@ void World::Step(float real_dt) {
 
     input_->BeginFrame();
     remote_config_->Poll();
+    reports_->Poll();
     ProcessAsyncOperations();
     // First-frame hooks before physics, so no behaviour hears of a contact before its Start.
     RunStarts();
@@ -716,6 +722,8 @@ bool World::RunUntil(const std::function<bool()>& predicate, float limit_seconds
     return predicate();
 }
 
-bool World::OutsideRequestsPending() const { return remote_config_ && remote_config_->Busy(); }
+bool World::OutsideRequestsPending() const {
+    return (remote_config_ && remote_config_->Busy()) || (reports_ && reports_->Busy());
+}
 
 }  // namespace cb

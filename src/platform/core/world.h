@@ -35,6 +35,7 @@ class Input;
 class Device;
 class AudioSystem;
 class RemoteConfigClient;
+class ReportingServices;
 class Scheduler;
 
 struct WorldOptions {
@@ -96,6 +97,8 @@ public:
     [[nodiscard]] NavWorld& nav() { return *nav_; }
     [[nodiscard]] Settings& settings() { return *settings_; }
     [[nodiscard]] RemoteConfigClient& remoteConfig() { return *remote_config_; }
+    // The analytics, ad-revenue and attribution services (platform/backends/reporting.h).
+    [[nodiscard]] ReportingServices& reports() { return *reports_; }
     // Where frame time goes (off unless enabled; see frame_profile.h).
     [[nodiscard]] FrameProfile& profile() { return profile_; }
     [[nodiscard]] const WorldOptions& options() const { return options_; }
@@ -278,6 +281,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<NavWorld> nav_;
     std::unique_ptr<RemoteConfigClient> remote_config_;
+    std::unique_ptr<ReportingServices> reports_;
     std::unique_ptr<Scheduler> scheduler_;
 
     mutable std::vector<SceneObject*> objects_;  // destroyed ones leave null holes until read

@@ -1,0 +1,229 @@
+#include "platform/backends/reporting.h"
+
+#include <cmath>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/backends/settings.h"
+#include "platform/core/error.h"
+
+namespace cb {
+
+// --- analytics -----------------------------------------------------------------------------------
+
+// One dependency check: its thread, and its result once the thread has made it.
+struct AnalyticsService::Check {
+    std::thread thread;
+    std::mutex mutex;
+    bool done = false;  // guarded
+    DependencyResult result;
+    std::function<void(const DependencyResult&)> handler;
+};
+
+AnalyticsService::AnalyticsService(ReportSinkOptions sink, Log* log,
+                                   std::function<int64_t()> utc_now)
+    : sink_(std::move(sink), log, std::move(utc_now)) {}
+
+AnalyticsService::~AnalyticsService() {
+    if (check_ && check_->thread.joinable()) check_->thread.join();
+}
+
+void AnalyticsService::SetDependencyOutcome(int status, int failures) {
+    status_ = status;
+    failures_ = failures < 0 ? 0 : failures;
+}
+
+void AnalyticsService::CheckAndFixDependencies(std::function<void(const DependencyResult&)> done) {
+    // One check at a time, as the service allows: a second request while one runs waits for
+    // it and is answered with the same result.
+    if (check_) {
+        if (done) {
+            auto first = std::move(check_->handler);
+            check_->handler = [first, done](const DependencyResult& r) {
+                if (first) first(r);
+                done(r);
+            };
+        }
+        return;
+    }
+    check_ = std::make_unique<Check>();
+    check_->handler = std::move(done);
+    DependencyResult result;
+    result.checkFailed = failures_ > 0;
+    result.status = result.checkFailed ? 7 : status_;
+    if (failures_ > 0) --failures_;
+    Check* check = check_.get();
+    check->thread = std::thread([check, result] {
+        std::lock_guard lock(check->mutex);
+        check->result = result;
+        check->done = true;
+    });
+}
+
+void AnalyticsService::Poll() {
+    if (!check_) return;
+    {
+        std::lock_guard lock(check_->mutex);
+        if (!check_->done) return;
+    }
+    check_->thread.join();
+    auto check = std::move(check_);
+    if (check->handler) check->handler(check->result);
+}
+
+bool AnalyticsService::Busy() const { return check_ != nullptr; }
+
+void AnalyticsService::SetCollectionEnabled(bool on) { collecting_ = on; }
+void AnalyticsService::CreateDefaultApp() { app_ = true; }
+
+void AnalyticsService::LogEvent(std::string_view name, const ReportParams& params) {
+    if (!ready())
+        sink_.Refuse(Concat("the analytics service is not initialised; \"", name,
+                            "\" is not sent"));
+    sink_.Append(name, params);
+}
+
+// --- ad revenue ----------------------------------------------------------------------------------
+
+AdRevenueService::AdRevenueService(ReportSinkOptions sink, Log* log,
+                                   std::function<int64_t()> utc_now)
+    : sink_(std::move(sink), log, std::move(utc_now)) {}
+
+void AdRevenueService::ReportAdRevenue(const AdRevenueRecord& record) {
+    if (record.currency.empty()) sink_.Refuse("an ad revenue record without a currency");
+    ReportParams params = {{"monetization_network", record.monetizationNetwork},
+                           {"mediation_type", record.mediationType},
+                           {"revenue", record.revenue},
+                           {"currency", record.currency}};
+    params.insert(params.end(), record.additional.begin(), record.additional.end());
+    sink_.Append("ad_revenue", params);
+}
+
+// --- attribution ---------------------------------------------------------------------------------
+
+namespace {
+
+ReportParams ImpressionParams(const AttributionImpression& r, bool hide_id) {
+    ReportParams p = {{"ad_platform", r.adPlatform}, {"mediation_platform", r.mediationPlatform}};
+    if (r.adNetworkAppId) p.push_back({"ad_network_app_id", *r.adNetworkAppId});
+    p.push_back({"ad_id", hide_id ? std::string("(hidden)") : r.adId});
+    p.push_back({"ad_type", int64_t{r.adType}});
+    p.push_back({"ecpm", r.ecpm});
+    p.push_back({"currency", r.currency});
+    p.push_back({"rendered", r.rendered});
+    p.insert(p.end(), r.customProperties.begin(), r.customProperties.end());
+    return p;
+}
+
+ReportParams ClickParams(const AttributionClick& r, bool hide_id) {
+    ReportParams p = {{"ad_platform", r.adPlatform},
+                      {"ad_type", int64_t{r.adType}},
+                      {"ad_id", hide_id ? std::string("(hidden)") : r.adId},
+                      {"mediation_platform", r.mediationPlatform}};
+    p.insert(p.end(), r.customProperties.begin(), r.customProperties.end());
+    return p;
+}
+
+std::string ParamsText(const ReportParams& params) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    for (const ReportParam& p : params) std::visit([&](const auto& v) { o[p.name] = v; }, p.value);
+    return o.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool IsAppKey(std::string_view key) {
+    if (key.size() != 16) return false;
+    for (char c : key)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string ToText(const AttributionImpression& record) {
+    return ParamsText(ImpressionParams(record, true));
+}
+std::string ToText(const AttributionClick& record) { return ParamsText(ClickParams(record, true)); }
+
+AttributionService::AttributionService(ReportSinkOptions sink, Log* log,
+                                       std::function<int64_t()> utc_now)
+    : sink_(std::move(sink), log, std::move(utc_now)) {}
+
+void AttributionService::PreInit(std::string_view) { pre_initialized_ = true; }
+
+void AttributionService::Init(std::string_view app_key, const AttributionConfig& config,
+                              std::function<void(int code)> done) {
+    initialized_ = true;
+    eu_region_ = config.euRegion;
+    pending_code_ = IsAppKey(app_key) ? 0 : 1;
+    pending_done_ = std::move(done);
+}
+
+void AttributionService::Poll() {
+    if (!pending_done_) return;
+    auto done = std::move(pending_done_);
+    pending_done_ = nullptr;
+    done(pending_code_);
+}
+
+void AttributionService::RequireInit(std::string_view what) {
+    if (!initialized_)
+        sink_.Refuse(Concat("the attribution service is not initialised; the ", what,
+                            " is not sent"));
+}
+
+void AttributionService::TrackAdImpression(const AttributionImpression& record) {
+    RequireInit("impression");
+    sink_.Append("ad_impression", ImpressionParams(record, false));
+}
+
+void AttributionService::TrackAdClick(const AttributionClick& record) {
+    RequireInit("click");
+    sink_.Append("ad_click", ClickParams(record, false));
+}
+
+void AttributionService::Track(std::string_view event, const ReportParams& properties) {
+    RequireInit(Concat("event \"", event, "\""));
+    sink_.Append(event, properties);
+}
+
+// --- the three of one world ----------------------------------------------------------------------
+
+namespace {
+ReportSinkOptions SinkOptions(const Settings& settings,
+                              const std::function<std::string(std::string_view)>& data_path,
+                              const char* name, const char* file) {
+    ReportSinkOptions o;
+    o.name = name;
+    o.path = data_path ? data_path(file) : std::string();
+    o.maxBytes = settings.GetInt("report_file_max_bytes", 1 << 20);
+    return o;
+}
+}  // namespace
+
+ReportingServices::ReportingServices(const Settings& settings, Log* log,
+                                     const std::function<std::string(std::string_view)>& data_path,
+                                     std::function<int64_t()> utc_now)
+    : analytics_(SinkOptions(settings, data_path, "analytics", "analytics.jsonl"), log, utc_now),
+      revenue_(SinkOptions(settings, data_path, "revenue", "ad_revenue.jsonl"), log, utc_now),
+      attribution_(SinkOptions(settings, data_path, "attribution", "attribution.jsonl"), log,
+                   utc_now) {
+    if (settings.GetInt("report_file_max_bytes", 1 << 20) <= 0)
+        Warn(log, "Settings: \"report_file_max_bytes\" must be above 0; 1048576 is used.");
+    analytics_.SetDependencyOutcome(settings.GetInt("analytics_dependency_status", 0),
+                                    settings.GetInt("analytics_check_failures", 0));
+}
+
+ReportSink* ReportingServices::SinkNamed(std::string_view name) {
+    if (name == "analytics") return &analytics_.sink();
+    if (name == "revenue") return &revenue_.sink();
+    if (name == "attribution") return &attribution_.sink();
+    return nullptr;
+}
+
+void ReportingServices::Poll() {
+    analytics_.Poll();
+    attribution_.Poll();
+}
+
+}  // namespace cb

@@ -1,0 +1,16 @@
+#pragma once
+// Comparison of ASCII names without regard to letter case (network and format names).
+
+#include <string_view>
+
+namespace cb {
+
+[[nodiscard]] inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+}  // namespace cb

@@ -1,0 +1,242 @@
+// The reporting sinks and the three stand-in services: one JSON line per record with ordered,
+// typed parameters and a time stamp, rotation at the size bound, refused records, a file that
+// cannot be written, and the analytics dependency check delivered inside a frame.
+#include "platform/backends/reporting.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+
+namespace cb {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("cb-reports-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir);
+    }
+    std::vector<std::string> Lines(const fs::path& file) const {
+        std::ifstream in(file);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    ReportSinkOptions Options(int64_t max_bytes = 1 << 20) const {
+        return {"analytics", (dir / "analytics.jsonl").string(), max_bytes};
+    }
+
+    fs::path dir;
+    Log log;
+    std::function<int64_t()> clock = [] { return int64_t{1798104000}; };  // 2026-12-24T09:20Z
+};
+
+TEST_F(ReportSinkTest, EachRecordIsOneJsonLineWithTimeAndOrderedTypedParameters) {
+    ReportSink sink(Options(), &log, clock);
+    sink.Append("ad_impression", {{"z_first", "text"},
+                                  {"a_second", int64_t{7}},
+                                  {"m_third", 0.25},
+                                  {"b_fourth", true}});
+    sink.Append("level_start", {});
+
+    const auto lines = Lines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    // The parameters keep the order they were given in, not the alphabet's.
+    EXPECT_EQ(lines[0],
+              R"({"time":"2026-12-24T09:20:00Z","event":"ad_impression","params":)"
+              R"({"z_first":"text","a_second":7,"m_third":0.25,"b_fourth":true}})");
+    const auto second = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(second["event"], "level_start");
+    EXPECT_TRUE(second["params"].is_object() && second["params"].empty());
+    EXPECT_EQ(sink.Count("ad_impression"), 1);
+    EXPECT_EQ(sink.Count("level_start"), 1);
+    EXPECT_EQ(sink.Count("other"), 0);
+    EXPECT_EQ(sink.recent().back(), lines[1]);
+}
+
+TEST_F(ReportSinkTest, EachLineIsOnDiskAsSoonAsItIsAppended) {
+    ReportSink sink(Options(), &log, clock);
+    sink.Append("one", {});
+    // Read while the sink still holds the file open.
+    EXPECT_EQ(Lines(dir / "analytics.jsonl").size(), 1u);
+}
+
+TEST_F(ReportSinkTest, RotatesAtTheBoundKeepingOneOldFile) {
+    ReportSink sink(Options(200), &log, clock);
+    for (int i = 0; i < 12; ++i) sink.Append("event_" + std::to_string(i), {{"i", int64_t{i}}});
+
+    const auto current = Lines(dir / "analytics.jsonl");
+    const auto old = Lines(dir / "analytics.jsonl.1");
+    ASSERT_FALSE(current.empty());
+    ASSERT_FALSE(old.empty());
+    EXPECT_FALSE(fs::exists(dir / "analytics.jsonl.2"));
+    EXPECT_LE(fs::file_size(dir / "analytics.jsonl"), 200u);
+    EXPECT_LE(fs::file_size(dir / "analytics.jsonl.1"), 200u);
+    // The newest record ends the current file; the old file holds the ones just before it.
+    EXPECT_EQ(nlohmann::json::parse(current.back())["event"], "event_11");
+    const int first_current = nlohmann::json::parse(current.front())["params"]["i"];
+    const int last_old = nlohmann::json::parse(old.back())["params"]["i"];
+    EXPECT_EQ(last_old + 1, first_current);
+    EXPECT_EQ(sink.Count("event_0"), 1);
+}
+
+TEST_F(ReportSinkTest, ANumberThatIsNotFiniteIsRefusedWithAWarning) {
+    ReportSink sink(Options(), &log, clock);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(sink.Append("ad_impression", {{"value", bad}}), ReportError);
+    }
+    EXPECT_EQ(sink.Count("ad_impression"), 0);
+    EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning,
+                             "The analytics service refused a report: the parameter \"value\" of "
+                             "\"ad_impression\" is not a finite number."));
+}
+
+TEST_F(ReportSinkTest, AFileThatCannotBeWrittenWarnsOnceAndDropsTheRecords) {
+    fs::create_directories(dir / "analytics.jsonl");  // a folder where the file should be
+    ReportSink sink(Options(), &log, clock);
+    sink.Append("one", {});
+    sink.Append("two", {});
+    int warnings = 0;
+    for (const LogLine& l : log.Lines()) warnings += l.level == LogLevel::Warning;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(sink.failed());
+    // The game made them; the scripts still see them counted.
+    EXPECT_EQ(sink.Count("two"), 1);
+}
+
+TEST_F(ReportSinkTest, WithoutAFileNothingIsWrittenAndRecordsAreCounted) {
+    ReportSink sink({"attribution", "", 1 << 20}, &log, clock);
+    sink.Append("ad_click", {});
+    EXPECT_EQ(sink.Count("ad_click"), 1);
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(ReportingServicesTest, TheRevenueServiceRefusesAnEmptyCurrency) {
+    Log log;
+    AdRevenueService revenue({"revenue", "", 1 << 20}, &log, {});
+    AdRevenueRecord record{"AppLovin", "AppLovin", 0.01, "", {}};
+    EXPECT_THROW(revenue.ReportAdRevenue(record), ReportError);
+    record.currency = "USD";
+    record.additional = {{"ad_unit", "u"}, {"ad_type", "BANNER"}};
+    revenue.ReportAdRevenue(record);
+    const auto line = nlohmann::ordered_json::parse(revenue.sink().recent().back());
+    std::vector<std::string> names;
+    for (const auto& [k, v] : line["params"].items()) names.push_back(k);
+    EXPECT_EQ(names, (std::vector<std::string>{"monetization_network", "mediation_type", "revenue",
+                                               "currency", "ad_unit", "ad_type"}));
+}
+
+TEST(ReportingServicesTest, AttributionRefusesRecordsBeforeInitAndHidesTheAdIdInItsText) {
+    Log log;
+    AttributionService attribution({"attribution", "", 1 << 20}, &log, {});
+    AttributionClick click{"AppLovin", 5, "0123456789abcdef", "Max", {}};
+    EXPECT_THROW(attribution.TrackAdClick(click), ReportError);
+
+    int code = -1;
+    attribution.Init("0123456789abcdef", {}, [&](int c) { code = c; });
+    EXPECT_EQ(code, -1);  // answered in a later poll, not inside the call
+    attribution.Poll();
+    EXPECT_EQ(code, 0);
+    attribution.TrackAdClick(click);
+    EXPECT_NE(attribution.sink().recent().back().find("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(ToText(click).find("0123456789abcdef"), std::string::npos);
+
+    attribution.Init("NOT-A-KEY", {}, [&](int c) { code = c; });
+    attribution.Poll();
+    EXPECT_EQ(code, 1);
+}
+
+TEST(ReportingServicesTest, TheDependencyCheckIsAnsweredInsideAFrameOnTheMainThread) {
+    World world(WorldOptions{.settingsJson = R"({"analytics_check_failures": 1,
+                                                "analytics_dependency_status": 0})"});
+    AnalyticsService& analytics = world.reports().analytics();
+    std::vector<AnalyticsService::DependencyResult> results;
+    std::thread::id answered_on;
+    bool in_frame = false;
+    auto check = [&] {
+        analytics.CheckAndFixDependencies([&](const AnalyticsService::DependencyResult& r) {
+            results.push_back(r);
+            answered_on = std::this_thread::get_id();
+            in_frame = world.inFrame();
+        });
+    };
+    // Frames of no game time until the answer comes (within a real-time bound).
+    auto settle = [&](size_t count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (results.size() < count && std::chrono::steady_clock::now() < until) {
+            world.Step(0.f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return results.size() == count;
+    };
+    check();
+    EXPECT_TRUE(world.OutsideRequestsPending());
+    ASSERT_TRUE(settle(1));
+    EXPECT_TRUE(results[0].checkFailed);
+    EXPECT_EQ(answered_on, std::this_thread::get_id());
+    EXPECT_TRUE(in_frame);
+
+    check();
+    ASSERT_TRUE(settle(2));
+    EXPECT_FALSE(results[1].checkFailed);
+    EXPECT_EQ(results[1].status, 0);
+    EXPECT_FALSE(world.OutsideRequestsPending());
+
+    // Events go out only once collection is on and the application exists.
+    EXPECT_THROW(analytics.LogEvent("early"), ReportError);
+    analytics.SetCollectionEnabled(true);
+    analytics.CreateDefaultApp();
+    analytics.LogEvent("late");
+    EXPECT_EQ(analytics.sink().Count("late"), 1);
+}
+
+TEST(ReportingServicesTest, SinksAreNamedAsScriptsNameThemAndLiveInTheDataFolder) {
+    const fs::path dir = fs::temp_directory_path() / ("cb-reports-world-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    {
+        World world(WorldOptions{.dataDir = dir.string(), .memoryPrefs = true,
+                                 .settingsJson = "{}"});
+        world.device().SetWallClock(1798104000);
+        for (const char* name : {"analytics", "revenue", "attribution"}) {
+            ReportSink* sink = world.reports().SinkNamed(name);
+            ASSERT_NE(sink, nullptr) << name;
+            EXPECT_EQ(sink->name(), name);
+            sink->Append("probe", {});
+        }
+        EXPECT_EQ(world.reports().SinkNamed("crash"), nullptr);
+    }
+    for (const char* file : {"analytics.jsonl", "ad_revenue.jsonl", "attribution.jsonl"}) {
+        std::ifstream in(dir / file);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line)) << file;
+        EXPECT_EQ(nlohmann::json::parse(line)["time"], "2026-12-24T09:20:00Z");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace cb
