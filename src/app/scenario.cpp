@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "menus/date_time_text.h"
+#include "platform/backends/ad_network.h"
 #include "platform/backends/reporting.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
@@ -263,6 +264,27 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
         return {};
     }
     if (cmd == "await" && need(2)) return Await(a[1]);
+    if (cmd == "ads" && need(3)) {
+        if (a[1] == "fill" && (a[2] == "on" || a[2] == "off")) {
+            const float rate = a[2] == "on" ? 1.f : 0.f;
+            world_.ads().ForEach([rate](SimulatedAdNetwork& n) { n.SetFillRate(rate); });
+            return {};
+        }
+        if (a[1] == "viewer") {
+            AdViewer viewer;
+            if (a[2] == "watch")
+                viewer = AdViewer::Watch;
+            else if (a[2] == "close")
+                viewer = AdViewer::Close;
+            else if (a[2] == "click")
+                viewer = AdViewer::Click;
+            else
+                return Fail(2, "ads viewer needs watch, close or click");
+            world_.ads().ForEach([viewer](SimulatedAdNetwork& n) { n.SetViewer(viewer); });
+            return {};
+        }
+        return Fail(2, "ads fill on|off or ads viewer watch|close|click");
+    }
     if (cmd == "online" && need(2)) {
         bool b;
         if (!ParseBool(a[1], b)) return Fail(2, "online needs true or false");

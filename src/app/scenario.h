@@ -8,6 +8,7 @@
 //   clock set YYYY-MM-DDTHH:MM:SS | clock advance SECONDS   (the device's local wall clock)
 //   pref KEY int|float|string VALUE | press BUTTON | axis NAME VALUE SECONDS | look OBJECT
 //   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
+//   ads fill on|off | ads viewer watch|close|click (both simulated advertising networks)
 //   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
 //   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
 //   expect report analytics|revenue|attribution "EVENT"

@@ -1,5 +1,6 @@
 #include "services/solar_engine_mmp.h"
 
+#include "platform/backends/ad_network.h"
 #include "platform/backends/reporting.h"
 #include "platform/backends/settings.h"
 #include "platform/core/error.h"
@@ -17,8 +18,9 @@ std::string AdapterSource(const AdapterResponseInfo* adapterInfo) {
 }  // namespace
 
 std::optional<int> MediationConsentGeography(World& world) {
-    if (!world.settings().Has("ads_consent_geography")) return std::nullopt;
-    return world.settings().GetInt("ads_consent_geography", 0);
+    const AdNetworkConfig& config = world.ads().mediation().config();
+    if (!config.serves) return std::nullopt;
+    return config.consentGeography;
 }
 
 void SolarEngineMMP::Awake() {

@@ -56,9 +56,8 @@ private:
 };
 
 // The consent geography the mediation network's configuration reports (0 unknown, 1 the EU
-// consent region, 2 other), or none when the network has no configuration yet. Until the
-// simulated mediation network serves its configuration, it comes from the setting
-// "ads_consent_geography".
+// consent region, 2 other), or none when the network has no configuration (its settings are
+// missing or name a network it cannot serve).
 [[nodiscard]] std::optional<int> MediationConsentGeography(class World& world);
 
 }  // namespace cb

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "platform/backends/ad_network.h"
 #include "platform/backends/remote_config_client.h"
 #include "platform/backends/reporting.h"
 #include "platform/core/world.h"
@@ -109,6 +110,23 @@ TEST_F(ScenarioRunnerTest, LinesThatCannotRunExitTwo) {
         ScenarioResult r = Run(std::string("load Room\n") + line + "\n");
         EXPECT_EQ(r.exitCode, 2) << line << " -> " << r.message;
     }
+}
+
+TEST_F(ScenarioRunnerTest, AdsCommandsSetFillAndViewerOfBothNetworks) {
+    ScenarioResult r = Run("ads fill off\nads viewer close\n");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    world.ads().ForEach([](SimulatedAdNetwork& n) {
+        EXPECT_EQ(n.config().fillRate, 0.f);
+        EXPECT_EQ(n.config().viewer, AdViewer::Close);
+    });
+    r = Run("ads fill on\nads viewer click\n");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    world.ads().ForEach([](SimulatedAdNetwork& n) {
+        EXPECT_EQ(n.config().fillRate, 1.f);
+        EXPECT_EQ(n.config().viewer, AdViewer::Click);
+    });
+    for (const char* line : {"ads fill maybe", "ads viewer sleep", "ads", "ads volume up"})
+        EXPECT_EQ(Run(std::string(line) + "\n").exitCode, 2) << line;
 }
 
 TEST_F(ScenarioRunnerTest, ExpectReportSeesOnlyRecordsMadeSinceTheScriptStarted) {

@@ -47,7 +47,7 @@ void Settle(World& world) {
 class ReportingManagersTest : public ::testing::Test {
 protected:
     void MakeWorld(const std::string& settings =
-                       R"({"ads_consent_geography": 2, "solar_engine_app_key": "0123456789abcdef"})") {
+                       R"({"ads_mediation": {"consent_geography": 2}, "solar_engine_app_key": "0123456789abcdef"})") {
         world = std::make_unique<World>(WorldOptions{.settingsJson = settings});
         firebase = world->CreateObject("FirebaseManager")->AddComponent<FirebaseManager>();
         solar = world->CreateObject("SolarEngineMMP")->AddComponent<SolarEngineMMP>();
@@ -78,7 +78,7 @@ TEST_F(ReportingManagersTest, LogEventBeforeInitialisationSendsNothing) {
 }
 
 TEST_F(ReportingManagersTest, AFailedCheckIsRetriedEveryThreeSeconds) {
-    MakeWorld(R"({"analytics_check_failures": 2, "ads_consent_geography": 2})");
+    MakeWorld(R"({"analytics_check_failures": 2, "ads_mediation": {"consent_geography": 2}})");
     world->Step();
     Settle(*world);
     EXPECT_EQ(firebase->dependencyStatus, 7);
@@ -95,7 +95,7 @@ TEST_F(ReportingManagersTest, AFailedCheckIsRetriedEveryThreeSeconds) {
 }
 
 TEST_F(ReportingManagersTest, AStatusOtherThanAvailableLeavesTheManagerSilent) {
-    MakeWorld(R"({"analytics_dependency_status": 3, "ads_consent_geography": 2})");
+    MakeWorld(R"({"analytics_dependency_status": 3, "ads_mediation": {"consent_geography": 2}})");
     world->Step();
     Settle(*world);
     EXPECT_EQ(firebase->dependencyStatus, 3);
@@ -254,13 +254,13 @@ TEST_F(ReportingManagersTest, AttributionInitialisationFollowsTheConsentRegion) 
         bool initialised;
     };
     const Case cases[] = {
-        {R"({"ads_consent_geography": 1, "solar_engine_app_key": "0123456789abcdef"})",
+        {R"({"ads_mediation": {"consent_geography": 1}, "solar_engine_app_key": "0123456789abcdef"})",
          "This is an EU User ---- Show Consent Form", true, true},
-        {R"({"ads_consent_geography": 0, "solar_engine_app_key": "0123456789abcdef"})",
+        {R"({"ads_mediation": {"consent_geography": 0}, "solar_engine_app_key": "0123456789abcdef"})",
          "This is not an EU User  ---- Hide Consent Form", false, true},
-        {R"({"ads_consent_geography": 2, "solar_engine_app_key": "0123456789abcdef"})",
+        {R"({"ads_mediation": {"consent_geography": 2}, "solar_engine_app_key": "0123456789abcdef"})",
          "This is not an EU User  ---- Hide Consent Form", false, true},
-        {R"({"ads_consent_geography": 5})", nullptr, false, false},
+        {R"({"ads_mediation": {"consent_geography": 5}})", nullptr, false, false},
         {R"({"solar_engine_app_key": "0123456789abcdef"})", nullptr, false, false},
     };
     for (const Case& c : cases) {
@@ -280,7 +280,7 @@ TEST_F(ReportingManagersTest, AttributionInitialisationFollowsTheConsentRegion) 
 }
 
 TEST_F(ReportingManagersTest, AWrongAppKeyReportsAFailedInitialisation) {
-    MakeWorld(R"({"ads_consent_geography": 2, "solar_engine_app_key": "not-a-key"})");
+    MakeWorld(R"({"ads_mediation": {"consent_geography": 2}, "solar_engine_app_key": "not-a-key"})");
     world->RunFor(0.1f);
     EXPECT_TRUE(world->log().Contains(LogLevel::Info, "SEHandler: onInitCallback code: 1"));
     EXPECT_TRUE(world->log().Contains(LogLevel::Error, "SEHandler: Initialization failed"));

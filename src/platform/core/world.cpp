@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/audio/audio.h"
+#include "platform/backends/ad_network.h"
 #include "platform/backends/remote_config_client.h"
 #include "platform/backends/reporting.h"
 #include "platform/backends/settings.h"
@@ -66,6 +67,7 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
     reports_ = std::make_unique<ReportingServices>(
         *settings_, &log_, [this](std::string_view file) { return DataPath(file); },
         [device = device_.get()] { return device->UtcNow(); });
+    ads_ = std::make_unique<AdNetworks>(*settings_, options_.seed, &log_);
 
     persistent_scene_ = std::make_unique<Scene>("DontDestroyOnLoad", 0);
     persistent_scene_->loaded_ = true;
@@ -87,6 +89,7 @@ World::~World() {
     while (!persistent_scene_->roots_.empty()) persistent_scene_->roots_.back()->DestroyNow();
     if (prefs_) prefs_->Flush();
     remote_config_.reset();
+    ads_.reset();
     reports_.reset();
     nav_.reset();
     physics_.reset();
@@ -634,6 +637,8 @@ void World::Step(float real_dt) {
     input_->BeginFrame();
     remote_config_->Poll();
     reports_->Poll();
+    // Advert events run on real time: adverts load and play while the game is paused.
+    ads_->Update(time_.unscaledTime);
     ProcessAsyncOperations();
     // First-frame hooks before physics, so no behaviour hears of a contact before its Start.
     RunStarts();

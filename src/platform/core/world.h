@@ -36,6 +36,7 @@ class Device;
 class AudioSystem;
 class RemoteConfigClient;
 class ReportingServices;
+class AdNetworks;
 class Scheduler;
 
 struct WorldOptions {
@@ -99,6 +100,8 @@ public:
     [[nodiscard]] RemoteConfigClient& remoteConfig() { return *remote_config_; }
     // The analytics, ad-revenue and attribution services (platform/backends/reporting.h).
     [[nodiscard]] ReportingServices& reports() { return *reports_; }
+    // The two simulated advertising networks (platform/backends/ad_network.h).
+    [[nodiscard]] AdNetworks& ads() { return *ads_; }
     // Where frame time goes (off unless enabled; see frame_profile.h).
     [[nodiscard]] FrameProfile& profile() { return profile_; }
     [[nodiscard]] const WorldOptions& options() const { return options_; }
@@ -282,6 +285,7 @@ private:
     std::unique_ptr<NavWorld> nav_;
     std::unique_ptr<RemoteConfigClient> remote_config_;
     std::unique_ptr<ReportingServices> reports_;
+    std::unique_ptr<AdNetworks> ads_;
     std::unique_ptr<Scheduler> scheduler_;
 
     mutable std::vector<SceneObject*> objects_;  // destroyed ones leave null holes until read
