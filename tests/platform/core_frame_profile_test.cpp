@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <sstream>
 
 #include "platform/core/world.h"
@@ -15,28 +13,33 @@
 namespace cb {
 namespace {
 
-void Spin(double ms) {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(ms);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
+// A manual clock: the test says how long each part of a frame takes, and every read of the
+// clock takes one nanosecond more, so a scope that spends nothing of its own still shows.
+int64_t g_now = 0;
+int64_t ManualNow() { return ++g_now; }
+void Spend(double ms) { g_now += static_cast<int64_t>(ms * 1e6); }
 
-// Spends its time in its own code, then in ray casts.
+// Spends its time in its own code, then in ray casts, then inside a query scope of its own.
 class Busy : public GameBehaviour {
     CB_BEHAVIOUR(Busy)
 public:
     double hookMs = 0;
+    double queryMs = 0;
     int rays = 0;
     void Update() override {
-        Spin(hookMs);
+        Spend(hookMs);
         for (int i = 0; i < rays; ++i) world().physics().Raycast({0, 5, 0}, {0, -1, 0}, 10.f);
+        if (queryMs > 0) {
+            FrameProfile::Scope scope(world().profile(), FramePhase::Queries);
+            Spend(queryMs);
+        }
     }
 };
 
 class FrameProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        world.profile().SetClock(&ManualNow);
         SceneObject* floor = world.CreateObject("Floor");
         floor->AddComponent<BoxCollider>()->size = {10, 1, 10};
         busy = world.CreateObject("Busy")->AddComponent<Busy>();
@@ -61,36 +64,37 @@ TEST_F(FrameProfileTest, OffGathersNothing) {
 TEST_F(FrameProfileTest, ChargesEachPhaseWhatItSpent) {
     struct Case {
         double hookMs;
-        int rays;
+        double queryMs;
         FramePhase largest;
     };
-    for (const Case c : {Case{3, 0, FramePhase::Hooks}, Case{0, 30000, FramePhase::Queries}}) {
+    for (const Case c : {Case{3, 0, FramePhase::Hooks}, Case{0.5, 2, FramePhase::Queries}}) {
         SCOPED_TRACE(FramePhaseName(c.largest));
         busy->hookMs = c.hookMs;
-        busy->rays = c.rays;
-        // Real time on a shared machine: a try the scheduler interrupts may go to another
-        // phase, so the attribution has to hold in one of three.
-        double best = 0;
-        for (int attempt = 0; attempt < 3 && best <= 0.5; ++attempt) {
-            world.profile().SetEnabled(true);
-            for (int i = 0; i < 3; ++i) world.Step();
-            const FrameProfile& p = world.profile();
-            EXPECT_EQ(p.frames(), 3);
-            EXPECT_NEAR(Sum(), 1, 1e-6);
-            EXPECT_GE(p.worstFrameSeconds(), p.meanFrameSeconds());
-            if (c.hookMs > 0) {
-                EXPECT_GE(p.meanFrameSeconds(), c.hookMs * 1e-3);
-            }
-            // The clock reads around each query are charged to the hook that asks.
-            best = std::max(best, p.share(c.largest));
-        }
-        EXPECT_GT(best, 0.5);
+        busy->queryMs = c.queryMs;
+        world.profile().SetEnabled(true);
+        for (int i = 0; i < 3; ++i) world.Step();
+        const FrameProfile& p = world.profile();
+        EXPECT_EQ(p.frames(), 3);
+        EXPECT_NEAR(Sum(), 1, 1e-6);
+        EXPECT_GE(p.worstFrameSeconds(), p.meanFrameSeconds());
+        EXPECT_GE(p.meanFrameSeconds(), (c.hookMs + c.queryMs) * 1e-3);
+        // A scope opened inside the hook pauses it: the hook keeps only its own time.
+        EXPECT_NEAR(p.share(FramePhase::Hooks), c.hookMs / (c.hookMs + c.queryMs), 0.01);
+        EXPECT_GT(p.share(c.largest), 0.5);
     }
+}
+
+TEST_F(FrameProfileTest, RayCastsFromAHookAreChargedToQueries) {
+    busy->rays = 100;
+    world.profile().SetEnabled(true);
+    world.Step();
+    // Each cast spends only its own clock reads, but they land on queries, not on the hook.
+    EXPECT_GT(world.profile().share(FramePhase::Queries), 0);
 }
 
 TEST_F(FrameProfileTest, QueriesBetweenFramesAreNotCounted) {
     world.profile().SetEnabled(true);
-    for (int i = 0; i < 20000; ++i) world.physics().Raycast({0, 5, 0}, {0, -1, 0}, 10.f);
+    for (int i = 0; i < 100; ++i) world.physics().Raycast({0, 5, 0}, {0, -1, 0}, 10.f);
     EXPECT_EQ(world.profile().frames(), 0);
     world.Step();
     EXPECT_EQ(world.profile().frames(), 1);

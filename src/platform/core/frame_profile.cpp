@@ -7,15 +7,11 @@
 
 namespace cb {
 
-namespace {
-
-int64_t NowNs() {
+int64_t FrameProfile::SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-}  // namespace
 
 const char* FramePhaseName(FramePhase phase) {
     switch (phase) {
@@ -47,12 +43,12 @@ void FrameProfile::BeginFrame() {
     if (!enabled_) return;
     in_frame_ = true;
     depth_ = 0;
-    frame_start_ = mark_ = NowNs();
+    frame_start_ = mark_ = clock_();
 }
 
 void FrameProfile::EndFrame() {
     if (!in_frame_) return;
-    const int64_t now = NowNs();
+    const int64_t now = clock_();
     ChargeTo(now);
     in_frame_ = false;
     depth_ = 0;
@@ -73,14 +69,14 @@ void FrameProfile::ChargeTo(int64_t now) {
 }
 
 void FrameProfile::Enter(FramePhase phase) {
-    ChargeTo(NowNs());
+    ChargeTo(clock_());
     if (depth_ < kMaxDepth) stack_[depth_] = phase;
     ++depth_;
 }
 
 void FrameProfile::Leave() {
     if (depth_ == 0) return;
-    ChargeTo(NowNs());
+    ChargeTo(clock_());
     --depth_;
 }
 

@@ -33,6 +33,12 @@ inline constexpr int kFramePhaseCount = 8;
 
 class FrameProfile {
 public:
+    // Nanoseconds on a monotonic clock. The steady clock by default; tests set a clock of
+    // their own so what each phase is charged does not depend on the machine's load.
+    using Clock = int64_t (*)();
+    static int64_t SteadyNowNs();
+    void SetClock(Clock clock) { clock_ = clock ? clock : &SteadyNowNs; }
+
     // Turning it on or off also clears what was gathered.
     void SetEnabled(bool on);
     [[nodiscard]] bool enabled() const { return enabled_; }
@@ -75,6 +81,7 @@ private:
     void ChargeTo(int64_t now);
 
     static constexpr int kMaxDepth = 16;
+    Clock clock_ = &SteadyNowNs;
     bool enabled_ = false;
     bool in_frame_ = false;
     int64_t frames_ = 0;
