@@ -24,6 +24,7 @@ protected:
         world.RegisterScene("Slow", [](World& w, Scene&) { w.CreateObject("SlowRoot"); }, 10.f);
         world.RegisterScene("MainMenu", [](World& w, Scene&) { w.CreateObject("MenuRoot"); }, 0.f);
         world.RegisterScene("LoadScene", [this](World& w, Scene&) {
+            ++loadScenesBuilt;
             loader = w.CreateObject("SceneLoader")->AddComponent<SceneLoader>();
             loader->isStartScene = startScene;
             loader->mainMenuSceneName = "MainMenu";
@@ -48,7 +49,8 @@ protected:
     World world;
     bool startScene = false;
     MainMenus* menu = nullptr;
-    SceneLoader* loader = nullptr;
+    Ref<SceneLoader> loader;  // null once its scene is gone
+    int loadScenesBuilt = 0;
     Slider* volume = nullptr;
     Slider* sensitivity = nullptr;
 };
@@ -104,8 +106,8 @@ TEST_F(KitMenu, NewGameAndContinueNameTheLevelAndLoadItTwoSecondsLater) {
         EXPECT_EQ(ActiveScene(), "KitMenu");
         world.RunFor(0.2f);
         EXPECT_EQ(prefs().GetInt(keys::LoadGame, -1), state);
-        // The loader took the request and is already loading the level.
-        EXPECT_EQ(loader->sceneName, "KitLevel");
+        // The loader took the request (and, the level loading at once, may be gone already).
+        EXPECT_EQ(loadScenesBuilt, state + 1);
         EXPECT_FALSE(prefs().HasKey(keys::SceneName));
         world.RunFor(0.1f);
         EXPECT_EQ(ActiveScene(), "KitLevel");
