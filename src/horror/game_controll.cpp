@@ -7,6 +7,7 @@
 #include "horror/enemy.h"
 #include "horror/hide_place.h"
 #include "horror/player_controller.h"
+#include "horror/save_game_manager.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
@@ -70,7 +71,11 @@ void GameControll::GameWin() {
 
 void GameControll::MainMenuExit(int saveGame) {
     if (saveGame != 0 && saveGame != 1) return;
-    // Save-file hook: keeping the save writes save.xml here once the save file is in the game.
+    // Keeping the save writes it first; a save that cannot be written keeps the player here
+    // (the previous file stays, and "HasSaveGame" would otherwise point at it).
+    if (saveGame == 1)
+        if (SaveGameManager* saver = gameObject().GetComponent<SaveGameManager>())
+            if (!saver->WriteSave()) return;
     prefs().SetInt(keys::HasSaveGame, saveGame);
     prefs().SetString(keys::SceneName, kMainMenuScene);
     world().LoadScene(kLoadScene);

@@ -7,8 +7,8 @@
 // game over on the last life. It applies the stored volume and sensitivity and stores the
 // pause panel's settings.
 //
-// The save file is written and read around this flow (save.xml); its calls here are hooks
-// that stay empty until the save file is in the game.
+// The save file (save.xml, SaveGameManager on the same object) is read before the level
+// starts and written when the player leaves with the save kept (MainMenuExit 1).
 //
 // For the level builder: the player's `gameControll` points here. `fadeScreen` holds the clips
 // "Fade", `fadeOutAnimName` and `fadeInAnimName`; `lifesCountScreen` holds "LifesCount" and its
@@ -72,8 +72,9 @@ public:
     void PauseGame();
     void GameOver();
     void GameWin();
-    // 1 keeps the save ("HasSaveGame" 1), 0 drops it; then to the main menu through the loader.
-    // Other values do nothing.
+    // 1 keeps the save ("HasSaveGame" 1; a SaveGameManager on this object writes the file
+    // first, and a failed write stays in the level), 0 drops it; then to the main menu through
+    // the loader. Other values do nothing.
     void MainMenuExit(int saveGame);
     // Also sets every stalker of the scene hunting again (Enemy::RestartEnemyStats).
     void Respawn();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device/files.h"
+
 namespace cb {
 
 enum class CursorLockMode { None, Locked, Confined };
@@ -31,6 +33,9 @@ public:
     // --- folders --------------------------------------------------------------------------------
     [[nodiscard]] const std::string& persistentDataPath() const { return data_path_; }
     void SetPersistentDataPath(std::string path) { data_path_ = std::move(path); }
+    // Tests make the game's atomic file writes fail at this step (a full disk, a failing
+    // rename); None writes for real.
+    FileWriteStep simulatedWriteFailure = FileWriteStep::None;
 
     // --- cursor ---------------------------------------------------------------------------------
     CursorLockMode cursorLock = CursorLockMode::None;

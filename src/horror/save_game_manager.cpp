@@ -1,0 +1,272 @@
+#include "horror/save_game_manager.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/pref_keys.h"
+#include "horror/game_controll.h"
+#include "horror/puzzle.h"
+#include "horror/trigger_events.h"
+#include "interaction/door.h"
+#include "interaction/lock.h"
+#include "platform/core/error.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/device/files.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+namespace {
+
+// A save of a level is a few kilobytes; a file far beyond this is not one.
+constexpr std::uintmax_t kMaxSaveBytes = std::uintmax_t{16} << 20;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Angles are written in [0, 360): an angle that came out as -0 is 0.
+Vec3 Angles(const SceneObject& o) {
+    const Vec3 e = o.eulerAngles();
+    return {e.x + 0.f, e.y + 0.f, e.z + 0.f};
+}
+
+const char* KindName(ObjectType type) {
+    switch (type) {
+        case ObjectType::item: return "item";
+        case ObjectType::door: return "door";
+        case ObjectType::switchable: return "switchable";
+        case ObjectType::puzzle: return "puzzle";
+        case ObjectType::locks: return "locks";
+        case ObjectType::triggerEvent: return "triggerEvent";
+    }
+    return "unknown";
+}
+
+// Whether `o` carries the behaviour its kind reads and writes.
+bool HasPart(const SceneObject& o, ObjectType type) {
+    switch (type) {
+        case ObjectType::door: return o.GetComponent<Door>() != nullptr;
+        case ObjectType::puzzle: return o.GetComponent<PuzzleBlock>() != nullptr;
+        case ObjectType::locks: return o.GetComponent<Lock>() != nullptr;
+        case ObjectType::triggerEvent: return o.GetComponent<TriggerEvents>() != nullptr;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+// --- ObjectSaveID ------------------------------------------------------------------------------
+
+void ObjectSaveID::Awake() {
+    saveManager = world().FindObjectOfType<SaveGameManager>(true);
+    CB_FAIL_COND_MSG(!saveManager, log(), "ObjectSaveID \"", gameObject().name(),
+                     "\": no SaveGameManager in the level; it is not saved");
+    saveManager->objectsToSave.emplace_back(this);
+}
+
+void ObjectSaveID::OnDestroy() {
+    SaveGameManager* manager = saveManager.get();
+    if (!manager) return;
+    std::erase_if(manager->objectsToSave, [this](const Ref<ObjectSaveID>& r) {
+        const ObjectSaveID* o = r.get();
+        return !o || o == this;
+    });
+}
+
+std::optional<SaveEntry> ObjectSaveID::GetElement() const {
+    const SceneObject& o = gameObject();
+    CB_FAIL_COND_V_MSG(!HasPart(o, objectType), std::nullopt, log(), "ObjectSaveID \"", o.name(),
+                       "\": a ", KindName(objectType),
+                       " record needs its behaviour on the object; it is not saved");
+    SaveEntry e;
+    e.id = objectID;
+    e.type = objectType;
+    SaveValues& v = e.values;
+    switch (objectType) {
+        case ObjectType::item:
+            v.position = o.position();
+            v.euler = Angles(o);
+            break;
+        case ObjectType::door: {
+            const Door& door = *o.GetComponent<Door>();
+            v.locked = door.locked;
+            v.state = door.state;
+            v.locks = door.locksCount;
+            break;
+        }
+        case ObjectType::puzzle:
+            v.position = o.position();
+            v.puzzleID = o.GetComponent<PuzzleBlock>()->ID;
+            break;
+        case ObjectType::locks:
+            v.position = o.position();
+            v.euler = Angles(o);
+            v.open = o.GetComponent<Lock>()->isOpen;
+            break;
+        case ObjectType::triggerEvent: v.open = o.GetComponent<TriggerEvents>()->activated; break;
+        case ObjectType::switchable: break;
+        default: return std::nullopt;  // a kind the file has no record for
+    }
+    return e;
+}
+
+// --- SaveGameManager: hooks ----------------------------------------------------------------------
+
+void SaveGameManager::Awake() {
+    const std::string& folder = world().device().persistentDataPath();
+    path = folder.empty() ? std::string() : folder + "/" + kFileName;
+    gameControll = gameObject().GetComponent<GameControll>();
+}
+
+void SaveGameManager::OnEnable() {
+    if (loaded_once_) return;
+    loaded_once_ = true;
+    PrefStore& store = prefs();
+    if (!store.HasKey(keys::LoadGame) || store.GetInt(keys::LoadGame, 0) != 1) return;
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) return;
+    if (Restore()) log().Info("GameLoaded!");
+}
+
+// --- SaveGameManager: operations -----------------------------------------------------------------
+
+void SaveGameManager::Save() {
+    // The game control's exit with the save kept writes the file through WriteSave.
+    if (GameControll* control = gameControll.get()) control->MainMenuExit(1);
+    else WriteSave();
+}
+
+bool SaveGameManager::WriteSave() {
+    if (path.empty()) {
+        log().Error("SaveGameManager: there is no data folder; the game is not saved");
+        return false;
+    }
+    std::vector<SaveEntry> entries;
+    entries.reserve(objectsToSave.size());
+    for (const Ref<ObjectSaveID>& r : objectsToSave)
+        if (const ObjectSaveID* o = r.get())
+            if (auto e = o->GetElement()) entries.push_back(*e);
+    const GameControll* control = gameControll.get();
+    const std::string text = WriteSaveText(entries, control ? control->lifeCount : 0);
+    std::string error;
+    if (!WriteFileAtomically(path, text, error, world().device().simulatedWriteFailure)) {
+        log().Error(Concat("SaveGameManager: cannot write ", Quoted(path), " (", error,
+                           "); the previous save is kept"));
+        return false;
+    }
+    log().Info(path);
+    return true;
+}
+
+void SaveGameManager::Load() {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) {
+        log().Info("Save file not found!");
+        return;
+    }
+    Restore();
+}
+
+bool SaveGameManager::Restore() {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return RefuseFile("it cannot be read (" + ec.message() + ")");
+    if (size > kMaxSaveBytes) return RefuseFile("it is too large for a save file");
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) return RefuseFile("it cannot be read");
+
+    // The objects to restore, with the kind each reads; one that cannot take its record is
+    // left as built.
+    std::vector<ObjectSaveID*> objects;
+    std::vector<SaveEntry> wanted;
+    for (const Ref<ObjectSaveID>& r : objectsToSave) {
+        ObjectSaveID* o = r.get();
+        if (!o) continue;
+        if (!HasPart(o->gameObject(), o->objectType)) {
+            Warn(log(), "ObjectSaveID \"", o->gameObject().name(), "\": a ",
+                 KindName(o->objectType),
+                 " record needs its behaviour on the object; it stays as built");
+            continue;
+        }
+        objects.push_back(o);
+        wanted.push_back(SaveEntry{o->objectID, o->objectType, {}});
+    }
+    SaveContent content;
+    std::string why;
+    if (!ReadSaveText(text, wanted, content, why)) return RefuseFile(why);
+
+    // The whole file is good: apply it.
+    log().Info(std::to_string(content.lives));
+    if (GameControll* control = gameControll.get()) control->lifeCount = content.lives;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SceneObject& o = objects[i]->gameObject();
+        const std::optional<SaveValues>& record = content.records[i];
+        if (!record) {
+            world().Destroy(&o);  // at the end of the frame; the list shrinks then
+            continue;
+        }
+        const SaveValues& v = *record;
+        switch (objects[i]->objectType) {
+            case ObjectType::item:
+                o.SetPosition(v.position);
+                o.SetEulerAngles(v.euler);
+                break;
+            case ObjectType::door: {
+                Door& door = *o.GetComponent<Door>();
+                door.locked = v.locked;
+                door.state = v.state;
+                door.locksCount = v.locks;
+                door.LoadState();
+                break;
+            }
+            case ObjectType::puzzle: {
+                PuzzleBlock& tile = *o.GetComponent<PuzzleBlock>();
+                o.SetPosition(v.position);
+                tile.ID = v.puzzleID;
+                // The saved layout stands in for a shuffle; the puzzle's first check sees it.
+                if (Puzzle* puzzle = tile.puzzle.get()) puzzle->randomize = false;
+                break;
+            }
+            case ObjectType::locks: {
+                Lock& lock = *o.GetComponent<Lock>();
+                o.SetPosition(v.position);
+                o.SetEulerAngles(v.euler);
+                lock.isOpen = v.open;
+                if (lock.isOpen) lock.UnlockEvent();
+                break;
+            }
+            case ObjectType::triggerEvent: {
+                TriggerEvents& zone = *o.GetComponent<TriggerEvents>();
+                zone.activated = v.open;
+                zone.LoadState();
+                break;
+            }
+            default: break;
+        }
+    }
+    return true;
+}
+
+bool SaveGameManager::RefuseFile(const std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = path + ".corrupt-" + std::to_string(n);
+        if (!fs::exists(aside, ec) || ec) break;
+    }
+    if (!ec) fs::rename(path, aside, ec);
+    if (ec) {
+        Warn(log(), "SaveGameManager: ", Quoted(path), " is not a usable save file (", why,
+             ") and cannot be moved aside (", ec.message(), "); the level starts fresh");
+        return false;
+    }
+    Warn(log(), "SaveGameManager: ", Quoted(path), " is not a usable save file (", why,
+         "); moved it to ", Quoted(aside), " and the level starts fresh");
+    return false;
+}
+
+}  // namespace cb

@@ -1,0 +1,449 @@
+// The horror kit's save file on a small level built in code: the game control with its save
+// manager, a door held by a padlock, a key, a two-tile puzzle, a trigger zone and a lever,
+// each with its ObjectSaveID. The level is a registered scene, so "continue" is the same scene
+// loaded again with "LoadGame" 1, as the kit menu does it.
+#include "horror/save_game_manager.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/pref_keys.h"
+#include "horror/game_controll.h"
+#include "horror/puzzle.h"
+#include "horror/save_file.h"
+#include "horror/trigger_events.h"
+#include "interaction/door.h"
+#include "interaction/item.h"
+#include "interaction/lock.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/store/pref_store.h"
+#include "support/interaction_kit.h"
+
+namespace cb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_kit::StoryPointDouble;
+
+constexpr const char kLevel[] = "SaveLevel";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// Which objects the level holds.
+struct LevelShape {
+    bool objects = true;        // false: only the game control and its save manager
+    bool duplicateKey = false;  // a second key with the same objectID
+};
+
+class SaveGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("cellbreak-save-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        MakeWorld();
+    }
+    void TearDown() override {
+        world_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void MakeWorld() {
+        WorldOptions options;
+        options.dataDir = dir_.string();
+        options.memoryPrefs = true;
+        world_ = std::make_unique<World>(options);
+        World& w = *world_;
+        w.RegisterScene("LoadScene", [](World& wd, Scene&) { wd.CreateObject("LoaderRoot"); }, 0.f);
+        w.RegisterScene(kLevel, [this](World& wd, Scene&) { BuildLevel(wd); }, 0.f);
+    }
+
+    void BuildLevel(World& w) {
+        SceneObject* host = w.CreateObject("GameControll");
+        control = host->AddComponent<GameControll>();
+        control->lifeCount = 3;
+        saver = host->AddComponent<SaveGameManager>();
+        if (!shape.objects) return;
+
+        door = testing_kit::MakeDoorLeaf(w, "Door");
+        door->animationDoor->playAutomatically = false;
+        door->gameObject().AddComponent<Rigidbody>()->isKinematic = true;
+        door->locked = true;
+        door->keyID = 5;
+        door->locksCount = 1;
+        Tag(door->gameObject(), 4, ObjectType::door);
+
+        auto key_at = [&](const char* name, Vec3 at) {
+            SceneObject* key = w.CreateObject(name);
+            key->AddComponent<Item>()->itemID = 5;
+            key->SetPosition(at);
+            Tag(*key, 9, ObjectType::item);
+            return key;
+        };
+        key = key_at("Key", {1.25f, 0, -3.5f});
+        if (shape.duplicateKey) key2 = key_at("Key2", {7, 0, 7});
+
+        SceneObject* padlock = w.CreateObject("Padlock");
+        padlock->SetPosition({0.5f, 1, 0.1f});
+        padlock->AddComponent<Rigidbody>()->isKinematic = true;
+        lock = padlock->AddComponent<Lock>();
+        lock->door = door;
+        lock->needItem = 5;
+        Tag(*padlock, 7, ObjectType::locks);
+
+        SceneObject* board = w.CreateObject("Puzzle");
+        board->SetPosition({3, 1, 0});
+        puzzle = board->AddComponent<Puzzle>();
+        for (int i = 0; i < 3; ++i) {
+            SceneObject* cell = w.CreateObject("Cell" + std::to_string(i), board);
+            cell->SetLocalPosition({0.25f * static_cast<float>(i), 0, 0});
+            auto* block = cell->AddComponent<PuzzleBlock>();
+            block->puzzle = puzzle;
+            block->ID = i;
+            tiles.push_back(block);
+            Tag(*cell, 20 + i, ObjectType::puzzle);
+        }
+        puzzle->blocks = {tiles[0], tiles[1]};
+        puzzle->emptyPuzzle = tiles[2];
+
+        SceneObject* zone_host = w.CreateObject("Zone");
+        zone = zone_host->AddComponent<TriggerEvents>();
+        replays = zone_host->AddComponent<StoryPointDouble>();
+        zone->OnSaveEvent.Bind(replays, "Response_Call");
+        Tag(*zone_host, 12, ObjectType::triggerEvent);
+
+        Tag(*w.CreateObject("Lever"), 30, ObjectType::switchable);
+    }
+
+    static void Tag(SceneObject& o, int id, ObjectType type) {
+        auto* tag = o.AddComponent<ObjectSaveID>();
+        tag->objectID = id;
+        tag->objectType = type;
+    }
+
+    // Loads the level, fresh (0) or continued (1), and runs its first frame.
+    void Start(int load_game) {
+        tiles.clear();
+        key2 = nullptr;
+        world().prefs().SetInt(keys::LoadGame, load_game);
+        ASSERT_TRUE(world().LoadSceneNow(kLevel));
+        world().Step();
+    }
+
+    // The level as the player leaves it: the key used on the padlock (the key is used up),
+    // the door opened from side B, two tiles swapped, the zone fired, a life lost.
+    void Play() {
+        lock->UnlockLock();
+        door->UnlockDoor();
+        world().Destroy(key);
+        door->InteractDoor(1);
+        ASSERT_EQ(door->state, 2);
+        std::swap(tiles[0]->ID, tiles[1]->ID);
+        const Vec3 a = tiles[0]->gameObject().position();
+        tiles[0]->gameObject().SetPosition(tiles[1]->gameObject().position());
+        tiles[1]->gameObject().SetPosition(a);
+        zone->activated = true;
+        control->lifeCount = 2;
+        world().Step();
+    }
+
+    [[nodiscard]] bool Warned(std::string_view prefix) const {
+        for (const LogLine& l : world_->log().Lines())
+            if (l.level == LogLevel::Warning && l.text.starts_with(prefix)) return true;
+        return false;
+    }
+    [[nodiscard]] int Problems() const {
+        int n = 0;
+        for (const LogLine& l : world_->log().Lines()) n += l.level != LogLevel::Info;
+        return n;
+    }
+
+    World& world() { return *world_; }
+    fs::path SavePath() const { return dir_ / "save.xml"; }
+
+    fs::path dir_;
+    std::unique_ptr<World> world_;
+    LevelShape shape;
+    GameControll* control = nullptr;
+    SaveGameManager* saver = nullptr;
+    Door* door = nullptr;
+    SceneObject* key = nullptr;
+    SceneObject* key2 = nullptr;
+    Lock* lock = nullptr;
+    Puzzle* puzzle = nullptr;
+    std::vector<PuzzleBlock*> tiles;
+    TriggerEvents* zone = nullptr;
+    StoryPointDouble* replays = nullptr;
+};
+
+TEST_F(SaveGame, TheFileOfTheFixtureLevelIsExactlyTheCheckedInText) {
+    Start(0);
+    key->SetEulerAngles({0, 90, 0});
+    door->InteractDoor(0);  // refused: locked, nothing changes
+    control->lifeCount = 2;
+    ASSERT_TRUE(saver->WriteSave());
+    EXPECT_EQ(ReadAll(SavePath()),
+              ReadAll(fs::path(CELLBREAK_SOURCE_DIR) / "tests/horror/data/save_fixture.xml"));
+    EXPECT_TRUE(world().log().Contains(SavePath().string()));
+}
+
+TEST_F(SaveGame, SaveLeavesForTheMenuWithTheSaveKept) {
+    Start(0);
+    saver->Save();
+    world().Step();
+    EXPECT_TRUE(fs::exists(SavePath()));
+    EXPECT_EQ(world().prefs().GetInt(keys::HasSaveGame, 0), 1);
+    EXPECT_EQ(world().prefs().GetString(keys::SceneName), "MainMenu");
+    EXPECT_EQ(world().activeScene()->name(), "LoadScene");
+}
+
+TEST_F(SaveGame, EveryKindComesBackAsSaved) {
+    Start(0);
+    Play();
+    const Vec3 tile0 = tiles[0]->gameObject().position();
+    control->MainMenuExit(1);
+    world().Step();
+    ASSERT_EQ(world().activeScene()->name(), "LoadScene");
+
+    Start(1);
+    EXPECT_TRUE(world().log().Contains("GameLoaded!"));
+    EXPECT_EQ(control->lifeCount, 2);
+    EXPECT_EQ(world().FindAny("Key"), nullptr) << "the used-up key is removed on continue";
+    EXPECT_FALSE(door->locked);
+    EXPECT_EQ(door->state, 2);
+    EXPECT_EQ(door->locksCount, 0);
+    const std::vector<std::string>& clips = door->animationDoor->playHistory();
+    EXPECT_NE(std::find(clips.begin(), clips.end(), "OpenB"), clips.end());
+    EXPECT_EQ(std::find(clips.begin(), clips.end(), "OpenA"), clips.end());
+    EXPECT_FALSE(door->gameObject().GetComponent<Rigidbody>()->isKinematic) << "a free leaf";
+    EXPECT_TRUE(lock->isOpen);
+    EXPECT_FALSE(lock->gameObject().GetComponent<Rigidbody>()->isKinematic) << "it dropped";
+    EXPECT_EQ(tiles[0]->ID, 1);
+    EXPECT_EQ(tiles[1]->ID, 0);
+    EXPECT_LT((tiles[0]->gameObject().position() - tile0).SqrMagnitude(), 1e-8f);
+    EXPECT_FALSE(puzzle->activated) << "the swapped tiles are not home";
+    EXPECT_TRUE(zone->activated);
+    EXPECT_EQ(replays->responses, 1) << "the fired zone replays its save event";
+    EXPECT_EQ(world().FindAny("Lever")->GetComponent<ObjectSaveID>()->objectID, 30);
+    EXPECT_EQ(Problems(), 0);
+}
+
+TEST_F(SaveGame, AMovedItemAndARotatedLockKeepTheirPose) {
+    Start(0);
+    key->SetPosition({-2.5f, 0.75f, 1e-5f});
+    key->SetEulerAngles({10, 200, 30});
+    lock->gameObject().SetEulerAngles({0, 45, 0});
+    const Vec3 euler = key->eulerAngles();
+    ASSERT_TRUE(saver->WriteSave());
+    Start(1);
+    EXPECT_LT((key->position() - Vec3{-2.5f, 0.75f, 1e-5f}).SqrMagnitude(), 1e-10f);
+    EXPECT_LT((key->eulerAngles() - euler).SqrMagnitude(), 1e-6f);
+    EXPECT_NEAR(lock->gameObject().eulerAngles().y, 45, 1e-3);
+    EXPECT_FALSE(lock->isOpen);
+}
+
+TEST_F(SaveGame, TheEmptyLevelWritesOnlyTheLives) {
+    shape.objects = false;
+    Start(0);
+    ASSERT_TRUE(saver->WriteSave());
+    EXPECT_EQ(ReadAll(SavePath()), "<gen>\n  <lifes>3</lifes>\n</gen>\n");
+    Start(1);
+    EXPECT_TRUE(world().log().Contains("GameLoaded!"));
+}
+
+TEST_F(SaveGame, ObjectsWithTheSameIdBothTakeTheFirstRecord) {
+    shape.duplicateKey = true;
+    Start(0);
+    key->SetPosition({1, 0, 1});
+    ASSERT_TRUE(saver->WriteSave());
+    const std::string text = ReadAll(SavePath());
+    EXPECT_NE(text.find("<instance id=\"9\" x=\"1\" y=\"0\" z=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("<instance id=\"9\" x=\"7\" y=\"0\" z=\"7\""), std::string::npos) << text;
+    Start(1);
+    EXPECT_LT((key->position() - Vec3{1, 0, 1}).SqrMagnitude(), 1e-10f);
+    EXPECT_LT((key2->position() - Vec3{1, 0, 1}).SqrMagnitude(), 1e-10f);
+}
+
+TEST_F(SaveGame, ContinueWithoutAFileStartsFresh) {
+    Start(1);
+    EXPECT_FALSE(world().log().Contains("GameLoaded!"));
+    EXPECT_FALSE(world().log().Contains("Save file not found!"));
+    EXPECT_EQ(Problems(), 0);
+    EXPECT_EQ(control->lifeCount, 3);
+    EXPECT_NE(world().FindAny("Key"), nullptr);
+    saver->Load();
+    EXPECT_TRUE(world().log().Contains("Save file not found!"));
+}
+
+TEST_F(SaveGame, ANewGameLeavesTheFileUntouched) {
+    WriteAll(SavePath(), "<gen><lifes>1</lifes></gen>");
+    Start(0);
+    EXPECT_EQ(control->lifeCount, 3);
+    EXPECT_EQ(ReadAll(SavePath()), "<gen><lifes>1</lifes></gen>");
+}
+
+TEST_F(SaveGame, AFileThatCannotBeUsedIsMovedAsideAndNothingIsRestored) {
+    // Each is a whole file; the good records before the bad point must not be applied.
+    const std::string good_door = R"(<instance id="4" locked="false" state="2" locks="0" />)";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"not XML", "<gen><instance id=\"4\"", "it does not parse"},
+        {"empty", "", "it does not parse"},
+        {"another root", "<save><lifes>2</lifes></save>", "its root element is not \"gen\""},
+        {"no lifes", "<gen>" + good_door + "</gen>", "it has no \"lifes\""},
+        {"lifes not a number", "<gen>" + good_door + "<lifes>two</lifes></gen>",
+         "its \"lifes\" does not read"},
+        {"instance without id", "<gen>" + good_door + "<instance x=\"1\" /><lifes>2</lifes></gen>",
+         "its instance 2 has no \"id\""},
+        {"id not a number", "<gen>" + good_door + "<instance id=\"9a\" /><lifes>2</lifes></gen>",
+         "its instance 2 has an \"id\" that does not read"},
+        {"a value that does not read",
+         "<gen>" + good_door +
+             R"(<instance id="9" x="1" y="zero" z="1" rx="0" ry="0" rz="0" /><lifes>2</lifes></gen>)",
+         "the record of id 9 has \"y\" = \"zero\", which does not read"},
+        {"a value missing",
+         "<gen>" + good_door + R"(<instance id="12" /><lifes>2</lifes></gen>)",
+         "the record of id 12 has no \"state\""},
+        {"a door state out of range",
+         R"(<gen><instance id="4" locked="false" state="3" locks="0" /><lifes>2</lifes></gen>)",
+         "the record of id 4 has \"state\" = \"3\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeWorld();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        WriteAll(SavePath(), c.text);
+        Start(1);
+        const std::string prefix =
+            "SaveGameManager: \"" + SavePath().string() + "\" is not a usable save file (" + c.reason;
+        EXPECT_TRUE(Warned(prefix)) << (world().log().Lines().empty() ? "" : world().log().Lines().back().text);
+        EXPECT_EQ(Problems(), 1);
+        EXPECT_FALSE(world().log().Contains("GameLoaded!"));
+        EXPECT_FALSE(fs::exists(SavePath()));
+        EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-1"), c.text);
+        EXPECT_EQ(control->lifeCount, 3);
+        EXPECT_EQ(door->state, 0) << "nothing half-restored";
+        EXPECT_TRUE(door->locked);
+        EXPECT_NE(world().FindAny("Key"), nullptr);
+    }
+}
+
+TEST_F(SaveGame, ASecondBadFileTakesTheNextFreeName) {
+    WriteAll(dir_ / "save.xml.corrupt-1", "older");
+    WriteAll(SavePath(), "junk");
+    Start(1);
+    EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-1"), "older");
+    EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-2"), "junk");
+}
+
+TEST_F(SaveGame, AFailedWriteKeepsThePreviousFileAndTheLevel) {
+    for (FileWriteStep step :
+         {FileWriteStep::Open, FileWriteStep::Write, FileWriteStep::Sync, FileWriteStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        MakeWorld();
+        WriteAll(SavePath(), "previous");
+        Start(0);
+        world().prefs().SetInt(keys::HasSaveGame, 0);
+        world().device().simulatedWriteFailure = step;
+        saver->Save();
+        world().Step();
+        EXPECT_EQ(ReadAll(SavePath()), "previous");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+        ASSERT_EQ(Problems(), 1);
+        EXPECT_TRUE(world().log().Lines().back().text.starts_with(
+            "SaveGameManager: cannot write \"" + SavePath().string() + "\" ("));
+        EXPECT_EQ(world().activeScene()->name(), kLevel) << "the player stays in the level";
+        EXPECT_EQ(world().prefs().GetInt(keys::HasSaveGame, 0), 0);
+    }
+}
+
+TEST_F(SaveGame, AFolderThatCannotHoldTheFileLogsAnError) {
+    // A data folder below a plain file cannot be made, whoever runs the test.
+    WriteAll(dir_ / "plain", "x");
+    WorldOptions options;
+    options.dataDir = (dir_ / "plain" / "data").string();
+    options.memoryPrefs = true;
+    world_ = std::make_unique<World>(options);
+    world().RegisterScene(kLevel, [this](World& wd, Scene&) { BuildLevel(wd); }, 0.f);
+    Start(0);
+    EXPECT_FALSE(saver->WriteSave());
+    ASSERT_FALSE(world().log().Lines().empty());
+    EXPECT_EQ(world().log().Lines().back().level, LogLevel::Error);
+    EXPECT_TRUE(world().log().Lines().back().text.starts_with("SaveGameManager: cannot write \""));
+    EXPECT_EQ(ReadAll(dir_ / "plain"), "x");
+}
+
+// --- the number forms ---------------------------------------------------------------------------
+
+TEST(SaveFileNumbers, FloatsTakeSevenDigitsOrNineWhereSevenDoNotReadBack) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {3.f, "3"},          {1.25f, "1.25"},         {-3.5f, "-3.5"},     {0.f, "0"},
+        {-0.f, "-0"},        {0.1f, "0.1"},           {90.f, "90"},        {1e-5f, "1E-05"},
+        {1.5e7f, "1.5E+07"}, {0.0001f, "0.0001"},     {1234567.f, "1234567"},
+        {12345678.f, "12345678"},                     {1.0000001f, "1.00000012"},
+        {1.f / 3.f, "0.333333343"},                   {359.99f, "359.99"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatSaveFloat(c.value), c.text) << c.text;
+        const auto back = ParseSaveFloat(c.text);
+        ASSERT_TRUE(back.has_value()) << c.text;
+        EXPECT_EQ(*back, c.value) << c.text;
+    }
+}
+
+TEST(SaveFileNumbers, ReadersTakePlainAndExponentFormsAndBooleansInAnyCase) {
+    EXPECT_EQ(ParseSaveFloat("1.5e+07"), 1.5e7f);
+    EXPECT_EQ(ParseSaveFloat("2E-3"), 0.002f);
+    EXPECT_EQ(ParseSaveFloat(" 4 "), 4.f);
+    for (const char* bad : {"", "1,5", "abc", "1.5x", "nan", "inf", "1e999"})
+        EXPECT_FALSE(ParseSaveFloat(bad).has_value()) << bad;
+    EXPECT_EQ(ParseSaveInt("-12"), -12);
+    for (const char* bad : {"", "1.0", "+3", "0x10", "99999999999", "2 3"})
+        EXPECT_FALSE(ParseSaveInt(bad).has_value()) << bad;
+    EXPECT_EQ(ParseSaveBool("TRUE"), true);
+    EXPECT_EQ(ParseSaveBool("False"), false);
+    for (const char* bad : {"", "1", "yes", "truex"}) EXPECT_FALSE(ParseSaveBool(bad).has_value()) << bad;
+}
+
+TEST(SaveFileText, ALockWritesItsStateAfterTheRotation) {
+    SaveEntry lock{7, ObjectType::locks, {}};
+    lock.values.open = true;
+    EXPECT_EQ(WriteSaveText({&lock, 1}, 1),
+              "<gen>\n"
+              "  <instance id=\"7\" x=\"0\" y=\"0\" z=\"0\" rx=\"0\" ry=\"0\" rz=\"0\" lockState=\"true\" />\n"
+              "  <lifes>1</lifes>\n"
+              "</gen>\n");
+}
+
+}  // namespace
+}  // namespace cb
