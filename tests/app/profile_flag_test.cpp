@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 std::string RunGame(const std::string& args) {
@@ -20,11 +22,14 @@ std::string RunGame(const std::string& args) {
 }
 
 TEST(ProfileFlag, PrintsMeanWorstAndEveryPhaseAfterAScript) {
-    const auto dir = std::filesystem::temp_directory_path() / "cellbreak-profile-flag-test";
+    // One folder per process: parallel runs of the suite on one machine never share it.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("cellbreak-profile-flag-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto script = dir / "walk.scn";
     std::ofstream(script) << "load GamePlayPrionDig\nwait 0.5\naxis Vertical 1 0.5\necho walked\n";
     const std::string out = RunGame("--script '" + script.string() + "' --profile");
+    const std::string plain = RunGame("--script '" + script.string() + "'");
     std::filesystem::remove_all(dir);
     const size_t walked = out.find("walked");
     const size_t summary = out.find("Frame profile: ");
@@ -34,7 +39,9 @@ TEST(ProfileFlag, PrintsMeanWorstAndEveryPhaseAfterAScript) {
     for (const char* phase : {"behaviour hooks", "routines", "physics step", "queries",
                               "navigation", "animation", "UI", "engine"})
         EXPECT_NE(out.find(phase, summary), std::string::npos) << phase;
-    EXPECT_EQ(RunGame("--script '" + script.string() + "'").find("Frame profile"), std::string::npos);
+    // Without the flag the same script plays, and no summary follows.
+    EXPECT_NE(plain.find("walked"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Frame profile"), std::string::npos) << plain;
 }
 
 }  // namespace
