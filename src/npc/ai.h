@@ -196,6 +196,7 @@ private:
     void RangeRule();
     void SwitchOffPlayerCollisions();
     bool InRoutineNeedsAttack() const;
+    bool LookAround();
     void FollowStep(bool initialize_anim);
     void StopAtPost();
     void StartTurn(Vec3 point, float rotationSpeed, bool attacking);

@@ -181,21 +181,26 @@ void AI::SpawnNPC() {
 
 // --- standing watch ------------------------------------------------------------------------------
 
+// One look around, shared by the watch and the patrol: true when the target calls for an
+// attack; otherwise the closest target is chosen again.
+bool AI::LookAround() {
+    RangeRule();
+    SwitchOffPlayerCollisions();
+    CanSeeTarget();
+    if (InRoutineNeedsAttack()) return true;
+    if (NPCRegistry* r = NPCRegistryComponent.get())
+        r->FindClosestTarget(&gameObject(), this, gameObject().position(), attackRangeAmt,
+                             factionNum);
+    return false;
+}
+
 Routine AI::StandWatch() {
     for (;;) {
         if (huntPlayer) {
             SpawnNPC();
             co_return;
         }
-        RangeRule();
-        SwitchOffPlayerCollisions();
-        CanSeeTarget();
-        if (InRoutineNeedsAttack()) {
-            co_await AttackTarget();
-        } else if (NPCRegistry* r = NPCRegistryComponent.get()) {
-            r->FindClosestTarget(&gameObject(), this, gameObject().position(), attackRangeAmt,
-                                 factionNum);
-        }
+        if (LookAround()) co_await AttackTarget();
         if (attackTime < Now()) {
             if (!followPlayer || orderedMove) {
                 if (Distance(gameObject().position(), startPosition) > pickNextDestDist) {
@@ -268,15 +273,7 @@ Routine AI::Patrol() {
             co_return;
         }
 
-        RangeRule();
-        SwitchOffPlayerCollisions();
-        CanSeeTarget();
-        if (InRoutineNeedsAttack()) {
-            co_await AttackTarget();
-        } else if (NPCRegistry* r = NPCRegistryComponent.get()) {
-            r->FindClosestTarget(&gameObject(), this, gameObject().position(), attackRangeAmt,
-                                 factionNum);
-        }
+        if (LookAround()) co_await AttackTarget();
         if (attackTime < Now()) {
             if (!orderedMove && followPlayer) {
                 FollowStep(false);
