@@ -9,6 +9,7 @@ const std::vector<BuiltinScenario>& BuiltinScenarios() {
         for (auto& s : NpcScenarios()) v.push_back(std::move(s));
         for (auto& s : HorrorScenarios()) v.push_back(std::move(s));
         for (auto& s : RewardsScenarios()) v.push_back(std::move(s));
+        for (auto& s : ServicesScenarios()) v.push_back(std::move(s));
         return v;
     }();
     return all;

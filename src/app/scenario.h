@@ -136,5 +136,6 @@ std::vector<BuiltinScenario> MenuScenarios();
 std::vector<BuiltinScenario> NpcScenarios();
 std::vector<BuiltinScenario> HorrorScenarios();
 std::vector<BuiltinScenario> RewardsScenarios();  // scenarios_rewards.cpp
+std::vector<BuiltinScenario> ServicesScenarios();  // scenarios_services.cpp
 
 }  // namespace cb

@@ -1,19 +1,24 @@
 #include "content/content.h"
 
 #include "content/dig_scene.h"
+#include "content/first_scene.h"
+#include "content/kit.h"
 #include "content/horror_scene.h"
 #include "content/menu_scene.h"
 #include "content/npc_scene.h"
 #include "content/rewards_scene.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
+#include "platform/ui/widgets.h"
 #include "services/firebase_manager.h"
+#include "services/net_check.h"
 #include "services/solar_engine_mmp.h"
 
 namespace cb {
 
 void RegisterContent(World& world) {
     RemoteConfigurationSetting::ResetStatics();
+    RegisterFirstScene(world);
     RegisterDigScenes(world);
     RegisterMenuScene(world);
     RegisterLoadingScene(world);
@@ -30,11 +35,40 @@ void EnsureManager(World& world, const char* name) {
     if (Manager* live = Manager::instance.get(); live && &live->world() == &world) return;
     world.CreateObject(name)->template AddComponent<Manager>();
 }
+
+// The offline notice: a strip over the top of every screen that lets presses through, so
+// play that needs no connection goes on beneath it.
+SceneObject* BuildNoInternetPanel(World& w) {
+    using namespace kit::anchors;
+    SceneObject* layer = kit::UiLayer(w, "NoInternetCanvas", nullptr, 100);
+    Image* strip = kit::Panel(w, "NoInternetPanel", layer,
+                              {.anchor = kTop,
+                               .position = {0, -70},
+                               .size = {1100, 120},
+                               .color = Color{0.55f, 0.12f, 0.10f, 0.95f}});
+    strip->raycastTarget = false;
+    kit::Label(w, "Text", strip->object(),
+               {.text = "No internet connection. Adverts and their rewards need one.",
+                .size = {1060, 100},
+                .fontSize = 32});
+    return layer;
+}
+
+// The connectivity check, on a long-lived object of its own.
+void EnsureNetCheck(World& world) {
+    for (NetCheck* check : world.FindObjectsOfType<NetCheck>(true))
+        if (check->object()->scene() == world.persistentScene()) return;
+    SceneObject* host = world.CreateObject("NetCheck");
+    auto* check = host->AddComponent<NetCheck>();
+    check->noInternetPanelTemplate = {"NoInternetPanel", BuildNoInternetPanel};
+    world.DontDestroyOnLoad(host);
+}
 }  // namespace
 
 SceneObject* EnsureServicesObject(World& world) {
     EnsureManager<FirebaseManager>(world, "FirebaseManager");
     EnsureManager<SolarEngineMMP>(world, "SolarEngineMMP");
+    EnsureNetCheck(world);
     if (RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get())
         if (&holder->world() == &world) return holder->object();
     for (SceneObject* root : world.persistentScene()->roots())

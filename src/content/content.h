@@ -12,8 +12,9 @@ void RegisterContent(World& world);
 
 // The long-lived services object ("AdsManager": the remote-configuration holder, later joined
 // by the advertising manager), and beside it the reporting managers "FirebaseManager" and
-// "SolarEngineMMP". The application's first scene calls this; they survive scene loads, and a
-// second call finds the ones that exist.
+// "SolarEngineMMP" and the connectivity check "NetCheck" with its no-internet panel. The
+// application's first scene ("Splash") calls this, and so does "MainMenu" for runs that open
+// it directly; they survive scene loads, and a second call finds the ones that exist.
 SceneObject* EnsureServicesObject(World& world);
 
 // The settings file shipped with the content.

@@ -91,7 +91,7 @@ std::string ChooseStartScene(World& world, const DesktopOptions& options) {
     // Something was loaded already (the caller's choice): keep it.
     Scene* active = world.activeScene();
     if (active && !active->roots().empty()) return {};
-    for (const char* name : {"MainMenu", "GamePlayPrionDig"})
+    for (const char* name : {"Splash", "MainMenu", "GamePlayPrionDig"})
         if (world.HasScene(name)) return name;
     return std::string(kPreviewSceneName);
 }

@@ -21,8 +21,8 @@ struct DesktopOptions {
     bool mute = false;           // no sound device is opened at all
     std::string screenshotPath;  // not empty: render `frames` frames offscreen, write a PNG, exit
     int frames = 120;            // frames before the screenshot [Limit: >= 1]
-    // Scene loaded at start; empty: keep the active scene, else "MainMenu", else the dig scene,
-    // else the view's own preview scene.
+    // Scene loaded at start; empty: keep the active scene, else the first scene "Splash", else
+    // "MainMenu", else the dig scene, else the view's own preview scene.
     std::string startScene;
     int width = 1280;  // window (and screenshot) size in pixels [Limit: 64..8192]
     int height = 720;

@@ -1,0 +1,77 @@
+#include "services/ads_consent_first_controller.h"
+
+#include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
+#include "platform/backends/settings.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+
+namespace {
+constexpr const char kPrivacySetting[] = "privacy_policy_url";
+constexpr const char kAppOpenWait[] = "AppOpenWait";
+}  // namespace
+
+void AdsConsentFirstController::Start() {
+    if (prefs().GetInt(keys::ConsentAd, 0) != 0) {
+        Hide(consentad_untickpanel);
+        Show(UserSplash, true);
+        StartRoutine(AppOpenWait(), kAppOpenWait);
+    } else {
+        Hide(UserSplash);
+    }
+    world().SetTimeScale(1);
+    mediation = world().FindBehaviourByTypeName("AdsManager");
+}
+
+void AdsConsentFirstController::On_tickbutton() {
+    Show(consenttad_tickpanel, true);
+    Hide(consentad_untickpanel);
+}
+
+void AdsConsentFirstController::On_Untickbutton() {
+    Hide(consenttad_tickpanel);
+    Show(consentad_untickpanel, true);
+}
+
+void AdsConsentFirstController::Okbutton() {
+    Show(UserSplash, true);
+    Hide(consentad_untickpanel);
+    Hide(consenttad_tickpanel);
+    prefs().SetInt(keys::ConsentAd, 1);
+    prefs().Flush();
+    // A second press while the first wait runs asks once, not twice.
+    StopRoutine(kAppOpenWait);
+    StartRoutine(AppOpenWait(), kAppOpenWait);
+}
+
+void AdsConsentFirstController::On_consentokMainbutton() {
+    prefs().SetInt(keys::ConsentAd, 1);
+    prefs().Flush();
+}
+
+void AdsConsentFirstController::On_withdraw() {
+    prefs().SetInt(keys::ConsentAd, 0);
+    prefs().Flush();
+}
+
+void AdsConsentFirstController::PrivacyOpen() {
+    const std::string address =
+        PrivacyLink.empty() ? world().settings().GetString(kPrivacySetting, "") : PrivacyLink;
+    // Only where the address comes from is logged: the address is build configuration.
+    CB_FAIL_COND_MSG(address.empty(), log(),
+                     "AdsConsentFirstController: no privacy address (\"", kPrivacySetting,
+                     "\" is empty)");
+    if (!world().device().OpenURL(address))
+        Warn(log(), "AdsConsentFirstController: the privacy address was refused (not http or https)");
+}
+
+Routine AdsConsentFirstController::AppOpenWait() {
+    co_await WaitSeconds(kAppOpenDelay);
+    GameBehaviour* ads = mediation.get();
+    if (ads && world().device().internetReachable()) ads->CallOp("ShowAppOpen");
+}
+
+}  // namespace cb
