@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
 #include "app/desktop/ui.h"
+#include "app/scenario.h"
+#include "content/content.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -423,6 +426,143 @@ TEST_F(DesktopWidgets, TogglesFlipAndSlidersFollowThePointer) {
     Frame({left, 600}, false);
     Frame({left, 600}, true);
     EXPECT_NEAR(slider->value(), 1.f, 0.01f);
+}
+
+// --- the controls of the loaded scene -------------------------------------------------------
+
+class DesktopSceneControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = {1280, 720};
+        view.LoadFonts();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        RegisterContent(world);
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    // Loads the scene, runs the script lines, and plays a second more, the view drawn over
+    // every frame as the window does.
+    void Play(const char* scene, std::initializer_list<const char*> lines = {}) {
+        ASSERT_EQ(runner.RunLine(std::string("load ") + scene).exitCode, 0) << out.str();
+        Frames(30);
+        for (const char* line : lines) {
+            ASSERT_EQ(runner.RunLine(line).exitCode, 0) << line << ": " << out.str();
+        }
+        Frames(30);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            world.Step(1.f / 60);
+            ImGui::GetIO().DeltaTime = 1.f / 60;
+            ImGui::NewFrame();
+            view.Draw(world, mapper, true);
+            ImGui::Render();
+        }
+    }
+    [[nodiscard]] std::set<std::string> Touch() const {
+        return {view.touchButtonsShown().begin(), view.touchButtonsShown().end()};
+    }
+    [[nodiscard]] std::set<std::string> HelpInputs() const {
+        std::set<std::string> out;
+        for (const ControlHelp& c : view.helpShown()) out.insert(c.input.empty() ? c.keys : c.input);
+        return out;
+    }
+
+    World world;
+    std::ostringstream out;
+    ScenarioRunner runner{world, out};
+    UiView view;
+    InputMapper mapper;
+
+private:
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST_F(DesktopSceneControls, OnlyTheButtonsAModeReadsAreOffered) {
+    struct Case {
+        const char* scene;
+        std::initializer_list<const char*> lines;
+        std::set<std::string> shown, hidden;
+    };
+    const Case cases[] = {
+        // Interact is read while something to use is in view.
+        {"GamePlayPrionDig", {}, {}, {"Interact", "Crouch", "Drop", "Unhide", "Fire", "Prone"}},
+        {"GamePlayPrionDig",
+         {"look Prison_Bed"},
+         {"Interact"},
+         {"Crouch", "Drop", "Unhide", "Fire", "Prone"}},
+        // Unhide is read only while hidden: it comes with a hiding place.
+        {"GamePlay_Horror", {}, {"Crouch", "Drop"}, {"Unhide", "Fire", "Prone"}},
+        {"GamePlay_NPC", {}, {"Interact", "Fire", "Crouch", "Prone"}, {"Drop", "Unhide"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        view.showHelp = true;
+        Play(c.scene, c.lines);
+        const std::set<std::string> touch = Touch();
+        const std::set<std::string> help = HelpInputs();
+        for (const std::string& name : c.shown) {
+            EXPECT_TRUE(touch.count(name)) << name << " not offered";
+            EXPECT_TRUE(help.count(name)) << name << " not in the help";
+        }
+        for (const std::string& name : c.hidden) {
+            EXPECT_FALSE(touch.count(name)) << name << " offered";
+            EXPECT_FALSE(help.count(name)) << name << " in the help";
+        }
+        // The view's own keys are in every scene's help.
+        EXPECT_TRUE(help.count("F1"));
+        EXPECT_TRUE(help.count("Horizontal"));
+    }
+}
+
+TEST_F(DesktopSceneControls, MenusOfferNoTouchButtonsAndTheirHelpHasNoWalking) {
+    view.showHelp = true;
+    Play("MainMenu");
+    EXPECT_TRUE(view.touchButtonsShown().empty());
+    const std::set<std::string> help = HelpInputs();
+    EXPECT_FALSE(help.count("Horizontal"));
+    EXPECT_FALSE(help.count("Interact"));
+    EXPECT_TRUE(help.count("left mouse button"));
+
+    view.showHelp = false;
+    Play("RewardsHub", {"click RewardsCanvas/MainMenu/SpinwheelButton"});
+    EXPECT_TRUE(view.helpShown().empty()) << "the help is closed";
+    view.showHelp = true;
+    Frames(1);
+    EXPECT_TRUE(HelpInputs().count("key:Space")) << "the wheel turns with Space";
+}
+
+TEST_F(DesktopInput, RebindingMovesTheButtonToTheNewKey) {
+    std::vector<KeyBinding> b = DefaultBindings();
+    for (KeyBinding& k : b)
+        if (k.button == "Interact") k.key = "F";
+        else if (k.button == "Fire") k.key = "";  // unbound
+    mapper.KeyDown("E");
+    mapper.SetBindings(b);  // the held E is let go under its old meaning
+    Frame();
+    EXPECT_TRUE(input.GetButtonUp("Interact"));
+    EndFrame();
+    mapper.KeyDown("F");
+    Frame();
+    EXPECT_TRUE(input.GetButtonDown("Interact"));
+    EXPECT_FALSE(input.GetButton("Fire"));
+    EndFrame();
+    mapper.KeyUp("F");
+    mapper.KeyDown("E");
+    Frame();
+    EXPECT_FALSE(input.GetButton("Interact"));
+    EXPECT_TRUE(input.GetKey("E")) << "still a key by its name";
+    EXPECT_EQ(mapper.KeyFor("Interact"), "F");
+    // The help follows the bindings.
+    bool listed = false;
+    for (const ControlHelp& c : mapper.Controls())
+        if (c.input == "Interact") listed = c.keys == "F";
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace

@@ -6,45 +6,53 @@
 
 namespace cb::desktop {
 
-namespace {
+const std::vector<KeyBinding>& DefaultBindings() {
+    static const std::vector<KeyBinding> all = {
+        {"Interact", "E"}, {"Crouch", "C"}, {"Drop", "G"},  {"Unhide", "U"},
+        {"Fire", "F"},     {"Prone", "Z"},  {"Sprint", "Left Shift"}, {"Pause", "Escape"},
+    };
+    return all;
+}
 
-struct ButtonKey {
-    std::string_view key;
-    std::string_view button;
-};
-constexpr ButtonKey kButtonKeys[] = {
-    {"E", "Interact"}, {"C", "Crouch"}, {"G", "Drop"}, {"U", "Unhide"}, {"Escape", "Pause"},
-    {"F", "Fire"},     {"Z", "Prone"},  {"Left Shift", "Sprint"},
-};
+std::vector<ControlHelp> InputMapper::Controls(const Input* reads, uint64_t since) const {
+    std::vector<ControlHelp> all = {
+        {"W A S D / arrow keys", "walk (\"Horizontal\", \"Vertical\"); or drag the on-screen stick",
+         "Horizontal"},
+        {"right mouse button + move", "look (\"Mouse X\", \"Mouse Y\")", "Mouse X"},
+        {"Tab", "capture the mouse to look without a button (Tab or Escape frees it)", "Mouse X"},
+    };
+    for (const KeyBinding& b : bindings_) {
+        if (b.key.empty()) continue;
+        all.push_back({b.key, b.button == "Sprint" ? "Sprint (held)" : b.button, b.button});
+    }
+    all.push_back({"Space", "the Space key", "key:Space"});
+    all.push_back(
+        {"left mouse button", "press buttons, sliders and toggles; the on-screen touch buttons", ""});
+    all.push_back({"F1", "this help", ""});
+    all.push_back({"F2", "show or hide the on-screen stick and touch buttons", ""});
+    if (!reads) return all;
+    std::vector<ControlHelp> used;
+    for (ControlHelp& c : all)
+        if (c.input.empty() || reads->LastRead(c.input) >= std::max<uint64_t>(since, 1))
+            used.push_back(std::move(c));
+    return used;
+}
 
-std::string_view ButtonFor(std::string_view key) {
-    for (const auto& b : kButtonKeys)
-        if (b.key == key) return b.button;
+void InputMapper::SetBindings(std::vector<KeyBinding> bindings) {
+    ReleaseAll();
+    bindings_ = std::move(bindings);
+}
+
+std::string_view InputMapper::KeyFor(std::string_view button) const {
+    for (const KeyBinding& b : bindings_)
+        if (b.button == button) return b.key;
     return {};
 }
 
-}  // namespace
-
-const std::vector<ControlHelp>& DesktopControls() {
-    static const std::vector<ControlHelp> all = {
-        {"W A S D / arrow keys",
-         "walk (\"Horizontal\", \"Vertical\"); or drag the on-screen stick"},
-        {"right mouse button + move", "look (\"Mouse X\", \"Mouse Y\")"},
-        {"Tab", "capture the mouse to look without a button (Tab or Escape frees it)"},
-        {"E", "Interact"},
-        {"C", "Crouch"},
-        {"G", "Drop"},
-        {"U", "Unhide"},
-        {"F", "Fire"},
-        {"Z", "Prone"},
-        {"Left Shift", "Sprint"},
-        {"Escape", "Pause"},
-        {"Space", "the Space key"},
-        {"left mouse button", "press buttons, sliders and toggles; the on-screen touch buttons"},
-        {"F1", "this help"},
-        {"F2", "show or hide the on-screen stick and touch buttons"},
-    };
-    return all;
+std::string_view InputMapper::ButtonFor(std::string_view key) const {
+    for (const KeyBinding& b : bindings_)
+        if (b.key == key) return b.button;
+    return {};
 }
 
 std::string InputMapper::KeyName(std::string_view key) {

@@ -9,7 +9,9 @@
 //   G "Drop"   U "Unhide"   Escape "Pause"   Space the key "Space"
 //
 // Every key is also fed as a key under its name without spaces ("Space", "E", "LeftShift").
+// The keys of the buttons can be rebound (SetBindings); the walking keys stay.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,16 +24,29 @@ class Input;
 
 namespace cb::desktop {
 
-struct ControlHelp {
-    std::string_view keys;
-    std::string_view does;
+// A named button and the key that presses it (an SDL scancode name: "E", "Left Shift").
+struct KeyBinding {
+    std::string button;
+    std::string key;
 };
-// The controls, for the help overlay (F1) and the README.
-[[nodiscard]] const std::vector<ControlHelp>& DesktopControls();
+// The keys out of the box; the settings may rebind each button to another key.
+[[nodiscard]] const std::vector<KeyBinding>& DefaultBindings();
+
+// One line of the help overlay (F1). `input` is the named input the line is about ("Mouse X",
+// "Interact", "key:Space"); empty for the view's own keys, which every scene has.
+struct ControlHelp {
+    std::string keys;
+    std::string does;
+    std::string input;
+};
 
 // The touch-control buttons the on-screen controls offer, in the order they are drawn.
 inline constexpr std::string_view kTouchButtons[] = {"Interact", "Crouch", "Drop", "Unhide",
-                                                     "Pause"};
+                                                     "Fire",     "Prone",  "Pause"};
+// The controls a scene uses are those it read since it was loaded. A button read only in some
+// states (Interact while aiming at something, Unhide while hidden) is usable while it was read
+// within this many frames, and greyed otherwise: it stays in its place, without flickering.
+inline constexpr int kControlReadFrames = 30;
 
 // "Mouse X"/"Mouse Y" units per pixel of motion: the mainstream engines' default mouse axis
 // sensitivity, so a look speed tuned there feels the same here.
@@ -60,6 +75,18 @@ public:
     // The key name as fed to Input ("Left Shift" -> "LeftShift").
     [[nodiscard]] static std::string KeyName(std::string_view key);
 
+    // --- key bindings ---------------------------------------------------------------------------
+    [[nodiscard]] const std::vector<KeyBinding>& bindings() const { return bindings_; }
+    // Replaces the bindings (buttons without one keep no key); held keys are let go first, so
+    // no button stays down under a key that no longer presses it.
+    void SetBindings(std::vector<KeyBinding> bindings);
+    [[nodiscard]] std::string_view KeyFor(std::string_view button) const;
+
+    // Every control line; with `reads`, only those read since frame `since` (the scene's
+    // start) and the view's own.
+    [[nodiscard]] std::vector<ControlHelp> Controls(const Input* reads = nullptr,
+                                                    uint64_t since = 0) const;
+
 private:
     struct Change {
         std::string name;
@@ -68,6 +95,8 @@ private:
         bool press;
     };
     [[nodiscard]] bool Held(std::string_view key) const;
+    [[nodiscard]] std::string_view ButtonFor(std::string_view key) const;
+    std::vector<KeyBinding> bindings_ = DefaultBindings();
     std::vector<std::string> held_keys_;
     std::vector<Change> changes_;
     float mouse_dx_ = 0, mouse_dy_ = 0;

@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/target_indicator.h"
+#include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 
 namespace cb::desktop {
@@ -106,6 +107,13 @@ struct UiView::Impl {
     Ref<Selectable> hovered;
     ImVec2 display{1, 1};
     float sx = 1, sy = 1, text_scale = 1;
+    // What the last frame offered (for the tests and the screenshot checks).
+    std::vector<std::string_view> touchShown;
+    std::vector<ControlHelp> helpShown;
+    // The active scene and the input frame it was first seen in: its controls are those read
+    // since.
+    int scene_handle = -1;
+    uint64_t scene_frame = 1;
 
     PxRect ToPx(const Rect& r) const {
         // Reference canvas: origin bottom left, y up. Window: origin top left, y down.
@@ -470,11 +478,18 @@ struct UiView::Impl {
     }
 
     // A row at the bottom centre: the scenes' own controls sit in the corners and along the
-    // sides.
-    void TouchButtons(InputMapper& input) {
+    // sides. Only the buttons the scene reads: a dig player never sees Crouch or Unhide.
+    void TouchButtons(InputMapper& input, const Input& reads) {
+        std::vector<std::string_view> shown;
+        for (std::string_view name : kTouchButtons)
+            if (reads.LastRead(name) >= scene_frame) shown.push_back(name);
+        // Where to find the rest.
+        ImGui::GetForegroundDrawList()->AddText({display.x - 70, display.y - 20},
+                                                IM_COL32(255, 255, 255, 120), "F1 help");
+        if (shown.empty()) return;
         const float w = std::clamp(display.x * 0.07f, 72.f, 130.f);
         const float h = std::clamp(display.y * 0.045f, 24.f, 44.f);
-        const int n = static_cast<int>(std::size(kTouchButtons));
+        const int n = static_cast<int>(shown.size());
         const ImGuiStyle& style = ImGui::GetStyle();
         const float total = n * w + (n - 1) * style.ItemSpacing.x + 2 * style.WindowPadding.x;
         ImGui::SetNextWindowPos({(display.x - total) * 0.5f, display.y - 8}, ImGuiCond_Always,
@@ -486,27 +501,30 @@ struct UiView::Impl {
                          ImGuiWindowFlags_NoFocusOnAppearing);
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.8f);
         for (int i = 0; i < n; ++i) {
-            std::string label(kTouchButtons[i]);
+            std::string label(shown[i]);
             if (i > 0) ImGui::SameLine();
-            if (ImGui::Button(label.c_str(), {w, h})) input.PressButton(kTouchButtons[i]);
+            const bool usable = reads.ReadWithin(shown[i], kControlReadFrames);
+            ImGui::BeginDisabled(!usable);
+            if (ImGui::Button(label.c_str(), {w, h})) input.PressButton(shown[i]);
+            ImGui::EndDisabled();
         }
         ImGui::PopStyleVar();
         ImGui::End();
-        // Where to find the rest.
-        ImGui::GetForegroundDrawList()->AddText({display.x - 70, display.y - 20},
-                                                IM_COL32(255, 255, 255, 120), "F1 help");
+        touchShown = std::move(shown);
     }
 
-    void Help() {
+    // The controls of the scenes that are loaded: what they read, and the view's own keys.
+    void Help(const InputMapper& input, const Input& reads) {
         ImGui::SetNextWindowPos({display.x * 0.5f, display.y * 0.5f}, ImGuiCond_Always,
                                 {0.5f, 0.5f});
         ImGui::SetNextWindowBgAlpha(0.9f);
         ImGui::Begin("Controls (F1 closes)", nullptr,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+        helpShown = input.Controls(&reads, scene_frame);
         if (ImGui::BeginTable("controls", 2,
                               ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
-            for (const ControlHelp& c : DesktopControls()) {
+            for (const ControlHelp& c : helpShown) {
                 ImGui::TableNextRow();
                 ImGui::TableSetColumnIndex(0);
                 ImGui::TextUnformatted(c.keys.data(), c.keys.data() + c.keys.size());
@@ -563,6 +581,10 @@ struct UiView::Impl {
 };
 
 UiView::UiView() : impl_(std::make_unique<Impl>()) {}
+const std::vector<std::string_view>& UiView::touchButtonsShown() const {
+    return impl_->touchShown;
+}
+const std::vector<ControlHelp>& UiView::helpShown() const { return impl_->helpShown; }
 UiView::~UiView() = default;
 
 void UiView::LoadFonts() {
@@ -627,13 +649,20 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
 
     // The touch controls belong to play: a scene without a player (a menu) keeps its own
     // buttons free.
+    s.touchShown.clear();
+    s.helpShown.clear();
+    if (Scene* active = world.activeScene(); active && active->handle() != s.scene_handle) {
+        s.scene_handle = active->handle();
+        // The frame just played may have been the old scene's last: count from the next.
+        s.scene_frame = world.input().frame() + 1;
+    }
     if (showTouchControls && world.FindWithTag("Player")) {
         s.Joystick(input);
-        s.TouchButtons(input);
+        s.TouchButtons(input, world.input());
     } else {
         input.SetJoystick({}, false);
     }
-    if (showHelp) s.Help();
+    if (showHelp) s.Help(input, world.input());
 }
 
 }  // namespace cb::desktop

@@ -11,6 +11,8 @@
 // Call Draw between ImGui::NewFrame and ImGui::Render.
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace cb {
 class World;
@@ -19,6 +21,7 @@ class World;
 namespace cb::desktop {
 
 class InputMapper;
+struct ControlHelp;
 
 class UiView {
 public:
@@ -34,6 +37,11 @@ public:
 
     bool showHelp = false;
     bool showTouchControls = true;
+
+    // What the last Draw offered: the touch buttons, and the help overlay's lines (empty while
+    // it is closed).
+    [[nodiscard]] const std::vector<std::string_view>& touchButtonsShown() const;
+    [[nodiscard]] const std::vector<ControlHelp>& helpShown() const;
 
 private:
     struct Impl;

@@ -14,27 +14,49 @@ void Input::SetHeld(std::string_view name, bool held) {
     b.held_by_press = false;
 }
 
+void Input::NoteRead(std::string_view name) const {
+    if (auto it = last_read_.find(name); it != last_read_.end())
+        it->second = frame_;
+    else
+        last_read_.emplace(std::string(name), frame_);
+}
+
+uint64_t Input::LastRead(std::string_view name) const {
+    auto it = last_read_.find(name);
+    return it == last_read_.end() ? 0 : it->second;
+}
+
+bool Input::ReadWithin(std::string_view name, int frames) const {
+    const uint64_t at = LastRead(name);
+    return at > 0 && frames > 0 && frame_ - at < static_cast<uint64_t>(frames);
+}
+
 float Input::GetAxis(std::string_view name) const {
+    NoteRead(name);
     auto it = axes_.find(name);
     return it == axes_.end() ? 0.f : it->second;
 }
 
 bool Input::GetButtonDown(std::string_view name) const {
+    NoteRead(name);
     auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.down;
 }
 
 bool Input::GetButton(std::string_view name) const {
+    NoteRead(name);
     auto it = buttons_.find(name);
     return it != buttons_.end() && (it->second.held || it->second.down);
 }
 
 bool Input::GetButtonUp(std::string_view name) const {
+    NoteRead(name);
     auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.up;
 }
 
 void Input::BeginFrame() {
+    ++frame_;
     for (auto& [name, b] : buttons_) {
         b.down = b.queued;
         b.queued = false;

@@ -7,6 +7,7 @@
 // frame only. Axes hold their value until changed (a hold for some seconds is the caller's
 // business: SetAxis then clear).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,17 @@ public:
     void BeginFrame();  // latches presses queued since the last frame
     void EndFrame();    // clears one-frame states
 
+    // --- what the running scenes read -------------------------------------------------------
+    // Whether a behaviour read the axis or button (keys as "key:NAME" through GetKey*) in one
+    // of the last `frames` frames: the desktop view shows only the controls a scene uses.
+    [[nodiscard]] bool ReadWithin(std::string_view name, int frames) const;
+    [[nodiscard]] bool KeyReadWithin(std::string_view key, int frames) const {
+        return ReadWithin(KeyName(key), frames);
+    }
+    // The frames BeginFrame counted, and the one the name was last read in (0: never).
+    [[nodiscard]] uint64_t frame() const { return frame_; }
+    [[nodiscard]] uint64_t LastRead(std::string_view name) const;
+
 private:
     static std::string KeyName(std::string_view key) { return "key:" + std::string(key); }
     // Lookups by string_view without building a key string (read every frame).
@@ -54,8 +66,13 @@ private:
         bool held_by_press = false;
         bool up = false;
     };
+    void NoteRead(std::string_view name) const;
     NameMap<float> axes_;
     NameMap<ButtonState> buttons_;
+    // The frame each name was last read in; reading is const to the readers, hence mutable.
+    // A name allocates on its first read only.
+    mutable NameMap<uint64_t> last_read_;
+    uint64_t frame_ = 1;
 };
 
 }  // namespace cb
