@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/icons.h"
 #include "app/desktop/input.h"
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
@@ -167,6 +168,14 @@ struct UiView::Impl {
         Color c = Mul(Mul(img.color, SpriteTint(img.sprite)), TintFor(face_of));
         if (c.a <= 0.003f) return;
         const ImVec2 a(r.x0, r.y0), b(r.x1, r.y1);
+        const bool whole = img.type != ImageType::Filled || img.fillAmount() >= 1;
+        if (whole && img.sprite && HasIcon(img.sprite.name)) {
+            // The content's picture, drawn from code: its own colours, the widget's tint.
+            const Color tint = Mul(img.color, TintFor(face_of));
+            DrawIcon(dl, img.sprite.name,
+                     {(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f, r.w(), r.h(), angle}, tint);
+            return;
+        }
         const SpriteShape shape = ShapeOf(img.sprite);
         if (shape == SpriteShape::Cross) {
             ImVec2 m((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
