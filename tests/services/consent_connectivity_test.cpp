@@ -11,21 +11,14 @@
 #include "platform/store/pref_store.h"
 #include "services/ads_consent_first_controller.h"
 #include "services/net_check.h"
+#include "support/ads_manager_double.h"
 
 namespace cb {
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-// Answers to the advertising manager's type name and counts what it is asked.
-class AdsManagerDouble : public GameBehaviour {
-    CB_BEHAVIOUR(AdsManager)
-public:
-    int appOpenRequests = 0;
-    void Awake() override {
-        RegisterOp("ShowAppOpen", std::function<void()>([this] { ++appOpenRequests; }));
-    }
-};
+using testing_support::AdsManagerDouble;
 
 bool LogHas(World& world, std::string_view line) { return world.log().Contains(line); }
 
@@ -55,7 +48,7 @@ struct ConsentScreen {
         world.Step(kFrame);  // Start
     }
     void Play(float seconds) { world.RunFor(seconds, kFrame); }
-    int Requests() const { return ads ? ads->appOpenRequests : 0; }
+    int Requests() const { return ads ? ads->Count("ShowAppOpen") : 0; }
 
     World world;
     AdsManagerDouble* ads = nullptr;
