@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/ad_placements_content.h"
 #include "content/dig_scene_internal.h"
 #include "content/kit.h"
 #include "dig/auto_off.h"
@@ -312,6 +313,8 @@ void BuildPanels(Build& b) {
     // Pause, with the three settings toggles (face 0 shown, face 1 hidden at the start).
     SceneObject* pause = Dialog(w, "PausePanel", layer, "Paused", {900, 700});
     gm->PausePanel = pause;
+    PlaceInterstitial(pause, &ShowInterstitialAdsScipt::IsPauesAds);
+    PlaceMediumRectangle(pause);
     BindCommand(kit::UiButton(w, "Resume", pause,
                               {.caption = "Resume",
                                .anchor = kTop,

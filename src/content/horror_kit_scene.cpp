@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "content/ad_placements_content.h"
 #include "content/horror_build.h"
 #include "content/horror_scene.h"
 #include "content/kit.h"
@@ -119,13 +120,16 @@ void BuildKitLevelScene(World& w, Scene& /*scene*/) {
     ControlButton(w, gc, "SaveExit", pause, "MainMenuExit", 1, "Save and leave", {0, -150});
     ControlButton(w, gc, "Exit", pause, "MainMenuExit", 0, "Leave", {0, -260}, kButtonRed);
     gc->pausePanel = pause;
+    PlaceInterstitial(pause, &ShowInterstitialAdsScipt::IsPauesAds);
 
     SceneObject* over = Dialog(w, "gameOverPanel", canvas, "Game over");
     ControlButton(w, gc, "Exit", over, "MainMenuExit", 0, "Menu", {0, 0}, kButtonGrey);
     gc->gameOverPanel = over;
+    PlaceInterstitial(over, &ShowInterstitialAdsScipt::IsLevelFailAds);
     SceneObject* won = Dialog(w, "gameWinPanel", canvas, "You got out");
     ControlButton(w, gc, "Exit", won, "MainMenuExit", 0, "Menu", {0, 0}, kButtonGreen);
     gc->gameWinPanel = won;
+    PlaceInterstitial(won, &ShowInterstitialAdsScipt::IsLevelCompleteAds);
 
     // The life screen: the number of lives left, in its first child; above the fade, which is
     // black while it shows.

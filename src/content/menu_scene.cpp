@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "content/ad_placements_content.h"
 #include "content/content.h"
 #include "content/horror_scene.h"
 #include "content/kit.h"
@@ -569,6 +570,19 @@ void BuildOverlay(MenuBuild& m) {
     m.selection->Loading = o;
 }
 
+// The menu's advert placements: the two main-menu ones, exit with the medium rectangle, the
+// settings as "other", and the countdown before an interstitial when Play opens the chapters.
+void BuildAdPlacements(MenuBuild& m) {
+    PlaceInterstitial(m.menu->MainMenupanel.get(), &ShowInterstitialAdsScipt::IsMainMenuOneAds);
+    PlaceInterstitial(m.menu->Levelpanel.get(), &ShowInterstitialAdsScipt::IsMainMenuTwoAds);
+    PlaceInterstitial(m.menu->Settingpanel.get(), &ShowInterstitialAdsScipt::IsGameOtherAds);
+    PlaceInterstitial(m.menu->Exitpanel.get(), &ShowInterstitialAdsScipt::IsExitAds);
+    PlaceMediumRectangle(m.menu->Exitpanel.get());
+    SceneObject* countdown = BuildInterstitialCountdown(m.world, "AdCountdownCanvas");
+    if (SceneObject* play = m.menu->MainMenupanel->FindChild("Playbtn"))
+        kit::ShowOnClick(play->GetComponent<Button>(), countdown);
+}
+
 void BuildMenuScene(World& w, Scene& /*scene*/) {
     // The application's first scene holds the long-lived services object.
     EnsureServicesObject(w);
@@ -616,6 +630,7 @@ void BuildMenuScene(World& w, Scene& /*scene*/) {
     BuildSelection(m, selectionPanel);
     BuildItemSelection(m);
     BuildOverlay(m);
+    BuildAdPlacements(m);
 
     // Back from the dig game through "HomeCallSelection": the prisoner selection is open
     // instead of the main panel, which "CharacterBack" and "ModeBack" bring back.
