@@ -6,6 +6,7 @@
 //                     the countdown overlay "InterstitialMatching" that Play opens
 //   GamePlayPrionDig  PausePanel (pause, with the medium rectangle); the failure panel asks
 //                     through GameManager
+//   GamePlay_Horror   Pause_Panel (pause), Fail_Panel (failure), Complete_panel (completion)
 //   the horror kit    pausePanel (pause), gameOverPanel (failure), gameWinPanel (completion)
 
 #include <string>

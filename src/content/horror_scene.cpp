@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "content/ad_placements_content.h"
 #include "content/horror_build.h"
 #include "content/horror_scene.h"
 #include "content/kit.h"
@@ -60,6 +61,7 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     Button* settings = kit::UiButton(w, "Settings", pause, {.caption = "Settings", .position = {0, -90}});
     Command(w, gm, "Home", pause, "Homebtn", "Menu", {0, -200}, kButtonRed);
     gm->Pause_Panel = pause;
+    PlaceInterstitial(pause, &ShowInterstitialAdsScipt::IsPauesAds);
 
     SceneObject* setting = Dialog(w, "Setting_Panel", canvas, "Settings");
     kit::Label(w, "SensitivityLabel", setting, {.text = "Look sensitivity", .position = {0, 110}, .size = {600, 60}});
@@ -79,11 +81,13 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     Command(w, gm, "Next", complete, "Nextbtn", "Next level", {0, 60}, kButtonGreen);
     Command(w, gm, "Home", complete, "Homebtn", "Menu", {0, -60}, kButtonGrey);
     gm->Complete_panel = complete;
+    PlaceInterstitial(complete, &ShowInterstitialAdsScipt::IsLevelCompleteAds);
 
     SceneObject* fail = Dialog(w, "Fail_Panel", canvas, "Caught");
     Command(w, gm, "Restart", fail, "Restartbtn", "Try again", {0, 60}, kButtonGreen);
     Command(w, gm, "Home", fail, "Homebtn", "Menu", {0, -60}, kButtonGrey);
     gm->Fail_Panel = fail;
+    PlaceInterstitial(fail, &ShowInterstitialAdsScipt::IsLevelFailAds);
 
     // Level 3's introduction: a title card over the yard for the first 8 s.
     Image* demo = kit::Panel(w, "startdemo", canvas, {.size = {kCanvasWidth, 300}, .color = Color{0, 0, 0, 0.8f}});
