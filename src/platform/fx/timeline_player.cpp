@@ -119,4 +119,12 @@ void TimelinePlayer::Tick(float dt, float) {
     }
 }
 
+Camera* ViewCamera(World& world) {
+    for (TimelinePlayer* t : world.FindObjectsOfType<TimelinePlayer>()) {
+        if (t->state() != PlayState::Playing) continue;
+        if (Camera* cam = t->camera.get(); cam && cam->IsActiveAndEnabled()) return cam;
+    }
+    return Camera::main(world);
+}
+
 }  // namespace cb

@@ -3,7 +3,8 @@
 // routines). Play() starts from the beginning (or goes on when paused) and notifies the
 // played listeners; reaching the end (wrap None), Stop(), or the object going inactive stops
 // it and notifies the stopped listeners. Events at times call named operations, as the
-// path mover's do.
+// path mover's do. A cut-scene seen through its own camera names it in `camera`: while it
+// plays, the window draws from that camera (ViewCamera).
 
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
 
 namespace cb {
 
@@ -24,6 +26,7 @@ public:
     float duration = 1;  // seconds [Limit: >= 0]
     bool playOnAwake = false;
     TimelineWrap wrapMode = TimelineWrap::None;
+    Ref<Camera> camera;  // the cut-scene's view while it plays; may be unset
 
     [[nodiscard]] PlayState state() const { return state_; }
     [[nodiscard]] double time() const { return time_; }
@@ -74,5 +77,9 @@ private:
     std::vector<Entry> listeners_;
     std::vector<TimedEvent> events_;
 };
+
+// The camera the window draws from: the camera of a cut-scene that plays now (its object
+// active, the camera enabled), else Camera::main. Null when there is neither.
+[[nodiscard]] Camera* ViewCamera(World& world);
 
 }  // namespace cb
