@@ -147,6 +147,9 @@ struct LevelParts {
 // locations; the set-ups' exit zones report to `gm`.
 std::vector<LevelParts> BuildHorrorLevels(World& world, SceneObject* env, SceneObject* levels,
                                           HorrorGameManager& gm);
+// The story steps of level `level` (horror_story.cpp): its chain from the spawn point to its
+// end, added to the set-up the level builder made.
+void BuildLevelStory(World& world, int level, const LevelParts& parts, HorrorGameManager& gm);
 // The kit's level: its shell under `env`, its usable things under `setup` (both at the origin);
 // reaching its exit calls `control`'s "GameWin". Returns the spawn point.
 SceneObject* BuildKitLevel(World& world, SceneObject* env, SceneObject* setup, GameBehaviour& control);

@@ -5,10 +5,9 @@
 //
 // Each set-up has a spawn point, a trigger zone (the level manager changes its picture when any
 // zone fires), a bed or chest on the stalker's route, the stalker's waypoints and an exit zone
-// "Dest" that wins the level (Success_Call) until the story steps take the level over.
-// Differences from the level briefs: the stalker, the dialogues and the story steps come with
-// their own work; where a brief ends with `Complete` or a checkpoint chain, the exit zone
-// stands at the end of that chain's route.
+// "Dest" where the level's story (horror_story.cpp) ends.
+// Differences from the level briefs: the stalker comes with its own work; where a brief ends
+// with `Complete` or a checkpoint chain, the exit zone stands at the end of that chain's route.
 
 #include <string>
 #include <vector>
@@ -82,7 +81,7 @@ public:
 struct Level {
     World& w;
     GameBehaviour& winner;  // told "winOp" when the player reaches the exit
-    const char* winOp;
+    const char* winOp;  // null: a story level, whose steps decide the end
     int index;
     SceneObject* area;
     SceneObject* setup;
@@ -200,19 +199,29 @@ struct Level {
         return lock;
     }
     // A 3 x 3 sliding-block puzzle in a frame at `at` facing `yaw`, cells 0.25 m apart, the
-    // empty cell last; it shuffles itself before its first frame.
+    // empty cell's home last; it shuffles itself before its first frame. A board laid out in
+    // home order counts as solved before it could shuffle, so the tiles start a few slides
+    // away from home (the empty cell walked 8, 5, 4, 3, 6, 7, 4, 1).
     Puzzle* PuzzleAt(Vec3 at, float yaw) {
         SceneObject* frame = kit::Empty(w, "Puzzle", setup, at, {0, yaw, 0});
         kit::Block(w, "Board", frame, {0, 0, 0.05f}, {0.85f, 0.85f, 0.04f}, kWood, Body::None);
         auto* puzzle = frame->AddComponent<Puzzle>();
         puzzle->randomize = true;
         constexpr int kCells = 9;
-        for (int cell = 0; cell < kCells; ++cell) {
+        int cellOf[kCells];  // where each tile (and, last, the empty cell) starts
+        for (int i = 0; i < kCells; ++i) cellOf[i] = i;
+        for (const int to : {5, 4, 3, 6, 7, 4, 1}) {
+            for (int& c : cellOf)
+                if (c == to) c = cellOf[kCells - 1];
+            cellOf[kCells - 1] = to;
+        }
+        for (int home = 0; home < kCells; ++home) {
+            const int cell = cellOf[home];
             const Vec3 pos{0.25f * static_cast<float>(cell % 3 - 1), 0.25f * static_cast<float>(1 - cell / 3), 0};
-            const bool empty = cell == kCells - 1;
+            const bool empty = home == kCells - 1;
             SceneObject* tile = empty ? kit::Empty(w, "Empty", frame, pos)
-                                      : kit::Block(w, "Tile" + std::to_string(cell), frame, pos, {0.22f, 0.22f, 0.05f},
-                                                   Color{0.45f + 0.05f * static_cast<float>(cell), 0.35f, 0.2f, 1});
+                                      : kit::Block(w, "Tile" + std::to_string(home), frame, pos, {0.22f, 0.22f, 0.05f},
+                                                   Color{0.45f + 0.05f * static_cast<float>(home), 0.35f, 0.2f, 1});
             auto* block = tile->AddComponent<PuzzleBlock>();
             block->puzzle = puzzle;
             block->ID = cell;
@@ -233,9 +242,13 @@ struct Level {
         ++zones;
         return o->AddComponent<TriggerEvents>();
     }
-    // The level's end: walking in wins it.
+    // The level's end. Walking into the kit level's wins it; a story level's is a "Dest" zone
+    // its story steps arm last (horror_story.cpp).
     void Exit(Vec3 at, Vec3 size = {2, 2, 2}) {
-        ZoneAt("Dest", at + Vec3{0, 1, 0}, size)->interactEvent.Bind(&winner, winOp);
+        if (winOp)
+            ZoneAt("Dest", at + Vec3{0, 1, 0}, size)->interactEvent.Bind(&winner, winOp);
+        else
+            kit::Zone(w, "Dest", "Dest", setup, at + Vec3{0, 1, 0}, size);
         kit::Block(w, "DestMark", setup, at + Vec3{0, 0.01f, 0}, {size.x, 0.02f, size.z}, Color{0.5f, 0.1f, 0.1f, 1},
                    Body::None);
     }
@@ -508,9 +521,10 @@ std::vector<LevelParts> BuildHorrorLevels(World& w, SceneObject* env, SceneObjec
         SceneObject* area = kit::Empty(w, "Area" + n, env, HorrorLevelOrigin(i));
         SceneObject* setup = kit::Empty(w, "Level" + n, levels, HorrorLevelOrigin(i));
         setup->SetActive(false);
-        Level level{w, gm, "Success_Call", i, area, setup, {}};
+        Level level{w, gm, nullptr, i, area, setup, {}};
         level.parts.setup = setup;
         kLevels[i](level);
+        BuildLevelStory(w, i, level.parts, gm);
         level.parts.spawn->SetParent(spawns);
         out.push_back(level.parts);
     }

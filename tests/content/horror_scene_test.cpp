@@ -108,7 +108,7 @@ TEST_F(HorrorContent, EveryLevelPlacesThePlayerOnTheNavigationMeshWithItsThings)
             EXPECT_TRUE(nav.CalculatePath(point->position(), waypoints->children().front()->position(), path));
         }
         // The things the level plays with.
-        int hides = 0, zones = 0, exits = 0;
+        int hides = 0, zones = 0;
         for (HidePlace* place : level->GetComponentsInChildren<HidePlace>(true)) {
             ++hides;
             EXPECT_NE(place->enterPlace.get(), nullptr);
@@ -117,12 +117,10 @@ TEST_F(HorrorContent, EveryLevelPlacesThePlayerOnTheNavigationMeshWithItsThings)
         }
         for (TriggerEvents* zone : level->GetComponentsInChildren<TriggerEvents>(true)) {
             ++zones;
-            if (zone->object()->name() == "Dest") ++exits;
             ExpectResolves(zone->interactEvent, zone->object()->Path());
         }
         EXPECT_GE(hides, 1);
-        EXPECT_GE(zones, 2);
-        EXPECT_EQ(exits, 1);
+        EXPECT_GE(zones, 1);  // the exit is a story step now (horror_story_test.cpp)
         // The player stands in the level, on the ground, a few frames later.
         world.RunFor(0.5f);
         EXPECT_LT(Distance(gm->Myplayer->position(), gm->PlayerPosition[static_cast<size_t>(i)]->position()), 0.5f);

@@ -19,6 +19,7 @@
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/fx/camera.h"
+#include "platform/fx/timeline_player.h"
 #include "platform/store/pref_store.h"
 
 namespace cb {
@@ -296,7 +297,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                                            kMaxFrameSeconds);
         // The camera's aspect follows the window, as the behaviours' view tests expect.
         SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
-        if (Camera* cam = Camera::main(world); cam && fb_h > 0)
+        if (Camera* cam = ViewCamera(world); cam && fb_h > 0)
             cam->aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
         mapper.Apply(world.input());
         world.Step(dt);

@@ -9,6 +9,7 @@
 #include "app/desktop/render_kit.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
+#include "platform/fx/timeline_player.h"
 #include "platform/fx/light.h"
 #include "platform/fx/line_renderer.h"
 #include "platform/fx/outline.h"
@@ -387,7 +388,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
     Impl& s = *impl_;
     ViewInfo info;
     glViewport(0, 0, width, height);
-    Camera* cam = Camera::main(world);
+    Camera* cam = ViewCamera(world);
     Color bg = cam ? cam->backgroundColor : Color{0.08f, 0.08f, 0.1f, 1};
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

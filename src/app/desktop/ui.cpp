@@ -15,6 +15,7 @@
 #include "app/desktop/synth.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
+#include "platform/fx/timeline_player.h"
 #include "platform/fx/target_indicator.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -548,7 +549,7 @@ struct UiView::Impl {
     // Off-screen target markers: a triangle at the screen edge pointing toward the target,
     // a diamond over it while in view.
     void Indicators(World& world) {
-        Camera* cam = Camera::main(world);
+        Camera* cam = ViewCamera(world);
         if (!cam) return;
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
         for (TargetIndicator* t : world.FindObjectsOfType<TargetIndicator>()) {
