@@ -11,9 +11,12 @@
 #include <stdlib.h>
 
 #include "app/desktop/desktop.h"  // desktop view
+#include "app/replay.h"
 #include "app/scenario.h"
+#include "app/soak.h"
 #include "content/content.h"
 #include "platform/core/world.h"
+#include "platform/device/files.h"
 #include "platform/store/pref_store.h"
 
 namespace {
@@ -86,6 +89,39 @@ bool ReadScript(const std::string& path, std::string& text, std::string& why) {
     return true;
 }
 
+// Plays a soak (`--soak`) or a recording (`--replay`) in `world`; writes the recording when
+// asked, and always when an invariant broke, so the failure can be played again.
+int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMode mode,
+                    double soak_seconds, uint64_t seed, const std::string& record_path,
+                    const std::string& settings_text, const cb::Replay* replay) {
+    cb::SoakResult result;
+    if (replay) {
+        result = cb::PlayReplay(world, *replay, std::cout);
+        if (result.exitCode != 0)
+            std::cerr << "cellbreak: replay " << replay_path << ": " << result.broken << "\n";
+        return result.exitCode;
+    }
+    cb::Replay record;
+    record.settings = settings_text;
+    result = cb::RunSoak(world, mode, soak_seconds, seed, record, std::cout);
+    std::string file = record_path;
+    if (file.empty() && result.exitCode != 0)
+        file = std::string("soak-") + cb::SoakModeName(mode) + "-" + std::to_string(seed) + ".replay";
+    if (!file.empty()) {
+        std::string why;
+        if (!cb::WriteReplayFile(file, record, why)) {
+            std::cerr << "cellbreak: cannot write the replay " << file << ": " << why << "\n";
+            if (result.exitCode == 0) return kUsageError;
+        } else if (result.exitCode != 0) {
+            std::cerr << "cellbreak: soak " << cb::SoakModeName(mode) << " failed (seed " << seed
+                      << ") at " << result.broken << "; replay it with --replay " << file << "\n";
+        }
+    }
+    if (result.exitCode != 0 && file.empty())
+        std::cerr << "cellbreak: soak failed (seed " << seed << ") at " << result.broken << "\n";
+    return result.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +129,8 @@ int main(int argc, char** argv) {
     bool headless = false, list = false, fresh = false, mute = false, verbose = false;
     bool profile = false;
     std::string scenario, script, data_dir, settings, screenshot, start_scene;
+    std::string soak_mode_name = "all", record_path, replay_path;
+    double soak_seconds = 0;
     uint64_t seed = 1;
     int frames = 120;
     app.add_flag("--headless", headless, "Run without a window");
@@ -114,6 +152,18 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
     app.add_flag("--profile", profile,
                  "At the end, print the mean and worst frame time and each engine phase's share");
+    CLI::Option* soak_option =
+        app.add_option("--soak", soak_seconds,
+                       "Play SECONDS of game time headless with random input, checking invariants "
+                       "every frame")
+            ->check(CLI::Range(0.0, 1e7));
+    CLI::Option* mode_option =
+        app.add_option("--mode", soak_mode_name, "What the soak plays: dig, menus, horror, npc or all")
+            ->check(CLI::IsMember({"dig", "menus", "horror", "npc", "all"}));
+    CLI::Option* record_option =
+        app.add_option("--record", record_path, "Write the soak's seed, settings and input to FILE");
+    CLI::Option* replay_option =
+        app.add_option("--replay", replay_path, "Play a recorded soak again and compare its state");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -127,7 +177,42 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const bool run_script = !script.empty() || !scenario.empty() || headless;
+    const bool soak = soak_option->count() > 0, replaying = replay_option->count() > 0;
+    if (soak && soak_seconds <= 0) {
+        std::cerr << "cellbreak: --soak needs a number of seconds above 0\n";
+        return kUsageError;
+    }
+    if ((mode_option->count() || record_option->count()) && !soak) {
+        std::cerr << "cellbreak: --mode and --record go with --soak\n";
+        return kUsageError;
+    }
+    if (soak || replaying) {
+        if ((soak && replaying) || !script.empty() || !scenario.empty() || !screenshot.empty() ||
+            !start_scene.empty() || profile) {
+            std::cerr << "cellbreak: --soak and --replay run alone (no --replay with --soak, no "
+                         "--script, --scenario, --screenshot, --scene or --profile)\n";
+            return kUsageError;
+        }
+        if (!data_dir.empty() && !fresh) {
+            std::cerr << "cellbreak: a soak or replay starts from an empty store: with --data-dir "
+                         "add --fresh (it removes the game's files there)\n";
+            return kUsageError;
+        }
+        if (replaying && (app.count("--seed") || !settings.empty())) {
+            std::cerr << "cellbreak: a replay plays with the seed and settings it recorded\n";
+            return kUsageError;
+        }
+    }
+    cb::Replay replay;
+    if (replaying) {
+        std::string why;
+        if (!cb::ReadReplayFile(replay_path, replay, why)) {
+            std::cerr << "cellbreak: cannot play the replay " << replay_path << ": " << why << "\n";
+            return kUsageError;
+        }
+    }
+
+    const bool run_script = !script.empty() || !scenario.empty() || headless || soak || replaying;
     if (!start_scene.empty() && run_script) {
         std::cerr << "cellbreak: --scene chooses the window's first scene; a script or scenario "
                      "loads its own (the script command load SCENE)\n";
@@ -169,6 +254,24 @@ int main(int argc, char** argv) {
     options.settingsPath = settings.empty() ? cb::ShippedSettingsPath() : settings;
     if (!settings.empty()) options.fallbackSettingsPath = cb::ShippedSettingsPath();
     options.seed = seed;
+    // A soak records the settings file it plays with; a replay plays with the recorded one,
+    // standing on the shipped settings as the recorded file did.
+    std::string settings_text;
+    if (soak) {
+        std::string why;
+        if (!ReadScript(options.settingsPath, settings_text, why)) settings_text.clear();
+    }
+    if (replaying) {
+        options.seed = replay.seed;
+        const std::string recorded = (fs::path(data_dir) / "replay-settings.json").string();
+        std::string why;
+        if (!cb::WriteFileAtomically(recorded, replay.settings, why)) {
+            std::cerr << "cellbreak: cannot set up the replay's settings: " << why << "\n";
+            return kUsageError;
+        }
+        options.settingsPath = recorded;
+        options.fallbackSettingsPath = cb::ShippedSettingsPath();
+    }
     options.echoLog = verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
     cb::World world(options);
     world.profile().SetEnabled(profile);
@@ -190,6 +293,18 @@ int main(int argc, char** argv) {
         if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
     }
     // ----------------------------------------------------------------------------------------
+
+    if (soak || replaying) {
+        cb::SoakMode mode = cb::SoakMode::All;
+        if (!cb::ParseSoakMode(soak ? soak_mode_name : replay.mode, mode)) {
+            std::cerr << "cellbreak: the replay's mode \"" << replay.mode << "\" is no soak mode\n";
+            return kUsageError;
+        }
+        const int status = RunSoakOrReplay(world, replay_path, mode, soak_seconds, seed,
+                                           record_path, settings_text, replaying ? &replay : nullptr);
+        world.prefs().Flush();
+        return status;
+    }
 
     cb::ScenarioRunner runner(world, std::cout);
     cb::ScenarioResult result;

@@ -507,15 +507,16 @@ ScenarioResult ScenarioRunner::Await(std::string_view seconds) {
     return {};
 }
 
-ScenarioResult ScenarioRunner::Look(std::string_view name) {
-    SceneObject* target = Resolve(name);
-    if (!target) return Fail(2, "no object named \"" + std::string(name) + "\"");
-    SceneObject* camera = world_.FindWithTag("MainCamera");
-    if (!camera) return Fail(2, "no player camera (an object tagged MainCamera)");
-    Vec3 centre = target->position();
+bool FaceObject(World& world, const SceneObject& target, std::string& why) {
+    SceneObject* camera = world.FindWithTag("MainCamera");
+    if (!camera) {
+        why = "no player camera (an object tagged MainCamera)";
+        return false;
+    }
+    Vec3 centre = target.position();
     Vec3 d = centre - camera->position();
-    if (d.SqrMagnitude() < 1e-8f) return {};
-    SceneObject* body = world_.FindWithTag("Player");
+    if (d.SqrMagnitude() < 1e-8f) return true;
+    SceneObject* body = world.FindWithTag("Player");
     if (body && camera->IsChildOf(body) && camera != body) {
         // Turn the body about Y and tilt the camera, as the first-person walker does.
         float yaw = std::atan2(d.x, d.z) * kRad2Deg;
@@ -527,6 +528,31 @@ ScenarioResult ScenarioRunner::Look(std::string_view name) {
     } else {
         camera->SetRotation(Quat::LookRotation(d));
     }
+    return true;
+}
+
+bool StandBeside(World& world, const SceneObject& target, std::string& why) {
+    SceneObject* body = world.FindWithTag("Player");
+    if (!body) {
+        why = "no player (an object tagged Player)";
+        return false;
+    }
+    Vec3 t = target.position(), p = body->position();
+    Vec3 away{p.x - t.x, 0, p.z - t.z};
+    away = away.Normalized();
+    if (away.SqrMagnitude() == 0.f) away = Vec3::Back();
+    Vec3 scale = target.lossyScale();
+    float extent = 0.5f * std::max(std::fabs(scale.x), std::fabs(scale.z));
+    Vec3 stand{t.x + away.x * (extent + 0.9f), p.y, t.z + away.z * (extent + 0.9f)};
+    body->SetPosition(stand);
+    return true;
+}
+
+ScenarioResult ScenarioRunner::Look(std::string_view name) {
+    SceneObject* target = Resolve(name);
+    if (!target) return Fail(2, "no object named \"" + std::string(name) + "\"");
+    std::string why;
+    if (!FaceObject(world_, *target, why)) return Fail(2, why);
     Frames(1);
     return {};
 }
@@ -534,16 +560,8 @@ ScenarioResult ScenarioRunner::Look(std::string_view name) {
 ScenarioResult ScenarioRunner::Goto(std::string_view name) {
     SceneObject* target = Resolve(name);
     if (!target) return Fail(2, "no object named \"" + std::string(name) + "\"");
-    SceneObject* body = world_.FindWithTag("Player");
-    if (!body) return Fail(2, "no player (an object tagged Player)");
-    Vec3 t = target->position(), p = body->position();
-    Vec3 away{p.x - t.x, 0, p.z - t.z};
-    away = away.Normalized();
-    if (away.SqrMagnitude() == 0.f) away = Vec3::Back();
-    Vec3 scale = target->lossyScale();
-    float extent = 0.5f * std::max(std::fabs(scale.x), std::fabs(scale.z));
-    Vec3 stand{t.x + away.x * (extent + 0.9f), p.y, t.z + away.z * (extent + 0.9f)};
-    body->SetPosition(stand);
+    std::string why;
+    if (!StandBeside(world_, *target, why)) return Fail(2, why);
     Frames(1);
     return {};
 }

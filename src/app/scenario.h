@@ -119,6 +119,13 @@ private:
     ScenarioResult result_;
 };
 
+// The stage directions of `look` and `goto`, shared with the soak player and replays; neither
+// plays a frame. False with the reason when the scene has no player to move.
+// Turns the player (the object tagged "Player", its camera tagged "MainCamera") to face `target`.
+bool FaceObject(World& world, const SceneObject& target, std::string& why);
+// Stands the player beside `target`, at the player's own height.
+bool StandBeside(World& world, const SceneObject& target, std::string& why);
+
 // Splits a script line into words; double-quoted words keep their spaces ("a b" -> a b).
 std::vector<std::string> SplitScriptLine(std::string_view line);
 

@@ -158,11 +158,73 @@ TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
     EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
 }
 
+// A soak records its play; the recording plays back to the same state, and a recording that
+// cannot be played (or that plays another way) says so with a non-zero status.
+TEST_F(CommandLineTest, ASoakRecordsAndItsReplayReachesTheSameState) {
+    ASSERT_EQ(Run("--soak 20 --seed 4 --mode menus --record " + Path("menus.replay")), 0) << err_;
+    EXPECT_NE(out_.find("soak menus: seed 4, 20.0 s of game time (1200 frames)"), std::string::npos)
+        << out_;
+    EXPECT_NE(out_.find("soak menus: passed"), std::string::npos) << out_;
+    const size_t at = out_.find("state hash ");
+    ASSERT_NE(at, std::string::npos) << out_;
+    const std::string hash = out_.substr(at + 11, 16);
+    EXPECT_FALSE(ScratchLeft());
+
+    ASSERT_EQ(Run("--replay " + Path("menus.replay")), 0) << err_ << out_;
+    EXPECT_NE(out_.find("state hash " + hash + " (recorded " + hash + ")"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("replay: the same state as the recorded run"), std::string::npos) << out_;
+
+    // The same recording with a button that is not there: the replay cannot follow it.
+    std::string text = ReadAll(dir_ / "menus.replay");
+    const size_t click = text.find(" click ");
+    ASSERT_NE(click, std::string::npos);
+    text.insert(click + 7, "Gone/");
+    WriteAll(dir_ / "edited.replay", text);
+    EXPECT_EQ(Run("--replay " + Path("edited.replay")), 1);
+    EXPECT_NE(err_.find("the replay went another way than the recording at frame"),
+              std::string::npos)
+        << err_;
+    EXPECT_FALSE(ScratchLeft());
+}
+
+TEST_F(CommandLineTest, SoakAndReplayFlagsThatCannotBeUsedExitWithTheReason) {
+    WriteAll(dir_ / "garbage.replay", "\x7f" "ELF and more\n");
+    WriteAll(dir_ / "echo.scn", "echo hello\n");
+    fs::create_directories(dir_ / "folder.replay");
+    struct Case {
+        const char* what;
+        std::string args;
+        const char* err_has;
+    };
+    const std::vector<Case> cases = {
+        {"no seconds", "--soak 0", "--soak needs a number of seconds above 0"},
+        {"negative seconds", "--soak -5", "--soak"},
+        {"unknown mode", "--soak 1 --mode cooking", "--mode"},
+        {"mode without a soak", "--mode dig --headless", "--mode and --record go with --soak"},
+        {"record without a soak", "--record " + Path("x.replay"), "go with --soak"},
+        {"soak beside a script", "--soak 1 --script " + Path("echo.scn"), "run alone"},
+        {"soak and replay", "--soak 1 --replay " + Path("garbage.replay"), "run alone"},
+        {"a used data folder", "--soak 1 --data-dir " + Path("data"), "add --fresh"},
+        {"a replay with its own seed", "--replay " + Path("garbage.replay") + " --seed 3",
+         "plays with the seed and settings it recorded"},
+        {"no such replay", "--replay " + Path("missing.replay"), "there is no such file"},
+        {"a folder", "--replay " + Path("folder.replay"), "it is a folder"},
+        {"not a replay", "--replay " + Path("garbage.replay"), "it is not a cellbreak replay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run(c.args), 2) << err_;
+        EXPECT_NE(err_.find(c.err_has), std::string::npos) << err_;
+        EXPECT_FALSE(ScratchLeft());
+    }
+}
+
 TEST_F(CommandLineTest, HelpListsEveryFlagAndSucceeds) {
     ASSERT_EQ(Run("--help"), 0);
     for (const char* flag : {"--headless", "--scenario", "--list-scenarios", "--script", "--seed",
                              "--data-dir", "--settings", "--screenshot", "--frames", "--scene",
-                             "--fresh", "--mute", "--verbose"})
+                             "--fresh", "--mute", "--verbose", "--soak", "--mode", "--record",
+                             "--replay"})
         EXPECT_NE(out_.find(flag), std::string::npos) << flag;
 }
 

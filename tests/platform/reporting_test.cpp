@@ -11,7 +11,6 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,7 +169,9 @@ TEST(ReportingServicesTest, AttributionRefusesRecordsBeforeInitAndHidesTheAdIdIn
     EXPECT_EQ(code, 1);
 }
 
-TEST(ReportingServicesTest, TheDependencyCheckIsAnsweredInsideAFrameOnTheMainThread) {
+// The answer lands in the first frame after the request, however the check's thread was
+// scheduled: a replay of the same input sees it in the same frame.
+TEST(ReportingServicesTest, TheDependencyCheckIsAnsweredInTheNextFrameOnTheMainThread) {
     World world(WorldOptions{.settingsJson = R"({"analytics_check_failures": 1,
                                                 "analytics_dependency_status": 0})"});
     AnalyticsService& analytics = world.reports().analytics();
@@ -184,24 +185,17 @@ TEST(ReportingServicesTest, TheDependencyCheckIsAnsweredInsideAFrameOnTheMainThr
             in_frame = world.inFrame();
         });
     };
-    // Frames of no game time until the answer comes (within a real-time bound).
-    auto settle = [&](size_t count) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (results.size() < count && std::chrono::steady_clock::now() < until) {
-            world.Step(0.f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return results.size() == count;
-    };
     check();
     EXPECT_TRUE(world.OutsideRequestsPending());
-    ASSERT_TRUE(settle(1));
+    world.Step(0.f);
+    ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].checkFailed);
     EXPECT_EQ(answered_on, std::this_thread::get_id());
     EXPECT_TRUE(in_frame);
 
     check();
-    ASSERT_TRUE(settle(2));
+    world.Step(0.f);
+    ASSERT_EQ(results.size(), 2u);
     EXPECT_FALSE(results[1].checkFailed);
     EXPECT_EQ(results[1].status, 0);
     EXPECT_FALSE(world.OutsideRequestsPending());

@@ -63,10 +63,9 @@ void AnalyticsService::CheckAndFixDependencies(std::function<void(const Dependen
 
 void AnalyticsService::Poll() {
     if (!check_) return;
-    {
-        std::lock_guard lock(check_->mutex);
-        if (!check_->done) return;
-    }
+    // The check's thread does next to nothing; waiting for it here answers every check in the
+    // first Poll after the request, so the frame the answer lands in never hangs on how the
+    // threads were scheduled (a replay of the same input gives the same game).
     check_->thread.join();
     auto check = std::move(check_);
     if (check->handler) check->handler(check->result);

@@ -46,7 +46,7 @@ public:
     // What the next checks report (settings, tests): `failures` checks fail, then each
     // completes with `status`.
     void SetDependencyOutcome(int status, int failures);
-    // Checks (and would repair) the dependencies on a thread; `done` runs in a later Poll.
+    // Checks (and would repair) the dependencies on a thread; `done` runs in the next Poll.
     void CheckAndFixDependencies(std::function<void(const DependencyResult&)> done);
     // Collection is off until switched on; events logged while off are refused.
     void SetCollectionEnabled(bool on);

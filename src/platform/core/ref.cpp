@@ -1,5 +1,6 @@
 #include "platform/core/ref.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace cb::detail {
@@ -56,6 +57,13 @@ Object* ResolveHandle(HandleId id) {
     if (id.index >= t.slots.size()) return nullptr;
     const Slot& s = t.slots[id.index];
     return s.generation == id.generation ? s.target : nullptr;
+}
+
+void ForEachLiveObject(void (*visit)(Object*, void*), void* context) {
+    Table& t = table();
+    // By index: a visit may create or free objects, which may grow the table.
+    for (std::size_t i = 1; i < t.slots.size(); ++i)
+        if (Object* target = t.slots[i].target) visit(target, context);
 }
 
 }  // namespace cb::detail

@@ -20,6 +20,9 @@ namespace detail {
 HandleId AllocateHandle(Object* target);
 void ReleaseHandle(HandleId id);
 Object* ResolveHandle(HandleId id);
+// Every object that holds a handle now, in slot order: what a Ref can read as non-null
+// (checks of the engine's own bookkeeping; the soak player uses it).
+void ForEachLiveObject(void (*visit)(Object*, void*), void* context);
 }  // namespace detail
 
 // Base of every engine-owned thing a Ref can point at. Not copyable: identity is the handle.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <limits>
@@ -264,6 +265,15 @@ float PrefStore::GetFloat(std::string_view key, float def) const {
 std::string PrefStore::GetString(std::string_view key, std::string_view def) const {
     const Entry* e = Find(key, Type::String);
     return e ? e->s : std::string(def);
+}
+
+std::vector<std::string> PrefStore::Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(map_.size());
+    for (const auto& [key, entry] : map_)
+        if (entry.type != Type::Deleted) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 bool PrefStore::HasKey(std::string_view key) const {

@@ -66,6 +66,8 @@ public:
     // values without knowing their type.
     enum class ValueType { None, Int, Float, String };
     [[nodiscard]] ValueType TypeOf(std::string_view key) const;
+    // Every key the store holds, sorted (for tools that compare or hash the whole store).
+    [[nodiscard]] std::vector<std::string> Keys() const;
     // Keys written or deleted since the last successful Flush.
     [[nodiscard]] size_t DirtyCount() const { return dirty_.size(); }
     [[nodiscard]] const std::string& Path() const { return path_; }

@@ -1,0 +1,282 @@
+#include "app/replay.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/scenario.h"
+#include "app/state_hash.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/device/files.h"
+#include "platform/input/input.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+constexpr std::string_view kMagic = "cellbreak replay 1";
+// Far beyond any settings file; a larger count is a damaged file, not a reason to allocate.
+constexpr int64_t kMaxSettingsBytes = 1 << 24;
+
+template <class T>
+bool ParseNumber(std::string_view s, T& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseFiniteFloat(std::string_view s, float& out) {
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtof(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+bool NeedsQuotes(std::string_view w) {
+    if (w.empty()) return true;
+    for (char c : w)
+        if (c == ' ' || c == '\t' || c == '"' || c == '\\' || c == '#') return true;
+    return false;
+}
+
+// Reads the text line by line, keeping count for the error messages.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos_ = end + 1;
+        ++number_;
+        return true;
+    }
+    // `n` raw bytes, then the end of their line.
+    bool Block(int64_t n, std::string& out) {
+        if (n < 0 || static_cast<uint64_t>(n) > text_.size() - std::min(pos_, text_.size()))
+            return false;
+        out.assign(text_.substr(pos_, static_cast<size_t>(n)));
+        for (char c : out) number_ += c == '\n';
+        pos_ += static_cast<size_t>(n);
+        std::string_view rest;
+        return Next(rest) && rest.empty();
+    }
+    [[nodiscard]] int number() const { return number_; }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    int number_ = 0;
+};
+
+// "key value": the value after `key` and one space.
+bool Field(std::string_view line, std::string_view key, std::string_view& value) {
+    if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != ' ')
+        return false;
+    value = line.substr(key.size() + 1);
+    return true;
+}
+
+SceneObject* FindAddressed(World& world, const std::string& path, const std::string& rank_text,
+                           std::string& why) {
+    int rank;
+    if (!ParseNumber(rank_text, rank) || rank < 0) {
+        why = "\"" + rank_text + "\" is not an object's rank";
+        return nullptr;
+    }
+    int seen = 0;
+    for (SceneObject* o : world.objects()) {
+        if (!o || o->destroyed() || o->Path() != path) continue;
+        if (seen++ == rank) return o;
+    }
+    why = "no object at \"" + path + "\" (number " + rank_text + ")";
+    return nullptr;
+}
+
+}  // namespace
+
+std::string EventLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty()) line += ' ';
+        if (!NeedsQuotes(w)) {
+            line += w;
+            continue;
+        }
+        line += '"';
+        for (char c : w) {
+            if (c == '"' || c == '\\') line += '\\';
+            line += c;
+        }
+        line += '"';
+    }
+    return line;
+}
+
+std::vector<std::string> ObjectAddress(World& world, const SceneObject& object) {
+    const std::string path = object.Path();
+    int rank = 0;
+    for (SceneObject* o : world.objects()) {
+        if (o == &object) break;
+        if (o && !o->destroyed() && o->Path() == path) ++rank;
+    }
+    return {path, std::to_string(rank)};
+}
+
+bool ApplyEvent(World& world, std::string_view event, std::string& why) {
+    const std::vector<std::string> a = SplitScriptLine(event);
+    const std::string cmd = a.empty() ? "" : a[0];
+    if (cmd == "axis" && a.size() == 3) {
+        float v;
+        if (!ParseFiniteFloat(a[2], v)) return why = "axis needs a value", false;
+        world.input().SetAxis(a[1], v);
+        return true;
+    }
+    if (cmd == "press" && a.size() == 2) return world.input().Press(a[1]), true;
+    if (cmd == "key" && a.size() == 2) return world.input().PressKey(a[1]), true;
+    if (cmd == "hold" && a.size() == 3 && (a[2] == "true" || a[2] == "false"))
+        return world.input().SetHeld(a[1], a[2] == "true"), true;
+    if ((cmd == "click" || cmd == "look" || cmd == "goto") && a.size() == 3) {
+        SceneObject* o = FindAddressed(world, a[1], a[2], why);
+        if (!o) return false;
+        if (cmd == "look") return FaceObject(world, *o, why);
+        if (cmd == "goto") return StandBeside(world, *o, why);
+        if (Button* b = o->GetComponent<Button>()) {
+            if (b->Click()) return true;
+            return why = "the button \"" + a[1] + "\" cannot be pressed now", false;
+        }
+        if (Toggle* t = o->GetComponent<Toggle>()) {
+            if (t->Click()) return true;
+            return why = "the toggle \"" + a[1] + "\" cannot be pressed now", false;
+        }
+        return why = "\"" + a[1] + "\" has no button", false;
+    }
+    if (cmd == "load" && a.size() == 2) {
+        if (!world.HasScene(a[1])) return why = "no scene named \"" + a[1] + "\"", false;
+        world.LoadScene(a[1]);
+        return true;
+    }
+    if (cmd == "clock" && a.size() == 3 && a[1] == "advance") {
+        int64_t seconds;
+        if (!ParseNumber(a[2], seconds)) return why = "clock advance needs seconds", false;
+        world.device().AdvanceWallClock(seconds);
+        return true;
+    }
+    why = "\"" + std::string(event) + "\" is no event";
+    return false;
+}
+
+std::string FormatReplay(const Replay& r) {
+    std::ostringstream out;
+    out << kMagic << "\n"
+        << "seed " << r.seed << "\n"
+        << "mode " << r.mode << "\n"
+        << "clock " << r.clockUtc << " " << r.clockOffset << "\n"
+        << "settings " << r.settings.size() << "\n"
+        << r.settings << "\n"
+        << "frames " << r.frames << "\n";
+    out << "hash " << HashText(r.hash) << "\n";
+    if (!r.broken.empty()) {
+        std::string one_line = r.broken;
+        for (char& c : one_line)
+            if (c == '\n' || c == '\r') c = ' ';
+        out << "broken " << one_line << "\n";
+    }
+    out << "events " << r.events.size() << "\n";
+    for (const ReplayEvent& e : r.events) out << e.frame << " " << e.event << "\n";
+    return out.str();
+}
+
+bool ParseReplay(std::string_view text, Replay& out, std::string& why) {
+    LineReader in(text);
+    std::string_view line, value;
+    auto fail = [&](std::string reason) {
+        why = "line " + std::to_string(in.number()) + ": " + reason;
+        return false;
+    };
+    // Each header line in its order: a file that is not a replay fails at once.
+    auto header = [&](std::string_view key) {
+        return in.Next(line) && Field(line, key, value);
+    };
+    if (!in.Next(line) || line != kMagic)
+        return why = "it is not a cellbreak replay (the first line is not \"" +
+                     std::string(kMagic) + "\")",
+               false;
+    Replay r;
+    if (!header("seed") || !ParseNumber(value, r.seed)) return fail("expected seed N");
+    if (!header("mode") || value.empty()) return fail("expected mode NAME");
+    r.mode = std::string(value);
+    if (!header("clock")) return fail("expected clock UTC OFFSET");
+    {
+        const size_t space = value.find(' ');
+        if (space == std::string_view::npos || !ParseNumber(value.substr(0, space), r.clockUtc) ||
+            !ParseNumber(value.substr(space + 1), r.clockOffset))
+            return fail("expected clock UTC OFFSET");
+    }
+    int64_t bytes;
+    if (!header("settings") || !ParseNumber(value, bytes) || bytes < 0 || bytes > kMaxSettingsBytes)
+        return fail("expected settings BYTES");
+    if (!in.Block(bytes, r.settings))
+        return fail("the settings are cut short or not followed by a line end");
+    if (!header("frames") || !ParseNumber(value, r.frames) || r.frames < 0)
+        return fail("expected frames N");
+    if (!header("hash") || value.size() != 16) return fail("expected hash and 16 hex digits");
+    {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), r.hash, 16);
+        if (ec != std::errc() || end != value.data() + value.size())
+            return fail("expected hash and 16 hex digits");
+    }
+    if (!in.Next(line)) return fail("expected events N");
+    if (Field(line, "broken", value)) {
+        r.broken = std::string(value);
+        if (!in.Next(line)) return fail("expected events N");
+    }
+    int64_t count;
+    if (!Field(line, "events", value) || !ParseNumber(value, count) || count < 0)
+        return fail("expected events N");
+    int64_t last = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        if (!in.Next(line)) return fail("the file ends after " + std::to_string(i) + " of " +
+                                        std::to_string(count) + " events");
+        const size_t space = line.find(' ');
+        ReplayEvent e;
+        if (space == std::string_view::npos || !ParseNumber(line.substr(0, space), e.frame))
+            return fail("expected FRAME EVENT");
+        if (e.frame < last || e.frame >= r.frames)
+            return fail("frame " + std::to_string(e.frame) +
+                        " is out of order or past the frames played");
+        last = e.frame;
+        e.event = std::string(line.substr(space + 1));
+        r.events.push_back(std::move(e));
+    }
+    while (in.Next(line))
+        if (!line.empty()) return fail("unexpected text after the last event");
+    out = std::move(r);
+    return true;
+}
+
+bool WriteReplayFile(const std::string& path, const Replay& replay, std::string& why) {
+    return WriteFileAtomically(path, FormatReplay(replay), why);
+}
+
+bool ReadReplayFile(const std::string& path, Replay& out, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return why = "it is a folder", false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::filesystem::exists(path, ec) ? "it cannot be read" : "there is no such file";
+        return false;
+    }
+    std::stringstream all;
+    all << in.rdbuf();
+    if (in.bad()) return why = "it cannot be read", false;
+    return ParseReplay(all.str(), out, why);
+}
+
+}  // namespace cb

@@ -1,0 +1,539 @@
+#include "app/soak.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+#include "app/scenario.h"
+#include "app/state_hash.h"
+#include "foundation/pref_keys.h"
+#include "menus/daily_rewards.h"
+#include "menus/spin_wheel.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+
+namespace {
+
+constexpr float kFrame = ScenarioRunner::kFrame;
+constexpr int64_t kFramesPerSecond = 60;
+constexpr const char* kRewardsHub = "RewardsHub";
+constexpr const char* kLoadScene = "LoadScene";  // the loading screen: any mode passes it
+// A player who wandered out of the mode's scenes (a Home button, a chapter's loading) is
+// brought back after this long.
+constexpr int64_t kOutsideFrames = 20 * kFramesPerSecond;
+constexpr const char* kPurses[] = {keys::GameScore, keys::TotalCash, keys::DollCoin};
+
+struct ModeInfo {
+    SoakMode mode;
+    const char* name;
+    std::vector<std::string> scenes;  // the first is where the soak starts; empty: every scene
+};
+
+const std::vector<ModeInfo>& Modes() {
+    static const std::vector<ModeInfo> modes = {
+        {SoakMode::Dig, "dig", {"GamePlayPrionDig"}},
+        {SoakMode::Menus, "menus", {"MainMenu", kRewardsHub}},
+        {SoakMode::Horror,
+         "horror",
+         {"MainMenu_Horror", "GamePlay_Horror", "MainMenu_HorrorKit", "GamePlay_HorrorKit"}},
+        {SoakMode::Npc, "npc", {"GamePlay_NPC"}},
+        {SoakMode::All, "all", {}},
+    };
+    return modes;
+}
+
+const ModeInfo& InfoOf(SoakMode mode) {
+    for (const ModeInfo& m : Modes())
+        if (m.mode == mode) return m;
+    return Modes().back();
+}
+
+// The scenes of a mode; `all` moves between the scenes of every other mode.
+std::vector<std::string> ScenesOf(SoakMode mode) {
+    std::vector<std::string> scenes = InfoOf(mode).scenes;
+    if (!scenes.empty()) return scenes;
+    for (const ModeInfo& m : Modes())
+        for (const std::string& s : m.scenes)
+            if (std::find(scenes.begin(), scenes.end(), s) == scenes.end()) scenes.push_back(s);
+    // The main menu first: where a player starts.
+    std::swap(*std::find(scenes.begin(), scenes.end(), "MainMenu"), scenes.front());
+    return scenes;
+}
+
+// The wall clock follows game time, one second per 60 frames, so the rewards' timers run as
+// a player would see them, the same in every replay.
+void TickClock(World& world, int64_t frame) {
+    if ((frame + 1) % kFramesPerSecond == 0) world.device().AdvanceWallClock(1);
+}
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", s);
+    return text;
+}
+
+}  // namespace
+
+bool ParseSoakMode(std::string_view text, SoakMode& out) {
+    for (const ModeInfo& m : Modes())
+        if (text == m.name) return out = m.mode, true;
+    return false;
+}
+
+const char* SoakModeName(SoakMode mode) { return InfoOf(mode).name; }
+
+// --- SoakChecks -------------------------------------------------------------------------------
+
+SoakChecks::SoakChecks(World& world) : world_(world) {
+    cash_ = world_.prefs().GetInt(keys::GameScore, 0);
+}
+
+SoakChecks::~SoakChecks() = default;
+
+std::string SoakChecks::AfterFrame(int64_t frame) {
+    std::string broken = CheckCash();
+    if (!broken.empty()) return broken;
+    const int now = world_.prefs().GetInt(keys::GameScore, 0);
+    broken = CheckRewards(frame, cash_, now);
+    if (now > cash_) earned_ += static_cast<int64_t>(now) - cash_;
+    if (now < cash_) spent_ += static_cast<int64_t>(cash_) - now;
+    cash_ = now;
+    if (!broken.empty()) return broken;
+    broken = CheckRefs();
+    if (!broken.empty()) return broken;
+    if ((frame + 1) % kStoreCheckFrames == 0) return CheckStore();
+    return {};
+}
+
+std::string SoakChecks::CheckCash() {
+    PrefStore& prefs = world_.prefs();
+    for (const char* purse : kPurses) {
+        const PrefStore::ValueType type = prefs.TypeOf(purse);
+        if (type != PrefStore::ValueType::None && type != PrefStore::ValueType::Int)
+            return std::string("the cash \"") + purse + "\" is no longer stored as an int";
+        const int value = prefs.GetInt(purse, 0);
+        if (value < 0)
+            return std::string("the cash \"") + purse + "\" is negative (" +
+                   std::to_string(value) + ")";
+    }
+    return {};
+}
+
+std::string SoakChecks::CheckRewards(int64_t frame, int before, int now) {
+    Scene* active = world_.activeScene();
+    if (!active || active->name() != kRewardsHub) {
+        in_hub_ = false;
+        payments_.clear();
+        daily_claimed_.clear();
+        spin_running_ = false;
+        return {};
+    }
+    const bool was_in_hub = in_hub_;
+    in_hub_ = true;
+    // What this frame owes: a day's reward that turned claimed, a spin that settled.
+    if (auto* daily = world_.FindObjectOfType<DailyRewardsWindow>(true)) {
+        for (size_t k = 0; k < daily->rewards.size(); ++k) {
+            const int day = static_cast<int>(k) + 1;
+            const bool claimed = world_.prefs().GetInt(keys::RewardClaimed(day), 0) == 1;
+            auto it = daily_claimed_.find(day);
+            if (was_in_hub && it != daily_claimed_.end() && !it->second && claimed)
+                payments_.push_back({daily->rewards[k].count, frame + 2,
+                                     "the claim of day " + std::to_string(day)});
+            daily_claimed_[day] = claimed;
+        }
+    }
+    if (auto* spin = world_.FindObjectOfType<SpinWheelController>(true)) {
+        const int slots = static_cast<int>(spin->rewards.size());
+        if (was_in_hub && spin_running_ && !spin->_isStarted && slots > 0) {
+            const int k = ((spin->_randomRewardIndex % slots) + slots) % slots;
+            payments_.push_back({spin->rewards[static_cast<size_t>(k)].count, frame + 2,
+                                 "a spin of the wheel"});
+        }
+        spin_running_ = spin->_isStarted;
+    }
+    if (was_in_hub && now > before) {
+        const int64_t rise = static_cast<int64_t>(now) - before;
+        // A payment stops at the int range's end, so at the top a smaller rise pays it.
+        auto pays = [&](int64_t amount) { return amount == rise || (now == INT_MAX && amount >= rise); };
+        bool paid = false;
+        for (size_t i = 0; i < payments_.size() && !paid; ++i)
+            if (pays(payments_[i].amount)) {
+                payments_.erase(payments_.begin() + static_cast<long>(i));
+                paid = true;
+            }
+        if (!paid) {
+            int64_t all = 0;
+            for (const Payment& p : payments_) all += p.amount;
+            if (payments_.size() > 1 && pays(all)) {
+                payments_.clear();
+                paid = true;
+            }
+        }
+        if (!paid)
+            return "the cash rose by " + std::to_string(rise) +
+                   " in the rewards hub with no claim or spin left to pay it (a reward granted "
+                   "twice, or without a claim)";
+    }
+    std::erase_if(payments_, [frame](const Payment& p) { return p.until <= frame; });
+    return {};
+}
+
+namespace {
+struct RefScan {
+    World* world;
+    std::string broken;
+};
+
+void VisitLive(Object* object, void* context) {
+    auto& scan = *static_cast<RefScan*>(context);
+    if (!scan.broken.empty()) return;
+    if (auto* o = dynamic_cast<SceneObject*>(object)) {
+        // Objects of no scene are the engine's own (the physics' query probe).
+        if (&o->world() != scan.world || !o->scene()) return;
+        if (o->destroyed())
+            scan.broken = "the object \"" + o->Path() +
+                          "\" is still reachable after the frame that destroyed it ended";
+        else if (!o->scene()->isLoaded() && o->scene() != scan.world->persistentScene())
+            scan.broken = "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
+                          o->scene()->name() + "\" is not loaded";
+    } else if (auto* c = dynamic_cast<Component*>(object)) {
+        if (!c->object()) scan.broken = "a component is reachable without its object";
+    }
+}
+}  // namespace
+
+std::string SoakChecks::CheckRefs() {
+    RefScan scan{&world_, {}};
+    detail::ForEachLiveObject(&VisitLive, &scan);
+    return scan.broken;
+}
+
+std::string SoakChecks::CheckStore() {
+    PrefStore& prefs = world_.prefs();
+    if (prefs.Path().empty() || prefs.readOnly()) return {};
+    if (!prefs.Flush()) return "the progress store cannot be written";
+    Log quiet;
+    PrefStore file(prefs.Path(), &quiet, PrefStore::Access::ReadOnly);
+    const std::vector<std::string> held = prefs.Keys(), stored = file.Keys();
+    if (held != stored)
+        return "the store file holds " + std::to_string(stored.size()) + " keys, the game " +
+               std::to_string(held.size());
+    for (const std::string& key : held) {
+        bool same = prefs.TypeOf(key) == file.TypeOf(key);
+        if (same) switch (prefs.TypeOf(key)) {
+                case PrefStore::ValueType::Int: same = prefs.GetInt(key) == file.GetInt(key); break;
+                case PrefStore::ValueType::Float: {
+                    const float a = prefs.GetFloat(key), b = file.GetFloat(key);
+                    same = std::memcmp(&a, &b, sizeof a) == 0;
+                    break;
+                }
+                case PrefStore::ValueType::String: same = prefs.GetString(key) == file.GetString(key); break;
+                case PrefStore::ValueType::None: break;
+            }
+        if (!same) return "the store file reads \"" + key + "\" otherwise than the game holds it";
+    }
+    return {};
+}
+
+// --- SoakPlayer -------------------------------------------------------------------------------
+
+SoakPlayer::SoakPlayer(World& world, SoakMode mode, uint64_t seed)
+    : world_(world), mode_(mode), mode_scenes_(ScenesOf(mode)), rng_(seed ^ 0x5eed50a4ull) {}
+
+int SoakPlayer::actionTotal() const {
+    int n = 0;
+    for (const auto& [name, count] : actions_) n += count;
+    return n;
+}
+
+bool SoakPlayer::InMode(const std::string& scene) const {
+    if (scene == kLoadScene) return true;
+    const std::vector<std::string>& scenes = InfoOf(mode_).scenes;
+    if (scenes.empty()) return true;
+    for (const std::string& s : scenes)
+        if (s == scene) return true;
+    return false;
+}
+
+bool SoakPlayer::Emit(int64_t frame, const std::vector<std::string>& words,
+                      std::vector<ReplayEvent>& events) {
+    std::string line = EventLine(words), why;
+    if (!ApplyEvent(world_, line, why)) return false;
+    events.push_back({frame, std::move(line)});
+    return true;
+}
+
+void SoakPlayer::Act(int64_t frame, std::vector<ReplayEvent>& events) {
+    const std::vector<std::string>& scenes = mode_scenes_;
+    if (frame == 0) {
+        Emit(frame, {"load", scenes.front()}, events);
+        Count("scene");
+        next_scene_change_ = rng_.Range(60, 180) * kFramesPerSecond;
+        next_choice_ = kFramesPerSecond / 2;
+        return;
+    }
+    const Scene* active = world_.activeScene();
+    const std::string scene = active ? active->name() : std::string();
+    if (!scene.empty()) scenes_.insert(scene);
+
+    for (size_t i = 0; i < releases_.size();) {
+        if (releases_[i].frame <= frame) {
+            Emit(frame, releases_[i].words, events);
+            releases_.erase(releases_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+
+    if (InMode(scene)) {
+        outside_since_ = -1;
+    } else if (outside_since_ < 0) {
+        outside_since_ = frame;
+    } else if (frame - outside_since_ >= kOutsideFrames) {
+        outside_since_ = -1;
+        if (Emit(frame, {"load", scenes.front()}, events)) Count("scene");
+        return;
+    }
+    if (scenes.size() > 1 && frame >= next_scene_change_) {
+        next_scene_change_ = frame + rng_.Range(60, 180) * kFramesPerSecond;
+        const std::string& next = scenes[static_cast<size_t>(rng_.Range(0, static_cast<int>(scenes.size())))];
+        if (Emit(frame, {"load", next}, events)) Count("scene");
+        return;
+    }
+    if (frame < next_choice_) return;
+    next_choice_ = frame + rng_.Range(6, 60);
+    Choose(frame, events);
+}
+
+void SoakPlayer::Choose(int64_t frame, std::vector<ReplayEvent>& events) {
+    // Values that print and read back exactly, so a replay sets the very same axis.
+    static const char* kWalk[] = {"-1", "-0.5", "0", "0.5", "1"};
+    static const char* kLook[] = {"-4", "-2", "-1", "-0.5", "0.5", "1", "2", "4"};
+    static const char* kButtons[] = {"Crouch", "Drop", "Unhide", "Fire", "Prone", "Interact"};
+    auto pick = [&](auto& list) { return std::string(list[rng_.Range(0, static_cast<int>(std::size(list)))]); };
+    const Scene* active = world_.activeScene();
+    const bool in_hub = active && active->name() == kRewardsHub;
+
+    const int roll = rng_.Range(0, 100);
+    if (roll < 18) {
+        const std::string h = pick(kWalk), v = pick(kWalk);
+        if (Emit(frame, {"axis", "Horizontal", h}, events) && Emit(frame, {"axis", "Vertical", v}, events)) {
+            const int64_t until = frame + rng_.Range(20, 180);
+            releases_.push_back({until, {"axis", "Horizontal", "0"}});
+            releases_.push_back({until, {"axis", "Vertical", "0"}});
+            Count("walk");
+        }
+    } else if (roll < 28) {
+        const std::string axis = rng_.Range(0, 3) == 0 ? "Mouse Y" : "Mouse X";
+        if (Emit(frame, {"axis", axis, pick(kLook)}, events)) {
+            releases_.push_back({frame + rng_.Range(5, 30), {"axis", axis, "0"}});
+            Count("look");
+        }
+    } else if (roll < 50) {
+        if (ClickSomething(frame, events)) Count("button");
+    } else if (roll < 62) {
+        if (SceneObject* target = PickTarget()) {
+            std::vector<std::string> look = {"look"};
+            for (std::string& w : ObjectAddress(world_, *target)) look.push_back(std::move(w));
+            if (Emit(frame, look, events)) {
+                Count("face");
+                if (rng_.Range(0, 2) == 0 && Emit(frame, {"press", "Interact"}, events)) Count("use");
+            }
+        }
+    } else if (roll < 70) {
+        if (SceneObject* target = PickTarget()) {
+            std::vector<std::string> address = ObjectAddress(world_, *target);
+            std::vector<std::string> go = {"goto", address[0], address[1]};
+            std::vector<std::string> look = {"look", address[0], address[1]};
+            if (Emit(frame, go, events)) {
+                Count("approach");
+                if (Emit(frame, look, events) && Emit(frame, {"press", "Interact"}, events)) Count("use");
+            }
+        }
+    } else if (roll < 84) {
+        if (Emit(frame, {"press", pick(kButtons)}, events)) Count("press");
+    } else if (roll < 88) {
+        if (Emit(frame, {"key", "Space"}, events)) Count("press");
+    } else if (roll < 91) {
+        if (Emit(frame, {"hold", "Sprint", "true"}, events)) {
+            releases_.push_back({frame + rng_.Range(60, 300), {"hold", "Sprint", "false"}});
+            Count("sprint");
+        }
+    } else if (roll < 92) {
+        if (Emit(frame, {"press", "Pause"}, events)) Count("press");
+    } else if (roll < 95 && (in_hub || mode_ == SoakMode::All)) {
+        // Back the next day, or a few hours later: the daily rewards come due.
+        const int hours = rng_.Range(1, 31);
+        if (Emit(frame, {"clock", "advance", std::to_string(hours * 3600)}, events)) Count("clock");
+    } else if (roll < 100) {
+        if (ClickSomething(frame, events)) Count("button");
+    }
+}
+
+bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events) {
+    const Scene* active = world_.activeScene();
+    const std::string scene = active ? active->name() : std::string();
+    std::vector<Selectable*> all, fresh;
+    auto consider = [&](Selectable* s) {
+        if (!s->IsInteractable()) return;
+        all.push_back(s);
+        if (!pressed_.count(scene + ":" + s->object()->Path())) fresh.push_back(s);
+    };
+    for (Button* b : world_.FindObjectsOfType<Button>()) consider(b);
+    for (Toggle* t : world_.FindObjectsOfType<Toggle>()) consider(t);
+    if (all.empty()) return false;
+    // Mostly the buttons not pressed yet, so every visible button is pressed in time.
+    std::vector<Selectable*>& from = !fresh.empty() && rng_.Range(0, 4) != 0 ? fresh : all;
+    Selectable* chosen = from[static_cast<size_t>(rng_.Range(0, static_cast<int>(from.size())))];
+    std::vector<std::string> click = {"click"};
+    for (std::string& w : ObjectAddress(world_, *chosen->object())) click.push_back(std::move(w));
+    const std::string key = scene + ":" + chosen->object()->Path();
+    if (!Emit(frame, click, events)) return false;
+    pressed_.insert(key);
+    return true;
+}
+
+SceneObject* SoakPlayer::PickTarget() {
+    SceneObject* player = world_.FindWithTag("Player");
+    std::vector<SceneObject*> candidates;
+    for (SceneObject* o : world_.objects()) {
+        if (!o || o->destroyed() || !o->activeInHierarchy() || o == player) continue;
+        if (player && o->IsChildOf(player)) continue;
+        if (o->GetComponent<Widget>() || o->GetComponentInParent<Canvas>()) continue;
+        if (!o->GetComponent<GameBehaviour>()) continue;
+        candidates.push_back(o);
+    }
+    if (candidates.empty()) return nullptr;
+    return candidates[static_cast<size_t>(rng_.Range(0, static_cast<int>(candidates.size())))];
+}
+
+// --- the runs ---------------------------------------------------------------------------------
+
+SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, Replay& record,
+                   std::ostream& out) {
+    const auto wall_start = std::chrono::steady_clock::now();
+    const int64_t frames = std::max<int64_t>(1, std::llround(seconds * kFramesPerSecond));
+    record.seed = seed;
+    record.mode = SoakModeName(mode);
+    record.clockUtc = kSoakClockStart;
+    record.clockOffset = 0;
+    world.device().SetWallClock(record.clockUtc, record.clockOffset);
+    SoakChecks checks(world);
+    SoakPlayer player(world, mode, seed);
+    SoakResult result;
+    for (int64_t f = 0; f < frames; ++f) {
+        player.Act(f, record.events);
+        world.Step(kFrame);
+        TickClock(world, f);
+        result.frames = f + 1;
+        std::string broken = checks.AfterFrame(f);
+        if (!broken.empty()) {
+            result.broken = "frame " + std::to_string(f) + ": " + broken;
+            break;
+        }
+    }
+    if (result.broken.empty()) {
+        std::string broken = checks.CheckStore();
+        if (!broken.empty()) result.broken = "after the last frame: " + broken;
+    }
+    result.exitCode = result.broken.empty() ? 0 : 1;
+    result.hash = StateHash(world);
+    record.frames = result.frames;
+    record.hash = result.hash;
+    record.broken = result.broken;
+
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const std::string name = std::string("soak ") + SoakModeName(mode);
+    out << name << ": seed " << seed << ", " << Seconds(static_cast<double>(result.frames) / kFramesPerSecond)
+        << " s of game time (" << result.frames << " frames) in " << Seconds(wall) << " s\n";
+    out << "actions: " << player.actionTotal();
+    const char* sep = " (";
+    for (const auto& [action, count] : player.actionCounts()) {
+        out << sep << action << " " << count;
+        sep = ", ";
+    }
+    out << (player.actionCounts().empty() ? "" : ")") << "\n";
+    out << "scenes visited:";
+    sep = " ";
+    for (const std::string& s : player.scenesVisited()) {
+        out << sep << s;
+        sep = ", ";
+    }
+    out << "\nbuttons pressed: " << player.buttonsPressed() << " different\n";
+    out << "cash: " << checks.cashEarned() << " earned, " << checks.cashSpent() << " spent, "
+        << world.prefs().GetInt(keys::GameScore, 0) << " at the end\n";
+    out << "state hash " << HashText(result.hash) << "\n";
+    if (result.exitCode == 0)
+        out << name << ": passed\n";
+    else
+        out << name << ": failed (seed " << seed << ") at " << result.broken << "\n";
+    out << std::flush;
+    return result;
+}
+
+SoakResult PlayReplay(World& world, const Replay& replay, std::ostream& out) {
+    world.device().SetWallClock(replay.clockUtc, replay.clockOffset);
+    SoakChecks checks(world);
+    SoakResult result;
+    size_t next = 0;
+    std::string diverged;
+    for (int64_t f = 0; f < replay.frames && diverged.empty(); ++f) {
+        for (; next < replay.events.size() && replay.events[next].frame == f; ++next) {
+            std::string why;
+            if (!ApplyEvent(world, replay.events[next].event, why)) {
+                diverged = "frame " + std::to_string(f) + ": \"" + replay.events[next].event +
+                           "\" cannot be applied: " + why;
+                break;
+            }
+        }
+        if (!diverged.empty()) break;
+        world.Step(kFrame);
+        TickClock(world, f);
+        result.frames = f + 1;
+        std::string broken = checks.AfterFrame(f);
+        if (!broken.empty()) {
+            result.broken = "frame " + std::to_string(f) + ": " + broken;
+            break;
+        }
+    }
+    if (diverged.empty() && result.broken.empty() && result.frames == replay.frames) {
+        std::string broken = checks.CheckStore();
+        if (!broken.empty()) result.broken = "after the last frame: " + broken;
+    }
+    result.hash = StateHash(world);
+    out << "replay of soak " << replay.mode << " (seed " << replay.seed << "): " << result.frames
+        << " frames, " << Seconds(static_cast<double>(result.frames) / kFramesPerSecond)
+        << " s of game time\n";
+    if (!result.broken.empty()) out << "broken at " << result.broken << "\n";
+    out << "state hash " << HashText(result.hash) << " (recorded " << HashText(replay.hash) << ")\n";
+    std::string verdict;
+    if (!diverged.empty())
+        verdict = "the replay went another way than the recording at " + diverged;
+    else if (result.broken != replay.broken)
+        verdict = replay.broken.empty() ? "an invariant broke that the recording kept"
+                                        : "the recording broke at " + replay.broken +
+                                              ", the replay did not";
+    else if (result.hash != replay.hash)
+        verdict = "the state hash differs from the recorded run's";
+    if (!verdict.empty()) {
+        result.exitCode = 1;
+        result.broken = verdict;
+        out << "replay: failed: " << verdict << "\n" << std::flush;
+        return result;
+    }
+    result.exitCode = result.broken.empty() ? 0 : 1;
+    out << (result.exitCode == 0 ? "replay: the same state as the recorded run\n"
+                                 : "replay: the recorded failure, reproduced\n")
+        << std::flush;
+    return result;
+}
+
+}  // namespace cb
