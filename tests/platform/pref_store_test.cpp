@@ -320,6 +320,37 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefStoreDamagedFileTest,
                                            DamagedFile{"ForeignTable", ForeignTable}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SQLite finds its tables by the schema's own text, whatever the type column of the schema row
+// says and however the name is written; the store must find the same table, or it writes into
+// rows that no later open reads.
+TEST_F(PrefStoreTest, TheTableIsFoundAsSqliteFindsIt) {
+    const char* rewrites[] = {
+        "UPDATE sqlite_master SET type = 'taBle' WHERE name = 'prefs'",
+        "UPDATE sqlite_master SET name = 'PREFS', tbl_name = 'PREFS', "
+        "sql = replace(sql, 'TABLE prefs', 'TABLE PREFS') WHERE name = 'prefs'",
+    };
+    for (const char* rewrite : rewrites) {
+        SCOPED_TRACE(rewrite);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        log_.Clear();
+        { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("PRAGMA writable_schema = ON; ") + rewrite;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        {
+            PrefStore store(path_, &log_);
+            EXPECT_EQ(store.GetInt("GameScore"), 40);
+            store.SetInt("GameScore", 41);
+            EXPECT_TRUE(store.Flush());
+        }
+        EXPECT_EQ(PrefStore(path_, &log_).GetInt("GameScore"), 41);
+        EXPECT_EQ(Warnings(), 0);
+    }
+}
+
 // The file is damaged while the store has it open. The store must be bigger than SQLite's page
 // cache (2 MiB by default) so that the flush reads the damaged pages back from disk.
 TEST_F(PrefStoreTest, FileDamagedWhileOpenIsReplacedByTheWholeCache) {

@@ -27,6 +27,11 @@ constexpr int kTypeString = 2;
 constexpr const char* kCreateSql =
     "CREATE TABLE IF NOT EXISTS prefs ("
     "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+// Whether the table is there, as SQLite itself resolves the name: from the parsed schema, so
+// letter case and the text of the schema row's name and type columns do not matter. (A probe
+// of those columns misses a table SQLite still writes to, and every flush would then land in
+// rows no later open reads.)
+constexpr const char* kTableProbeSql = "PRAGMA main.table_info(prefs)";
 constexpr const char* kSelectSql = "SELECT key, type, value FROM prefs";
 constexpr const char* kUpsertSql =
     "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
@@ -458,8 +463,7 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     // Everything up to the pragmas only reads, so a file we reject is moved aside exactly as
     // it was. The first read parses the header: garbage fails here with SQLITE_NOTADB.
     sqlite3_stmt* probe = nullptr;
-    if ((rc = db->Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
-                          &probe, why)) != SQLITE_OK) {
+    if ((rc = db->Prepare(kTableProbeSql, &probe, why)) != SQLITE_OK) {
         return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
     }
     rc = sqlite3_step(probe);
@@ -519,8 +523,7 @@ PrefStore::OpenResult PrefStore::OpenReadOnly(std::string* why) {
             sqlite3_busy_timeout(db->conn, kBusyTimeoutMs);
             std::vector<std::pair<std::string, Entry>> rows;
             sqlite3_stmt* probe = nullptr;
-            rc = db->Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'",
-                             &probe, why);
+            rc = db->Prepare(kTableProbeSql, &probe, why);
             if (rc == SQLITE_OK) {
                 rc = sqlite3_step(probe);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) *why = sqlite3_errmsg(db->conn);
