@@ -124,6 +124,7 @@ TEST_F(SettingsFileTest, BadFilesGiveEmptySettingsAndOneWarning) {
         {"string", "\"settings\""},
         {"null", "null"},
         {"binary", std::string("\x00\xff\xfe{", 4)},
+        {"a number past a double", R"({"count": 1e400})"},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);

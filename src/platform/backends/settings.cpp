@@ -40,6 +40,10 @@ bool ParseRoot(std::string_view text, const std::string& source, const char* ins
         Warn(log, source + " is not valid JSON (error at byte " + std::to_string(e.byte) + "); " +
                       instead + ".");
         return false;
+    } catch (const nlohmann::json::exception&) {
+        // The parser refuses a number too large for a double (1e400) with another exception.
+        Warn(log, source + " is not valid JSON (a number out of range); " + instead + ".");
+        return false;
     }
     if (!parsed.is_object()) {
         Warn(log, source + " does not hold a JSON object; " + instead + ".");
