@@ -201,6 +201,7 @@ TEST(AdNetworkSettingsTest, BadSettingsWarnAndServeNothingOrKeepTheDefault) {
         {R"({"ads_mediation": {"network_name": "NoSuchAds"}})", "unknown network \"NoSuchAds\"", false, 1.f},
         {R"({"ads_mediation": {"viewer": "sleep"}})", "unknown viewer \"sleep\"", true, 1.f},
         {R"({"ads_mediation": {"revenue": -2}})", "revenue below 0", true, 1.f},
+        {R"({"ads_mediation": {"revenue": 1e30}})", "revenue too large", true, 1.f},
     };
     for (const Case& c : cases) {
         Log log;
@@ -210,6 +211,7 @@ TEST(AdNetworkSettingsTest, BadSettingsWarnAndServeNothingOrKeepTheDefault) {
         EXPECT_FLOAT_EQ(config.fillRate, c.fill) << c.json;
         EXPECT_GE(config.loadLatency, 0.f);
         EXPECT_GE(config.revenue, 0.0);
+        EXPECT_LE(config.revenue, 1.0) << c.json;  // a refused revenue keeps the default
         ASSERT_EQ(log.Lines().size(), 1u) << c.json;
         EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
         EXPECT_NE(log.Lines()[0].text.find(c.warning), std::string::npos) << log.Lines()[0].text;

@@ -42,6 +42,9 @@ constexpr const char* kServingNetworks[] = {
     "ironSource", "Vungle",
 };
 
+// The largest revenue per impression whose value in micro-units fits the reports' 64 bits.
+constexpr double kMaxRevenue = 9e12;
+
 bool IsFullScreen(AdFormat f) { return f != AdFormat::Banner && f != AdFormat::MRec; }
 
 // A non-negative number of the object, else its default (with a warning for a bad one).
@@ -94,6 +97,9 @@ AdNetworkConfig ReadAdNetworkConfig(const Settings& settings, std::string_view k
     const float revenue = s.GetFloat("revenue", static_cast<float>(c.revenue));
     if (!(revenue >= 0.f) || !std::isfinite(revenue))
         Warn(log, "Settings: \"", key, "\" has a revenue below 0; the default is used.");
+    else if (revenue > kMaxRevenue)
+        Warn(log, "Settings: \"", key,
+             "\" has a revenue too large to report in micro-units; the default is used.");
     else
         c.revenue = revenue;
     c.currency = s.GetString("currency", c.currency);
