@@ -191,8 +191,8 @@ SceneObject* ScenarioRunner::Resolve(std::string_view path_or_name) const {
     return nullptr;
 }
 
-ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view source_name) {
-    Begin(source_name);
+std::vector<ScriptLine> ScriptLines(std::string_view text) {
+    std::vector<ScriptLine> lines;
     // Editors on some systems start UTF-8 files with a byte-order mark.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int number = 0;
@@ -217,17 +217,21 @@ ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
             line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        if (line.empty()) {
-            if (end == text.size()) break;
-            continue;
-        }
-        ScenarioResult r = RunLine(line);
+        if (!line.empty()) lines.push_back({number, line});
+        if (end == text.size()) break;
+    }
+    return lines;
+}
+
+ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view source_name) {
+    Begin(source_name);
+    for (const ScriptLine& line : ScriptLines(text)) {
+        ScenarioResult r = RunLine(line.text);
         if (r.exitCode != 0) {
-            r.message = Printable(source_name, kShownReasonBytes) + ":" + std::to_string(number) +
-                        ": " + r.message;
+            r.message = Printable(source_name, kShownReasonBytes) + ":" +
+                        std::to_string(line.number) + ": " + r.message;
             return r;
         }
-        if (end == text.size()) break;
     }
     return {};
 }

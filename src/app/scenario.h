@@ -126,6 +126,15 @@ bool FaceObject(World& world, const SceneObject& target, std::string& why);
 // Stands the player beside `target`, at the player's own height.
 bool StandBeside(World& world, const SceneObject& target, std::string& why);
 
+// One line of a script as it is run: its number (from 1) and its text without the comment and
+// the blanks around it. Blank and comment-only lines are left out; a leading byte-order mark
+// is dropped. The views point into the script's text.
+struct ScriptLine {
+    int number;
+    std::string_view text;
+};
+std::vector<ScriptLine> ScriptLines(std::string_view text);
+
 // Splits a script line into words; double-quoted words keep their spaces ("a b" -> a b).
 std::vector<std::string> SplitScriptLine(std::string_view line);
 
