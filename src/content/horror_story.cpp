@@ -19,6 +19,7 @@
 //   - In levels 3 and 9, `GotToGround` moves the player to the forest; the "Dest" that ends the
 //     level stands there, in the level's own set-up.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,42 @@ public:
     Ref<SceneObject> target;
     bool show = false;
     void Apply() { Show(target, show); }
+};
+
+// The lid of a story box follows its "Open" clip: it swings up on its hinge at the back edge
+// and stays open.
+class BoxLid : public GameBehaviour {
+    CB_BEHAVIOUR(BoxLid)
+public:
+    static constexpr float kOpenDegrees = 100;
+    Ref<Animation> clips;
+    void LateUpdate() override {
+        Animation* a = clips.get();
+        if (!a) return;
+        float t = opened_ ? 1.f : 0.f;
+        if (a->IsPlaying("Open")) {
+            opened_ = true;
+            t = std::clamp(a->Time("Open") / std::max(a->ClipLength("Open"), 1e-3f), 0.f, 1.f);
+        }
+        object()->SetLocalRotation(Quat::Euler({kOpenDegrees * t, 0, 0}));
+    }
+
+private:
+    bool opened_ = false;
+};
+
+// One objective on screen at a time: a stage's objective panel, when it shows, puts away the
+// level's earlier ones.
+class ObjectiveSlot : public GameBehaviour {
+    CB_BEHAVIOUR(ObjectiveSlot)
+public:
+    Ref<SceneObject> level;  // the level's set-up
+    void OnEnable() override {
+        SceneObject* root = level.get();
+        if (!root) return;
+        for (ObjectiveSlot* other : root->GetComponentsInChildren<ObjectiveSlot>())
+            if (other != this) other->gameObject().SetActive(false);
+    }
 };
 
 // One level's story builder. Positions are level-local (the set-up's origin).
@@ -176,6 +213,7 @@ struct Story {
         SceneObject* layer = kit::UiLayer(w, "ObjectiveCanvas", stage, 12);
         Image* panel = kit::Panel(w, "Objective", layer,
                                   {.anchor = kTopLeft, .position = {330, -230}, .size = {600, 170}, .color = kPanelLight});
+        panel->object()->AddComponent<ObjectiveSlot>()->level = setup;
         auto* writer = panel->object()->AddComponent<TypeWriter>();
         writer->objectivepanel = true;
         writer->message = {std::move(text), std::move(alternate)};
@@ -210,10 +248,12 @@ struct Story {
     // A box on a shelf or a desk whose first child opens ("Open") when the step is used.
     Triger_Point* Box(SceneObject* stage, const std::string& name, Vec3 at, Vec3 size) {
         SceneObject* o = kit::Empty(w, name, stage, at);
-        SceneObject* lid = kit::Block(w, "Lid", o, {0, size.y * 0.5f, 0}, {size.x, 0.04f, size.z}, kRust, Body::None);
+        SceneObject* lid = kit::Empty(w, "Lid", o, {0, size.y * 0.5f, size.z * 0.5f});  // the hinge
+        kit::Block(w, "Board", lid, {0, 0.02f, -size.z * 0.5f}, {size.x, 0.04f, size.z}, kRust, Body::None);
         auto* clips = lid->AddComponent<Animation>();
         clips->playAutomatically = false;
         clips->AddClip("Open", 0.6f);
+        lid->AddComponent<BoxLid>()->clips = clips;
         kit::Block(w, "Body", o, {}, size, kWood, Body::None);
         // Not `offme`: the opened box stays where it is.
         return Use(o, stage, ResponseType::BoxAnim, size + Vec3{0.1f, 0.1f, 0.1f});

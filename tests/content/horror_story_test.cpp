@@ -1,8 +1,8 @@
 // The story of every horror level: a chain of steps from the spawn point to the level's end.
 // Walked twice: on paper (every step of the level is armed by the chain, and each step has
 // what its response needs), and in play, where a scripted player does what each armed step
-// asks (walks into a zone, uses the object, reads the dialogue to its end, solves the
-// puzzle) until the level is complete.
+// asks (walks into a zone, looks at the object and presses "Interact", reads the dialogue to
+// its end, solves the puzzle) until the level is complete.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,12 +14,12 @@
 #include "foundation/pref_keys.h"
 #include "horror/auto_type.h"
 #include "horror/horror_game_manager.h"
+#include "horror/interact.h"
 #include "horror/puzzle.h"
 #include "horror/red_face_demo.h"
 #include "horror/triger_point.h"
 #include "horror/type_writer.h"
-#include "interaction/inventory.h"
-#include "interaction/use_object.h"
+#include "platform/input/input.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/fx/timeline_player.h"
@@ -146,6 +146,19 @@ struct Driver {
     std::vector<std::string> done;
     std::set<const Triger_Point*> answered;  // each step is answered once
 
+    // Puts the player 1.2 m beside `target`, the camera on it, from the first side where the
+    // interaction ray picks it; false when no side does.
+    bool Aim(SceneObject& body, SceneObject& target) {
+        Interact* ray = body.GetComponentInChildren<Interact>();
+        if (!ray) return false;
+        for (const Vec3 side : {Vec3{0, 0, -1}, Vec3{0, 0, 1}, Vec3{-1, 0, 0}, Vec3{1, 0, 0}}) {
+            body.SetPosition(target.position() + side * 1.2f);
+            ray->gameObject().LookAt(target.position());
+            if (ray->RayCastCheck() == &target) return true;
+        }
+        return false;
+    }
+
     bool Step() {
         for (AutoType* talk : world.FindObjectsOfType<AutoType>()) {
             SceneObject* ok = talk->okBt.get();
@@ -178,10 +191,13 @@ struct Driver {
                 done.push_back("walked into " + o.name());
                 return true;
             }
-            // What "Interact" does to the object in view.
-            Inventory* hand = body->GetComponent<Inventory>();
-            UseStoryPoint(o);
-            UseKitObject(o, hand, hand, body->position());
+            // Stand next to it, look at it and press "Interact", as the player would.
+            if (!Aim(*body, o)) {
+                ADD_FAILURE() << o.Path() << " cannot be aimed at with the interaction ray";
+                return false;
+            }
+            world.input().Press("Interact");
+            world.Step(1.f / 60.f);
             done.push_back("used " + o.name());
             return true;
         }
@@ -195,9 +211,13 @@ TEST_F(HorrorStory, EveryLevelPlaysFromItsSpawnToItsCompletionByItsSteps) {
         HorrorGameManager* gm = Play(level);
         ASSERT_NE(gm, nullptr);
         Driver driver{world, *gm, *gm->Levels[static_cast<size_t>(level)].get(), {}};
+        SceneObject* setup = gm->Levels[static_cast<size_t>(level)].get();
         for (int turn = 0; turn < 300 && !gm->Complete_panel->activeSelf(); ++turn) {
             driver.Step();
             world.RunFor(0.5f);
+            int objectives = 0;  // one on screen at a time
+            for (const TypeWriter* panel : setup->GetComponentsInChildren<TypeWriter>()) objectives += panel->objectivepanel;
+            EXPECT_LE(objectives, 1) << "after " << (driver.done.empty() ? std::string("the start") : driver.done.back());
         }
         std::string story;
         for (const std::string& what : driver.done) story += what + "; ";

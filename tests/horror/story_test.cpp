@@ -344,6 +344,18 @@ TEST_F(Story, TheOkButtonGoesThroughTheLinesThenEndsOnce) {
     EXPECT_EQ(talk->progressconvers, 0);
 }
 
+TEST_F(Story, OkWhileALineIsTypingStartsTheNextLineAlone) {
+    AutoType* talk = Dialogue({"A long first line", "Next"});
+    talk->letterPause = 0.1f;
+    talk->gameObject().SetActive(true);
+    world.RunFor(0.3f);
+    ASSERT_LT(Typed(talk).size(), 17u);
+    talk->_okbtncall();  // the button pressed early (a script, a stale press)
+    world.RunFor(3);
+    EXPECT_EQ(Typed(talk), "Next");  // the first line's letters do not run on into it
+    EXPECT_TRUE(talk->okBt->activeSelf());
+}
+
 TEST_F(Story, LinesThatAdvanceByThemselvesCloseThePanelWithoutTheEnd) {
     AutoType* talk = Dialogue({"Hi", "Go"});
     talk->isokBtEnable = false;
