@@ -9,7 +9,9 @@
 #include <sstream>
 #include <thread>
 
+#include "foundation/remote_configuration_setting.h"
 #include "menus/date_time_text.h"
+#include "platform/backends/remote_config_client.h"
 #include "platform/backends/ad_network.h"
 #include "platform/backends/reporting.h"
 #include "platform/core/world.h"
@@ -32,6 +34,12 @@ bool ParseFloat(std::string_view s, float& out) {
     char* end = nullptr;
     out = std::strtof(copy.c_str(), &end);
     return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(out);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
 }
 
 bool ParseBool(std::string_view s, bool& out) {
@@ -288,6 +296,20 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
             return {};
         }
         return Fail(2, "ads fill on|off or ads viewer watch|close|click");
+    }
+    if (cmd == "remote" && need(3) && a[1] == "body") {
+        // The rest of the line is the body, spaces and quotes as written.
+        const size_t at = line.find("body");
+        const std::string_view body = Trim(line.substr(at + 4));
+        RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get();
+        if (!holder || &holder->world() != &world_)
+            return Fail(2, "remote body needs the services object (load Splash or MainMenu first)");
+        const RemoteConfigResponse response =
+            RemoteConfigResponse::FromJsonText(RemoteConfigResponse::kServer, body);
+        if (response.KeyCount() == 0 && body != "{}")
+            return Fail(2, "remote body needs a JSON object of switches and numbers");
+        holder->OnRemoteConfigFetched(response);
+        return {};
     }
     if (cmd == "online" && need(2)) {
         bool b;

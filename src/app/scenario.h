@@ -9,6 +9,7 @@
 //   pref KEY int|float|string VALUE | press BUTTON | axis NAME VALUE SECONDS | look OBJECT
 //   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
 //   ads fill on|off | ads viewer watch|close|click (both simulated advertising networks)
+//   remote body JSON (the rest of the line: a remote-configuration response from the server)
 //   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
 //   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
 //   expect report analytics|revenue|attribution "EVENT"

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "foundation/remote_configuration_setting.h"
 #include "platform/backends/ad_network.h"
 #include "platform/backends/remote_config_client.h"
 #include "platform/backends/reporting.h"
@@ -79,6 +80,25 @@ wait 0.5
     EXPECT_EQ(counter()->bumps, 7);
     EXPECT_EQ(counter()->presses, 1);
     EXPECT_NE(out.str().find("GameScore=1500\n"), std::string::npos);
+}
+
+TEST_F(ScenarioRunnerTest, RemoteBodyIsHandledAsTheServersAnswer) {
+    RemoteConfigurationSetting::ResetStatics();
+    EXPECT_EQ(Run("remote body {\"IsPauesAds\": true}").exitCode, 2) << "no services object yet";
+    world.CreateObject("AdsManager")->AddComponent<RemoteConfigurationSetting>();
+    ScenarioResult r = Run("remote body { \"IsShowAllAds\": true, \"IsPauesAds\": false, \"policemin\": 30 }\n");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_TRUE(RemoteConfigurationSetting::IsShowAllAds);
+    EXPECT_FALSE(RemoteConfigurationSetting::IsPauesAds);
+    EXPECT_FALSE(RemoteConfigurationSetting::IsExitAds) << "a switch the body lacks reads false";
+    EXPECT_FLOAT_EQ(RemoteConfigurationSetting::instance->policemintset, 30.f);
+    for (const char* bad : {"remote body [1, 2]", "remote body IsPauesAds=false", "remote body"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run(bad).exitCode, 2);
+    }
+    EXPECT_EQ(Run("remote body {}").exitCode, 0);
+    EXPECT_FALSE(RemoteConfigurationSetting::IsShowAllAds);
+    RemoteConfigurationSetting::ResetStatics();
 }
 
 TEST_F(ScenarioRunnerTest, FailedExpectationsExitOneWithTheLine) {
