@@ -2,14 +2,15 @@
 
 #include "content/dig_scene.h"
 #include "content/first_scene.h"
-#include "content/kit.h"
 #include "content/horror_scene.h"
+#include "content/kit.h"
 #include "content/menu_scene.h"
 #include "content/npc_scene.h"
 #include "content/rewards_scene.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
+#include "services/ads_manager.h"
 #include "services/firebase_manager.h"
 #include "services/net_check.h"
 #include "services/solar_engine_mmp.h"
@@ -18,6 +19,7 @@ namespace cb {
 
 void RegisterContent(World& world) {
     RemoteConfigurationSetting::ResetStatics();
+    AdsManager::ResetStatics();
     RegisterFirstScene(world);
     RegisterDigScenes(world);
     RegisterMenuScene(world);
@@ -63,6 +65,33 @@ void EnsureNetCheck(World& world) {
     check->noInternetPanelTemplate = {"NoInternetPanel", BuildNoInternetPanel};
     world.DontDestroyOnLoad(host);
 }
+
+// The advertising manager with the game's choice of adverts: one mediation banner at the
+// bottom, the MRec, every full-screen kind of both networks and the direct app-open advert.
+// The identifiers come from the settings. Its loading panel sits over every screen.
+void AddAdsManager(World& world, SceneObject* host) {
+    auto* ads = host->AddComponent<AdsManager>();
+    MaxMediation& max = ads->Maxmediation;
+    max.isShowBanner = true;
+    max._BannerPosition = AdViewPosition::BottomCenter;
+    max._MRecPosition = AdViewPosition::BottomLeft;
+    max.IsRewardVideoShow = true;
+    AdMobMediation& direct = ads->adMobMediation;
+    direct.isAdMobMRecShowing = true;
+    direct.isAdMobInterstitialShowing = true;
+    direct.isAdMobInterstitialShowing_Two = true;
+    direct.isAdMobRewardedinterstitialShowing = true;
+    direct.isAdMobRewardedShowing = true;
+    direct.isAdMobAppOpenShowing = true;
+    ads->IsShowLoading = true;
+    SceneObject* layer = kit::UiLayer(world, "AdsCanvas", host, 50);
+    Image* panel = kit::Panel(world, "AdsLoading", layer,
+                              {.size = {kCanvasWidth, kCanvasHeight},
+                               .color = Color{0.f, 0.f, 0.f, 0.8f},
+                               .shown = false});
+    kit::Label(world, "Text", panel->object(), {.text = "Loading Ad...", .size = {800, 120}, .fontSize = 64});
+    ads->AdsLoading = panel->object();
+}
 }  // namespace
 
 SceneObject* EnsureServicesObject(World& world) {
@@ -73,9 +102,13 @@ SceneObject* EnsureServicesObject(World& world) {
         if (&holder->world() == &world) return holder->object();
     for (SceneObject* root : world.persistentScene()->roots())
         if (root->GetComponent<RemoteConfigurationSetting>()) return root;
+    // One batch, so the manager's hooks see the fields set here.
+    world.BeginBatch();
     SceneObject* host = world.CreateObject("AdsManager");
+    AddAdsManager(world, host);
     host->AddComponent<RemoteConfigurationSetting>();
     world.DontDestroyOnLoad(host);
+    world.EndBatch();
     return host;
 }
 

@@ -54,6 +54,9 @@ public:
     virtual void OnTriggerExit(Collider& other) {}
     virtual void OnCollisionEnter(const Collision& collision) {}
     virtual void OnCollisionExit(const Collision& collision) {}
+    // The application lost (false) or regained (true) the player's focus: the window, or on a
+    // phone the return from another application. Only active and enabled behaviours hear it.
+    virtual void OnApplicationFocus(bool hasFocus) {}
 
     // Start has run.
     [[nodiscard]] bool started() const { return started_; }

@@ -102,6 +102,21 @@ std::string World::DataPath(std::string_view file_name) const {
 
 void World::SetTimeScale(float scale) { time_.timeScale = scale < 0.f ? 0.f : scale; }
 
+void World::SetApplicationFocus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    // Gathered first: a handler may create or destroy objects.
+    std::vector<Ref<GameBehaviour>> hearers;
+    for (SceneObject* o : objects()) {
+        if (o->destroyed() || !o->activeInHierarchy()) continue;
+        for (const auto& c : o->components())
+            if (auto* b = dynamic_cast<GameBehaviour*>(c.get()); b && b->IsActiveAndEnabled())
+                hearers.emplace_back(b);
+    }
+    for (const Ref<GameBehaviour>& b : hearers)
+        if (GameBehaviour* live = b.get(); live && live->IsActiveAndEnabled()) live->OnApplicationFocus(focused);
+}
+
 // --- objects ---------------------------------------------------------------------------------------
 
 SceneObject* World::CreateObject(std::string name, SceneObject* parent) {

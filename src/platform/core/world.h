@@ -207,6 +207,13 @@ public:
         return static_cast<ContextValue<T>*>(slot)->value;
     }
 
+    // --- application focus ----------------------------------------------------------------
+    // The player left (false) or returned to (true) the application. A change is handed to
+    // every active and enabled behaviour's OnApplicationFocus at once; the same state again
+    // is no change.
+    void SetApplicationFocus(bool focused);
+    [[nodiscard]] bool applicationFocused() const { return focused_; }
+
     // --- the clock -----------------------------------------------------------------------
     // One frame of `real_dt` real seconds (scaled by TimeScale for game time).
     void Step(float real_dt = 1.f / 60.f);
@@ -301,6 +308,7 @@ private:
     std::vector<Tickable*> ticks_[2];
     bool ticks_dirty_[2] = {false, false};
 
+    bool focused_ = true;
     std::vector<Ref<SceneObject>> pending_destroy_;
     std::vector<Ref<Component>> pending_component_destroy_;
     mutable size_t object_holes_ = 0;
