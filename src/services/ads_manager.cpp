@@ -182,12 +182,11 @@ AdViewOnScreen Place(AdViewPosition pos, const char* label, int width, int heigh
 }
 
 AdViewOnScreen Place(AdmobBannerPosition pos, const char* label) {
-    // 2..7 and 8..13: top, top-right, top-left, bottom, bottom-right, bottom-left.
-    static constexpr float kX[] = {.5f, 1.f, 0.f, .5f, 1.f, 0.f};
-    static constexpr float kY[] = {0.f, 0.f, 0.f, 1.f, 1.f, 1.f};
-    const int i = static_cast<int>(pos);
-    const bool adaptive = i >= 8;
-    const int k = adaptive ? i - 8 : i - 2;
+    // Each place as its name says: 2..7 standard banners, 8..13 adaptive ones across the screen.
+    static constexpr float kX[] = {.5f, 1.f, 0.f, .5f, 1.f, 0.f, .5f, 0.f, 1.f, .5f, 0.f, 1.f};
+    static constexpr float kY[] = {0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f, 1.f};
+    const int k = static_cast<int>(pos) - 2;
+    const bool adaptive = k >= 6;
     return {label, true, kX[k], kY[k], adaptive ? 0 : 320, adaptive ? 60 : 50};
 }
 
