@@ -10,6 +10,7 @@ const std::vector<BuiltinScenario>& BuiltinScenarios() {
         for (auto& s : HorrorScenarios()) v.push_back(std::move(s));
         for (auto& s : RewardsScenarios()) v.push_back(std::move(s));
         for (auto& s : ServicesScenarios()) v.push_back(std::move(s));
+        for (auto& s : AdsScenarios()) v.push_back(std::move(s));
         return v;
     }();
     return all;

@@ -19,6 +19,7 @@
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "services/ads_manager.h"
 
 namespace cb {
 
@@ -276,6 +277,18 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
         return {};
     }
     if (cmd == "await" && need(2)) return Await(a[1]);
+    if (cmd == "ads" && a.size() == 2 && a[1] == "rewarded") {
+        AdsManager* ads = AdsManager::instance.get();
+        if (!ads || &ads->world() != &world_)
+            return Fail(2, "no advertising manager: load a scene that holds the services first");
+        ads->ShowRewardedVideo([granted = rewards_granted_] { ++*granted; });
+        return {};
+    }
+    if (cmd == "focus" && need(2)) {
+        if (a[1] != "lost" && a[1] != "back") return Fail(2, "focus lost|back");
+        world_.SetApplicationFocus(a[1] == "back");
+        return {};
+    }
     if (cmd == "ads" && need(3)) {
         if (a[1] == "fill" && (a[2] == "on" || a[2] == "off")) {
             const float rate = a[2] == "on" ? 1.f : 0.f;
@@ -295,7 +308,7 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
             world_.ads().ForEach([viewer](SimulatedAdNetwork& n) { n.SetViewer(viewer); });
             return {};
         }
-        return Fail(2, "ads fill on|off or ads viewer watch|close|click");
+        return Fail(2, "ads fill on|off, ads viewer watch|close|click or ads rewarded");
     }
     if (cmd == "remote" && need(3) && a[1] == "body") {
         // The rest of the line is the body, spaces and quotes as written.
@@ -484,6 +497,26 @@ ScenarioResult ScenarioRunner::Expect(const std::vector<std::string>& a) {
         const int before = mark == report_marks_.end() ? 0 : mark->second;
         if (sink->Count(a[3]) <= before)
             return Fail(1, "the " + a[2] + " reports have no \"" + a[3] + "\" since the script started");
+        return {};
+    }
+    if (what == "rewards" && a.size() >= 4) {
+        int n;
+        if (!ParseInt(a[3], n)) return Fail(2, "expect rewards OP COUNT");
+        bool ok;
+        const bool holds = Compare(*rewards_granted_, a[2], n, ok);
+        if (!ok) return Fail(2, "unknown comparison " + a[2]);
+        if (!holds)
+            return Fail(1, "the script's rewarded adverts granted " + std::to_string(*rewards_granted_) +
+                               " rewards");
+        return {};
+    }
+    if (what == "advert" && a.size() >= 3) {
+        if (a[2] != "shown" && a[2] != "none") return Fail(2, "expect advert shown|none");
+        int on_screen = 0;
+        world_.ads().ForEach([&](SimulatedAdNetwork& n) { on_screen += n.onScreen() != 0; });
+        if ((on_screen > 0) != (a[2] == "shown"))
+            return Fail(1, on_screen > 0 ? "a full-screen advert is on screen"
+                                         : "no full-screen advert is on screen");
         return {};
     }
     if (what == "text" && a.size() >= 4) {

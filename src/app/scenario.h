@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,9 @@ private:
     size_t log_mark_ = 0;  // log lines before the script started are not "seen"
     // Reports taken before the script started, by "sink/event", are not "seen" either.
     std::map<std::string, int, std::less<>> report_marks_;
+    // Rewards granted to the script's own rewarded adverts (`ads rewarded`); shared with the
+    // callbacks, which may run after the runner is gone.
+    std::shared_ptr<int> rewards_granted_ = std::make_shared<int>(0);
     std::string current_line_;
     std::string run_name_ = "script";
     double run_start_ = 0;  // the world's unscaled time when the run began
@@ -154,5 +158,6 @@ std::vector<BuiltinScenario> NpcScenarios();
 std::vector<BuiltinScenario> HorrorScenarios();
 std::vector<BuiltinScenario> RewardsScenarios();  // scenarios_rewards.cpp
 std::vector<BuiltinScenario> ServicesScenarios();  // scenarios_services.cpp
+std::vector<BuiltinScenario> AdsScenarios();       // scenarios_ads.cpp
 
 }  // namespace cb

@@ -46,7 +46,8 @@ class ScenarioOperationsTest : public ::testing::TestWithParam<Play> {};
 
 TEST_P(ScenarioOperationsTest, NoCallNamesAnOperationThatDoesNotExist) {
     const Play& play = GetParam();
-    World world;
+    // With the shipped settings, as the game plays: the adverts need their identifiers.
+    World world(WorldOptions{.settingsPath = ShippedSettingsPath()});
     RegisterContent(world);
     std::ostringstream out;
     ScenarioRunner runner(world, out);

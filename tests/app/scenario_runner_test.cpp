@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "foundation/remote_configuration_setting.h"
 #include "platform/backends/ad_network.h"
@@ -30,8 +31,10 @@ public:
     void Update() override {
         if (world().input().GetButtonDown("Interact")) ++presses;
     }
+    void OnApplicationFocus(bool focus) override { focusChanges.push_back(focus); }
     int bumps = 0;
     int presses = 0;
+    std::vector<bool> focusChanges;
 };
 
 class ScenarioRunnerTest : public ::testing::Test {
@@ -147,6 +150,33 @@ TEST_F(ScenarioRunnerTest, AdsCommandsSetFillAndViewerOfBothNetworks) {
     });
     for (const char* line : {"ads fill maybe", "ads viewer sleep", "ads", "ads volume up"})
         EXPECT_EQ(Run(std::string(line) + "\n").exitCode, 2) << line;
+}
+
+TEST_F(ScenarioRunnerTest, FocusReachesTheBehavioursOncePerChange) {
+    ScenarioResult r = Run("load Room\nfocus lost\nfocus lost\nfocus back\n");
+    EXPECT_EQ(r.exitCode, 0) << r.message;
+    EXPECT_EQ(counter()->focusChanges, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(world.applicationFocused());
+    EXPECT_EQ(Run("focus away\n").exitCode, 2);
+    EXPECT_EQ(Run("focus\n").exitCode, 2);
+}
+
+TEST_F(ScenarioRunnerTest, AdvertCommandsWithoutAnAdvertisingManager) {
+    struct Case {
+        const char* script;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"ads rewarded\n", 2},  // nothing to ask
+        {"expect advert none\n", 0},
+        {"expect advert shown\n", 1},
+        {"expect advert maybe\n", 2},
+        {"expect rewards == 0\n", 0},
+        {"expect rewards > 0\n", 1},
+        {"expect rewards ~ 0\n", 2},
+        {"expect rewards == many\n", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.script).exitCode, c.exitCode) << c.script;
 }
 
 TEST_F(ScenarioRunnerTest, ExpectReportSeesOnlyRecordsMadeSinceTheScriptStarted) {
