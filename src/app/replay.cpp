@@ -142,6 +142,20 @@ bool ApplyEvent(World& world, std::string_view event, std::string& why) {
     if (cmd == "key" && a.size() == 2) return world.input().PressKey(a[1]), true;
     if (cmd == "hold" && a.size() == 3 && (a[2] == "true" || a[2] == "false"))
         return world.input().SetHeld(a[1], a[2] == "true"), true;
+    if (cmd == "slide" && a.size() == 4) {
+        float v;
+        if (!ParseFiniteFloat(a[3], v) || v < 0 || v > 1)
+            return why = "slide needs a value from 0 to 1", false;
+        SceneObject* o = FindAddressed(world, a[1], a[2], why);
+        if (!o) return false;
+        Slider* slider = o->GetComponent<Slider>();
+        if (!slider) return why = "\"" + a[1] + "\" has no slider", false;
+        if (!slider->IsInteractable()) return why = "the slider \"" + a[1] + "\" cannot be moved now", false;
+        slider->SetNormalizedValue(v);
+        return true;
+    }
+    if (cmd == "online" && a.size() == 2 && (a[1] == "true" || a[1] == "false"))
+        return world.device().SetInternetReachable(a[1] == "true"), true;
     if ((cmd == "click" || cmd == "look" || cmd == "goto") && a.size() == 3) {
         SceneObject* o = FindAddressed(world, a[1], a[2], why);
         if (!o) return false;

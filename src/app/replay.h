@@ -18,6 +18,7 @@
 // Events (words as in scenario scripts; a word with spaces or quotes is quoted):
 //   axis NAME VALUE | press NAME | hold NAME true|false | key NAME (one-frame key press)
 //   click PATH N | look PATH N | goto PATH N    (N: which of the live objects with that path)
+//   slide PATH N VALUE (0..1 of the slider's range) | online true|false
 //   load SCENE | clock advance SECONDS
 
 #include <cstdint>

@@ -40,7 +40,7 @@ struct ModeInfo {
 const std::vector<ModeInfo>& Modes() {
     static const std::vector<ModeInfo> modes = {
         {SoakMode::Dig, "dig", {"GamePlayPrionDig"}},
-        {SoakMode::Menus, "menus", {"MainMenu", kRewardsHub}},
+        {SoakMode::Menus, "menus", {"Splash", "MainMenu", kRewardsHub}},
         {SoakMode::Horror,
          "horror",
          {"MainMenu_Horror", "GamePlay_Horror", "MainMenu_HorrorKit", "GamePlay_HorrorKit"}},
@@ -56,15 +56,21 @@ const ModeInfo& InfoOf(SoakMode mode) {
     return Modes().back();
 }
 
-// The scenes of a mode; `all` moves between the scenes of every other mode.
-std::vector<std::string> ScenesOf(SoakMode mode) {
-    std::vector<std::string> scenes = InfoOf(mode).scenes;
-    if (!scenes.empty()) return scenes;
-    for (const ModeInfo& m : Modes())
+// The scenes of a mode that this build has; `all` moves between the scenes of every other
+// mode, starting where the others start.
+std::vector<std::string> ScenesOf(World& world, SoakMode mode) {
+    std::vector<std::string> scenes;
+    for (const ModeInfo& m : Modes()) {
+        if (m.mode != mode && mode != SoakMode::All) continue;
         for (const std::string& s : m.scenes)
-            if (std::find(scenes.begin(), scenes.end(), s) == scenes.end()) scenes.push_back(s);
-    // The main menu first: where a player starts.
-    std::swap(*std::find(scenes.begin(), scenes.end(), "MainMenu"), scenes.front());
+            if (world.HasScene(s) && std::find(scenes.begin(), scenes.end(), s) == scenes.end())
+                scenes.push_back(s);
+    }
+    if (mode == SoakMode::All) {
+        auto menu = std::find(scenes.begin(), scenes.end(), InfoOf(SoakMode::Menus).scenes.front());
+        if (menu == scenes.end()) menu = std::find(scenes.begin(), scenes.end(), "MainMenu");
+        if (menu != scenes.end()) std::iter_swap(menu, scenes.begin());
+    }
     return scenes;
 }
 
@@ -192,6 +198,14 @@ struct RefScan {
     std::string broken;
 };
 
+bool Finite(const SceneObject& o) {
+    const Vec3 p = o.localPosition(), s = o.localScale();
+    const Quat q = o.localRotation();
+    for (float f : {p.x, p.y, p.z, s.x, s.y, s.z, q.x, q.y, q.z, q.w})
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
 void VisitLive(Object* object, void* context) {
     auto& scan = *static_cast<RefScan*>(context);
     if (!scan.broken.empty()) return;
@@ -204,6 +218,9 @@ void VisitLive(Object* object, void* context) {
         else if (!o->scene()->isLoaded() && o->scene() != scan.world->persistentScene())
             scan.broken = "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
                           o->scene()->name() + "\" is not loaded";
+        else if (!Finite(*o))
+            scan.broken = "the object \"" + o->Path() + "\" has a position, rotation or scale "
+                          "that is not a finite number";
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         if (!c->object()) scan.broken = "a component is reachable without its object";
     }
@@ -246,7 +263,7 @@ std::string SoakChecks::CheckStore() {
 // --- SoakPlayer -------------------------------------------------------------------------------
 
 SoakPlayer::SoakPlayer(World& world, SoakMode mode, uint64_t seed)
-    : world_(world), mode_(mode), mode_scenes_(ScenesOf(mode)), rng_(seed ^ 0x5eed50a4ull) {}
+    : world_(world), mode_(mode), mode_scenes_(ScenesOf(world, mode)), rng_(seed ^ 0x5eed50a4ull) {}
 
 int SoakPlayer::actionTotal() const {
     int n = 0;
@@ -255,12 +272,8 @@ int SoakPlayer::actionTotal() const {
 }
 
 bool SoakPlayer::InMode(const std::string& scene) const {
-    if (scene == kLoadScene) return true;
-    const std::vector<std::string>& scenes = InfoOf(mode_).scenes;
-    if (scenes.empty()) return true;
-    for (const std::string& s : scenes)
-        if (s == scene) return true;
-    return false;
+    return scene == kLoadScene ||
+           std::find(mode_scenes_.begin(), mode_scenes_.end(), scene) != mode_scenes_.end();
 }
 
 bool SoakPlayer::Emit(int64_t frame, const std::vector<std::string>& words,
@@ -273,6 +286,7 @@ bool SoakPlayer::Emit(int64_t frame, const std::vector<std::string>& words,
 
 void SoakPlayer::Act(int64_t frame, std::vector<ReplayEvent>& events) {
     const std::vector<std::string>& scenes = mode_scenes_;
+    if (scenes.empty()) return;  // a build without the mode's scenes: nothing to play
     if (frame == 0) {
         Emit(frame, {"load", scenes.front()}, events);
         Count("scene");
@@ -368,7 +382,17 @@ void SoakPlayer::Choose(int64_t frame, std::vector<ReplayEvent>& events) {
             Count("sprint");
         }
     } else if (roll < 92) {
-        if (Emit(frame, {"press", "Pause"}, events)) Count("press");
+        if (rng_.Range(0, 2) == 0) {
+            if (Emit(frame, {"press", "Pause"}, events)) Count("press");
+        } else if (SlideSomething(frame, events)) {
+            Count("slide");
+        }
+    } else if (roll < 93 && world_.device().internetReachable()) {
+        // The signal drops for a while, as a phone's does.
+        if (Emit(frame, {"online", "false"}, events)) {
+            releases_.push_back({frame + rng_.Range(120, 1200), {"online", "true"}});
+            Count("offline");
+        }
     } else if (roll < 95 && (in_hub || mode_ == SoakMode::All)) {
         // Back the next day, or a few hours later: the daily rewards come due.
         const int hours = rng_.Range(1, 31);
@@ -399,6 +423,19 @@ bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events)
     if (!Emit(frame, click, events)) return false;
     pressed_.insert(key);
     return true;
+}
+
+bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events) {
+    static const char* kValues[] = {"0", "0.25", "0.5", "0.75", "1"};
+    std::vector<Slider*> sliders;
+    for (Slider* s : world_.FindObjectsOfType<Slider>())
+        if (s->IsInteractable()) sliders.push_back(s);
+    if (sliders.empty()) return false;
+    Slider* chosen = sliders[static_cast<size_t>(rng_.Range(0, static_cast<int>(sliders.size())))];
+    std::vector<std::string> slide = {"slide"};
+    for (std::string& w : ObjectAddress(world_, *chosen->object())) slide.push_back(std::move(w));
+    slide.push_back(kValues[rng_.Range(0, 5)]);
+    return Emit(frame, slide, events);
 }
 
 SceneObject* SoakPlayer::PickTarget() {

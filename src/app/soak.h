@@ -1,7 +1,7 @@
 #pragma once
 // The soak player: long headless play with random but plausible input (walking, looking,
-// using what is in view, stepping up to things, pressing every visible button, claiming,
-// spinning, buying, changing scenes), with the game's invariants checked after every frame.
+// using what is in view, stepping up to things, pressing every visible button, moving sliders,
+// claiming, spinning, buying, losing the signal for a while, changing scenes), with the game's invariants checked after every frame.
 // Every input is recorded as a replay event (app/replay.h), so a broken invariant is played
 // again frame for frame with `--replay`.
 //
@@ -13,7 +13,7 @@
 //     granted twice (or without a claim);
 //   - references: every object a Ref can read as non-null (every handle the engine holds) is
 //     live: no scene object past its destruction or in a scene no longer loaded, and no
-//     component without its object;
+//     component without its object; and every scene object's transform is finite numbers;
 //   - the store: every ten seconds of game time (and after the last frame) the progress store
 //     flushes, and the file, opened again beside it, reads back every key as the game holds it.
 // A crash, a sanitizer report or a hang is the process's own failure.
@@ -91,6 +91,7 @@ private:
               std::vector<ReplayEvent>& events);
     void Choose(int64_t frame, std::vector<ReplayEvent>& events);
     bool ClickSomething(int64_t frame, std::vector<ReplayEvent>& events);
+    bool SlideSomething(int64_t frame, std::vector<ReplayEvent>& events);
     SceneObject* PickTarget();
     void Count(const char* action) { ++actions_[action]; }
     [[nodiscard]] bool InMode(const std::string& scene) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -141,16 +142,26 @@ TEST_F(SoakRewardsTest, ASettledSpinPaysItsSlot) {
 
 // --- references -----------------------------------------------------------------------------------
 
-TEST(SoakChecksTest, AnObjectLeftInASceneThatIsNotLoadedBreaksTheCheck) {
+TEST(SoakChecksTest, AnObjectLeftInAnUnloadedSceneOrWithATransformOfNaNBreaksTheCheck) {
     World world;
     SoakChecks checks(world);
     world.CreateObject("Fine");
     world.Step(kFrame);
     EXPECT_EQ(checks.AfterFrame(0), "");
-    Scene gone("Gone", 99);  // never loaded
-    SceneObject stray(world, &gone, "Stray");
-    const std::string broken = checks.AfterFrame(1);
-    EXPECT_NE(broken.find("\"Stray\" is reachable, but its scene \"Gone\" is not loaded"),
+    {
+        Scene gone("Gone", 99);  // never loaded
+        SceneObject stray(world, &gone, "Stray");
+        const std::string broken = checks.AfterFrame(1);
+        EXPECT_NE(broken.find("\"Stray\" is reachable, but its scene \"Gone\" is not loaded"),
+                  std::string::npos)
+            << broken;
+    }
+    EXPECT_EQ(checks.AfterFrame(2), "");
+    // A transform that went to NaN (a division by a zero length, say) spreads to everything
+    // that follows it.
+    world.Find("Fine")->SetLocalPosition({0, std::nanf(""), 0});
+    const std::string broken = checks.AfterFrame(3);
+    EXPECT_NE(broken.find("\"Fine\" has a position, rotation or scale that is not a finite"),
               std::string::npos)
         << broken;
 }
@@ -262,6 +273,9 @@ TEST(ReplayFileTest, AnEventThatCannotBeAppliedSaysWhy) {
         {"axis Horizontal fast", "axis needs a value"},
         {"axis Horizontal nan", "axis needs a value"},
         {"clock advance soon", "clock advance needs seconds"},
+        {"slide Panel 0 0.5", "\"Panel\" has no slider"},
+        {"slide Panel 0 2", "slide needs a value from 0 to 1"},
+        {"online maybe", "is no event"},
         {"jump", "is no event"},
         {"look Panel 0", "no player camera"},
     };
