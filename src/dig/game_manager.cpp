@@ -250,6 +250,8 @@ void GameManager::clearsaleamount() {
     saleamountall = 0;
     SetText(BagInvent, "0");
     inventoryfull = false;
+    // The officer's offer goes with the loot: nothing is left to sell.
+    Show(salepanel, false);
 }
 
 void GameManager::AnimalKillUpdateScore() {

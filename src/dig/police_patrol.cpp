@@ -154,10 +154,16 @@ void PolicePatrol::PoliceCarryReward() {
 }
 
 void PolicePatrol::SaleNow() {
+    GameManager* gm = Manager();
+    // One offer is paid once: the sale's payment comes a moment later, and the offer's panel
+    // stays in view meanwhile, so a second press would pay the sale (its bonus) again.
+    if (gm && gm->IsInvoking("UpdateScore")) return;
     Invoke("ReturnToSpawn", kSaleLeaveDelay);
     SetLootVisible(false);
-    GameManager* gm = Manager();
-    if (gm) Show(gm->Agreepanel, false);
+    if (gm) {
+        Show(gm->Agreepanel, false);
+        Show(gm->salepanel, false);
+    }
     if (prefs().GetInt(keys::Firsttime, 0) == kFirstRun)
         if (auto* missions = MissionManager::Instance.get();
             missions && missions->currentMissionIndex == kSaleMission)

@@ -481,6 +481,27 @@ TEST_F(PolicePatrolTest, WithLootToSellHeWaitsAndASaleSendsHimAwayTwoSecondsLate
     ExpectRemoved();
 }
 
+// The offer's panel stays in view while the sale is paid; pressing Sell again (or Deal) must
+// not pay the sale a second time, and the panel goes once the loot is sold.
+TEST_F(PolicePatrolTest, ASecondPressOfSellPaysTheSaleOnce) {
+    Build();
+    gm->inventoryfull = true;
+    world.prefs().SetInt(keys::SalePropAmount, 600);
+    Summon();
+    ASSERT_TRUE(RunUntilAtCell());
+    gm->salepanel->SetActive(true);
+    patrol->SaleNow();
+    EXPECT_FALSE(gm->salepanel->activeSelf());
+    gm->salepanel->SetActive(true);  // looked at the officer again meanwhile
+    world.RunFor(1.f, kFrame);
+    patrol->SaleNow();
+    world.RunFor(1.5f, kFrame);
+    EXPECT_EQ(world.prefs().GetInt(keys::GameScore), 1600);  // the loot and one bonus
+    EXPECT_FALSE(gm->salepanel->activeSelf());
+    world.RunFor(3.f, kFrame);
+    EXPECT_EQ(world.prefs().GetInt(keys::GameScore), 1600);
+}
+
 TEST_F(PolicePatrolTest, SellingFinishesTheTutorialOnlyAtMissionSeven) {
     struct Case {
         int firsttime;
