@@ -41,7 +41,9 @@ inline constexpr Color kBlood{0.45f, 0.04f, 0.04f, 1};
 
 inline constexpr float kWallHeight = 3;
 inline constexpr float kWallThickness = 0.2f;
-inline constexpr float kDoorwayWidth = 1.2f;
+// Wide enough for the stalker's navigation mesh (baked for an agent radius of 0.5 m on 0.25 m
+// cells): a narrower gap is eroded shut and he cannot follow through it.
+inline constexpr float kDoorwayWidth = 1.6f;
 
 // Item kinds of the hand inventory, the same in every horror scene.
 enum ItemKind : int { kKeyItem = 1, kPadlockKeyA = 2, kPadlockKeyB = 3, kGateKey = 4, kBottle = 5 };

@@ -5,16 +5,20 @@
 //
 //   MainMenu_HorrorKit:  MenuCanvas/NewGame, Continue (continueButton), volumeSlider,
 //                        sensitivitySlider, Back; MainMenus on MenuCanvas
-//   GamePlay_HorrorKit:  GameControll; Env (the shell); Level (doors, key, padlock, puzzle,
-//                        zones, props); playerSpawnPoint; Player; gameControllPanel (the
-//                        control set); GameCanvas/pausePanel, gameOverPanel, gameWinPanel,
+//   GamePlay_HorrorKit:  GameControll (with the SaveGameManager); Env (the shell); Level
+//                        (doors, key, padlock, puzzle, zones, props, the Stalker, each saved
+//                        thing with its ObjectSaveID); playerSpawnPoint; Player;
+//                        gameControllPanel (the control set); GameCanvas/pausePanel,
+//                        gameOverPanel, gameWinPanel,
 //                        lifesCountScreen; FadeCanvas/bloodScreen, fadeScreen
 
 #include <string>
 
 #include "content/ad_placements_content.h"
 #include "content/horror_build.h"
+#include "content/horror_kit_saves.h"
 #include "content/horror_scene.h"
+#include "content/horror_stalkers.h"
 #include "content/kit.h"
 #include "foundation/pref_keys.h"
 #include "horror/game_controll.h"
@@ -104,6 +108,8 @@ void BuildKitLevelScene(World& w, Scene& /*scene*/) {
     controls.pause->onClick.Bind(gc, "PauseGame");
     gc->gameControllPanel = controls.layer;
     AddInteract(player, controls);
+    PlaceKitStalker(w, *level, *player.controller);
+    AddKitSaves(w, *gc, *level);
 
     SceneObject* canvas = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     SceneObject* pause = Dialog(w, "pausePanel", canvas, "Paused");

@@ -6,8 +6,9 @@
 // Each set-up has a spawn point, a trigger zone (the level manager changes its picture when any
 // zone fires), a bed or chest on the stalker's route, the stalker's waypoints and an exit zone
 // "Dest" where the level's story (horror_story.cpp) ends.
-// Differences from the level briefs: the stalker comes with its own work; where a brief ends
-// with `Complete` or a checkpoint chain, the exit zone stands at the end of that chain's route.
+// Differences from the level briefs: the stalker stands in horror_stalkers.cpp; where a brief
+// ends with `Complete` or a checkpoint chain, the exit zone stands at the end of that chain's
+// route.
 
 #include <string>
 #include <vector>
@@ -275,16 +276,17 @@ void Level0(Level& l) {
     l.Hide("Bed", {1.0f, 0, 2.2f}, 0, false);
     l.Hide("BedB", {1.0f, 0, 10.0f}, 0, false);
     l.Key("Key", {0.6f, 0.85f, 4.4f});
-    Door* cell = l.DoorAt("CellDoor", {4, 0, 2.4f}, true);
+    Door* cell = l.DoorAt("CellDoor", {4, 0, 2.2f}, true);
     cell->locked = true;
     cell->keyID = kKeyItem;
-    l.DoorAt("CellDoorB", {4, 0, 9.4f}, true);
+    l.DoorAt("CellDoorB", {4, 0, 9.2f}, true);
     BuildItem(l.w, "Bottle", l.setup, {6.4f, 0.15f, 5}, kBottle, Color{0.2f, 0.4f, 0.2f, 1});
     l.Bulb({2, 2.7f, 3});
     l.Bulb({5.5f, 2.7f, 7}, 0.5f, Color{0.7f, 0.9f, 0.7f, 1});
     l.Bulb({5.5f, 2.7f, 13}, 0.4f);
     l.ZoneAt("CorridorScare", {5.5f, 1, 7}, {3, 2, 1});
-    l.Waypoints({{5.5f, 0, 1.5f}, {5.5f, 0, 13.5f}});
+    // The keeper's post is entry 1, the corridor's dead end by the cells.
+    l.Waypoints({{5.5f, 0, 13.5f}, {5.5f, 0, 0.8f}});
     l.Exit({5.5f, 0, 14});
 }
 
@@ -300,7 +302,7 @@ void Level1(Level& l) {
     l.StoryProp("Cup", {4.8f, 0.9f, 3.8f}, {0.12f, 0.15f, 0.12f}, Color{0.8f, 0.8f, 0.75f, 1});
     for (int i = 0; i < 4; ++i)
         l.Loose("Pot" + std::to_string(i), {1.0f + 0.9f * static_cast<float>(i), 1.05f, 0.5f}, {0.3f, 0.2f, 0.3f}, kSteel);
-    l.Hide("Chest", {11, 0, 2}, 180, true);
+    l.Hide("Chest", {11, 0, 2}, 0, true);  // opening toward the pantry's middle
     l.Bulb({4.5f, 2.7f, 3.5f});
     l.Bulb({11, 2.7f, 3.5f}, 0.4f);
     l.ZoneAt("PantryDraft", {10.5f, 1, 3.5f}, {1, 2, 2});
@@ -330,7 +332,8 @@ void Level2(Level& l) {
     l.Bulb({4, 2.7f, 4}, 0.6f, Color{0.75f, 0.85f, 1, 1});
     l.Bulb({16, 2.7f, 4}, 0.4f);
     l.ZoneAt("DuctMouth", {11, 0.6f, 4}, {1, 1.2f, 2});
-    l.Waypoints({{2, 0, 6}, {6.5f, 0, 2}});
+    // The keeper's post is entry 1, the corner by the washers, out of earshot of the puzzle.
+    l.Waypoints({{2, 0, 6}, {6.5f, 0, 6.5f}});
     l.Exit({16, 0, 6});
 }
 
@@ -359,7 +362,7 @@ void Level4(Level& l) {
     l.Spawn({2, 0, 1.5f}, 0);
     l.Key("PadlockKeyA", {2.5f, 0.95f, 7.4f}, kPadlockKeyA);
     l.Key("PadlockKeyB", {0.8f, 1.85f, 2}, kPadlockKeyB);
-    Door* door = l.DoorAt("StoreDoor", {10, 0, 3.4f}, true);
+    Door* door = l.DoorAt("StoreDoor", {10, 0, 3.2f}, true);
     l.LockOn(door, "PadlockTop", {9.92f, 1.5f, 4.5f}, kPadlockKeyA);
     l.LockOn(door, "PadlockBottom", {9.92f, 0.8f, 4.5f}, kPadlockKeyB);
     l.Hide("Chest", {7, 0, 0.6f}, 0, true);
@@ -375,8 +378,9 @@ void Level5(Level& l) {
     l.Rooms({{"Nave", 0, 0, 8, 14, kWood, 4.5f}, {"Vestry", 8, 10, 11, 14}}, {{8, 12}});
     for (int row = 0; row < 4; ++row)
         for (int side = 0; side < 2; ++side)
-            l.Prop("Pew" + std::to_string(row * 2 + side), {side ? 5.8f : 2.2f, 0.3f, 3 + 2.0f * static_cast<float>(row)},
-                   {2.6f, 0.6f, 0.5f}, kWood);
+            // A centre aisle 1.8 m wide, so the keeper can walk the nave.
+            l.Prop("Pew" + std::to_string(row * 2 + side), {side ? 6.0f : 2.0f, 0.3f, 3 + 2.0f * static_cast<float>(row)},
+                   {2.2f, 0.6f, 0.5f}, kWood);
     l.Prop("Altar", {4, 0.5f, 12.8f}, {2.4f, 1.0f, 1.0f}, Color{0.5f, 0.45f, 0.4f, 1});
     l.Spawn({4, 0, 1}, 0);
     l.StoryProp("Doll", {4, 1.15f, 12.8f}, {0.15f, 0.3f, 0.1f}, Color{0.8f, 0.7f, 0.6f, 1});
@@ -394,7 +398,7 @@ void Level6(Level& l) {
             {{10, 8}});
     for (int i = 0; i < 3; ++i) l.Prop("Barrel" + std::to_string(i), {1, 0.5f, 2 + 2.2f * static_cast<float>(i)}, {0.9f, 1.0f, 0.9f}, kRust);
     l.Spawn({5, 0, 1}, 0);
-    l.Hide("Bed", {8.5f, 0, 2}, 0, false);
+    l.Hide("Bed", {8.5f, 0, 2}, 180, false);  // its open side toward the cellar
     l.Bulb({5, 2.3f, 5}, 0.45f, Color{1, 0.5f, 0.3f, 1});
     l.ZoneAt("DripWater", {5, 1, 6}, {2, 2, 2});
     l.Waypoints({{2, 0, 8}, {8, 0, 8}, {5, 0, 3}});
@@ -406,9 +410,11 @@ void Level7(Level& l) {
     l.Rooms({{"Ward", 0, 0, 12, 6, kTiles}, {"Office", 0, 6, 6, 10}}, {{3, 6}});
     l.Prop("Cabinet", {5.5f, 0.9f, 9.6f}, {0.6f, 1.8f, 0.6f}, kSteel);
     l.Spawn({1, 0, 1}, 90);
-    l.Hide("Bed", {3, 0, 1.2f}, 90, false);
-    l.Hide("Bed2", {6, 0, 1.2f}, 90, false);
-    l.Hide("Bed3", {9, 0, 1.2f}, 90, false);
+    // Along the south wall, their open side (where the keeper stands to check, where the player
+    // climbs out) toward the ward.
+    l.Hide("Bed", {3, 0, 1.2f}, 270, false);
+    l.Hide("Bed2", {6, 0, 1.2f}, 270, false);
+    l.Hide("Bed3", {9, 0, 1.2f}, 270, false);
     l.Bulb({6, 2.7f, 3}, 0.6f, Color{0.8f, 1, 0.9f, 1});
     l.Bulb({3, 2.7f, 8}, 0.4f);
     l.ZoneAt("Checkpoint", {6, 1, 4.5f}, {2, 2, 2});
@@ -424,7 +430,7 @@ void Level8(Level& l) {
         l.Prop("Stack" + std::to_string(row), {7, 1.1f, 2.5f + 3.0f * static_cast<float>(row)}, {10, 2.2f, 0.6f}, kWood);
     l.Spawn({1, 0, 1}, 45);
     l.Key("Key", {9.5f, 1.5f, 8.8f});
-    Door* door = l.DoorAt("ReadingDoor", {14, 0, 6.4f}, true);
+    Door* door = l.DoorAt("ReadingDoor", {14, 0, 6.2f}, true);
     door->locked = true;
     door->keyID = kKeyItem;
     l.Hide("Chest", {0.8f, 0, 13}, 90, true);
@@ -447,7 +453,8 @@ void Level9(Level& l) {
     l.Bulb({7, 6, 5}, 0.35f, Color{0.5f, 0.6f, 1, 1}, 14);
     l.Bulb({18, 2.5f, 5}, 0.35f, Color{0.5f, 0.6f, 1, 1}, 12);
     l.ZoneAt("Fruits", {10, 4.5f, 5}, {2, 2, 4});
-    l.Waypoints({{2, 3.5f, 8}, {12, 3.5f, 2}, {18, 0, 2}});
+    // The keeper keeps to the upper roof: the drop is the way to shake him off.
+    l.Waypoints({{12, 3.5f, 8.5f}, {2, 3.5f, 5}, {10, 3.5f, 2}});
     l.Exit({20, 0, 2});
 }
 
@@ -462,7 +469,7 @@ void Level10(Level& l) {
     l.Key("Key", {0.5f, 1.2f, 13.5f}, kGateKey);
     Door* gate = l.DoorAt("Gate", {12, 0, 4}, true, 2.0f);
     l.LockOn(gate, "GateLock", {11.9f, 1.1f, 5.6f}, kGateKey);
-    l.Hide("Bed", {3, 0, 12}, 0, false);
+    l.Hide("Bed", {3, 0, 12}, 180, false);  // its open side toward the hut's middle
     l.Hide("Chest", {10.8f, 0, 8.5f}, 270, true);
     l.Bulb({11, 3.5f, 5}, 0.7f, Color{1, 0.8f, 0.5f, 1}, 10);
     l.Bulb({2, 2.7f, 12}, 0.4f);
@@ -473,21 +480,23 @@ void Level10(Level& l) {
 
 
 // --- the kit's level: three rooms of the block ----------------------------------------------------
-// The player starts in a cell whose door opens; the hall has the puzzle that reveals the padlock
-// key, a chest and loose bottles; the office door wants the cell's key and is held by the
-// padlock. Reaching the office wins.
+// The player starts in a cell locked with the key in its desk; the hall, where the keeper walks,
+// has the puzzle that reveals the padlock key, a chest and loose bottles; the office door is
+// held by the padlock. Reaching the office wins.
 void KitLevel(Level& l) {
     l.Rooms({{"Cell", 0, 0, 5, 5}, {"Hall", 5, 0, 15, 5, kTiles}, {"Office", 15, 0, 20, 5, kWood}},
             {{5, 2.5f}, {15, 2.5f}});
     l.Prop("Desk", {0.7f, 0.4f, 4.3f}, {1.2f, 0.8f, 0.7f}, kWood);
     l.Prop("Cabinet", {19.5f, 0.9f, 4.4f}, {0.8f, 1.8f, 0.8f}, kSteel);
     l.Spawn({2, 0, 1.5f}, 90);
-    l.Hide("Bed", {1.0f, 0, 1.8f}, 0, false);
+    // The bed stands in the hall, not in the cell: a keeper who finds the player under it stays
+    // beside it, and the respawn in the cell must not land in his arms.
+    l.Hide("Bed", {6.2f, 0, 3.9f}, 90, false);
     l.Key("Key", {0.7f, 0.85f, 4.3f});
-    l.DoorAt("CellDoor", {5, 0, 1.9f}, true);
-    Door* office = l.DoorAt("OfficeDoor", {15, 0, 1.9f}, true);
-    office->locked = true;
-    office->keyID = kKeyItem;
+    Door* cell = l.DoorAt("CellDoor", {5, 0, 1.7f}, true);
+    cell->locked = true;
+    cell->keyID = kKeyItem;
+    Door* office = l.DoorAt("OfficeDoor", {15, 0, 1.7f}, true);
     l.LockOn(office, "Padlock", {14.92f, 1.2f, 3.0f}, kPadlockKeyA);
     SceneObject* reward = l.Key("PadlockKey", {10, 1.0f, 4.6f}, kPadlockKeyA);
     reward->SetActive(false);
@@ -503,7 +512,8 @@ void KitLevel(Level& l) {
     l.Bulb({17.5f, 2.7f, 2.5f}, 0.5f);
     l.ZoneAt("HallDraft", {8, 1, 2.5f}, {1, 2, 4});
     l.ZoneAt("Whisper", {13, 1, 2.5f}, {1, 2, 4});
-    l.Waypoints({{6, 0, 2.5f}, {14, 0, 2.5f}, {2.5f, 0, 3.5f}});
+    // The keeper walks the hall, clear of both doors (his door ray would open the cell's).
+    l.Waypoints({{11, 0, 2.5f}, {13.5f, 0, 1.2f}, {8.2f, 0, 3.9f}, {13.5f, 0, 3.9f}, {8.2f, 0, 1.6f}});
     l.Exit({18, 0, 2.5f});
 }
 

@@ -16,6 +16,7 @@
 #include "content/ad_placements_content.h"
 #include "content/horror_build.h"
 #include "content/horror_scene.h"
+#include "content/horror_stalkers.h"
 #include "content/kit.h"
 #include "foundation/pref_keys.h"
 #include "horror/horror_game_manager.h"
@@ -123,7 +124,8 @@ void BuildHorrorScene(World& w, Scene& /*scene*/) {
     SceneObject* env = kit::Empty(w, "Env");
     gm->Env = env;
     SceneObject* levels = kit::Empty(w, "Levels");
-    for (const LevelParts& level : BuildHorrorLevels(w, env, levels, *gm)) {
+    const std::vector<LevelParts> levelParts = BuildHorrorLevels(w, env, levels, *gm);
+    for (const LevelParts& level : levelParts) {
         gm->Levels.push_back(level.setup);
         gm->PlayerPosition.push_back(level.spawn);
     }
@@ -135,6 +137,7 @@ void BuildHorrorScene(World& w, Scene& /*scene*/) {
     // The player stands at level 0's spawn point until the manager places it.
     const PlayerParts player = BuildPlayer(w, gm->PlayerPosition.front()->position(), 90);
     gm->Myplayer = player.body;
+    PlaceStoryStalkers(w, levelParts, *player.controller);
     const ControlParts controls = BuildControls(w, "ControlPlayer");
     ConnectControls(player, controls);
     controls.pause->onClick.Bind(gm, "_FunctionCall", std::string("Pausebtn"));

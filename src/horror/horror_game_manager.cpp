@@ -116,6 +116,20 @@ Routine HorrorGameManager::GoToEnable(bool enable) {
     Show(ControlPlayer, enable);
 }
 
+void HorrorGameManager::PlayerCaught(float killSeconds) {
+    StartRoutine(WaitCaught(killSeconds), "WaitCaught");
+}
+
+Routine HorrorGameManager::WaitCaught(float killSeconds) {
+    co_await WaitSeconds(killSeconds);
+    if (Animation* fade = fadeScreen.get()) fade->object()->SetActive(true);
+    PlayFade(fadeInAnimName);
+    const Animation* fade = fadeScreen.get();
+    co_await WaitSeconds(fade ? fade->ClipLength(fadeInAnimName) : 0.f);
+    _FunctionCall("Fail_Level");
+    PlayFade(fadeOutAnimName);
+}
+
 void HorrorGameManager::Success_Call() {
     if (prefs().GetInt(keys::ModeSelect, 0) != 0) {
         _FunctionCall("NextbtnOpenWorld");

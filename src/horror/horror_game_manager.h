@@ -110,6 +110,14 @@ public:
     void ShowKey();
     void ChangedSprite();
 
+    // --- the stalker's catch -------------------------------------------------------------------
+    // A story level has no lives (no GameControll): a catch fails it. After the kill wait
+    // (`killSeconds` scaled: 3 in the open, 4 in a bed) the screen fades to black, then
+    // Fail_Panel ("Fail_Level") shows and the fade lifts, so the panel's restart or home
+    // button is the way on. The player stays locked until the scene reloads.
+    void PlayerCaught(float killSeconds);
+    Routine WaitCaught(float killSeconds);
+
 private:
     // Activates the level, stands the player on its spawn point, then StartMission. Does
     // nothing, with a warning, when the level or its spawn point is missing.

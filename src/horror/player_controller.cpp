@@ -3,6 +3,7 @@
 #include "foundation/scene_refs.h"
 #include "horror/game_controll.h"
 #include "horror/hide_place.h"
+#include "horror/horror_game_manager.h"
 #include "interaction/inventory.h"
 #include "platform/anim/animation.h"
 #include "platform/core/error.h"
@@ -292,7 +293,13 @@ void PlayerController::Blood(int state) {
 }
 
 void PlayerController::KillWait(int fadeState) {
-    if (GameControll* control = gameControll.get()) control->ScreenFade(fadeState);
+    if (GameControll* control = gameControll.get()) {
+        control->ScreenFade(fadeState);
+        return;
+    }
+    // A story level has no lives: its level manager fails the level after the same wait.
+    if (HorrorGameManager* manager = HorrorGameManager::Instance.get())
+        manager->PlayerCaught(fadeState == 2 ? GameControll::kKillWaitOpen : GameControll::kKillWaitBed);
 }
 
 void PlayerController::DropHeld() {

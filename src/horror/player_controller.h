@@ -14,8 +14,9 @@
 // above is 3), `obstacleLayers` (the ceilings; not the player's own layer), `legsFixTime`, the
 // crouch button's two images and the "Unhide" button's image, `footSteps` (entry 0 is never
 // played) and `legBreakSound`. `gameControll` is the level's game control (its inventory
-// drops the held item; it plays the blood overlay and the kill wait); where it is unset the
-// player's own inventory drops and there is no blood or kill. The game control sets
+// drops the held item; it plays the blood overlay and the kill wait); where it is unset (the
+// story levels) the player's own inventory drops, there is no blood, and a catch fails the
+// level through the level manager (HorrorGameManager::PlayerCaught). The game control sets
 // `mouseSensetivity` from "Sensitivity" and clears `locked` at the respawn.
 
 #include <string>

@@ -1,0 +1,304 @@
+// The keeper in the shipped horror scenes: one in every story level and in the kit's block, on
+// the navigation mesh, able to walk his whole round and to reach the place where he checks each
+// hiding place; his animator follows what the Enemy sets; a catch in a story level fails it. The
+// puzzles start unsolved, and the kit's saved things all register with the save manager.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/content.h"
+#include "content/horror_kit_saves.h"
+#include "content/horror_scene.h"
+#include "content/horror_stalkers.h"
+#include "foundation/pref_keys.h"
+#include "horror/enemy.h"
+#include "horror/game_controll.h"
+#include "horror/hide_place.h"
+#include "horror/horror_game_manager.h"
+#include "horror/player_controller.h"
+#include "horror/puzzle.h"
+#include "horror/save_game_manager.h"
+#include "platform/anim/animation.h"
+#include "platform/anim/animator.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+namespace {
+
+float FlatDistance(Vec3 a, Vec3 b) { return Distance(Vec3{a.x, 0, a.z}, Vec3{b.x, 0, b.z}); }
+
+class HorrorStalkers : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterContent(world); }
+    void Load(const char* scene) {
+        ASSERT_TRUE(world.LoadSceneNow(scene));
+        world.Step();
+    }
+    // Loads story level `level` and plays it until its set-up is active.
+    void PlayLevel(int level) {
+        world.prefs().SetInt(keys::Currentlevel, level);
+        Load(kHorrorGameSceneName);
+        if (level == HorrorGameManager::kIntroLevel) world.RunFor(HorrorGameManager::kIntroSeconds + 0.1f);
+        world.Step();
+    }
+    // The path from `from` to `to` on the mesh ends within `slack` of `to`.
+    bool Reaches(Vec3 from, Vec3 to, float slack) {
+        NavPath path;
+        if (!world.nav().CalculatePath(from, to, path) || path.status != NavPathStatus::Complete) return false;
+        if (path.corners.empty()) return false;
+        const Vec3 end = path.corners.back();
+        return FlatDistance(end, to) <= slack;
+    }
+    // The keeper of the active set-up `setup`: hunting the scene's player, on the mesh, able to
+    // walk to every waypoint of his round and to every hiding place's checking spot.
+    void ExpectKeeperCanHunt(SceneObject& setup) {
+        SceneObject* self = setup.FindChild("Stalker");
+        ASSERT_NE(self, nullptr) << setup.Path() << " has no stalker";
+        Enemy* keeper = self->GetComponent<Enemy>();
+        ASSERT_NE(keeper, nullptr);
+        NavMeshAgent* agent = keeper->agent.get();
+        ASSERT_NE(agent, nullptr);
+        EXPECT_TRUE(agent->isOnNavMesh());
+        ASSERT_NE(keeper->player.get(), nullptr);
+        EXPECT_EQ(keeper->player->object(), world.FindWithTag("Player"));
+        EXPECT_NE(keeper->head.get(), nullptr);
+        EXPECT_NE(keeper->animator.get(), nullptr);
+        EXPECT_NE(keeper->doorsLayer, 0u);
+        ASSERT_GE(keeper->wayPoints.size(), 2u);
+        const Vec3 feet = agent->nextPosition();
+        const float arrive = agent->stoppingDistance;
+        for (size_t i = 1; i < keeper->wayPoints.size(); ++i) {
+            const SceneObject* wp = keeper->wayPoints[i].get();
+            ASSERT_NE(wp, nullptr);
+            EXPECT_TRUE(Reaches(feet, wp->position(), arrive)) << "waypoint " << i << " out of reach";
+        }
+        for (HidePlace* place : setup.GetComponentsInChildren<HidePlace>(true)) {
+            SCOPED_TRACE(place->object()->Path());
+            ASSERT_NE(place->enemyPosition.get(), nullptr);
+            // He must stand within his stopping distance of the spot, or the check never starts.
+            EXPECT_TRUE(Reaches(feet, place->enemyPosition->position(), arrive)) << "checking spot out of reach";
+            NavMeshHit hit;
+            ASSERT_NE(place->outPlace.get(), nullptr);
+            EXPECT_TRUE(world.nav().SamplePosition(place->outPlace->position() - Vec3{0, 1, 0}, 0.6f, hit))
+                << "the player would climb out off the floor";
+        }
+    }
+    World world;
+};
+
+TEST_F(HorrorStalkers, EveryStoryLevelHasAKeeperWhoCanWalkHisRoundAndCheckItsHidingPlaces) {
+    for (int level = 0; level < kHorrorLevelCount; ++level) {
+        SCOPED_TRACE(level);
+        PlayLevel(level);
+        HorrorGameManager* gm = HorrorGameManager::Instance.get();
+        ASSERT_NE(gm, nullptr);
+        ExpectKeeperCanHunt(*gm->Levels[static_cast<size_t>(level)]);
+    }
+}
+
+TEST_F(HorrorStalkers, TheKitLevelHasAKeeperWhoCanWalkHisRoundAndCheckItsHidingPlaces) {
+    Load(kHorrorKitSceneName);
+    SceneObject* setup = world.Find("Level");
+    ASSERT_NE(setup, nullptr);
+    ExpectKeeperCanHunt(*setup);
+}
+
+TEST_F(HorrorStalkers, TheKitKeeperNeverNoticesThePlayerInHisLockedCell) {
+    Load(kHorrorKitSceneName);
+    Enemy* keeper = world.Find("Level")->FindChild("Stalker")->GetComponent<Enemy>();
+    // Two minutes of his round while the player stands in the cell behind its locked door.
+    for (int i = 0; i < 120 * 60; ++i) {
+        world.Step(1.f / 60.f);
+        ASSERT_FALSE(keeper->seePlayer) << "at frame " << i;
+        ASSERT_TRUE(keeper->lastSawPoint.SqrMagnitude() < 1e-10f) << "at frame " << i;
+    }
+}
+
+TEST_F(HorrorStalkers, LevelTenSendsItsKeeperToTheSpawnPoint) {
+    PlayLevel(10);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    Enemy* keeper = gm->Levels[10]->FindChild("Stalker")->GetComponent<Enemy>();
+    const Vec3 spawn = gm->PlayerPosition[10]->position();
+    EXPECT_LT(FlatDistance(keeper->lastSawPoint, spawn), 1.0f);
+}
+
+// --- the catch in a story level ------------------------------------------------------------------
+
+struct StoryCatchCase {
+    const char* name;
+    int killState;  // the player's CatchPlayer: 2 in the open, 3 in a bed
+    float killSeconds;
+};
+
+class HorrorStoryCatch : public HorrorStalkers, public ::testing::WithParamInterface<StoryCatchCase> {};
+
+TEST_P(HorrorStoryCatch, FailsTheLevelAfterTheKillWaitAndTheFade) {
+    const StoryCatchCase& c = GetParam();
+    PlayLevel(0);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    PlayerController* player = gm->Myplayer->GetComponent<PlayerController>();
+    ASSERT_EQ(player->gameControll.get(), nullptr) << "story levels have no lives";
+    player->CatchPlayer(1, {});
+    player->CatchPlayer(c.killState, "BedHit");
+    const float fade = gm->fadeScreen->ClipLength(gm->fadeInAnimName);
+    world.RunFor(c.killSeconds - 0.1f);
+    EXPECT_NE(gm->fadeScreen->playingClip(), gm->fadeInAnimName);
+    world.RunFor(0.2f);
+    EXPECT_EQ(gm->fadeScreen->playingClip(), gm->fadeInAnimName) << "the kill ends in a fade to black";
+    world.RunFor(fade - 0.2f);
+    EXPECT_FALSE(gm->Fail_Panel->activeSelf());
+    // A pause holds the sequence.
+    world.SetTimeScale(0);
+    world.RunFor(2);
+    EXPECT_FALSE(gm->Fail_Panel->activeSelf());
+    world.SetTimeScale(1);
+    world.RunFor(0.2f);
+    EXPECT_TRUE(gm->Fail_Panel->activeSelf());
+    EXPECT_EQ(gm->fadeScreen->playingClip(), gm->fadeOutAnimName) << "the fade lifts off the failure panel";
+    EXPECT_TRUE(player->locked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catches, HorrorStoryCatch,
+                         ::testing::Values(StoryCatchCase{"InTheOpen", 2, GameControll::kKillWaitOpen},
+                                           StoryCatchCase{"InABed", 3, GameControll::kKillWaitBed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the keeper's animator -------------------------------------------------------------------------
+
+// Counts the animation events the keeper's clips call.
+class EventCounter : public GameBehaviour {
+    CB_BEHAVIOUR(EventCounter)
+    CB_OPS(EventCounter, FootStepPlay, PlayAnimationSound)
+public:
+    int steps = 0;
+    int blows = 0;
+    void FootStepPlay() { ++steps; }
+    void PlayAnimationSound() { ++blows; }
+};
+
+class KeeperAnimator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SceneObject* o = world.CreateObject("Keeper");
+        animator = o->AddComponent<Animator>(horror_build::KeeperAnimations(world));
+        events = o->AddComponent<EventCounter>();
+        world.Step(kFrame);
+    }
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kFrame + 0.5f); ++i) world.Step(kFrame);
+    }
+    static constexpr float kFrame = 1.f / 60.f;
+    World world;
+    Animator* animator = nullptr;
+    EventCounter* events = nullptr;
+};
+
+TEST_F(KeeperAnimator, WalksAtSpeedWithFootstepsAndSearchesWhilePatrolIsSet) {
+    EXPECT_EQ(animator->currentState(), "Idle");
+    animator->SetFloat("Magnitude", 1.4f);
+    Run(1.1f * 2);
+    EXPECT_EQ(animator->currentState(), "Walk");
+    EXPECT_GE(events->steps, 3);
+    EXPECT_LE(events->steps, 4);
+    animator->SetFloat("Magnitude", 0);
+    Run(0.1f);
+    EXPECT_EQ(animator->currentState(), "Idle");
+    animator->SetBool("Patrol", true);
+    Run(0.1f);
+    EXPECT_EQ(animator->currentState(), "Search");
+    animator->SetBool("Patrol", false);
+    Run(0.1f);
+    EXPECT_EQ(animator->currentState(), "Idle");
+    EXPECT_EQ(events->blows, 0);
+}
+
+class KeeperHit : public KeeperAnimator, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeeperHit, TheHitOfItsNumberStrikesOnceThenReturnsToIdle) {
+    const int hit = GetParam();
+    animator->SetFloat("Magnitude", 1.4f);
+    Run(0.2f);
+    animator->SetInteger("HitID", hit);
+    animator->SetTrigger("HitPlayer");
+    Run(0.1f);
+    EXPECT_EQ(animator->currentState(), "Hit" + std::to_string(hit));
+    Run(2.2f);
+    EXPECT_EQ(events->blows, 1);
+    animator->SetFloat("Magnitude", 0);
+    Run(0.5f);
+    EXPECT_EQ(animator->currentState(), "Idle");
+    EXPECT_EQ(events->blows, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hits, KeeperHit, ::testing::Values(0, 1, 2));
+
+// --- puzzles and the kit's save --------------------------------------------------------------------
+
+class HorrorPuzzleStart : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(HorrorPuzzleStart, NoPuzzleOfTheShippedScenesStartsSolved) {
+    WorldOptions options;
+    options.seed = GetParam();
+    World world(options);
+    RegisterContent(world);
+    auto expectUnsolved = [&](const char* where) {
+        std::vector<Puzzle*> puzzles = world.FindObjectsOfType<Puzzle>();
+        ASSERT_FALSE(puzzles.empty()) << where;
+        for (Puzzle* puzzle : puzzles) {
+            EXPECT_FALSE(puzzle->activated) << where;
+            EXPECT_FALSE(puzzle->CheckBlocks()) << where;
+        }
+    };
+    world.prefs().SetInt(keys::Currentlevel, 2);
+    ASSERT_TRUE(world.LoadSceneNow(kHorrorGameSceneName));
+    world.RunFor(0.5f);
+    expectUnsolved("level 2");
+    EXPECT_TRUE(world.Find("Levels")->FindChild("Level2/Grate/Bars")->activeSelf()) << "the grate opened by itself";
+    ASSERT_TRUE(world.LoadSceneNow(kHorrorKitSceneName));
+    world.RunFor(0.5f);
+    expectUnsolved("the kit level");
+    EXPECT_FALSE(world.Find("Level")->FindChild("PadlockKey")->activeSelf()) << "the puzzle's key showed by itself";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HorrorPuzzleStart, ::testing::Values(1u, 2u, 3u, 17u, 12345u));
+
+TEST_F(HorrorStalkers, EverySavedThingOfTheKitLevelRegistersWithAUniqueNumber) {
+    Load(kHorrorKitSceneName);
+    SaveGameManager* saver = world.FindObjectOfType<SaveGameManager>(true);
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(saver->gameObject().GetComponent<GameControll>(), saver->gameControll.get());
+    std::set<int> ids;
+    std::set<ObjectType> kinds;
+    for (const Ref<ObjectSaveID>& r : saver->objectsToSave) {
+        const ObjectSaveID* id = r.get();
+        ASSERT_NE(id, nullptr);
+        EXPECT_TRUE(ids.insert(id->objectID).second) << "number " << id->objectID << " twice";
+        kinds.insert(id->objectType);
+        EXPECT_TRUE(id->GetElement().has_value()) << id->gameObject().Path();
+    }
+    for (ObjectType kind : {ObjectType::item, ObjectType::door, ObjectType::puzzle, ObjectType::locks,
+                            ObjectType::triggerEvent})
+        EXPECT_TRUE(kinds.count(kind)) << "no saved thing of kind " << static_cast<int>(kind);
+    // Also the hidden padlock key, which registered before it hid.
+    SceneObject* key = world.Find("Level")->FindChild("PadlockKey");
+    ASSERT_NE(key, nullptr);
+    EXPECT_FALSE(key->activeSelf());
+    const ObjectSaveID* keyID = key->GetComponent<ObjectSaveID>();
+    ASSERT_NE(keyID, nullptr);
+    EXPECT_EQ(keyID->objectID, horror_build::kKitItemIDs + 1);
+    bool listed = false;
+    for (const Ref<ObjectSaveID>& r : saver->objectsToSave) listed |= r.get() == keyID;
+    EXPECT_TRUE(listed);
+    // Nine cells of the puzzle, all numbered.
+    int tiles = 0;
+    for (const Ref<ObjectSaveID>& r : saver->objectsToSave) tiles += r->objectType == ObjectType::puzzle ? 1 : 0;
+    EXPECT_EQ(tiles, 9);
+}
+
+}  // namespace
+}  // namespace cb
