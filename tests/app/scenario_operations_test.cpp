@@ -2,6 +2,7 @@
 // operation resolves: the delayed calls, button bindings and code calls a whole play-through
 // makes, beyond what loading the scenes shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/scenario.h"
@@ -46,20 +48,38 @@ class ScenarioOperationsTest : public ::testing::TestWithParam<Play> {};
 
 TEST_P(ScenarioOperationsTest, NoCallNamesAnOperationThatDoesNotExist) {
     const Play& play = GetParam();
+    // A data folder of its own, as a scripted run has, so that a play that saves (the horror
+    // kit's save and continue) writes and reads its file; one per process and play, so
+    // parallel runs never share it.
+    std::string folder_name = "cellbreak-operations-test-" + std::to_string(getpid()) + "-";
+    for (char c : play.name) folder_name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / folder_name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     // With the shipped settings, as the game plays: the adverts need their identifiers.
-    World world(WorldOptions{.settingsPath = ShippedSettingsPath()});
-    RegisterContent(world);
-    std::ostringstream out;
-    ScenarioRunner runner(world, out);
+    WorldOptions options;
+    options.settingsPath = ShippedSettingsPath();
+    options.dataDir = folder.string();
+    options.memoryPrefs = true;
     ScenarioResult result;
-    if (play.script.empty()) {
-        for (const BuiltinScenario& s : BuiltinScenarios())
-            if (s.name == play.name) result = s.run(runner);
-    } else {
-        result = runner.RunScript(play.script, play.name);
+    std::vector<std::string> unresolved;
+    {
+        World world(options);
+        RegisterContent(world);
+        std::ostringstream out;
+        ScenarioRunner runner(world, out);
+        if (play.script.empty()) {
+            for (const BuiltinScenario& s : BuiltinScenarios())
+                if (s.name == play.name) result = s.run(runner);
+        } else {
+            result = runner.RunScript(play.script, play.name);
+        }
+        unresolved = world.unresolvedOps();
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     ASSERT_EQ(result.exitCode, 0) << result.message;
-    EXPECT_EQ(world.unresolvedOps(), std::vector<std::string>{});
+    EXPECT_EQ(unresolved, std::vector<std::string>{});
 }
 
 std::string PlayName(const ::testing::TestParamInfo<Play>& info) {
