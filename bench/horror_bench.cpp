@@ -1,0 +1,73 @@
+// Horror scene frame costs: one frame of a loaded horror level with its keeper on his round,
+// the player hidden in the level's first hiding place (so the keeper patrols for as long as the
+// benchmark runs instead of catching him). Arguments 0 to 10 are the story levels of
+// "GamePlay_Horror", 11 the kit's block. Reports `allocs_per_frame` like the other scenes.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "alloc_counter.h"
+#include "app/scenario.h"
+#include "content/content.h"
+#include "content/horror_scene.h"
+#include "horror/enemy.h"
+#include "horror/hide_place.h"
+#include "platform/core/world.h"
+#include "platform/store/pref_store.h"
+
+namespace cb {
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kKitLevel = kHorrorLevelCount;  // the argument for the kit's block
+
+void Play(ScenarioRunner& runner, const std::string& line) {
+    ScenarioResult r = runner.RunLine(line);
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "horror benchmark: \"%s\" failed: %s\n", line.c_str(), r.message.c_str());
+        std::abort();
+    }
+}
+
+void BM_HorrorSceneFrame(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    WorldOptions options;
+    options.settingsPath = ShippedSettingsPath();
+    World world(options);
+    RegisterContent(world);
+    std::ostream out(nullptr);
+    ScenarioRunner runner(world, out);
+    if (level == kKitLevel) {
+        Play(runner, std::string("load ") + kHorrorKitSceneName);
+        Play(runner, "frames 2");
+    } else {
+        Play(runner, "pref Currentlevel int " + std::to_string(level));
+        Play(runner, std::string("load ") + kHorrorGameSceneName);
+        // Level 3 places itself after its introduction.
+        if (level == 3) Play(runner, "wait 8.05");
+    }
+    HidePlace* place = world.FindObjectOfType<HidePlace>();
+    Enemy* keeper = world.FindObjectOfType<Enemy>();
+    if (!place || !keeper) {
+        std::fprintf(stderr, "horror benchmark: level %d has no hiding place or no keeper\n", level);
+        std::abort();
+    }
+    // Into hiding before the keeper has looked round (in his sight he would come to check the
+    // place); then his round settles in.
+    place->Interact();
+    Play(runner, "wait 5");
+    const uint64_t before = bench::AllocationCount();
+    for (auto _ : state) world.Step(kFrame);
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    // A benchmark of a keeper who caught the player would time a level at rest.
+    if (keeper->catchPlayerState != Enemy::kHunting) state.SkipWithError("the keeper caught the hidden player");
+}
+
+BENCHMARK(BM_HorrorSceneFrame)->DenseRange(0, kKitLevel)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace cb
