@@ -103,22 +103,25 @@ int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMo
     }
     cb::Replay record;
     record.settings = settings_text;
-    result = cb::RunSoak(world, mode, soak_seconds, seed, record, std::cout);
-    std::string file = record_path;
-    if (file.empty() && result.exitCode != 0)
-        file = std::string("soak-") + cb::SoakModeName(mode) + "-" + std::to_string(seed) + ".replay";
+    const std::string failure_file =
+        record_path.empty()
+            ? std::string("soak-") + cb::SoakModeName(mode) + "-" + std::to_string(seed) + ".replay"
+            : record_path;
+    result = cb::RunSoak(world, mode, soak_seconds, seed, record, std::cout, failure_file);
+    const std::string file = result.exitCode != 0 ? failure_file : record_path;
+    bool written = false;
     if (!file.empty()) {
         std::string why;
-        if (!cb::WriteReplayFile(file, record, why)) {
+        written = cb::WriteReplayFile(file, record, why);
+        if (!written) {
             std::cerr << "cellbreak: cannot write the replay " << file << ": " << why << "\n";
             if (result.exitCode == 0) return kUsageError;
-        } else if (result.exitCode != 0) {
-            std::cerr << "cellbreak: soak " << cb::SoakModeName(mode) << " failed (seed " << seed
-                      << ") at " << result.broken << "; replay it with --replay " << file << "\n";
         }
     }
-    if (result.exitCode != 0 && file.empty())
-        std::cerr << "cellbreak: soak failed (seed " << seed << ") at " << result.broken << "\n";
+    if (result.exitCode != 0)
+        std::cerr << "cellbreak: soak " << cb::SoakModeName(mode) << " failed (seed " << seed
+                  << ") at " << result.broken
+                  << (written ? "; replay it with --replay " + file : std::string()) << "\n";
     return result.exitCode;
 }
 

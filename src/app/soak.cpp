@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/scenario.h"
 #include "app/state_hash.h"
@@ -17,6 +22,9 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+
+// The sanitizers' hook for their last act before the process dies; absent without them.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
 namespace cb {
 
@@ -452,10 +460,136 @@ SceneObject* SoakPlayer::PickTarget() {
     return candidates[static_cast<size_t>(rng_.Range(0, static_cast<int>(candidates.size())))];
 }
 
+// --- a crash in the middle of a soak ----------------------------------------------------------
+
+namespace {
+
+// What a fatal signal or a sanitizer's report finds to write: the run's recording so far. Set
+// only while a soak plays; read only on the way out of a dying process.
+struct CrashJournal {
+    const Replay* record = nullptr;
+    const char* path = nullptr;
+    int64_t frame = 0;  // the frame being played
+};
+CrashJournal g_journal;
+
+// Writes without allocating: the heap may be what broke.
+void WriteAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w <= 0) return;
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
+void WriteNumber(int fd, int64_t v) {
+    char digits[24];
+    int n = 0;
+    const bool negative = v < 0;
+    uint64_t u = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative) digits[n++] = '-';
+    char out[24];
+    for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    WriteAll(fd, out, static_cast<size_t>(n));
+}
+
+void WriteCrashReplay(const char* cause) {
+    const CrashJournal j = g_journal;
+    if (!j.record || !j.path) return;
+    g_journal.record = nullptr;  // once
+    // Beside the final name, then renamed over it: never half a replay under that name.
+    char temp[4096];
+    const size_t len = std::strlen(j.path);
+    if (len + 8 >= sizeof temp) return;
+    std::memcpy(temp, j.path, len);
+    std::memcpy(temp + len, ".crash", 7);
+    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    const Replay& r = *j.record;
+    WriteText(fd, "cellbreak replay 1\nseed ");
+    WriteNumber(fd, static_cast<int64_t>(r.seed));
+    WriteText(fd, "\nmode ");
+    WriteAll(fd, r.mode.data(), r.mode.size());
+    WriteText(fd, "\nclock ");
+    WriteNumber(fd, r.clockUtc);
+    WriteText(fd, " ");
+    WriteNumber(fd, r.clockOffset);
+    WriteText(fd, "\nsettings ");
+    WriteNumber(fd, static_cast<int64_t>(r.settings.size()));
+    WriteText(fd, "\n");
+    WriteAll(fd, r.settings.data(), r.settings.size());
+    WriteText(fd, "\nframes ");
+    WriteNumber(fd, j.frame + 1);
+    WriteText(fd, "\nhash 0000000000000000\nbroken frame ");
+    WriteNumber(fd, j.frame);
+    WriteText(fd, ": ");
+    WriteText(fd, cause);
+    // Only the events applied before the frame that crashed.
+    size_t count = 0;
+    while (count < r.events.size() && r.events[count].frame <= j.frame) ++count;
+    WriteText(fd, "\nevents ");
+    WriteNumber(fd, static_cast<int64_t>(count));
+    WriteText(fd, "\n");
+    for (size_t i = 0; i < count; ++i) {
+        WriteNumber(fd, r.events[i].frame);
+        WriteText(fd, " ");
+        WriteAll(fd, r.events[i].event.data(), r.events[i].event.size());
+        WriteText(fd, "\n");
+    }
+    ::fsync(fd);
+    ::close(fd);
+    ::rename(temp, j.path);
+    WriteText(2, "cellbreak: the soak crashed at frame ");
+    WriteNumber(2, j.frame);
+    WriteText(2, "; its replay is in ");
+    WriteText(2, j.path);
+    WriteText(2, "\n");
+}
+
+void OnFatalSignal(int sig) {
+    WriteCrashReplay(sig == SIGSEGV   ? "the game crashed (a segmentation fault)"
+                     : sig == SIGABRT ? "the game crashed (aborted)"
+                     : sig == SIGFPE  ? "the game crashed (an arithmetic fault)"
+                     : sig == SIGBUS  ? "the game crashed (a bus error)"
+                                      : "the game crashed (an illegal instruction)");
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void OnSanitizerDeath() { WriteCrashReplay("a sanitizer reported an error"); }
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL};
+
+}  // namespace
+
+SoakCrashGuard::SoakCrashGuard(const Replay& record, const std::string& path) : path_(path) {
+    g_journal = {&record, path_.c_str(), 0};
+    // Under the sanitizers their own handlers report a bad access, then call ours.
+    const bool sanitized = &__sanitizer_set_death_callback != nullptr;
+    if (sanitized) __sanitizer_set_death_callback(&OnSanitizerDeath);
+    for (int sig : kFatalSignals)
+        if (!sanitized || (sig != SIGSEGV && sig != SIGBUS)) ::signal(sig, &OnFatalSignal);
+}
+
+SoakCrashGuard::~SoakCrashGuard() {
+    const bool sanitized = &__sanitizer_set_death_callback != nullptr;
+    if (sanitized) __sanitizer_set_death_callback(nullptr);
+    for (int sig : kFatalSignals)
+        if (!sanitized || (sig != SIGSEGV && sig != SIGBUS)) ::signal(sig, SIG_DFL);
+    g_journal = {};
+}
+
+void SoakCrashGuard::AtFrame(int64_t frame) { g_journal.frame = frame; }
+
 // --- the runs ---------------------------------------------------------------------------------
 
 SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, Replay& record,
-                   std::ostream& out) {
+                   std::ostream& out, const std::string& crash_path) {
     const auto wall_start = std::chrono::steady_clock::now();
     const int64_t frames = std::max<int64_t>(1, std::llround(seconds * kFramesPerSecond));
     record.seed = seed;
@@ -466,7 +600,10 @@ SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, R
     SoakChecks checks(world);
     SoakPlayer player(world, mode, seed);
     SoakResult result;
+    std::optional<SoakCrashGuard> guard;
+    if (!crash_path.empty()) guard.emplace(record, crash_path);
     for (int64_t f = 0; f < frames; ++f) {
+        if (guard) guard->AtFrame(f);
         player.Act(f, record.events);
         world.Step(kFrame);
         TickClock(world, f);

@@ -113,6 +113,21 @@ private:
     std::set<std::string> pressed_;  // "scene:path" of every button pressed
 };
 
+// While it lives, a fatal signal (or a sanitizer's report) writes the soak's recording so far
+// to `path` before the process dies, its last frame the one that crashed, so a crash is played
+// again like any broken invariant. One at a time.
+class SoakCrashGuard {
+public:
+    SoakCrashGuard(const Replay& record, const std::string& path);
+    ~SoakCrashGuard();
+    SoakCrashGuard(const SoakCrashGuard&) = delete;
+    SoakCrashGuard& operator=(const SoakCrashGuard&) = delete;
+    void AtFrame(int64_t frame);  // the frame about to be played
+
+private:
+    std::string path_;
+};
+
 struct SoakResult {
     int exitCode = 0;     // 0 passed; 1 an invariant broke (or the replay went another way)
     int64_t frames = 0;   // frames played
@@ -122,9 +137,9 @@ struct SoakResult {
 
 // Plays `seconds` of game time in `world` (content registered, nothing loaded) and prints what
 // it did to `out`. `record` receives the seed, mode, clock, events, frames and hash; the caller
-// adds the settings and writes it.
+// adds the settings and writes it. With a `crash_path`, a crash writes the recording there.
 SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, Replay& record,
-                   std::ostream& out);
+                   std::ostream& out, const std::string& crash_path = {});
 // Plays a recording again in a world made with its seed and settings; prints the final state
 // hash and whether it is the recorded one. Exit 1 when the hash differs, an event cannot be
 // applied where the recording applied it, or an invariant the recording did not break breaks.

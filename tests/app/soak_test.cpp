@@ -2,9 +2,11 @@
 // errors; and the determinism the replays rest on: every mode's recording plays back to the
 // same state hash in a fresh world.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -390,6 +392,51 @@ TEST(SoakDeterminismTest, ABrokenInvariantIsReproducedFrameForFrame) {
     EXPECT_EQ(again.broken, soaked.broken);
     EXPECT_EQ(again.frames, soaked.frames);
     EXPECT_NE(out.str().find("replay: the recorded failure, reproduced"), std::string::npos) << out.str();
+}
+
+// A crash in the middle of a soak leaves the recording up to the frame that crashed, so it can
+// be played again (and crashes again there).
+class Crashes : public GameBehaviour {
+    CB_BEHAVIOUR(Crashes)
+public:
+    int signal = SIGSEGV;
+    void Update() override {
+        if (time().time > 2.f) std::raise(signal);
+    }
+};
+
+TEST(SoakCrashTest, ACrashWritesTheReplayUpToTheFrameThatCrashed) {
+    // Forked as the test stands, so the child writes where this test reads.
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(sig);
+        ScratchDir dir;
+        const std::string path = dir.str() + "/crash.replay";
+        auto soak = [&] {
+            World world(WorldOptions{.dataDir = dir.str(), .seed = 8});
+            world.RegisterScene("GamePlayPrionDig", [sig](World& w, Scene&) {
+                w.CreateObject("Crasher")->AddComponent<Crashes>()->signal = sig;
+            });
+            Replay record;
+            std::ostringstream out;
+            (void)RunSoak(world, SoakMode::Dig, 10, 8, record, out, path);
+        };
+        EXPECT_EXIT(soak(), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
+                    "the soak crashed at frame [0-9]+; its replay is in .*crash.replay");
+        Replay crashed;
+        std::string why;
+        ASSERT_TRUE(ReadReplayFile(path, crashed, why)) << why;
+        EXPECT_EQ(crashed.seed, 8u);
+        EXPECT_EQ(crashed.mode, "dig");
+        EXPECT_GT(crashed.frames, 100);
+        EXPECT_LT(crashed.frames, 200);
+        EXPECT_NE(crashed.broken.find("frame " + std::to_string(crashed.frames - 1) +
+                                      ": the game crashed"),
+                  std::string::npos)
+            << crashed.broken;
+        ASSERT_FALSE(crashed.events.empty());
+        EXPECT_EQ(crashed.events[0].event, "load GamePlayPrionDig");
+    }
 }
 
 }  // namespace
