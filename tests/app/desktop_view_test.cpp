@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -13,12 +14,14 @@
 #include <tuple>
 #include <vector>
 
+#include "app/desktop/ad_overlay.h"
 #include "app/desktop/input.h"
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
 #include "app/desktop/ui.h"
 #include "app/scenario.h"
 #include "content/content.h"
+#include "platform/backends/ad_network.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -278,19 +281,26 @@ TEST_F(DesktopInput, TouchButtonIsDownForOneFrameAndFocusLossLetsGo) {
 
 // --- pointer presses on widgets ----------------------------------------------------------------
 
+// An ImGui context that lays out and hit-tests without drawing: a window of `display` pixels,
+// the fonts `load_fonts` adds (ImGui's own without), no settings file.
+ImGuiContext* HeadlessImGui(ImVec2 display, const std::function<void()>& load_fonts) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = display;
+    if (load_fonts) load_fonts();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    return context;
+}
+
 class DesktopWidgets : public ::testing::Test {
 public:  // the case table's setups reach in
     void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
         // The reference canvas size: widget units are pixels (y flipped).
-        io.DisplaySize = {kCanvasWidth, kCanvasHeight};
-        view.LoadFonts();
+        context_ = HeadlessImGui({kCanvasWidth, kCanvasHeight}, [this] { view.LoadFonts(); });
         view.showTouchControls = false;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         canvas = world.CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
     }
@@ -433,14 +443,7 @@ TEST_F(DesktopWidgets, TogglesFlipAndSlidersFollowThePointer) {
 class DesktopSceneControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = {1280, 720};
-        view.LoadFonts();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        context_ = HeadlessImGui({1280, 720}, [this] { view.LoadFonts(); });
         RegisterContent(world);
     }
     void TearDown() override { ImGui::DestroyContext(context_); }
@@ -563,6 +566,76 @@ TEST_F(DesktopInput, RebindingMovesTheButtonToTheNewKey) {
     for (const ControlHelp& c : mapper.Controls())
         if (c.input == "Interact") listed = c.keys == "F";
     EXPECT_TRUE(listed);
+}
+
+}  // namespace
+}  // namespace cb::desktop
+
+// --- adverts ------------------------------------------------------------------------------------
+
+namespace cb::desktop {
+namespace {
+
+// A full-screen advert of the direct network under the overlay's cover: its buttons close it
+// or click it.
+class DesktopAdverts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = HeadlessImGui({1280, 720}, nullptr);
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    bool Frame(ImVec2 at, bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.f / 60;
+        io.MousePos = at;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        const bool covered = DrawAdverts(world);
+        ImGui::Render();
+        return covered;
+    }
+    void Tap(ImVec2 at) {
+        Frame(at, false);
+        Frame(at, true);
+        Frame(at, false);
+    }
+    // Shows a rewarded advert of the direct network and returns its events as they come.
+    void ShowRewarded() {
+        SimulatedAdNetwork& net = world.ads().direct();
+        net.Initialize(nullptr);
+        world.RunFor(0.5f);
+        ad = net.Load("unit", AdFormat::Rewarded, [this](const AdEvent& e) { events.push_back(e.kind); });
+        world.RunFor(1.f);
+        ASSERT_TRUE(net.Show(ad));
+        world.RunFor(0.3f);
+        ASSERT_EQ(net.onScreen(), ad);
+    }
+
+    ImGuiContext* context_ = nullptr;
+    World world{WorldOptions{.settingsJson = R"({"ads_direct": {"network_name": "Google AdMob",
+        "init_latency_s": 0.1, "load_latency_s": 0.1, "show_latency_s": 0.1, "watch_seconds": 30}})"}};
+    int ad = 0;
+    std::vector<AdEventKind> events;
+};
+
+TEST_F(DesktopAdverts, TheCoverClosesOrClicksThroughTheAdvertOnScreen) {
+    EXPECT_FALSE(Frame({10, 10}, false));  // nothing on screen, nothing covered
+    ShowRewarded();
+    EXPECT_TRUE(Frame({10, 10}, false));
+    // The buttons sit side by side below the middle: "Visit the advertiser", then "Close".
+    const ImVec2 visit{640 - 30, 720 * 0.6f + 8}, close{640 + 30, 720 * 0.6f + 8};
+    Tap(visit);
+    world.Step();
+    EXPECT_EQ(std::count(events.begin(), events.end(), AdEventKind::Clicked), 1);
+    EXPECT_NE(world.ads().direct().onScreen(), 0);
+    Tap(close);
+    world.Step();
+    EXPECT_EQ(world.ads().direct().onScreen(), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), AdEventKind::Closed), 1);
+    // Closed early: no reward.
+    EXPECT_EQ(std::count(events.begin(), events.end(), AdEventKind::RewardEarned), 0);
+    EXPECT_FALSE(Frame({10, 10}, false));
 }
 
 }  // namespace

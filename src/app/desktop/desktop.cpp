@@ -10,6 +10,7 @@
 #include <iostream>
 #include <vector>
 
+#include "app/desktop/ad_overlay.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/input.h"
 #include "app/desktop/renderer.h"
@@ -248,7 +249,11 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                         // The desktop's "application paused": keep progress safe.
                         world.prefs().Flush();
                     }
+                    // The window's focus is the application's: returning to it may show an
+                    // app-open advert.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) world.SetApplicationFocus(true);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        world.SetApplicationFocus(false);
                         mapper.ReleaseAll();
                         right_held = false;
                         mapper.SetLooking(cursor.captured);
@@ -320,6 +325,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         ui.Draw(world, mapper, view.camera);
+        desktop::DrawAdverts(world);
         ImGui::Render();
         glViewport(0, 0, fb_w, fb_h);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

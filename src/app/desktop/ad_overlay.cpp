@@ -1,0 +1,89 @@
+#include "app/desktop/ad_overlay.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/backends/ad_network.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+#include "services/ads_manager.h"
+
+namespace cb::desktop {
+
+namespace {
+
+const char* FullScreenName(AdFormat format) {
+    switch (format) {
+        case AdFormat::Rewarded: return "Rewarded advert";
+        case AdFormat::AppOpen: return "App-open advert";
+        default: return "Interstitial advert";
+    }
+}
+
+// One network's advert on screen: the cover with its two buttons.
+void Cover(SimulatedAdNetwork& network, const char* id) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::SetNextWindowBgAlpha(0.96f);
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
+    const AdFormat format = network.onScreenFormat();
+    const std::string title = std::string(FullScreenName(format)) + " from " +
+                              network.config().servingNetwork;
+    const char* hint = format == AdFormat::Rewarded
+                           ? "Watch it to the end for the reward; closing it early gives none."
+                           : "It closes by itself when it has played.";
+    const float w = io.DisplaySize.x, h = io.DisplaySize.y;
+    ImGui::SetWindowFontScale(std::max(1.f, h / 540.f));
+    ImGui::SetCursorPos({(w - ImGui::CalcTextSize(title.c_str()).x) * 0.5f, h * 0.35f});
+    ImGui::TextUnformatted(title.c_str());
+    ImGui::SetCursorPos({(w - ImGui::CalcTextSize(hint).x) * 0.5f, h * 0.35f + ImGui::GetTextLineHeight() * 2});
+    ImGui::TextDisabled("%s", hint);
+    const ImVec2 button{ImGui::CalcTextSize("Visit the advertiser").x + 40, ImGui::GetTextLineHeight() * 2};
+    ImGui::SetCursorPos({w * 0.5f - button.x - 10, h * 0.6f});
+    if (ImGui::Button("Visit the advertiser", button)) network.ClickOnScreen();
+    ImGui::SameLine(0, 20);
+    if (ImGui::Button("Close", button)) network.CloseOnScreen();
+    ImGui::End();
+}
+
+void Views(const AdsManager& ads) {
+    const ImGuiIO& io = ImGui::GetIO();
+    // Density-independent pixels as on a phone of about twice the reference canvas density.
+    const float dp = 2.f * std::min(io.DisplaySize.x / kCanvasWidth, io.DisplaySize.y / kCanvasHeight);
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    for (const AdViewOnScreen& v : ads.VisibleViews()) {
+        const float w = v.width == 0 ? io.DisplaySize.x : v.width * dp;
+        const float h = v.height * dp;
+        const ImVec2 a{v.anchorX * (io.DisplaySize.x - w), v.anchorY * (io.DisplaySize.y - h)};
+        const ImVec2 b{a.x + w, a.y + h};
+        dl->AddRectFilled(a, b, IM_COL32(245, 245, 240, 235), 4);
+        dl->AddRect(a, b, IM_COL32(40, 90, 200, 255), 4, 0, 2);
+        const std::string label =
+            std::string("Ad - ") + v.label + (v.direct ? " (direct)" : " (mediation)");
+        const ImVec2 size = ImGui::CalcTextSize(label.c_str());
+        dl->AddText({(a.x + b.x - size.x) * 0.5f, (a.y + b.y - size.y) * 0.5f}, IM_COL32(30, 30, 30, 255),
+                    label.c_str());
+    }
+}
+
+}  // namespace
+
+bool DrawAdverts(World& world) {
+    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world) Views(*ads);
+    bool covered = false;
+    int i = 0;
+    world.ads().ForEach([&](SimulatedAdNetwork& network) {
+        ++i;
+        if (covered || network.onScreen() == 0) return;
+        Cover(network, i == 1 ? "##advert-mediation" : "##advert-direct");
+        covered = true;
+    });
+    return covered;
+}
+
+}  // namespace cb::desktop
