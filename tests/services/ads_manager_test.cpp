@@ -598,6 +598,40 @@ TEST_F(AdsManagerTest, MissingIdentifiersWarnAndShowNothing) {
     EXPECT_EQ(rewards, 0);
 }
 
+TEST_F(AdsManagerTest, ABrokenMediationNetworkShowsNothingAndTheDirectOnePlaysOn) {
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> spoil;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"no settings", [](Json& j) { j.erase("ads_mediation"); }, "no \"ads_mediation\" object"},
+        {"unknown network", [](Json& j) { j["ads_mediation"]["network_name"] = "NoSuchAds"; },
+         "unknown network \"NoSuchAds\""},
+        {"negative fill rate", [](Json& j) { j["ads_mediation"]["fill_rate"] = -0.5; },
+         "fill rate outside 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Json settings = Json::parse(TestSettings());
+        c.spoil(settings);
+        Make({.settings = settings.dump()});
+        Run(8.f);
+        EXPECT_TRUE(Logged(c.warning));
+        int rewards = 0;
+        ads->ShowRewardedVideo([&] { ++rewards; });
+        ads->ShowInterstitial();
+        Run(4.f);
+        EXPECT_EQ(max().onScreen(), 0);
+        EXPECT_EQ(rewards, 0);
+        ads->ShowAdmobRewardedAd([&] { ++rewards; });
+        Run(6.f);
+        EXPECT_EQ(rewards, 1);
+    }
+}
+
 TEST_F(AdsManagerTest, AMalformedIdentifierIsWarnedAboutByItsKeyAlone) {
     std::string ids = kIdentifiers;
     const std::string good = "\"ApplovinRewarded\": \"00000000000000f1\"";
