@@ -303,6 +303,25 @@ TEST_F(AdsManagerTest, AnInterstitialClosedEarlyStillPaysTheReward) {
     EXPECT_EQ(rewards, 1);
 }
 
+TEST_F(AdsManagerTest, AnAdvertThatFailsToShowLeavesNoMarkThatBlocksItsKind) {
+    Make();
+    Run(8.f);
+    ads->ShowInterstitial();  // on screen now: the mediation network shows one at a time
+    Run(0.5f);
+    int rewards = 0;
+    ads->ShowRewardedVideo([&] { ++rewards; });
+    EXPECT_TRUE(AdsManager::RewardVideoads);
+    Run(0.1f);
+    // Never on screen, so no reward will come to clear the mark that holds back its reload.
+    EXPECT_FALSE(AdsManager::RewardVideoads);
+    Run(3.f);
+    EXPECT_EQ(rewards, 0);
+    EXPECT_TRUE(ads->IsRewardedAdReady());
+    ads->ShowRewardedVideo([&] { ++rewards; });
+    Run(3.f);
+    EXPECT_EQ(rewards, 1);
+}
+
 TEST_F(AdsManagerTest, NothingReadyShowsNothingAndAsksAgain) {
     Make();
     max().SetFillRate(0.f);
