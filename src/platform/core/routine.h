@@ -84,7 +84,10 @@ private:
 
 // Waits `seconds` of scaled time (stands still while TimeScale is 0). A wait of 0 or less
 // still yields until the next routine pass.
+// (The constructors let `WaitSeconds(1)` build with compilers that lack C++20's parenthesised
+// aggregate initialisation, such as the clang of the fuzz build.)
 struct WaitSeconds {
+    constexpr WaitSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
@@ -93,6 +96,7 @@ struct WaitSeconds {
 
 // Waits `seconds` of real (unscaled) time; goes on while paused.
 struct WaitRealSeconds {
+    constexpr WaitRealSeconds(float s) : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const;
