@@ -26,10 +26,14 @@ namespace cb::fuzz {
 // A folder of this process's own, emptied between inputs, removed at exit.
 class Scratch {
 public:
+    // In memory where the system has a memory file system: the progress store syncs every
+    // flush, and a sync to a disk would make it the slowest part of a run.
     Scratch() {
         std::error_code ec;
-        dir_ = std::filesystem::temp_directory_path(ec) /
-               ("cellbreak-fuzz-" + std::to_string(::getpid()));
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path(ec);
+        dir_ = base / ("cellbreak-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_, ec);
     }
     ~Scratch() {
