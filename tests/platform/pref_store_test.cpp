@@ -282,6 +282,12 @@ std::string ForeignTable(const std::string& path) {
     return ReadFile(path);
 }
 
+// A store whose tree is damaged where SQLite still reads and writes it (found by fuzzing): a
+// write of "GameScore" missed its row and added a second one, and the next open read the old.
+std::string DamagedTree(const std::string&) {
+    return ReadFile(CELLBREAK_SOURCE_DIR "/tests/fuzz/corpus/pref_store/found-damaged-tree.db");
+}
+
 class PrefStoreDamagedFileTest : public PrefStoreTest,
                                  public ::testing::WithParamInterface<DamagedFile> {};
 
@@ -317,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefStoreDamagedFileTest,
                                            DamagedFile{"RandomBytes", RandomBytes},
                                            DamagedFile{"MagicThenJunk", MagicThenJunk},
                                            DamagedFile{"BrokenTablePage", BrokenTablePage},
-                                           DamagedFile{"ForeignTable", ForeignTable}),
+                                           DamagedFile{"ForeignTable", ForeignTable},
+                                           DamagedFile{"DamagedTree", DamagedTree}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // SQLite finds its tables by the schema's own text, whatever the type column of the schema row

@@ -192,6 +192,27 @@ struct PrefStore::Db {
         return rc;
     }
 
+    // SQLite's structural check of the file (every page and tree, not the row values).
+    // SQLITE_CORRUPT with its first complaint in `why` when it finds damage.
+    int QuickCheck(std::string* why) {
+        sqlite3_stmt* check = nullptr;
+        int rc = Prepare("PRAGMA quick_check(1)", &check, why);
+        if (rc != SQLITE_OK) return rc;
+        rc = sqlite3_step(check);
+        if (rc == SQLITE_ROW) {
+            const std::string verdict = ColumnBytes(check, 0);
+            rc = SQLITE_OK;
+            if (verdict != "ok") {
+                if (why) *why = "the file is damaged (" + verdict + ")";
+                rc = SQLITE_CORRUPT;
+            }
+        } else if (why) {
+            *why = sqlite3_errmsg(conn);
+        }
+        sqlite3_finalize(check);
+        return rc;
+    }
+
     static std::string ColumnBytes(sqlite3_stmt* stmt, int column) {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
         return {bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column))};
@@ -473,6 +494,13 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
         return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
     }
     const bool has_table = rc == SQLITE_ROW;
+
+    // A damaged tree can still be read and written, but a write may then miss the key's row
+    // and add a second one, which the next open reads instead: every flush would report
+    // success and be lost. Such a file is refused like any other damaged one.
+    if (has_table && (rc = db->QuickCheck(why)) != SQLITE_OK) {
+        return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
+    }
 
     // Read every row before touching the cache: a file that fails half-way adds nothing.
     std::vector<std::pair<std::string, Entry>> rows;
