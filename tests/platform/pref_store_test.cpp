@@ -282,10 +282,16 @@ std::string ForeignTable(const std::string& path) {
     return ReadFile(path);
 }
 
-// A store whose tree is damaged where SQLite still reads and writes it (found by fuzzing): a
-// write of "GameScore" missed its row and added a second one, and the next open read the old.
+// Stores damaged where SQLite still reads and writes them (found by fuzzing). In the first a
+// write of "GameScore" missed its row and added a second one, and the next open read the old
+// value; in the second the schema lost its table, the store made a new one on pages the file's
+// header does not count, and the next open found no table at all.
 std::string DamagedTree(const std::string&) {
     return ReadFile(CELLBREAK_SOURCE_DIR "/tests/fuzz/corpus/pref_store/found-damaged-tree.db");
+}
+std::string UnreachableTable(const std::string&) {
+    return ReadFile(CELLBREAK_SOURCE_DIR
+                    "/tests/fuzz/corpus/pref_store/found-unreachable-table.db");
 }
 
 class PrefStoreDamagedFileTest : public PrefStoreTest,
@@ -324,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefStoreDamagedFileTest,
                                            DamagedFile{"MagicThenJunk", MagicThenJunk},
                                            DamagedFile{"BrokenTablePage", BrokenTablePage},
                                            DamagedFile{"ForeignTable", ForeignTable},
-                                           DamagedFile{"DamagedTree", DamagedTree}),
+                                           DamagedFile{"DamagedTree", DamagedTree},
+                                           DamagedFile{"UnreachableTable", UnreachableTable}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // SQLite finds its tables by the schema's own text, whatever the type column of the schema row

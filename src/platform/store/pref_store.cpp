@@ -495,10 +495,11 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     }
     const bool has_table = rc == SQLITE_ROW;
 
-    // A damaged tree can still be read and written, but a write may then miss the key's row
-    // and add a second one, which the next open reads instead: every flush would report
-    // success and be lost. Such a file is refused like any other damaged one.
-    if (has_table && (rc = db->QuickCheck(why)) != SQLITE_OK) {
+    // A damaged file can still be read and written, but a write may then miss the key's row
+    // and add a second one, or build a table on pages the schema does not reach, so that the
+    // next open reads the old value or nothing: every flush would report success and be lost.
+    // Such a file is refused like any other damaged one.
+    if ((rc = db->QuickCheck(why)) != SQLITE_OK) {
         return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
     }
 
