@@ -78,13 +78,15 @@ public:
     }
 
 private:
-    // Our part of a file handle; the default VFS's part follows it.
-    struct alignas(16) File {
+    // Our part of a file handle; the default VFS's part follows it. SQLite aligns the handle's
+    // memory to 8 bytes only, so neither part may ask for more.
+    struct File {
         sqlite3_file base;
         FaultVfs* owner;
         const std::string* path;  // in names_, which outlives every file
         sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
     };
+    static_assert(alignof(File) <= 8 && sizeof(File) % 8 == 0);
 
     static sqlite3_vfs* Real(sqlite3_vfs* v) { return static_cast<FaultVfs*>(v->pAppData)->real_; }
     static File* Of(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
