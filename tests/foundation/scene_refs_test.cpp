@@ -17,11 +17,13 @@ namespace {
 // object, one never set, and one whose object was destroyed.
 class SceneRefsTest : public ::testing::Test {
 protected:
-    SceneObject* Gone(const char* name) {
+    // The handle is taken while the object lives: afterwards its memory is freed.
+    Ref<SceneObject> Gone(const char* name) {
         SceneObject* o = world.CreateObject(name);
+        Ref<SceneObject> ref(o);
         world.Destroy(o);
         world.Step();
-        return o;
+        return ref;
     }
 
     World world;
