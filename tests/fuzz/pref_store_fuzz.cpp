@@ -4,6 +4,7 @@
 // store then takes writes that a flush makes durable and the next open reads back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cb::Log log;
     {
         cb::PrefStore store(path, &log);
-        CB_FUZZ_CHECK(!store.readOnly());
+        // A file SQLite will read but not write is a read-only store; said at once.
+        if (store.readOnly()) {
+            CB_FUZZ_CHECK(!log.Lines().empty());
+            store.SetInt("GameScore", 1);
+            CB_FUZZ_CHECK(!store.Flush());
+            return 0;
+        }
         for (const char* key : kKeys) {
             (void)store.GetInt(key, -1);
             (void)store.GetFloat(key, -1.f);
@@ -47,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.SetFloat("Sensitivity", 0.25f);
         store.SetString("next_reward_time", std::string("05/02/2024 10:00:00\0x", 21));
         store.DeleteKey("Currentlevel");
-        CB_FUZZ_CHECK(store.Flush());
+        if (!store.Flush()) {
+            for (const auto& line : log.Lines()) std::fprintf(stderr, "%s\n", line.text.c_str());
+            cb::fuzz::Broken("a flush to a store that opened failed");
+        }
     }
     // What the flush made durable is what the next open reads, from a store that opens clean.
     log.Clear();

@@ -464,6 +464,26 @@ TEST_F(PrefStoreTest, ReadOnlyStoreShowsSavedProgressAndTouchesNoFile) {
     EXPECT_EQ(again.GetInt("GameScore"), 1770);
 }
 
+// A header that asks for a newer writer (byte 18, the write version, past 2): SQLite reads the
+// file but refuses every write. The store says so once and leaves the file as it was.
+TEST_F(PrefStoreTest, AFileOfANewerFormatIsReadButNeverWritten) {
+    { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
+    std::string bytes = ReadFile(path_);
+    ASSERT_GT(bytes.size(), 18u);
+    bytes[18] = 3;
+    WriteFile(path_, bytes);
+    {
+        PrefStore store(path_, &log_);
+        EXPECT_TRUE(store.readOnly());
+        EXPECT_EQ(store.GetInt("GameScore"), 40);
+        EXPECT_EQ(Warnings(), 1);
+        store.SetInt("GameScore", 41);
+        EXPECT_FALSE(store.Flush());
+        EXPECT_EQ(Warnings(), 1);
+    }
+    EXPECT_TRUE(ReadFile(path_) == bytes);
+}
+
 TEST_F(PrefStoreTest, AReadOnlyFolderIsFoundWithoutBeingTold) {
     { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
     const std::string before = ReadFile(path_);

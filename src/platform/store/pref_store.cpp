@@ -245,6 +245,13 @@ PrefStore::PrefStore(std::string path, Log* log, Access access)
     if (!EnsureOpen(&why)) {
         Warn(log_, "PrefStore: cannot open ", Quoted(path_), " (", why,
              "); preferences stay in memory until a flush can open it");
+    } else if (sqlite3_db_readonly(db_->conn, "main") == 1) {
+        // SQLite reads but will not write this file (its header asks for a newer writer): it
+        // is a read-only store, said once, rather than a failed flush every time.
+        read_only_ = true;
+        db_.reset();
+        Warn(log_, "Progress will not be saved: the progress store ", Quoted(path_),
+             " is in a file format this game can read but not write.");
     }
 }
 
