@@ -465,23 +465,31 @@ TEST_F(PrefStoreTest, ReadOnlyStoreShowsSavedProgressAndTouchesNoFile) {
 }
 
 // A header that asks for a newer writer (byte 18, the write version, past 2): SQLite reads the
-// file but refuses every write. The store says so once and leaves the file as it was.
+// file but refuses every write. The store says so once and leaves the file as it was, whether
+// the file was last written with a write-ahead log (read version 2) or without (1).
 TEST_F(PrefStoreTest, AFileOfANewerFormatIsReadButNeverWritten) {
-    { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
-    std::string bytes = ReadFile(path_);
-    ASSERT_GT(bytes.size(), 18u);
-    bytes[18] = 3;
-    WriteFile(path_, bytes);
-    {
-        PrefStore store(path_, &log_);
-        EXPECT_TRUE(store.readOnly());
-        EXPECT_EQ(store.GetInt("GameScore"), 40);
-        EXPECT_EQ(Warnings(), 1);
-        store.SetInt("GameScore", 41);
-        EXPECT_FALSE(store.Flush());
-        EXPECT_EQ(Warnings(), 1);
+    for (const char read_version : {2, 1}) {
+        SCOPED_TRACE(static_cast<int>(read_version));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        log_.Clear();
+        { PrefStore(path_, nullptr).SetInt("GameScore", 40); }
+        std::string bytes = ReadFile(path_);
+        ASSERT_GT(bytes.size(), 19u);
+        bytes[18] = 3;
+        bytes[19] = read_version;
+        WriteFile(path_, bytes);
+        {
+            PrefStore store(path_, &log_);
+            EXPECT_TRUE(store.readOnly());
+            EXPECT_EQ(store.GetInt("GameScore"), 40);
+            EXPECT_EQ(Warnings(), 1);
+            store.SetInt("GameScore", 41);
+            EXPECT_FALSE(store.Flush());
+            EXPECT_EQ(Warnings(), 1);
+        }
+        EXPECT_TRUE(ReadFile(path_) == bytes);
     }
-    EXPECT_TRUE(ReadFile(path_) == bytes);
 }
 
 TEST_F(PrefStoreTest, AReadOnlyFolderIsFoundWithoutBeingTold) {

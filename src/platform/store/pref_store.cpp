@@ -519,13 +519,17 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
         }
     }
 
+    // A file SQLite reads but will not write (see the constructor) is left as it is: the
+    // pragmas and the table would be writes.
+    const bool writable = sqlite3_db_readonly(db->conn, "main") != 1;
+
     // WAL: a commit appends to the log instead of rewriting pages; FULL: the log is fsynced
     // at every commit, so a flush survives a crash or power loss once it has returned.
-    if ((rc = db->Exec("PRAGMA journal_mode = WAL", why)) != SQLITE_OK ||
-        (rc = db->Exec("PRAGMA synchronous = FULL", why)) != SQLITE_OK) {
+    if (writable && ((rc = db->Exec("PRAGMA journal_mode = WAL", why)) != SQLITE_OK ||
+                     (rc = db->Exec("PRAGMA synchronous = FULL", why)) != SQLITE_OK)) {
         return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
     }
-    if (!has_table) {
+    if (!has_table && writable) {
         if ((rc = db->Exec(kCreateSql, why)) != SQLITE_OK ||
             (rc = db->PrepareWrites(why)) != SQLITE_OK) {
             return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
