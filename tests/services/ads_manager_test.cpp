@@ -71,6 +71,7 @@ struct AdsSetup {
     bool showLoading = false;   // the loading panel before full-screen adverts
     bool adsOn = true;          // the remote IsShowAllAds
     bool banner = false;        // mediation banner 1, at the bottom
+    bool holder = false;        // the remote-configuration holder beside the manager
     std::string settings = TestSettings();
     std::function<void(AdsManager&)> configure;  // before the manager's hooks run
 };
@@ -111,6 +112,7 @@ protected:
         panel->SetActive(false);
         ads->AdsLoading = panel;
         if (setup.configure) setup.configure(*ads);
+        if (setup.holder) host->AddComponent<RemoteConfigurationSetting>();
         world->EndBatch();
     }
     // Frames of real time. The analytics check answers from a thread of its own: the first
@@ -233,6 +235,20 @@ TEST_F(AdsManagerTest, ALateRemoteResponseStartsWhatItAllows) {
     // The first direct app-open advert of the run shows as soon as it loads.
     EXPECT_FALSE(AdsManager::firstOpen);
     EXPECT_EQ(direct().onScreen(), ads->appOpenAd);
+    EXPECT_EQ(ads->VisibleViews().size(), 1u);
+}
+
+TEST_F(AdsManagerTest, TheRemoteResponseAsksForTheRecheck) {
+    // No server: the bundled defaults answer, and they switch the adverts on.
+    Json settings = Json::parse(TestSettings());
+    settings["remote_config_defaults"] = {{"IsShowAllAds", true}};
+    Make({.appOpen = true, .adsOn = false, .banner = true, .holder = true, .settings = settings.dump()});
+    Run(3.f);
+    EXPECT_TRUE(world->log().Contains("Using default configuration values."));
+    EXPECT_TRUE(RemoteConfigurationSetting::IsShowAllAds);
+    EXPECT_TRUE(AdsManager::isAdmobInitialized);
+    EXPECT_TRUE(AdsManager::isMaxAdsInitialized);
+    EXPECT_FALSE(AdsManager::firstOpen);  // the app-open advert was asked for, and shown
     EXPECT_EQ(ads->VisibleViews().size(), 1u);
 }
 
