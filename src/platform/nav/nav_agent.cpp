@@ -89,7 +89,15 @@ void NavMeshAgent::WriteTransform() {
 
 float NavMeshAgent::LengthAhead() const {
     if (next_ >= walk_.size()) return 0;
-    return Distance(position_, walk_[next_]) + ahead_[next_];
+    return Distance(position_, next_point_) + next_ahead_;
+}
+
+void NavMeshAgent::SetNext(size_t index) {
+    next_ = index;
+    if (index < walk_.size()) {
+        next_point_ = walk_[index];
+        next_ahead_ = ahead_[index];
+    }
 }
 
 bool NavMeshAgent::Repath() {
@@ -110,7 +118,7 @@ bool NavMeshAgent::Repath() {
     ahead_.back() = 0;
     for (size_t i = walk_.size() - 1; i-- > 0;)
         ahead_[i] = ahead_[i + 1] + Distance(walk_[i], walk_[i + 1]);
-    next_ = walk_.size() > 1 ? 1 : 0;
+    SetNext(walk_.size() > 1 ? 1 : 0);
     remaining_ = LengthAhead();
     return true;
 }
@@ -155,7 +163,7 @@ float NavMeshAgent::remainingDistance() const {
 }
 
 Vec3 NavMeshAgent::steeringTarget() const {
-    if (has_path_ && next_ < walk_.size()) return walk_[next_];
+    if (has_path_ && next_ < walk_.size()) return next_point_;
     return position_;
 }
 
@@ -188,6 +196,7 @@ void NavMeshAgent::Tick(float dt, float) {
     SceneObject* o = object();
     if (o->transformStamp() != written_stamp_) {
         // Moved by hand: stand where it was put, and find the way again from there.
+        facing_ = false;
         Place(o->position() - Vec3{0, baseOffset, 0});
         if (on_mesh_ && has_destination_ && has_path_) Repath();
     }
@@ -212,28 +221,43 @@ void NavMeshAgent::Tick(float dt, float) {
     Vec3 heading;
     float budget = travel;
     while (budget > 0 && next_ < walk_.size()) {
-        Vec3 d = walk_[next_] - position_;
+        Vec3 d = next_point_ - position_;
         float len = d.Magnitude();
         if (len > 1e-6f) heading = d / len;
         if (len > budget) {
             position_ += d * (budget / len);
             break;
         }
-        position_ = walk_[next_];
+        position_ = next_point_;
         budget -= len;
         if (next_ + 1 >= walk_.size()) break;
-        ++next_;
+        SetNext(next_ + 1);
     }
     remaining_ = travel >= slack ? std::min(stoppingDistance, rem) : LengthAhead();
     speed_now_ = travel / dt;
     velocity_ = heading * speed_now_;
     if (updateRotation) {
         Vec3 flat{velocity_.x, 0, velocity_.z};
-        if (flat.SqrMagnitude() > 1e-8f)
-            o->SetRotation(RotateTowards(o->rotation(), Quat::LookRotation(flat),
-                                         std::max(angularSpeed, 0.f) * dt));
+        if (flat.SqrMagnitude() > 1e-8f) Face(*o, flat, dt);
     }
     WriteTransform();
+}
+
+void NavMeshAgent::Face(SceneObject& o, Vec3 flat, float dt) {
+    const Vec3 heading = flat.Normalized();
+    if (facing_ && Dot(heading, faced_heading_) > 1 - 1e-7f) return;  // turned already
+    const Quat look = Quat::LookRotation(heading);
+    const Quat now = o.rotation();
+    const float angle = Angle(now, look);
+    const float step = std::max(angularSpeed, 0.f) * dt;
+    if (angle <= step) {
+        o.SetRotation(look);
+        facing_ = true;
+        faced_heading_ = heading;
+    } else {
+        o.SetRotation(Slerp(now, look, step / angle));
+        facing_ = false;
+    }
 }
 
 }  // namespace cb

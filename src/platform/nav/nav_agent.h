@@ -85,6 +85,8 @@ private:
     void WriteTransform();
     float LengthAhead() const;  // from the position through the remaining walk points
     void Halt();
+    void SetNext(size_t index);
+    void Face(SceneObject& o, Vec3 flat_heading, float dt);
 
     Vec3 position_;  // on the mesh
     Vec3 destination_;
@@ -100,6 +102,14 @@ private:
     std::vector<Vec3> walk_;    // the path with every polygon edge crossing (heights follow)
     std::vector<float> ahead_;  // ahead_[i]: metres from walk_[i] to the end
     size_t next_ = 0;           // index into walk_ of the point walked toward
+    // walk_[next_] and ahead_[next_], kept here: a frame's step then reads the path buffers
+    // only when it passes a point, not for every agent every frame.
+    Vec3 next_point_;
+    float next_ahead_ = 0;
+    // The flat heading the body last turned to face fully: along a straight stretch the
+    // turn is done already and is not worked out again (any move by hand clears it).
+    Vec3 faced_heading_;
+    bool facing_ = false;
     float speed_now_ = 0;
     float remaining_ = 0;
     uint64_t written_stamp_ = 0;
