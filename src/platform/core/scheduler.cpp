@@ -5,6 +5,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/error.h"
 #include "platform/core/log.h"
+#include "platform/core/prefetch.h"
 #include "platform/core/world.h"
 
 namespace cb {
@@ -235,8 +236,24 @@ void Scheduler::RunDueRoutines(double scaled_now, double real_now) {
     // One-frame waits queued before this pass.
     frame_waits_running_.swap(frame_waits_);
     frame_waits_.clear();
-    for (const TimerEntry& t : frame_waits_running_)
+    // Each resume reads a frame, its state and its behaviour, scattered on the heap: the
+    // frame and state are asked for a few places ahead, the behaviour (found through the
+    // state, by then in cache) half as far.
+    const size_t n = frame_waits_running_.size();
+    constexpr size_t kAhead = kTickPrefetchAhead, kOwnerAhead = kTickPrefetchAhead / 2;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const TimerEntry& a = frame_waits_running_[i + kAhead];
+            __builtin_prefetch(a.handle.address());
+            __builtin_prefetch(a.target);
+        }
+        if (i + kOwnerAhead < n) {
+            const auto* s = static_cast<const RoutineState*>(frame_waits_running_[i + kOwnerAhead].target);
+            if (s->in_use) PrefetchAround(s->owner);
+        }
+        const TimerEntry& t = frame_waits_running_[i];
         Resume(static_cast<RoutineState*>(t.target), t.generation, t.handle);
+    }
     frame_waits_running_.clear();
 
     RunTimerHeap(scaled_heap_, scaled_now);

@@ -11,6 +11,7 @@
 #include "platform/backends/reporting.h"
 #include "platform/backends/settings.h"
 #include "platform/core/error.h"
+#include "platform/core/prefetch.h"
 #include "platform/core/scheduler.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -432,8 +433,12 @@ void World::TickStageRun(TickStage stage, float scaled_dt, float real_dt) {
     int s = static_cast<int>(stage);
     auto& list = ticks_[s];
     size_t n = list.size();
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        // Thousands of agents and animators lie scattered on the heap: ask for the one a few
+        // places ahead while this one ticks, so its fields are in cache when its turn comes.
+        if (i + kTickPrefetchAhead < n) PrefetchAround(list[i + kTickPrefetchAhead]);
         if (Tickable* t = list[i]) t->Tick(scaled_dt, real_dt);
+    }
     if (ticks_dirty_[s]) {
         Compact(list, [s](Tickable* t) -> int& { return t->tick_slot_[s]; });
         ticks_dirty_[s] = false;
