@@ -164,6 +164,24 @@ TEST_F(NavTest, AgentWalksTheWayAndStopsWithinItsStoppingDistance) {
     EXPECT_GT(Dot(fwd, to_goal), 0.9f);
 }
 
+// Along a straight stretch the agent faces where it walks; turned away by hand (or by its
+// own behaviour, as an enemy facing its target does) it turns back at `angularSpeed`.
+TEST_F(NavTest, AgentTurnedByHandMidStretchTurnsBackToItsHeading) {
+    Floor(world, "Floor", {0, 0, 0}, {40, 1, 40});
+    NavMeshAgent* agent = MakeAgent({-15, 0, 0});
+    agent->angularSpeed = 90;
+    ASSERT_TRUE(agent->SetDestination({15, 0, 0}));
+    world.RunFor(2);
+    SceneObject* body = agent->object();
+    EXPECT_GT(Dot(body->forward(), Vec3::Right()), 0.999f);  // faces +x, the way it walks
+
+    body->SetRotation(Quat::LookRotation(Vec3::Forward()));  // now faces +z
+    world.Step(0.25f);  // a quarter second at 90 degrees per second: 22.5 degrees back
+    EXPECT_NEAR(Angle(body->forward(), Vec3::Right()), 90 - 22.5f, 2);
+    world.RunFor(1);
+    EXPECT_GT(Dot(body->forward(), Vec3::Right()), 0.999f);
+}
+
 TEST_F(NavTest, StopResumeWarpPauseAndDisable) {
     MakeRoom();
     NavMeshAgent* agent = MakeAgent({5, 0, -5});

@@ -5,10 +5,20 @@
 namespace cb {
 
 void Log::Write(LogLevel level, std::string_view text) {
+    // Counted before the trim, so a text that is itself one of the old lines' survives it.
+    auto t = texts_.find(text);
+    if (t == texts_.end()) t = texts_.emplace(std::string(text), 0).first;
+    ++t->second;
+    text = t->first;
     if (lines_.size() >= kMaxLines) {
-        lines_.erase(lines_.begin(), lines_.begin() + kMaxLines / 2);
+        const auto dropped = lines_.begin() + kMaxLines / 2;
+        for (auto l = lines_.begin(); l != dropped; ++l) {
+            auto old = texts_.find(l->text);
+            if (old != texts_.end() && --old->second == 0) texts_.erase(old);
+        }
+        lines_.erase(lines_.begin(), dropped);
     }
-    lines_.push_back({level, std::string(text)});
+    lines_.push_back({level, text});
     if (echo_ == LogEcho::Off) return;
     if (level == LogLevel::Info) {
         if (echo_ == LogEcho::Everything)
@@ -31,6 +41,11 @@ bool Log::Contains(LogLevel level, std::string_view whole_line) const {
     for (const auto& l : lines_)
         if (l.level == level && l.text == whole_line) return true;
     return false;
+}
+
+void Log::Clear() {
+    lines_.clear();
+    texts_.clear();
 }
 
 int Log::Count(std::string_view whole_line) const {

@@ -3,8 +3,11 @@
 // and echoed to stderr as the World's options ask (the game: warnings and errors always,
 // info lines only with --verbose).
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,9 +19,18 @@ enum class LogLevel { Info, Warning, Error };
 // every frame does not flood the terminal), or every line.
 enum class LogEcho { Off, Problems, Everything };
 
+// A line's text is kept once per distinct text by its log (a line written every frame costs
+// no allocation after its first); the view stays valid while the line is in the log, and
+// turns into a string wherever one is wanted.
+struct LogText : std::string_view {
+    using std::string_view::string_view;
+    LogText(std::string_view v) : std::string_view(v) {}  // NOLINT: a view is a text
+    operator std::string() const { return std::string(data(), size()); }  // NOLINT
+};
+
 struct LogLine {
     LogLevel level;
-    std::string text;
+    LogText text;
 };
 
 class Log {
@@ -34,7 +46,7 @@ public:
     [[nodiscard]] bool Contains(std::string_view whole_line) const;
     [[nodiscard]] bool Contains(LogLevel level, std::string_view whole_line) const;
     [[nodiscard]] int Count(std::string_view whole_line) const;
-    void Clear() { lines_.clear(); }
+    void Clear();
 
     void SetEcho(LogEcho echo) { echo_ = echo; }
 
@@ -42,6 +54,12 @@ public:
     static constexpr size_t kMaxEchoedLines = 4096;  // distinct problems remembered for echo
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The distinct texts of the lines held, each with the number of lines that show it.
+    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> texts_;
     std::vector<LogLine> lines_;
     LogEcho echo_ = LogEcho::Off;
     std::unordered_set<std::string> echoed_;  // warnings and errors already on stderr
