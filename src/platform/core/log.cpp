@@ -9,7 +9,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     auto t = texts_.find(text);
     if (t == texts_.end()) t = texts_.emplace(std::string(text), 0).first;
     ++t->second;
-    text = t->first;
+    const LogText stored(t->first);
     if (lines_.size() >= kMaxLines) {
         const auto dropped = lines_.begin() + kMaxLines / 2;
         for (auto l = lines_.begin(); l != dropped; ++l) {
@@ -18,17 +18,17 @@ void Log::Write(LogLevel level, std::string_view text) {
         }
         lines_.erase(lines_.begin(), dropped);
     }
-    lines_.push_back({level, text});
+    lines_.push_back({level, stored});
     if (echo_ == LogEcho::Off) return;
     if (level == LogLevel::Info) {
         if (echo_ == LogEcho::Everything)
-            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(stored.size()), stored.data());
         return;
     }
     // Past the bound every line is printed: a long session must not grow the set without end.
-    if (echoed_.size() < kMaxEchoedLines && !echoed_.emplace(text).second) return;
+    if (echoed_.size() < kMaxEchoedLines && !echoed_.emplace(stored).second) return;
     const char* tag = level == LogLevel::Warning ? "warning: " : "error: ";
-    std::fprintf(stderr, "cellbreak: %s%.*s\n", tag, static_cast<int>(text.size()), text.data());
+    std::fprintf(stderr, "cellbreak: %s%.*s\n", tag, static_cast<int>(stored.size()), stored.data());
 }
 
 bool Log::Contains(std::string_view whole_line) const {

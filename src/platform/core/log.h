@@ -20,12 +20,19 @@ enum class LogLevel { Info, Warning, Error };
 enum class LogEcho { Off, Problems, Everything };
 
 // A line's text is kept once per distinct text by its log (a line written every frame costs
-// no allocation after its first); the view stays valid while the line is in the log, and
-// turns into a string wherever one is wanted.
+// no allocation after its first); the view stays valid while the line is in the log. It is
+// always a whole stored string, so it also reads as a C string, and it turns into a string
+// wherever one is wanted.
+class Log;
 struct LogText : std::string_view {
-    using std::string_view::string_view;
-    LogText(std::string_view v) : std::string_view(v) {}  // NOLINT: a view is a text
+    LogText() = default;
+    LogText(const char* text) : std::string_view(text) {}  // NOLINT: as a string would take it
     operator std::string() const { return std::string(data(), size()); }  // NOLINT
+    [[nodiscard]] const char* c_str() const { return data() ? data() : ""; }
+
+private:
+    friend class Log;
+    explicit LogText(const std::string& stored) : std::string_view(stored) {}
 };
 
 struct LogLine {
