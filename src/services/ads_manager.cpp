@@ -869,14 +869,18 @@ void AdsManager::DestroyMediumRectangleAd() {
 std::vector<AdViewOnScreen> AdsManager::VisibleViews() const {
     std::vector<AdViewOnScreen> out;
     static constexpr const char* kMaxLabels[] = {"Banner 1", "Banner 2", "MRec"};
+    auto add = [&out](AdViewOnScreen view, int ad) {
+        view.ad = ad;
+        out.push_back(view);
+    };
     for (size_t i = 0; i < 3; ++i) {
         if (!Max().IsVisible(max_ads_[i])) continue;
-        out.push_back(i == 2 ? Place(max_places_[i], kMaxLabels[i], 300, 250)
-                             : Place(max_places_[i], kMaxLabels[i], 300, 50));
+        add(Place(max_places_[i], kMaxLabels[i], 300, i == 2 ? 250 : 50), max_ads_[i]);
     }
-    if (Direct().IsVisible(AdmobbannerView1)) out.push_back(Place(direct_banner_places_[0], "Banner 1"));
-    if (Direct().IsVisible(AdmobbannerView2)) out.push_back(Place(direct_banner_places_[1], "Banner 2"));
-    if (Direct().IsVisible(AdmobbannerViewMediumRectangle)) out.push_back(Place(direct_mrec_place_));
+    if (Direct().IsVisible(AdmobbannerView1)) add(Place(direct_banner_places_[0], "Banner 1"), AdmobbannerView1);
+    if (Direct().IsVisible(AdmobbannerView2)) add(Place(direct_banner_places_[1], "Banner 2"), AdmobbannerView2);
+    if (Direct().IsVisible(AdmobbannerViewMediumRectangle))
+        add(Place(direct_mrec_place_), AdmobbannerViewMediumRectangle);
     return out;
 }
 

@@ -126,6 +126,7 @@ struct AdViewOnScreen {
     float anchorY = 0.f;     // 0 top edge, 0.5 centre, 1 bottom edge
     int width = 320;         // density-independent pixels; 0 spans the screen width
     int height = 50;
+    int ad = 0;  // the view's advert on its network (SimulatedAdNetwork::ClickView)
 };
 
 class AdsManager : public GameBehaviour {

@@ -22,6 +22,7 @@
 #include "app/scenario.h"
 #include "content/content.h"
 #include "platform/backends/ad_network.h"
+#include "platform/backends/reporting.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -636,6 +637,29 @@ TEST_F(DesktopAdverts, TheCoverClosesOrClicksThroughTheAdvertOnScreen) {
     // Closed early: no reward.
     EXPECT_EQ(std::count(events.begin(), events.end(), AdEventKind::RewardEarned), 0);
     EXPECT_FALSE(Frame({10, 10}, false));
+}
+
+TEST_F(DesktopAdverts, APressOnABannerClicksIt) {
+    World game(WorldOptions{.settingsPath = ShippedSettingsPath()});
+    RegisterContent(game);
+    ASSERT_TRUE(game.LoadSceneNow("MainMenu"));
+    game.RunFor(9.f);  // the banner has loaded and shows; the first app-open advert has closed
+    ASSERT_EQ(game.ads().direct().onScreen(), 0);
+    const int before = game.reports().attribution().sink().Count("ad_click");
+    // The shipped banner sits at the bottom centre.
+    auto frame = [&](bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.f / 60;
+        io.MousePos = {640, 712};
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        DrawAdverts(game);
+        ImGui::Render();
+    };
+    frame(false);
+    frame(true);
+    frame(false);
+    EXPECT_EQ(game.reports().attribution().sink().Count("ad_click"), before + 1);
 }
 
 }  // namespace

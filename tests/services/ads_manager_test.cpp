@@ -4,6 +4,7 @@
 // retries and reports with their labels, and bad identifiers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -506,6 +507,52 @@ TEST_F(AdsManagerTest, MediationViewsMoveAndAFailingBannerIsRecreated) {
     Run(3.f);
     EXPECT_TRUE(ads->IsMediumBannerReady());
     EXPECT_EQ(ads->VisibleViews().size(), 1u);
+}
+
+TEST_F(AdsManagerTest, AClickedViewIsReportedWithItsKindAndHoldsBackTheNextAppOpen) {
+    Make({.banner = true, .configure = [](AdsManager& a) {
+              a.adMobMediation.isAdMobBannerShowing1 = true;
+              a.adMobMediation.AdmobBanner_1_AdsPosition = AdmobBannerPosition::TopCenter;
+              a.adMobMediation.isAdMobMRecShowing = true;
+          }});
+    Run(8.f);
+    ads->ShowMediumBanner();
+    ads->ShowAdmobMRecAd();  // none yet: asked for
+    EXPECT_TRUE(world->log().Contains("Load Medium Rectangle"));
+    Run(2.f);
+    ads->ShowAdmobMRecAd();
+    EXPECT_TRUE(world->log().Contains("Show AdMob Medium Rectangle Ads"));
+    struct Case {
+        const char* label;
+        bool direct;
+        const char* adType;
+        const char* platform;
+    };
+    const Case cases[] = {
+        {"Banner 1", false, "5", "Max"},
+        {"Banner 1", true, "5", "AdMob"},
+        {"MRec", false, "10", "Max"},
+        {"MRec", true, "10", "AdMob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + (c.direct ? " direct" : " mediation"));
+        const std::vector<AdViewOnScreen> views = ads->VisibleViews();
+        auto view = std::find_if(views.begin(), views.end(), [&](const AdViewOnScreen& v) {
+            return std::string(v.label) == c.label && v.direct == c.direct;
+        });
+        ASSERT_NE(view, views.end());
+        AdsManager::OppenApp_Not_Shown = false;
+        (c.direct ? direct() : max()).ClickView(view->ad);
+        EXPECT_TRUE(AdsManager::OppenApp_Not_Shown);
+        EXPECT_EQ(Values("attribution", "ad_click", "ad_type").back(), c.adType);
+        EXPECT_EQ(Values("attribution", "ad_click", "mediation_platform").back(), c.platform);
+    }
+    // A hidden view hears no click.
+    const int clicks = sink("attribution").Count("ad_click");
+    const int banner = ads->VisibleViews()[0].ad;
+    ads->HideSmallBanner();
+    max().ClickView(banner);
+    EXPECT_EQ(sink("attribution").Count("ad_click"), clicks);
 }
 
 // --- app-open adverts ----------------------------------------------------------------------------

@@ -51,16 +51,30 @@ void Cover(SimulatedAdNetwork& network, const char* id) {
     ImGui::End();
 }
 
-void Views(const AdsManager& ads) {
+// Each view a strip at its place; a press on it clicks it (and no widget beneath hears it).
+void Views(World& world, const AdsManager& ads, bool covered) {
     const ImGuiIO& io = ImGui::GetIO();
     // Density-independent pixels as on a phone of about twice the reference canvas density.
     const float dp = 2.f * std::min(io.DisplaySize.x / kCanvasWidth, io.DisplaySize.y / kCanvasHeight);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
+    int n = 0;
     for (const AdViewOnScreen& v : ads.VisibleViews()) {
         const float w = v.width == 0 ? io.DisplaySize.x : v.width * dp;
         const float h = v.height * dp;
         const ImVec2 a{v.anchorX * (io.DisplaySize.x - w), v.anchorY * (io.DisplaySize.y - h)};
         const ImVec2 b{a.x + w, a.y + h};
+        if (!covered) {
+            const std::string id = "##advert-view-" + std::to_string(n++);
+            ImGui::SetNextWindowPos(a);
+            ImGui::SetNextWindowSize({w, h});
+            ImGui::Begin(id.c_str(), nullptr,
+                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                             ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::SetCursorScreenPos(a);
+            if (ImGui::InvisibleButton("view", {w, h}))
+                (v.direct ? world.ads().direct() : world.ads().mediation()).ClickView(v.ad);
+            ImGui::End();
+        }
         dl->AddRectFilled(a, b, IM_COL32(245, 245, 240, 235), 4);
         dl->AddRect(a, b, IM_COL32(40, 90, 200, 255), 4, 0, 2);
         const std::string label =
@@ -74,7 +88,6 @@ void Views(const AdsManager& ads) {
 }  // namespace
 
 bool DrawAdverts(World& world) {
-    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world) Views(*ads);
     bool covered = false;
     int i = 0;
     world.ads().ForEach([&](SimulatedAdNetwork& network) {
@@ -83,6 +96,8 @@ bool DrawAdverts(World& world) {
         Cover(network, i == 1 ? "##advert-mediation" : "##advert-direct");
         covered = true;
     });
+    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
+        Views(world, *ads, covered);
     return covered;
 }
 

@@ -342,6 +342,12 @@ void SimulatedAdNetwork::ClickOnScreen() {
     Emit(on_screen_, EventFor(on_screen_, AdEventKind::Clicked));
 }
 
+void SimulatedAdNetwork::ClickView(int ad) {
+    const Ad* a = Find(ad);
+    if (!a || IsFullScreen(a->format) || !a->visible || !a->ready) return;
+    Emit(ad, EventFor(ad, AdEventKind::Clicked));
+}
+
 void SimulatedAdNetwork::Hide(int ad) {
     if (Ad* a = Find(ad)) a->visible = false;
 }

@@ -115,6 +115,8 @@ public:
     void CloseOnScreen();
     // Clicks the advert on screen.
     void ClickOnScreen();
+    // Clicks a banner or MRec view; only a visible one that has loaded hears it.
+    void ClickView(int ad);
 
     // --- run-time changes ---------------------------------------------------------------------
     void SetFillRate(float rate);
