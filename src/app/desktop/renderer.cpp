@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/models.h"
 #include "app/desktop/render_kit.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
@@ -160,6 +161,7 @@ struct SceneRenderer::Impl {
     std::vector<LineRenderer*> line_renderers;
     std::vector<std::pair<Terrain*, Color>> terrain_list;
     MeshBuilder line_builder;
+    std::vector<ModelPart> parts;
     Vec3 eye;
     float pixel_world = 0;  // metres per pixel at one metre from the camera
 
@@ -213,6 +215,29 @@ struct SceneRenderer::Impl {
             case Primitive::Terrain:
                 break;  // drawn from its Terrain component
         }
+    }
+
+    // A prop or a character drawn as its model; false for a renderer drawn as its primitive.
+    bool AddModel(const Renderer& r) {
+        if (IsReplacedByFigure(r)) return true;
+        parts.clear();
+        const Mat4 base = WorldMatrix(*r.object()) * Translation(r.center);
+        Mat4 frame = base;
+        if (IsCharacterBody(r))
+            CharacterParts(r, parts);
+        else if (PropParts(r, parts))
+            frame = base * Scaling(r.size);
+        else
+            return false;
+        for (const ModelPart& p : parts) {
+            Color c = p.color;
+            c.a *= r.color.a;
+            const MeshKind kind = p.primitive == Primitive::Sphere     ? MeshKind::Sphere
+                                  : p.primitive == Primitive::Cylinder ? MeshKind::Cylinder
+                                                                       : MeshKind::Box;
+            AddItem(c.a < 0.999f ? transparent : opaque, kind, frame * p.local, c, false);
+        }
+        return true;
     }
 
     void DrawItem(const Item& it, bool lit) {
@@ -422,7 +447,8 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
             if (!comp->enabled()) continue;
             if (auto* r = dynamic_cast<Renderer*>(comp)) {
                 if (r->primitive == Primitive::Terrain) continue;
-                s.AddRenderer(*r, r->color.a < 0.999f ? s.transparent : s.opaque, r->color, 0);
+                if (!s.AddModel(*r))
+                    s.AddRenderer(*r, r->color.a < 0.999f ? s.transparent : s.opaque, r->color, 0);
             } else if (auto* t = dynamic_cast<Terrain*>(comp)) {
                 // Coloured by a terrain renderer on the same object when there is one.
                 Color color{0.46f, 0.38f, 0.27f, 1};

@@ -502,7 +502,8 @@ struct UiView::Impl {
         const int n = static_cast<int>(shown.size());
         const ImGuiStyle& style = ImGui::GetStyle();
         const float total = n * w + (n - 1) * style.ItemSpacing.x + 2 * style.WindowPadding.x;
-        ImGui::SetNextWindowPos({(display.x - total) * 0.5f, display.y - 8}, ImGuiCond_Always,
+        // Above the bottom line, where the scenes write their hints.
+        ImGui::SetNextWindowPos({(display.x - total) * 0.5f, display.y * 0.93f}, ImGuiCond_Always,
                                 {0, 1});
         ImGui::SetNextWindowBgAlpha(0.18f);
         ImGui::Begin("##touch", nullptr,
@@ -662,9 +663,10 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     s.touchShown.clear();
     s.helpShown.clear();
     if (Scene* active = world.activeScene(); active && active->handle() != s.scene_handle) {
+        // The frame just played may have been the old scene's last: count from the next. The
+        // first scene the view sees counts from the start (a picture after a script).
+        s.scene_frame = s.scene_handle == -1 ? 1 : world.input().frame() + 1;
         s.scene_handle = active->handle();
-        // The frame just played may have been the old scene's last: count from the next.
-        s.scene_frame = world.input().frame() + 1;
     }
     if (showTouchControls && world.FindWithTag("Player")) {
         s.Joystick(input);
