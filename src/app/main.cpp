@@ -2,6 +2,7 @@
 // runner with its scenario scripts.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,10 @@ int main(int argc, char** argv) {
         app.add_option("--frames", frames, "Frames to render before the screenshot")
             ->check(CLI::Range(1, 1000000));
     app.add_option("--scene", start_scene, "Scene the window starts in");
+    std::string window_size;
+    app.add_option("--size", window_size,
+                   "Window and screenshot size WIDTHxHEIGHT (64..8192 each; default 1280x720, "
+                   "or the desktop settings' resolution)");
     app.add_flag("--fresh", fresh, "Start from an empty progress store");
     app.add_flag("--mute", mute, "No sound");
     app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
@@ -281,6 +286,19 @@ int main(int argc, char** argv) {
     cb::RegisterContent(world);
 
     cb::DesktopOptions desktop;
+    if (!window_size.empty()) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(window_size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 ||
+            (x != 'x' && x != 'X') || w < 64 || w > 8192 || h < 64 || h > 8192) {
+            std::cerr << "cellbreak: --size " << window_size
+                      << " is not WIDTHxHEIGHT with each from 64 to 8192\n";
+            return kUsageError;
+        }
+        desktop.width = w;
+        desktop.height = h;
+        desktop.sizeGiven = true;
+    }
     desktop.mute = mute;
     desktop.screenshotPath = screenshot;
     desktop.frames = frames;

@@ -105,6 +105,13 @@ TEST(DesktopModels, OnlyASkinnedCapsuleIsABodyAndItsHeadGoesWithIt) {
     EXPECT_TRUE(IsReplacedByFigure(*head_r));
     EXPECT_FALSE(IsReplacedByFigure(*rifle_r)) << "what the body carries stays drawn";
 
+    // A head beside the body under the character's root goes too.
+    SceneObject* root = world.CreateObject("Prisoner");
+    auto* torso = world.CreateObject("Body", root)->AddComponent<SkinnedMeshRenderer>();
+    torso->primitive = Primitive::Capsule;
+    auto* beside = world.CreateObject("Head", root)->AddComponent<MeshRenderer>();
+    EXPECT_TRUE(IsReplacedByFigure(*beside));
+
     SceneObject* pillar = world.CreateObject("Pillar");
     auto* plain = pillar->AddComponent<MeshRenderer>();
     plain->primitive = Primitive::Capsule;

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include "app/desktop/ad_overlay.h"
+#include "app/desktop/desktop_settings.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/input.h"
+#include "app/desktop/options_window.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/screenshot.h"
 #include "app/desktop/sound.h"
@@ -150,6 +153,20 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         return 2;
     }
 
+    // The window's own settings: the data folder's file, warnings to stderr and the window.
+    std::string settings_path;
+    if (!world.device().persistentDataPath().empty())
+        settings_path = (std::filesystem::path(world.device().persistentDataPath()) /
+                         desktop::kDesktopSettingsFile)
+                            .string();
+    desktop::OptionsWindow options_window;
+    desktop::DesktopSettings settings;
+    if (!settings_path.empty()) settings = desktop::LoadDesktopSettings(settings_path, options_window.warnings);
+    for (const std::string& w : options_window.warnings) std::cerr << "cellbreak: warning: " << w << "\n";
+    const bool settings_size = !screenshot && !options.sizeGiven;
+    const int win_w = settings_size ? settings.width : width;
+    const int win_h = settings_size ? settings.height : height;
+
     Session s;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::cerr << "cellbreak: cannot open a window (" << SDL_GetError()
@@ -171,8 +188,9 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= screenshot ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    s.window = SDL_CreateWindow("Cellbreak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                height, flags);
+    if (!screenshot && settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    s.window = SDL_CreateWindow("Cellbreak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, win_w,
+                                win_h, flags);
     if (s.window) s.gl = SDL_GL_CreateContext(s.window);
     if (!s.window || !s.gl) {
         std::cerr << "cellbreak: cannot open an OpenGL 3.3 window (" << SDL_GetError()
@@ -181,7 +199,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     }
     SDL_GL_MakeCurrent(s.window, s.gl);
     // Follow the display (vsync); the loop also paces itself to the display's refresh rate.
-    SDL_GL_SetSwapInterval(screenshot ? 0 : 1);
+    SDL_GL_SetSwapInterval(screenshot || !settings.vsync ? 0 : 1);
     double min_frame_seconds = 1.0 / 60;
     if (SDL_DisplayMode mode;
         SDL_GetWindowDisplayMode(s.window, &mode) == 0 && mode.refresh_rate > 0)
@@ -227,6 +245,27 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     if (!options.mute && !screenshot) s.sound.Open(world);
 
     desktop::InputMapper mapper;
+    // What the settings say, applied at once: the window, the swap, the mouse, the keys, the
+    // volume. The picture of a screenshot keeps its asked-for size.
+    auto apply = [&](bool window_too) {
+        mapper.SetBindings(settings.bindings);
+        mapper.SetLookFeel(settings.mouseSensitivity, settings.invertMouse);
+        s.sound.SetVolume(settings.masterVolume);
+        if (screenshot || !window_too) return;
+        SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+        SDL_SetWindowFullscreen(s.window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!settings.fullscreen) SDL_SetWindowSize(s.window, settings.width, settings.height);
+    };
+    auto save = [&] {
+        if (settings_path.empty() || screenshot) return;
+        std::string why;
+        if (!desktop::SaveDesktopSettings(settings_path, settings, why)) {
+            std::cerr << "cellbreak: warning: " << why << "\n";
+            options_window.warnings.push_back(why);
+            options_window.noticeSeconds = 12;
+        }
+    };
+    apply(false);
     CursorState cursor;
     bool right_held = false;
     size_t urls_opened = world.device().openedURLs().size();
@@ -261,6 +300,22 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     break;
                 case SDL_KEYDOWN: {
                     SDL_Scancode sc = e.key.keysym.scancode;
+                    if (options_window.capturingKey()) {
+                        // A new key for a button: the game does not see it.
+                        if (!e.key.repeat &&
+                            options_window.KeyPressed(SDL_GetScancodeName(sc), settings)) {
+                            apply(false);
+                            save();
+                        }
+                        break;
+                    }
+                    if (sc == SDL_SCANCODE_F10 && !e.key.repeat)
+                        options_window.open = !options_window.open;
+                    if (sc == SDL_SCANCODE_F11 && !e.key.repeat && !screenshot) {
+                        settings.fullscreen = !settings.fullscreen;
+                        apply(true);
+                        save();
+                    }
                     if (sc == SDL_SCANCODE_F1 && !e.key.repeat) ui.showHelp = !ui.showHelp;
                     if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
                         ui.showTouchControls = !ui.showTouchControls;
@@ -325,6 +380,10 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         ui.Draw(world, mapper, view.camera);
+        if (options_window.Draw(world, settings)) {
+            apply(true);
+            save();
+        }
         desktop::DrawAdverts(world);
         ImGui::Render();
         glViewport(0, 0, fb_w, fb_h);

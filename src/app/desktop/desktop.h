@@ -26,6 +26,9 @@ struct DesktopOptions {
     std::string startScene;
     int width = 1280;  // window (and screenshot) size in pixels [Limit: 64..8192]
     int height = 720;
+    // The size was asked for (--size): it wins over the desktop settings' resolution. A
+    // screenshot always takes width x height.
+    bool sizeGiven = false;
 };
 
 inline constexpr float kMaxFrameSeconds = 0.1f;

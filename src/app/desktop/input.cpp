@@ -139,8 +139,9 @@ void InputMapper::Apply(Input& input) {
     write("Vertical", v, written_[1]);
     // Look deltas of this frame only: a still mouse reads 0. Window y grows downwards, the
     // axis upwards.
-    write("Mouse X", mouse_dx_ * kMouseAxisPerPixel, written_[2]);
-    write("Mouse Y", -mouse_dy_ * kMouseAxisPerPixel, written_[3]);
+    const float k = kMouseAxisPerPixel * look_scale_;
+    write("Mouse X", mouse_dx_ * k, written_[2]);
+    write("Mouse Y", (invert_ ? mouse_dy_ : -mouse_dy_) * k, written_[3]);
     mouse_dx_ = mouse_dy_ = 0;
 }
 

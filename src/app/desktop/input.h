@@ -59,6 +59,11 @@ public:
     void KeyUp(std::string_view key);
     // Pixels, y down (as windows report it).
     void MouseMotion(float dx, float dy);
+    // Look speed factor over kMouseAxisPerPixel, and whether moving up looks down.
+    void SetLookFeel(float sensitivity, bool invert) {
+        look_scale_ = sensitivity;
+        invert_ = invert;
+    }
     // Whether motion is looking: the right button is held or the cursor is captured.
     void SetLooking(bool looking) { looking_ = looking; }
     // The on-screen joystick, each axis -1..1; `held` false gives the keys back the axes.
@@ -101,6 +106,8 @@ private:
     std::vector<Change> changes_;
     float mouse_dx_ = 0, mouse_dy_ = 0;
     bool looking_ = false;
+    float look_scale_ = 1;
+    bool invert_ = false;
     Vec2 joystick_{};
     bool joystick_held_ = false;
     float written_[4] = {0, 0, 0, 0};  // last values written: Horizontal, Vertical, Mouse X, Y

@@ -220,14 +220,26 @@ bool IsCharacterBody(const Renderer& r) {
     return r.primitive == Primitive::Capsule && dynamic_cast<const SkinnedMeshRenderer*>(&r);
 }
 
+namespace {
+
+bool HasBody(const SceneObject& o) {
+    for (const auto& c : o.components())
+        if (auto* body = dynamic_cast<const Renderer*>(c.get()); body && IsCharacterBody(*body))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool IsReplacedByFigure(const Renderer& r) {
     const SceneObject* parent = r.object()->parent();
     if (!parent) return false;
     const std::string& name = r.object()->name();
     if (name != "Head" && name != "Arms") return false;
-    for (const auto& c : parent->components())
-        if (auto* body = dynamic_cast<const Renderer*>(c.get()); body && IsCharacterBody(*body))
-            return true;
+    // A part of the body, or beside it under the character's root.
+    if (HasBody(*parent)) return true;
+    for (const SceneObject* sibling : parent->children())
+        if (sibling != r.object() && HasBody(*sibling)) return true;
     return false;
 }
 
@@ -241,10 +253,15 @@ const Animator* AnimatorOf(const SceneObject* o) {
 
 // The skin of the head the content gave the body, else a plain one.
 Color SkinOf(const SceneObject& body) {
-    for (const SceneObject* child : body.children())
-        if (child->name() == "Head")
-            if (const Renderer* r = child->GetComponent<Renderer>()) return r->color;
-    return {0.93f, 0.76f, 0.62f, 1};
+    auto head_of = [](const SceneObject& o) -> const Renderer* {
+        for (const SceneObject* child : o.children())
+            if (child->name() == "Head")
+                if (const Renderer* r = child->GetComponent<Renderer>()) return r;
+        return nullptr;
+    };
+    const Renderer* head = head_of(body);
+    if (!head && body.parent()) head = head_of(*body.parent());
+    return head ? head->color : Color{0.93f, 0.76f, 0.62f, 1};
 }
 
 // A limb hanging from `hinge`, turned `angle` forward (+z) about the side axis; metres.

@@ -28,6 +28,7 @@ struct SoundOutput::Impl {
     std::vector<Voice> voices;
     std::vector<float> mix;
     std::atomic<float> master{1.f};
+    float volume = 1;  // the player's, over the listener's
     uint32_t seed = 1;
     // Main thread only: the looping sources sounding this frame.
     std::vector<AudioSource*> playing;
@@ -124,6 +125,8 @@ void SoundOutput::Close() {
 
 bool SoundOutput::open() const { return impl_->device != 0; }
 
+void SoundOutput::SetVolume(float volume) { impl_->volume = std::clamp(volume, 0.f, 1.f); }
+
 int SoundOutput::voiceCount() const {
     if (!impl_->device) return 0;
     SDL_LockAudioDevice(impl_->device);
@@ -136,7 +139,7 @@ void SoundOutput::Update(World& world) {
     Impl& s = *impl_;
     if (!s.device) return;
     AudioSystem& audio = world.audio();
-    s.master.store(audio.listenerVolume(), std::memory_order_relaxed);
+    s.master.store(audio.listenerVolume() * s.volume, std::memory_order_relaxed);
 
     // Loops: a voice per looping source that plays its clip now, its gain following the
     // source's volume; a source that stopped, went quiet or was disabled lets its voice go.

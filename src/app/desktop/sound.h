@@ -30,6 +30,9 @@ public:
     // Once per frame, after World::Step.
     void Update(World& world);
 
+    // The player's master volume (0..1), over the game's own listener volume.
+    void SetVolume(float volume);
+
     [[nodiscard]] bool open() const;
     [[nodiscard]] int voiceCount() const;
 

@@ -1,0 +1,129 @@
+#include "app/desktop/options_window.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/core/world.h"
+
+namespace cb::desktop {
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+constexpr Size kSizes[] = {{800, 600},   {1024, 768},  {1280, 720},
+                           {1366, 768},  {1600, 900},  {1920, 1080}};
+
+}  // namespace
+
+bool OptionsWindow::Offered(const World& world) {
+    if (world.time().timeScale <= 0) return true;
+    const Scene* active = world.activeScene();
+    return active && active->name().rfind("MainMenu", 0) == 0;
+}
+
+bool OptionsWindow::KeyPressed(std::string_view key, DesktopSettings& s) {
+    if (capturing_.empty()) return false;
+    const std::string button = capturing_;
+    capturing_.clear();
+    if (key == "Escape" || key.empty()) return false;
+    for (KeyBinding& b : s.bindings)
+        if (b.button != button && b.key == key) b.key.clear();  // one key, one button
+    for (KeyBinding& b : s.bindings)
+        if (b.button == button) b.key = std::string(key);
+    return true;
+}
+
+bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!warnings.empty() && noticeSeconds > 0 && !open) {
+        noticeSeconds -= io.DeltaTime;
+        ImGui::SetNextWindowPos({8, io.DisplaySize.y * 0.5f}, ImGuiCond_Always, {0, 0.5f});
+        ImGui::SetNextWindowBgAlpha(0.85f);
+        ImGui::SetNextWindowSizeConstraints({0, 0}, {io.DisplaySize.x * 0.6f, io.DisplaySize.y});
+        ImGui::Begin("##settings-notice", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs);
+        ImGui::TextColored({1, 0.75f, 0.3f, 1}, "Settings: %d warning(s); F10 shows the options",
+                           static_cast<int>(warnings.size()));
+        for (size_t i = 0; i < warnings.size() && i < 4; ++i)
+            ImGui::TextWrapped("%s", warnings[i].c_str());
+        ImGui::End();
+    }
+    if (!open && Offered(world)) {
+        ImGui::SetNextWindowPos({io.DisplaySize.x * 0.5f, 6}, ImGuiCond_Always, {0.5f, 0});
+        ImGui::SetNextWindowBgAlpha(0.5f);
+        ImGui::Begin("##options-launcher", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing);
+        if (ImGui::Button("Options (F10)")) open = true;
+        ImGui::End();
+    }
+    if (!open) {
+        capturing_.clear();
+        return false;
+    }
+    bool changed = false;
+    ImGui::SetNextWindowPos({io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f}, ImGuiCond_Always,
+                            {0.5f, 0.5f});
+    ImGui::SetNextWindowSizeConstraints({0, 0}, {io.DisplaySize.x * 0.95f, io.DisplaySize.y * 0.95f});
+    ImGui::Begin("Options", &open,
+                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+    for (const std::string& w : warnings)
+        ImGui::TextColored({1, 0.75f, 0.3f, 1}, "%s", w.c_str());
+
+    char current[32];
+    std::snprintf(current, sizeof current, "%d x %d", s.width, s.height);
+    if (ImGui::BeginCombo("Resolution", current)) {
+        for (const Size& z : kSizes) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%d x %d", z.w, z.h);
+            if (ImGui::Selectable(label, z.w == s.width && z.h == s.height)) {
+                s.width = z.w;
+                s.height = z.h;
+                changed = true;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    changed |= ImGui::Checkbox("Fullscreen (F11)", &s.fullscreen);
+    changed |= ImGui::Checkbox("Vsync", &s.vsync);
+    changed |= ImGui::SliderFloat("Mouse sensitivity", &s.mouseSensitivity, 0.05f, 10.f, "%.2f",
+                                  ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+    changed |= ImGui::Checkbox("Invert mouse", &s.invertMouse);
+    changed |= ImGui::SliderFloat("Master volume", &s.masterVolume, 0.f, 1.f, "%.2f",
+                                  ImGuiSliderFlags_AlwaysClamp);
+
+    ImGui::Separator();
+    ImGui::TextUnformatted("Keys (click, then press the new key; Escape keeps the old one)");
+    if (ImGui::BeginTable("keys", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
+        for (const KeyBinding& b : s.bindings) {
+            ImGui::TableNextRow();
+            ImGui::TableSetColumnIndex(0);
+            ImGui::TextUnformatted(b.button.c_str());
+            ImGui::TableSetColumnIndex(1);
+            const bool waiting = capturing_ == b.button;
+            std::string label = (waiting ? std::string("press a key...")
+                                         : b.key.empty() ? std::string("(none)") : b.key) +
+                                "##" + b.button;
+            if (ImGui::Button(label.c_str(), {160, 0})) capturing_ = b.button;
+        }
+        ImGui::EndTable();
+    }
+    if (ImGui::Button("Default keys")) {
+        s.bindings = DefaultBindings();
+        changed = true;
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Close")) open = false;
+    ImGui::End();
+    return changed;
+}
+
+}  // namespace cb::desktop

@@ -1,0 +1,44 @@
+#pragma once
+// The options window (Dear ImGui): resolution and fullscreen, vsync, mouse sensitivity and
+// invert, master volume and the keys of the named buttons. It opens from its button, shown on
+// every pause (the game's time stands still) and on the main menus, or with F10; each change
+// applies at once and is saved (the caller does both when Draw reports a change). Warnings
+// about the settings file show at its top.
+// Call Draw between ImGui::NewFrame and ImGui::Render.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/desktop/desktop_settings.h"
+
+namespace cb {
+class World;
+}
+
+namespace cb::desktop {
+
+class OptionsWindow {
+public:
+    // True when `settings` changed this frame.
+    bool Draw(World& world, DesktopSettings& settings);
+
+    // While a button waits for its new key, every key press goes here instead of the game.
+    [[nodiscard]] bool capturingKey() const { return !capturing_.empty(); }
+    // The next key for the waiting button (Escape keeps the old one); true when it changed.
+    bool KeyPressed(std::string_view key, DesktopSettings& settings);
+
+    // Where the launcher shows: a pause, or a main menu.
+    [[nodiscard]] static bool Offered(const World& world);
+
+    bool open = false;
+    std::vector<std::string> warnings;  // shown at the top of the window, newest last
+    // How long a notice of the warnings shows over the game, in real seconds (set it again
+    // after adding one).
+    float noticeSeconds = 12;
+
+private:
+    std::string capturing_;
+};
+
+}  // namespace cb::desktop

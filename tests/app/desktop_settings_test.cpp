@@ -1,0 +1,161 @@
+// The desktop settings file: what is written reads back the same, and a file that is bad in
+// part keeps the rest, warns about each bad line and never takes a bad value.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/desktop/desktop_settings.h"
+#include "app/desktop/input.h"
+#include "platform/input/input.h"
+
+namespace cb::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopSettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("cellbreak-settings-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / kDesktopSettingsFile).string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Read() const {
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir_;
+    std::string path_;
+};
+
+std::string& KeyOf(DesktopSettings& s, const char* button) {
+    for (KeyBinding& b : s.bindings)
+        if (b.button == button) return b.key;
+    static std::string none;
+    ADD_FAILURE() << "no binding for " << button;
+    return none;
+}
+
+TEST_F(DesktopSettingsFile, WhatIsSavedLoadsBackTheSame) {
+    DesktopSettings s;
+    s.width = 800;
+    s.height = 600;
+    s.fullscreen = true;
+    s.vsync = false;
+    s.mouseSensitivity = 2.5f;
+    s.invertMouse = true;
+    s.masterVolume = 0.25f;
+    KeyOf(s, "Interact") = "Return";
+    KeyOf(s, "Fire") = "";  // unbound stays unbound
+    KeyOf(s, "Sprint") = "Right Shift";  // a name with a space
+    std::string error;
+    ASSERT_TRUE(SaveDesktopSettings(path_, s, error)) << error;
+    EXPECT_FALSE(fs::exists(path_ + ".part"));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LoadDesktopSettings(path_, warnings), s);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    // Missing: the defaults, and nothing to warn about (a first start).
+    fs::remove(path_);
+    EXPECT_EQ(LoadDesktopSettings(path_, warnings), DesktopSettings{});
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(DesktopSettingsFile, EachBadLineWarnsAndKeepsItsDefault) {
+    struct Case {
+        const char* line;
+        const char* warning;  // a part of the one warning
+        std::function<bool(DesktopSettings&)> kept;
+    };
+    const Case cases[] = {
+        {"width = 20", "for width", [](DesktopSettings& s) { return s.width == 1280; }},
+        {"width = 1e3", "for width", [](DesktopSettings& s) { return s.width == 1280; }},
+        {"height = 99999", "for height", [](DesktopSettings& s) { return s.height == 720; }},
+        {"height =", "for height", [](DesktopSettings& s) { return s.height == 720; }},
+        {"fullscreen = maybe", "for fullscreen", [](DesktopSettings& s) { return !s.fullscreen; }},
+        {"mouse_sensitivity = nan", "mouse_sensitivity",
+         [](DesktopSettings& s) { return s.mouseSensitivity == 1; }},
+        {"mouse_sensitivity = 0", "mouse_sensitivity",
+         [](DesktopSettings& s) { return s.mouseSensitivity == 1; }},
+        {"master_volume = 1.5", "master_volume",
+         [](DesktopSettings& s) { return s.masterVolume == 1; }},
+        {"master_volume = 0.5x", "master_volume",
+         [](DesktopSettings& s) { return s.masterVolume == 1; }},
+        {"colour = blue", "unknown setting", [](DesktopSettings& s) { return s == DesktopSettings{}; }},
+        {"just words", "not a setting", [](DesktopSettings& s) { return s == DesktopSettings{}; }},
+        {"bind.Jump = J", "no button named", [](DesktopSettings& s) { return s == DesktopSettings{}; }},
+        {"bind.Fire = E", "now has no key",
+         [](DesktopSettings& s) { return KeyOf(s, "Fire") == "E" && KeyOf(s, "Interact").empty(); }},
+        {"bind.Fire = AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "too long",
+         [](DesktopSettings& s) { return KeyOf(s, "Fire") == "F"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The bad line among good ones: those still hold.
+        const std::string text =
+            std::string("\xEF\xBB\xBF# mine\nvsync = false\n") + c.line + "\ninvert_mouse = true\n";
+        std::vector<std::string> warnings;
+        DesktopSettings s = ParseDesktopSettings(text, "my.cfg", warnings);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        EXPECT_EQ(warnings[0].rfind("my.cfg:3: ", 0), 0u) << "names the file and line: " << warnings[0];
+        EXPECT_FALSE(s.vsync);
+        EXPECT_TRUE(s.invertMouse);
+        s.vsync = true;
+        s.invertMouse = false;
+        EXPECT_TRUE(c.kept(s));
+    }
+}
+
+TEST_F(DesktopSettingsFile, AnUnreadableFileOrAFolderGivesTheDefaultsWithAWarning) {
+    fs::create_directories(path_);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LoadDesktopSettings(path_, warnings), DesktopSettings{});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is a folder"), std::string::npos);
+
+    // Saving over a folder fails and says so; the folder is left as it was.
+    std::string error;
+    EXPECT_FALSE(SaveDesktopSettings(path_, DesktopSettings{}, error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_FALSE(fs::exists(path_ + ".part"));
+}
+
+TEST_F(DesktopSettingsFile, AFailedSaveKeepsTheOldFile) {
+    DesktopSettings old;
+    old.width = 1024;
+    std::string error;
+    ASSERT_TRUE(SaveDesktopSettings(path_, old, error));
+    const std::string before = Read();
+    // The temporary file's place is taken by a folder: the write cannot happen.
+    fs::create_directories(path_ + ".part");
+    DesktopSettings next;
+    next.width = 640;
+    EXPECT_FALSE(SaveDesktopSettings(path_, next, error));
+    EXPECT_EQ(Read(), before);
+}
+
+TEST(DesktopInputFeel, SensitivityScalesAndInvertFlipsTheLook) {
+    InputMapper mapper;
+    Input input;
+    mapper.SetLooking(true);
+    mapper.SetLookFeel(2, true);
+    mapper.MouseMotion(10, -5);  // right and up
+    mapper.Apply(input);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 20 * kMouseAxisPerPixel);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -10 * kMouseAxisPerPixel) << "up looks down";
+}
+
+}  // namespace
+}  // namespace cb::desktop
