@@ -20,6 +20,10 @@
 
 #include "app/desktop/desktop.h"
 #include "app/desktop/screenshot.h"
+#include "app/scenario.h"
+#include "content/content.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -209,6 +213,90 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
     ColourStats middle = Stats(p, p.width / 3, p.height / 3, 2 * p.width / 3, 2 * p.height / 3);
     EXPECT_GE(middle.distinct, 10u);
     EXPECT_LT(middle.topShare, 0.9);
+}
+
+// Where a widget of a scene is, as shares of the window (x right, y down): the reference
+// canvas is stretched to the window, so the shares are the same at every size.
+struct Spot {
+    float x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+};
+// After the script has played (in this process: the widget's place, not its picture).
+Spot WidgetRect(const std::string& script, const std::string& name) {
+    cb::World world;
+    cb::RegisterContent(world);
+    std::ostringstream out;
+    cb::ScenarioRunner runner(world, out);
+    if (runner.RunScript(script).exitCode != 0) return {};
+    // The shown widget of that name (a behaviour's object may share it).
+    const cb::Widget* w = nullptr;
+    for (cb::SceneObject* o : world.objects())
+        if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
+    if (!w) return {};
+    const cb::Rect r = w->ScreenRect();
+    return {r.x / cb::kCanvasWidth, 1 - (r.y + r.height) / cb::kCanvasHeight,
+            (r.x + r.width) / cb::kCanvasWidth, 1 - r.y / cb::kCanvasHeight};
+}
+
+TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    // A widget of each scene whose face the picture must show at its place, after a script.
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* widget;
+        bool (*looks_right)(Picture::Px);
+    };
+    const Case cases[] = {
+        // The bag icon: its brown body.
+        {"dig", "load GamePlayPrionDig\nwait 0.2\n", "BagIcon",
+         [](Picture::Px c) { return c.r > c.b + 40 && c.r > 100; }},
+        // The green play button.
+        {"menu", "load MainMenu\nwait 0.2\n", "Playbtn",
+         [](Picture::Px c) { return c.g > c.r + 40 && c.g > c.b + 40; }},
+        // A horror level's glimpse in the corner: a pale face out of the dark.
+        {"horror", "pref Currentlevel int 5\nload GamePlay_Horror\nwait 2\n", "HorrorImage",
+         [](Picture::Px c) { return c.r + c.g + c.b > 90; }},
+    };
+    struct Size {
+        int w, h;
+    };
+    for (const Case& c : cases) {
+        const Spot spot = WidgetRect(c.script, c.widget);
+        ASSERT_GE(spot.x0, 0) << c.what << " has no widget " << c.widget;
+        const fs::path script = dir_ / (std::string(c.what) + ".scn");
+        std::ofstream(script) << c.script;
+        for (Size size : {Size{1280, 720}, Size{800, 600}}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.w) + "x" +
+                         std::to_string(size.h));
+            const fs::path file = dir_ / (std::string(c.what) + std::to_string(size.w) + ".png");
+            // A few frames: the view's own windows take their size in the first.
+            ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" +
+                          file.string() + "' --frames 3 --size " + std::to_string(size.w) + "x" +
+                          std::to_string(size.h)),
+                      0)
+                << log_;
+            Picture p;
+            ASSERT_TRUE(Load(file, p));
+            EXPECT_EQ(p.width, size.w);
+            EXPECT_EQ(p.height, size.h);
+            EXPECT_GE(Stats(p, 0, 0, p.width, p.height).distinct, 20u) << "a blank picture";
+            // A grid over the middle of the widget's place (a caption or an icon's detail
+            // may cover some of it): most of it shows the widget's face.
+            int right = 0, total = 0;
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < 5; ++j) {
+                    const float u = 0.3f + 0.1f * i, v = 0.3f + 0.1f * j;
+                    const int x = static_cast<int>((spot.x0 + (spot.x1 - spot.x0) * u) * p.width);
+                    const int y = static_cast<int>((spot.y0 + (spot.y1 - spot.y0) * v) * p.height);
+                    ASSERT_TRUE(x >= 0 && y >= 0 && x < p.width && y < p.height);
+                    ++total;
+                    if (c.looks_right(p.At(x, y))) ++right;
+                }
+            EXPECT_GE(right * 2, total) << c.widget << ": " << right << " of " << total
+                                        << " points show it";
+        }
+    }
 }
 
 TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {

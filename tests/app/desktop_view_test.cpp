@@ -541,6 +541,37 @@ TEST_F(DesktopSceneControls, MenusOfferNoTouchButtonsAndTheirHelpHasNoWalking) {
     EXPECT_TRUE(HelpInputs().count("key:Space")) << "the wheel turns with Space";
 }
 
+// Everything the view draws for a frame, the content's widgets and its own controls, lies in
+// the window at either size: the reference canvas is stretched, never cut.
+TEST_F(DesktopSceneControls, NothingIsDrawnOutsideTheWindowAtEitherSize) {
+    struct Size {
+        float w, h;
+    };
+    for (Size size : {Size{1280, 720}, Size{800, 600}}) {
+        for (const char* scene : {"GamePlayPrionDig", "MainMenu", "GamePlay_Horror"}) {
+            SCOPED_TRACE(std::string(scene) + " at " + std::to_string(static_cast<int>(size.w)));
+            ImGui::GetIO().DisplaySize = {size.w, size.h};
+            view.showHelp = true;  // the largest of the view's own windows
+            Play(scene);
+            const ImDrawData* data = ImGui::GetDrawData();
+            ASSERT_NE(data, nullptr);
+            int outside = 0, vertices = 0;
+            for (int l = 0; l < data->CmdListsCount; ++l) {
+                const ImDrawList* list = data->CmdLists[l];
+                for (const ImDrawVert& v : list->VtxBuffer) {
+                    ++vertices;
+                    // Anti-aliased edges reach a pixel past a shape.
+                    if (v.pos.x < -2 || v.pos.y < -2 || v.pos.x > size.w + 2 ||
+                        v.pos.y > size.h + 2)
+                        ++outside;
+                }
+            }
+            EXPECT_GT(vertices, 100) << "the frame drew next to nothing";
+            EXPECT_EQ(outside, 0);
+        }
+    }
+}
+
 TEST_F(DesktopInput, RebindingMovesTheButtonToTheNewKey) {
     std::vector<KeyBinding> b = DefaultBindings();
     for (KeyBinding& k : b)

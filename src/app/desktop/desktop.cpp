@@ -266,6 +266,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         }
     };
     apply(false);
+    bool size_unsaved = false;
     CursorState cursor;
     bool right_held = false;
     size_t urls_opened = world.device().openedURLs().size();
@@ -283,6 +284,13 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     quit = true;
                     break;
                 case SDL_WINDOWEVENT:
+                    // A window the player resized opens at that size next time.
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !screenshot &&
+                        !settings.fullscreen) {
+                        settings.width = std::clamp(e.window.data1, 64, 8192);
+                        settings.height = std::clamp(e.window.data2, 64, 8192);
+                        size_unsaved = true;
+                    }
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                         e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                         // The desktop's "application paused": keep progress safe.
@@ -415,6 +423,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
             SDL_Delay(static_cast<Uint32>((min_frame_seconds - spent) * 1000));
     }
     world.prefs().Flush();
+    if (size_unsaved) save();
     return 0;
 }
 
