@@ -60,7 +60,6 @@ TEST_F(DesktopSettingsFile, WhatIsSavedLoadsBackTheSame) {
     KeyOf(s, "Sprint") = "Right Shift";  // a name with a space
     std::string error;
     ASSERT_TRUE(SaveDesktopSettings(path_, s, error)) << error;
-    EXPECT_FALSE(fs::exists(path_ + ".part"));
     std::vector<std::string> warnings;
     EXPECT_EQ(LoadDesktopSettings(path_, warnings), s);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
@@ -129,7 +128,6 @@ TEST_F(DesktopSettingsFile, AnUnreadableFileOrAFolderGivesTheDefaultsWithAWarnin
     EXPECT_FALSE(SaveDesktopSettings(path_, DesktopSettings{}, error));
     EXPECT_NE(error.find("cannot write"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(path_));
-    EXPECT_FALSE(fs::exists(path_ + ".part"));
 }
 
 TEST_F(DesktopSettingsFile, AFailedSaveKeepsTheOldFile) {
@@ -138,12 +136,18 @@ TEST_F(DesktopSettingsFile, AFailedSaveKeepsTheOldFile) {
     std::string error;
     ASSERT_TRUE(SaveDesktopSettings(path_, old, error));
     const std::string before = Read();
-    // The temporary file's place is taken by a folder: the write cannot happen.
-    fs::create_directories(path_ + ".part");
     DesktopSettings next;
     next.width = 640;
-    EXPECT_FALSE(SaveDesktopSettings(path_, next, error));
-    EXPECT_EQ(Read(), before);
+    for (FileWriteStep step : {FileWriteStep::Open, FileWriteStep::Write, FileWriteStep::Sync,
+                               FileWriteStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        error.clear();
+        EXPECT_FALSE(SaveDesktopSettings(path_, next, error, step));
+        EXPECT_NE(error.find("cannot write " + path_), std::string::npos) << error;
+        EXPECT_EQ(Read(), before);
+    }
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LoadDesktopSettings(path_, warnings).width, 1024);
 }
 
 TEST(DesktopInputFeel, SensitivityScalesAndInvertFlipsTheLook) {

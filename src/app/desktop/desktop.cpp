@@ -161,8 +161,10 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                             .string();
     desktop::OptionsWindow options_window;
     desktop::DesktopSettings settings;
-    if (!settings_path.empty()) settings = desktop::LoadDesktopSettings(settings_path, options_window.warnings);
-    for (const std::string& w : options_window.warnings) std::cerr << "cellbreak: warning: " << w << "\n";
+    if (!settings_path.empty())
+        settings = desktop::LoadDesktopSettings(settings_path, options_window.warnings);
+    for (const std::string& w : options_window.warnings)
+        std::cerr << "cellbreak: warning: " << w << "\n";
     const bool settings_size = !screenshot && !options.sizeGiven;
     const int win_w = settings_size ? settings.width : width;
     const int win_h = settings_size ? settings.height : height;
@@ -245,16 +247,24 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     if (!options.mute && !screenshot) s.sound.Open(world);
 
     desktop::InputMapper mapper;
-    // What the settings say, applied at once: the window, the swap, the mouse, the keys, the
-    // volume. The picture of a screenshot keeps its asked-for size.
-    auto apply = [&](bool window_too) {
-        mapper.SetBindings(settings.bindings);
+    // What the settings say, applied at once: what changed since `applied` (the keys, the
+    // mouse, the volume; the window and the swap). A screenshot keeps its asked-for size.
+    desktop::DesktopSettings applied = settings;
+    auto apply = [&](bool first) {
+        if (first || settings.bindings != applied.bindings) mapper.SetBindings(settings.bindings);
         mapper.SetLookFeel(settings.mouseSensitivity, settings.invertMouse);
         s.sound.SetVolume(settings.masterVolume);
-        if (screenshot || !window_too) return;
-        SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
-        SDL_SetWindowFullscreen(s.window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (!settings.fullscreen) SDL_SetWindowSize(s.window, settings.width, settings.height);
+        if (!screenshot && !first) {
+            if (settings.vsync != applied.vsync) SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+            if (settings.fullscreen != applied.fullscreen)
+                SDL_SetWindowFullscreen(s.window,
+                                        settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            if (!settings.fullscreen && (settings.width != applied.width ||
+                                         settings.height != applied.height ||
+                                         settings.fullscreen != applied.fullscreen))
+                SDL_SetWindowSize(s.window, settings.width, settings.height);
+        }
+        applied = settings;
     };
     auto save = [&] {
         if (settings_path.empty() || screenshot) return;
@@ -265,7 +275,19 @@ int RunDesktop(World& world, const DesktopOptions& options) {
             options_window.noticeSeconds = 12;
         }
     };
-    apply(false);
+    // A slider dragged changes the settings every frame: the file is written once it rests.
+    constexpr double kSaveAfterSeconds = 0.5;
+    double save_due = -1;  // real seconds since start, or -1: nothing waits
+    const Uint64 started = SDL_GetPerformanceCounter();
+    auto seconds = [&] {
+        return static_cast<double>(SDL_GetPerformanceCounter() - started) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    };
+    auto changed = [&] {
+        apply(false);
+        save_due = seconds() + kSaveAfterSeconds;
+    };
+    apply(true);
     bool size_unsaved = false;
     CursorState cursor;
     bool right_held = false;
@@ -289,6 +311,8 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                         !settings.fullscreen) {
                         settings.width = std::clamp(e.window.data1, 64, 8192);
                         settings.height = std::clamp(e.window.data2, 64, 8192);
+                        applied.width = settings.width;
+                        applied.height = settings.height;
                         size_unsaved = true;
                     }
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
@@ -311,18 +335,15 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     if (options_window.capturingKey()) {
                         // A new key for a button: the game does not see it.
                         if (!e.key.repeat &&
-                            options_window.KeyPressed(SDL_GetScancodeName(sc), settings)) {
-                            apply(false);
-                            save();
-                        }
+                            options_window.KeyPressed(SDL_GetScancodeName(sc), settings))
+                            changed();
                         break;
                     }
                     if (sc == SDL_SCANCODE_F10 && !e.key.repeat)
                         options_window.open = !options_window.open;
                     if (sc == SDL_SCANCODE_F11 && !e.key.repeat && !screenshot) {
                         settings.fullscreen = !settings.fullscreen;
-                        apply(true);
-                        save();
+                        changed();
                     }
                     if (sc == SDL_SCANCODE_F1 && !e.key.repeat) ui.showHelp = !ui.showHelp;
                     if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
@@ -388,9 +409,11 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         ui.Draw(world, mapper, view.camera);
-        if (options_window.Draw(world, settings)) {
-            apply(true);
+        if (options_window.Draw(world, settings)) changed();
+        if (save_due >= 0 && seconds() >= save_due) {
             save();
+            save_due = -1;
+            size_unsaved = false;
         }
         desktop::DrawAdverts(world);
         ImGui::Render();
@@ -423,7 +446,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
             SDL_Delay(static_cast<Uint32>((min_frame_seconds - spent) * 1000));
     }
     world.prefs().Flush();
-    if (size_unsaved) save();
+    if (size_unsaved || save_due >= 0) save();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "app/desktop/desktop_settings.h"
 
+#include "platform/device/files.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -59,18 +61,6 @@ std::string Number(float f) {
 }
 
 }  // namespace
-
-bool DesktopSettings::operator==(const DesktopSettings& o) const {
-    if (width != o.width || height != o.height || fullscreen != o.fullscreen ||
-        vsync != o.vsync || mouseSensitivity != o.mouseSensitivity ||
-        invertMouse != o.invertMouse || masterVolume != o.masterVolume ||
-        bindings.size() != o.bindings.size())
-        return false;
-    for (size_t i = 0; i < bindings.size(); ++i)
-        if (bindings[i].button != o.bindings[i].button || bindings[i].key != o.bindings[i].key)
-            return false;
-    return true;
-}
 
 DesktopSettings ParseDesktopSettings(const std::string& text, const std::string& source,
                                      std::vector<std::string>& warnings) {
@@ -172,28 +162,10 @@ DesktopSettings LoadDesktopSettings(const std::string& path, std::vector<std::st
 }
 
 bool SaveDesktopSettings(const std::string& path, const DesktopSettings& settings,
-                         std::string& error) {
-    namespace fs = std::filesystem;
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << FormatDesktopSettings(settings);
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
+                         std::string& error, FileWriteStep fail_at) {
+    if (WriteFileAtomically(path, FormatDesktopSettings(settings), error, fail_at)) return true;
+    error = "cannot write " + path + ": " + error;
+    return false;
 }
 
 }  // namespace cb::desktop

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/desktop/input.h"
+#include "platform/device/files.h"
 
 namespace cb::desktop {
 
@@ -35,7 +36,7 @@ struct DesktopSettings {
     float masterVolume = 1;
     std::vector<KeyBinding> bindings = DefaultBindings();
 
-    bool operator==(const DesktopSettings&) const;
+    bool operator==(const DesktopSettings&) const = default;
 };
 
 // The settings in `text`; `source` names the file in the warnings.
@@ -46,8 +47,9 @@ DesktopSettings ParseDesktopSettings(const std::string& text, const std::string&
 // The file at `path`: defaults when it does not exist; a file that cannot be read gives a
 // warning and the defaults.
 DesktopSettings LoadDesktopSettings(const std::string& path, std::vector<std::string>& warnings);
-// Writes atomically; false with `error` (the old file is then untouched).
+// Writes atomically (WriteFileAtomically; `fail_at` for tests); false with `error`, the old
+// file then untouched.
 bool SaveDesktopSettings(const std::string& path, const DesktopSettings& settings,
-                         std::string& error);
+                         std::string& error, FileWriteStep fail_at = FileWriteStep::None);
 
 }  // namespace cb::desktop

@@ -28,6 +28,7 @@ namespace cb::desktop {
 struct KeyBinding {
     std::string button;
     std::string key;
+    bool operator==(const KeyBinding&) const = default;
 };
 // The keys out of the box; the settings may rebind each button to another key.
 [[nodiscard]] const std::vector<KeyBinding>& DefaultBindings();
