@@ -25,6 +25,7 @@
 #include "dig/train_system.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
+#include "menus/rewarded_video_adz.h"
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -764,6 +765,9 @@ void BuildManagers(Build& b) {
                                Clip("TreasureCollect", 0.8f), Clip("EnergyRefill", 1.2f)};
 
     b.missions = kit::Empty(w, "MissionManager")->AddComponent<MissionManager>();
+
+    // The rewarded-advert grants the cell's buttons and its phone and shop ask for (by type).
+    kit::Empty(w, "RewardedVideoAdz")->AddComponent<RewardedVideoAdz>();
 
     auto* chapters = kit::Empty(w, "AdditiveScene")->AddComponent<AdditiveScene>();
     chapters->scenenames.assign(std::begin(kDigChapterScenes), std::end(kDigChapterScenes));

@@ -17,6 +17,7 @@
 #include "dig/player_interaction.h"
 #include "dig/police_activation.h"
 #include "dig/police_patrol.h"
+#include "menus/rewarded_video_adz.h"
 #include "dig/score_game.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -261,7 +262,9 @@ void BuildHud(Build& b) {
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
         {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {180, 60}});
-    addTime->onClick.BindByType("RewardedVideoAdz", "GameplayPoliceTime");
+    // Through the reward codes (3 is the police time), by the dispatcher on the timer itself,
+    // which finds the advertising manager whenever the timer shows.
+    addTime->onClick.Bind(timer->AddComponent<RewardedLoadingAds>(), "setvalue", 3);
     gm->policetimer = timer;
     SceneObject* warning = kit::Panel(w, "warning", hud,
                                       {.anchor = kCentre,

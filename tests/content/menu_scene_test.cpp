@@ -52,8 +52,7 @@ const std::set<std::string> kMenuCommands = {
     "VibrateOff",    "Rateus",    "Moregames",        "privacypolicy",
 };
 
-// Grants of the rewarded-advert behaviour that buttons may start by type name (that behaviour
-// belongs to another part of the game and may be absent from this build).
+// Grants of the rewarded-advert behaviour (RewardedVideoAdz) that buttons start by type name.
 const std::set<std::string> kRewardedGrants = {
     "GameplayCoinReward", "GameplayHealth",  "GameplayPoliceTime", "GameplayToolUnlock",
     "DoubleSaleReward",   "CoinReward_1000", "CoinReward_2000",    "RewardModess",
@@ -109,6 +108,10 @@ protected:
                     }
                 } else {
                     ASSERT_FALSE(binding.targetType.empty()) << where << ": no target";
+                    if (binding.targetType == "RewardedLoadingAds") {
+                        EXPECT_EQ(binding.op, "setvalue") << where;
+                        continue;
+                    }
                     EXPECT_EQ(binding.targetType, "RewardedVideoAdz") << where;
                     EXPECT_TRUE(kRewardedGrants.count(binding.op)) << where;
                 }

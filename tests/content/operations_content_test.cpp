@@ -24,9 +24,9 @@ namespace cb {
 namespace {
 
 // Behaviour types that buttons call by type name and that belong to parts of the game not in
-// this build yet (the rewarded adverts). A binding to one of them cannot be checked until it
-// is built; once it is in the scenes, its bindings are checked like any other.
-const std::set<std::string> kTypesNotBuiltYet = {"RewardedVideoAdz"};
+// this build yet. A binding to one of them cannot be checked until it is built; once it is in
+// the scenes, its bindings are checked like any other. Every type is built today.
+const std::set<std::string> kTypesNotBuiltYet = {};
 
 constexpr float kPlaySeconds = 3.f;
 

@@ -1,0 +1,156 @@
+#include "menus/rewarded_video_adz.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dig/game_manager.h"
+#include "dig/mobile_management.h"
+#include "dig/police_activation.h"
+#include "foundation/pref_keys.h"
+#include "foundation/scene_refs.h"
+#include "foundation/wallet.h"
+#include "platform/core/world.h"
+#include "platform/device/device.h"
+#include "platform/store/pref_store.h"
+#include "services/ads_manager.h"
+
+namespace cb {
+
+namespace {
+AdsManager* FindAdsManager(World& world) {
+    if (AdsManager* live = AdsManager::instance.get(); live && &live->world() == &world) return live;
+    return world.FindObjectOfType<AdsManager>(true);
+}
+}  // namespace
+
+// --- RewardedVideoAdz ------------------------------------------------------------------------------
+
+Ref<RewardedVideoAdz> RewardedVideoAdz::ins;
+
+void RewardedVideoAdz::Awake() {
+    ins = this;
+    mediation = FindAdsManager(world());
+}
+
+void RewardedVideoAdz::Ask(Grant grant, bool needsInternet) {
+    AdsManager* ads = mediation.get();
+    if (!ads) return;
+    if (needsInternet && !world().device().internetReachable()) return;
+    // The reward runs at most once, and only while this behaviour lives: a manager that calls
+    // it again, or calls it after the scene is gone, pays nothing more.
+    Ref<RewardedVideoAdz> self(this);
+    auto spent = std::make_shared<bool>(false);
+    ads->ShowRewardedVideo([self, grant, spent] {
+        if (*spent) return;
+        *spent = true;
+        if (RewardedVideoAdz* me = self.get()) (me->*grant)();
+    });
+}
+
+void RewardedVideoAdz::AddCash(int amount) {
+    // Never past the int range; the grant is stored at once, so a quit right after keeps it.
+    if (GrantCash(prefs(), amount)) prefs().Flush();
+}
+
+void RewardedVideoAdz::GameplayCoinReward() { Ask(&RewardedVideoAdz::GamePlayCoins, false); }
+void RewardedVideoAdz::GameplayHealth() { Ask(&RewardedVideoAdz::PlayerHealth, true); }
+void RewardedVideoAdz::GameplayPoliceTime() { Ask(&RewardedVideoAdz::PoliceBackTime, true); }
+void RewardedVideoAdz::GameplayToolUnlock() { Ask(&RewardedVideoAdz::ToolUnlockGP, true); }
+void RewardedVideoAdz::DoubleSaleReward() { Ask(&RewardedVideoAdz::DoubleReward, true); }
+void RewardedVideoAdz::CoinReward_1000() { Ask(&RewardedVideoAdz::Coins1000, true); }
+void RewardedVideoAdz::CoinReward_2000() { Ask(&RewardedVideoAdz::Coins2000, true); }
+void RewardedVideoAdz::RewardModess() { Ask(&RewardedVideoAdz::GiveMode, true); }
+void RewardedVideoAdz::RewardShovels() { Ask(&RewardedVideoAdz::GiveShovel, true); }
+void RewardedVideoAdz::RewardDrills() { Ask(&RewardedVideoAdz::GiveDrills, true); }
+
+void RewardedVideoAdz::GamePlayCoins() { AddCash(kCoinGrant); }
+void RewardedVideoAdz::Coins1000() { AddCash(kSmallCoinGrant); }
+void RewardedVideoAdz::Coins2000() { AddCash(kCoinGrant); }
+
+void RewardedVideoAdz::PlayerHealth() {
+    GameManager* gm = GameManager::instance.get();
+    CB_FAIL_COND_MSG(!gm, log(), "RewardedVideoAdz: no game manager for the energy reward");
+    gm->HealthRecoverRewarded();
+}
+
+void RewardedVideoAdz::PoliceBackTime() {
+    PoliceActivation* police = PoliceActivation::instance.get();
+    CB_FAIL_COND_MSG(!police, log(), "RewardedVideoAdz: no police countdown for the time reward");
+    police->AddTime();
+}
+
+void RewardedVideoAdz::ToolUnlockGP() {
+    GameManager* gm = GameManager::instance.get();
+    CB_FAIL_COND_MSG(!gm, log(), "RewardedVideoAdz: no game manager for the tool reward");
+    gm->WeaponSelectGP();
+}
+
+void RewardedVideoAdz::DoubleReward() {
+    GameManager* gm = GameManager::instance.get();
+    CB_FAIL_COND_MSG(!gm, log(), "RewardedVideoAdz: no game manager for the doubled sale");
+    // The offer reads "twice the loot's value": that is what it pays, from the sale amount as
+    // it stands now (nothing once the loot is sold).
+    const int64_t sale = prefs().GetInt(keys::SalePropAmount, 0);
+    const int64_t doubled = std::min<int64_t>(2 * std::max<int64_t>(sale, 0), INT32_MAX);
+    gm->newdoublw = static_cast<int>(doubled);
+    AddCash(static_cast<int>(doubled));
+    Show(gm->salepartic, true);
+    Show(gm->salecoins, true);
+}
+
+void RewardedVideoAdz::GiveMode() {
+    MobileManagement* phone = MobileManagement::instance.get();
+    CB_FAIL_COND_MSG(!phone, log(), "RewardedVideoAdz: no phone for the chapter reward");
+    phone->RewardMode();
+}
+
+void RewardedVideoAdz::GiveShovel() {
+    MobileManagement* phone = MobileManagement::instance.get();
+    CB_FAIL_COND_MSG(!phone, log(), "RewardedVideoAdz: no phone for the shovel reward");
+    phone->RewardShovel();
+}
+
+void RewardedVideoAdz::GiveDrills() {
+    MobileManagement* phone = MobileManagement::instance.get();
+    CB_FAIL_COND_MSG(!phone, log(), "RewardedVideoAdz: no phone for the drill reward");
+    phone->RewardDrill();
+}
+
+// --- RewardedLoadingAds ----------------------------------------------------------------------------
+
+Ref<RewardedLoadingAds> RewardedLoadingAds::ins;
+
+void RewardedLoadingAds::OnEnable() {
+    ins = this;
+    world().SetTimeScale(1);
+    mediation = FindAdsManager(world());
+}
+
+void RewardedLoadingAds::setvalue(int value) {
+    prefs().SetInt(keys::Reward, value);
+    updatepref();
+}
+
+void RewardedLoadingAds::updatepref() {
+    chkreward = prefs().GetInt(keys::Reward, 0);
+    rewardshowstart();
+}
+
+void RewardedLoadingAds::rewardshowstart() {
+    if (!mediation) return;
+    log().Info("ENTER??" + std::to_string(chkreward));
+    RewardedVideoAdz* grants = RewardedVideoAdz::ins.get();
+    CB_FAIL_COND_MSG(!grants, log(), "RewardedLoadingAds: no rewarded-advert grants in the scene");
+    switch (chkreward) {
+        case 1: grants->GameplayCoinReward(); break;
+        case 2: grants->GameplayHealth(); break;
+        case 3: grants->GameplayPoliceTime(); break;
+        case 4: grants->GameplayToolUnlock(); break;
+        case 5: grants->DoubleSaleReward(); break;
+        default: break;
+    }
+}
+
+}  // namespace cb
