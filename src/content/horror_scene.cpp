@@ -88,6 +88,15 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     Command(w, gm, "Restart", fail, "Restartbtn", "Try again", {0, 60}, kButtonGreen);
     Command(w, gm, "Home", fail, "Homebtn", "Menu", {0, -60}, kButtonGrey);
     gm->Fail_Panel = fail;
+
+    // The rewarded advert that reveals the level's key.
+    Button* hint = kit::UiButton(w, "KeyHint", canvas,
+                                 {.caption = "Key hint (video)",
+                                  .anchor = kTopRight,
+                                  .position = {-190, -200},
+                                  .size = {300, 80},
+                                  .face = kButtonGreen});
+    hint->onClick.Bind(gm, "GiveReward6");
     PlaceInterstitial(fail, &ShowInterstitialAdsScipt::IsLevelFailAds);
 
     // Level 3's introduction: a title card over the yard for the first 8 s.
@@ -101,6 +110,20 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     gm->fadeScreen = FullScreen(w, "fadeScreen", fades, Color{0, 0, 0, 1}, {"FadeOut", "FadeIn"}, 1);
     gm->fadeOutAnimName = "FadeOut";
     gm->fadeInAnimName = "FadeIn";
+}
+
+// A shaft of light over a level's key, hidden until the rewarded advert reveals it; it goes
+// where the key goes.
+SceneObject* KeyBeacon(World& w, SceneObject* key) {
+    SceneObject* beacon = kit::Block(w, "KeyBeacon", key, {0, 0.9f, 0}, {0.06f, 1.6f, 0.06f},
+                                     Color{1, 0.85f, 0.2f, 0.8f}, Body::None);
+    auto* glow = kit::Empty(w, "Glow", beacon)->AddComponent<Light>();
+    glow->type = LightType::Point;
+    glow->intensity = 1.2f;
+    glow->color = Color{1, 0.85f, 0.3f, 1};
+    glow->range = 3;
+    beacon->SetActive(false);
+    return beacon;
 }
 
 void BuildHorrorScene(World& w, Scene& /*scene*/) {
@@ -124,10 +147,16 @@ void BuildHorrorScene(World& w, Scene& /*scene*/) {
     SceneObject* env = kit::Empty(w, "Env");
     gm->Env = env;
     SceneObject* levels = kit::Empty(w, "Levels");
+    // The level the manager will play (it reads the same keys when it is activated): its key
+    // gets the beacon the rewarded advert reveals.
+    const bool openWorld = w.prefs().GetInt(keys::ModeSelect, 0) != 0;
+    const int current = w.prefs().GetInt(openWorld ? keys::CurrentlevelOpen : keys::Currentlevel, 0);
+    int index = 0;
     const std::vector<LevelParts> levelParts = BuildHorrorLevels(w, env, levels, *gm);
     for (const LevelParts& level : levelParts) {
         gm->Levels.push_back(level.setup);
         gm->PlayerPosition.push_back(level.spawn);
+        if (index++ == current && level.key) gm->LevelKey = KeyBeacon(w, level.key);
     }
     const StoryPlaces places = BuildStoryPlaces(w, env);
     gm->Forestpos = places.forest;

@@ -1,5 +1,7 @@
 #include "horror/horror_game_manager.h"
 
+#include <memory>
+
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "platform/anim/animation.h"
@@ -9,6 +11,7 @@
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
+#include "services/ads_manager.h"
 
 namespace cb {
 
@@ -244,11 +247,16 @@ void HorrorGameManager::PlayFade(const std::string& clip) {
 void HorrorGameManager::GiveReward6() {
     // Offline there is no advert to offer, and the button says nothing.
     if (!world().device().internetReachable()) return;
-    CB_FAIL_COND_MSG(!mediation, log(), "HorrorGameManager: no advertising manager, the key stays hidden");
-    // The rewarded advert takes a reward callback (ShowKey here), which only the advertising
-    // manager's own type can be handed; until that type is in the game the request goes
-    // nowhere and says so.
-    Warn(log(), "HorrorGameManager: the advertising manager shows no rewarded advert yet, the key stays hidden");
+    auto* ads = dynamic_cast<AdsManager*>(mediation.get());
+    CB_FAIL_COND_MSG(!ads, log(), "HorrorGameManager: no advertising manager, the key stays hidden");
+    // The key shows once per watched advert, and only in the level that asked.
+    Ref<HorrorGameManager> self(this);
+    auto spent = std::make_shared<bool>(false);
+    ads->ShowRewardedVideo([self, spent] {
+        if (*spent) return;
+        *spent = true;
+        if (HorrorGameManager* me = self.get()) me->ShowKey();
+    });
 }
 
 void HorrorGameManager::ShowKey() { Show(LevelKey, true); }
