@@ -1,5 +1,6 @@
 // Built-in scenarios of the services: the first start's consent screen into the splash and
-// the main menu, and the no-internet panel while the device is offline.
+// the main menu, the no-internet panel while the device is offline, the doubled sale through
+// a rewarded advert, and a placement switched by the remote configuration.
 #include <string>
 
 #include "app/scenario.h"
@@ -38,7 +39,13 @@ ScenarioResult FirstRunConsent(ScenarioRunner& r) {
         return play.result();
     r.Say("Ticked and agreed: consent stored, the splash shows.");
 
-    if (!play.All({"wait 3", "expect scene MainMenu"})) return play.result();
+    constexpr const char kAsked[] = "AdsConsentFirstController: app-open advert asked for";
+    if (!play.All({"wait 0.9"})) return play.result();
+    if (r.world().log().Contains(kAsked)) return {1, "the app-open advert was asked for early"};
+    if (!play("wait 0.2") || !play(std::string("expect log \"") + kAsked + "\""))
+        return play.result();
+    r.Say("A second after the splash appeared: the app-open advert was asked for.");
+    if (!play.All({"wait 2", "expect scene MainMenu"})) return play.result();
     r.Say("The splash's bar filled and opened the main menu.");
 
     if (!play.All({"load Splash", "frames 1", "expect active ConsentCanvas/UserSplash true",
@@ -73,6 +80,51 @@ ScenarioResult OfflinePanel(ScenarioRunner& r) {
     return play.result();
 }
 
+ScenarioResult RewardDoubleSale(ScenarioRunner& r) {
+    Play play(r);
+    if (!play.RequireUnset({keys::GameScore, keys::SalePropAmount, keys::Firsttime}))
+        return play.result();
+    if (!play.All({"load MainMenu", "wait 10", "load GamePlayPrionDig", "wait 0.5",
+                   "look Prison_Bed", "press Interact", "frames 2", "look Carpet",
+                   "press Interact", "frames 2", "wait 2.5", "look Treasure0",
+                   "click Playercontrol/Digging", "wait 3", "look Treasure0", "frames 2",
+                   "click Playercontrol/Collect", "wait 0.5",
+                   "expect pref SalePropAmount == 250", "expect pref GameScore == 0"}))
+        return play.result();
+    r.Say("One treasure collected: a sale worth 250, no cash yet.");
+    if (!play.All({"goto SalePoint", "look SalePoint", "axis Vertical 1 0.6",
+                   "expect active GameCanvas/Salepanel true",
+                   "click GameCanvas/Salepanel/DoubleSale", "wait 1",
+                   "expect pref GameScore == 0", "wait 2", "expect advert shown"}))
+        return play.result();
+    r.Say("At the sale corner, \"Double it\": the rewarded advert plays; nothing paid yet.");
+    if (!play.All({"wait 8", "expect advert none", "expect pref GameScore == 500",
+                   "expect pref SalePropAmount == 250", "wait 10",
+                   "expect pref GameScore == 500"}))
+        return play.result();
+    r.Say("Watched to the end: exactly twice the sale (500) added, once; the loot is still "
+          "to sell.");
+    return play.result();
+}
+
+ScenarioResult PlacementFlags(ScenarioRunner& r) {
+    Play play(r);
+    if (!play.All({"load MainMenu", "await 5", "wait 10", "load GamePlayPrionDig", "wait 0.5",
+                   "remote body {\"IsShowAllAds\": true, \"IsPauesAds\": false}",
+                   "click Playercontrol/PauseButton",
+                   "expect active GameCanvas/PausePanel true", "wait 4",
+                   "expect advert none"}))
+        return play.result();
+    r.Say("Pause placement switched off remotely: the pause panel shows no interstitial.");
+    if (!play.All({"click GameCanvas/PausePanel/Resume",
+                   "remote body {\"IsShowAllAds\": true, \"IsPauesAds\": true}",
+                   "click Playercontrol/PauseButton", "wait 4", "expect advert shown",
+                   "wait 8", "expect advert none"}))
+        return play.result();
+    r.Say("Switched on: pausing again shows one interstitial, which then closes.");
+    return play.result();
+}
+
 }  // namespace
 
 std::vector<BuiltinScenario> ServicesScenarios() {
@@ -82,6 +134,12 @@ std::vector<BuiltinScenario> ServicesScenarios() {
          FirstRunConsent},
         {"offline-panel", "Offline: exactly one no-internet panel; online again: none",
          OfflinePanel},
+        {"reward-double-sale",
+         "A watched rewarded advert doubles the sale: exactly twice the sale added, once",
+         RewardDoubleSale},
+        {"placement-flags",
+         "The pause panel's interstitial follows the remote switch: off shows none, on one",
+         PlacementFlags},
     };
 }
 

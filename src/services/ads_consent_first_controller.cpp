@@ -12,6 +12,7 @@ namespace cb {
 namespace {
 constexpr const char kPrivacySetting[] = "privacy_policy_url";
 constexpr const char kAppOpenWait[] = "AppOpenWait";
+constexpr const char kAppOpenAsked[] = "AdsConsentFirstController: app-open advert asked for";
 }  // namespace
 
 void AdsConsentFirstController::Start() {
@@ -71,7 +72,9 @@ void AdsConsentFirstController::PrivacyOpen() {
 Routine AdsConsentFirstController::AppOpenWait() {
     co_await WaitSeconds(kAppOpenDelay);
     GameBehaviour* ads = mediation.get();
-    if (ads && world().device().internetReachable()) ads->CallOp("ShowAppOpen");
+    if (!ads || !world().device().internetReachable()) co_return;
+    log().Info(kAppOpenAsked);
+    ads->CallOp("ShowAppOpen");
 }
 
 }  // namespace cb
