@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/behaviour.h"
+#include "platform/ui/widgets.h"
 
 namespace cb {
 
@@ -24,7 +25,7 @@ struct VirtualAxis {
     void Update(float value) const;
 };
 
-class JoystickControll : public GameBehaviour {
+class JoystickControll : public GameBehaviour, public PointerHandler {
     CB_BEHAVIOUR(JoystickControll)
 
 public:
@@ -42,9 +43,9 @@ public:
     std::string verticalAxisName = "Vertical";
 
     // --- pointer events (reference-canvas units) ---------------------------------------------
-    void OnPointerDown(Vec2 screenPosition);  // as a drag
-    void OnDrag(Vec2 screenPosition);
-    void OnPointerUp();
+    void OnPointerDown(Vec2 screenPosition) override;  // as a drag
+    void OnDrag(Vec2 screenPosition) override;
+    void OnPointerUp() override;
     void UpdateAxis(float x, float y);
 
     void OnEnable() override;

@@ -107,6 +107,7 @@ struct UiView::Impl {
     std::vector<Entry> entries;
     Ref<Selectable> pressed;  // the control a left press went down on
     Ref<Selectable> hovered;
+    Ref<Component> dragging;  // the pointer handler a left press went down on, while held
     ImVec2 display{1, 1};
     float sx = 1, sy = 1, text_scale = 1;
     // What the last frame offered (for the tests and the screenshot checks).
@@ -383,6 +384,50 @@ struct UiView::Impl {
     // The control a press at `p` goes to: the topmost widget there that takes presses, then
     // the nearest control on it or above it (a button's caption passes the press to its
     // button). Null when the press lands on a plain panel or nothing.
+    // The behaviour that takes the pointer itself where a press at `p` lands: on the topmost
+    // widget there that takes presses, or above it. Null when there is none.
+    Component* PointerHandlerAt(ImVec2 p) const {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
+            for (SceneObject* o = it->widget->object(); o; o = o->parent())
+                for (const auto& c : o->components())
+                    if (LivePointerHandler(c.get())) return c.get();
+            return nullptr;
+        }
+        return nullptr;
+    }
+    static PointerHandler* LivePointerHandler(Component* c) {
+        auto* h = dynamic_cast<PointerHandler*>(c);
+        return h && c->enabled() && c->object()->activeInHierarchy() ? h : nullptr;
+    }
+    // A drawn widget whose own object takes the pointer: the content's stick is there.
+    bool ContentTakesPointer() const {
+        for (const Entry& e : entries)
+            for (const auto& c : e.widget->object()->components())
+                if (LivePointerHandler(c.get())) return true;
+        return false;
+    }
+    // A window point in reference-canvas units (origin bottom left, y up).
+    Vec2 CanvasPoint(ImVec2 p) const { return {p.x / sx, kCanvasHeight - p.y / sy}; }
+
+    // The press held on a pointer handler: each new position is a drag, the release its end.
+    // A handler that went away meanwhile hears nothing more.
+    void PointerDrag() {
+        Component* c = dragging.get();
+        PointerHandler* h = c ? LivePointerHandler(c) : nullptr;
+        if (!h) {
+            dragging.reset();
+            return;
+        }
+        const ImGuiIO& io = ImGui::GetIO();
+        if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) || !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+            dragging.reset();
+            h->OnPointerUp();
+        } else if (io.MouseDelta.x != 0 || io.MouseDelta.y != 0) {
+            h->OnDrag(CanvasPoint(io.MousePos));
+        }
+    }
+
     Selectable* HandlerAt(ImVec2 p) const {
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
@@ -407,6 +452,19 @@ struct UiView::Impl {
     void Pointer(bool blocked) {
         const ImGuiIO& io = ImGui::GetIO();
         const ImVec2 p = io.MousePos;
+        if (dragging) {
+            PointerDrag();
+            hovered.reset();
+            return;
+        }
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !blocked) {
+            if (Component* c = PointerHandlerAt(p)) {
+                dragging = c;
+                pressed.reset();
+                LivePointerHandler(c)->OnPointerDown(CanvasPoint(p));
+                return;
+            }
+        }
         Selectable* under = blocked ? nullptr : HandlerAt(p);
         hovered = under;
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !blocked) {
@@ -669,7 +727,12 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
         s.scene_handle = active->handle();
     }
     if (showTouchControls && world.FindWithTag("Player")) {
-        s.Joystick(input);
+        // The content's own stick takes the pointer where it has one; the view's stick
+        // stands in elsewhere.
+        if (s.ContentTakesPointer())
+            input.SetJoystick({}, false);
+        else
+            s.Joystick(input);
         s.TouchButtons(input, world.input());
     } else {
         input.SetJoystick({}, false);

@@ -228,4 +228,20 @@ private:
     bool on_ = true;
 };
 
+// --- pointer handlers ------------------------------------------------------------------------
+
+// A behaviour that takes the pointer itself (an on-screen stick): a press on a widget of its
+// object, or of an object below it, goes to it instead of to a control; then it hears every
+// pointer position while the press is held, and the release. Positions in reference-canvas
+// units. The desktop view delivers them; a test may call them directly.
+class PointerHandler {
+public:
+    virtual void OnPointerDown(Vec2 position) = 0;
+    virtual void OnDrag(Vec2 position) = 0;
+    virtual void OnPointerUp() = 0;
+
+protected:
+    ~PointerHandler() = default;
+};
+
 }  // namespace cb
