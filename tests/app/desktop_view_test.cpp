@@ -21,6 +21,7 @@
 #include "app/desktop/ui.h"
 #include "app/scenario.h"
 #include "content/content.h"
+#include "horror/joystick_controll.h"
 #include "platform/backends/ad_network.h"
 #include "platform/backends/reporting.h"
 #include "platform/core/world.h"
@@ -238,6 +239,24 @@ TEST_F(DesktopInput, WasdAndTheStickDriveTheAxes) {
     EXPECT_EQ(input.GetAxis("Vertical"), 1);
 }
 
+TEST_F(DesktopInput, LeanKeysDriveTheLeanAxis) {
+    struct Case {
+        std::vector<const char*> held;
+        float lean;
+    };
+    const Case cases[] = {{{"Q"}, -1}, {{"R"}, 1}, {{"Q", "R"}, 0}, {{}, 0}};
+    for (const Case& c : cases) {
+        for (const char* k : c.held) mapper.KeyDown(k);
+        Frame();
+        EXPECT_EQ(input.GetAxis("Lean"), c.lean) << c.held.size();
+        EndFrame();
+        mapper.ReleaseAll();
+    }
+    bool listed = false;
+    for (const ControlHelp& c : mapper.Controls()) listed |= c.input == "Lean" && c.keys == "Q / R";
+    EXPECT_TRUE(listed);
+}
+
 TEST_F(DesktopInput, IdleKeyboardLeavesAxesTheGameWrote) {
     Frame();
     input.SetAxis("Horizontal", 0.7f);  // a touch joystick of the content, say
@@ -410,6 +429,55 @@ TEST_F(DesktopWidgets, WhatStopsAClick) {
         Tap({400, 400});
         EXPECT_EQ(clicks, c.clicks);
     }
+}
+
+// The content's on-screen stick hears the pointer itself: the press, the drag (also past its
+// frame) and the release reach it, and the view's own stick stands aside; the keys still
+// feed the same axes.
+TEST_F(DesktopWidgets, ContentStickTakesThePointerAndTheKeysStillWalk) {
+    view.showTouchControls = true;
+    world.CreateObject("Player")->SetTag("Player");
+    auto* frame = Add<Image>("Joystick", canvas, {200, 200}, {300, 300});
+    auto* knob = world.CreateObject("Knob", frame->object())->AddComponent<Image>();
+    knob->size = {120, 120};
+    auto* stick = frame->object()->AddComponent<JoystickControll>();
+    world.Step(1.f / 60);  // the stick takes its frame and knob before its first frame
+    Input& input = world.input();
+    auto axes = [&input] { return Vec2{input.GetAxis("Horizontal"), input.GetAxis("Vertical")}; };
+
+    Frame({200, 200}, false);
+    Frame({275, 200}, true);  // a quarter of the frame's width right of its centre
+    EXPECT_NEAR(axes().x, 0.25f, 1e-4f);
+    EXPECT_NEAR(axes().y, 0, 1e-4f);
+    EXPECT_NEAR(knob->anchoredPosition.x, 0.25f * 300 * 0.5f, 1e-3f);
+    Frame({200, 800}, true);  // dragged far above the frame: full deflection, up
+    EXPECT_NEAR(axes().x, 0, 1e-4f);
+    EXPECT_NEAR(axes().y, 1, 1e-4f);
+    EXPECT_NEAR(Distance(Vec3{stick->inputVector.x, stick->inputVector.y, 0}, Vec3{}), 1, 1e-4f);
+    Frame({200, 800}, false);  // let go: both axes 0 at once, the knob centred
+    EXPECT_EQ(axes().x, 0);
+    EXPECT_EQ(axes().y, 0);
+    EXPECT_EQ(knob->anchoredPosition.y, 0);
+
+    // The keyboard walks on the same axes.
+    mapper.KeyDown("D");
+    mapper.Apply(input);
+    EXPECT_EQ(axes().x, 1);
+    mapper.ReleaseAll();
+    mapper.Apply(input);
+    EXPECT_EQ(axes().x, 0);
+
+    // A press away from the stick leaves it alone; a stick that goes away mid-drag hears
+    // nothing more, and its axes read 0.
+    Frame({1500, 800}, true);
+    Frame({1500, 800}, false);
+    EXPECT_EQ(axes().y, 0);
+    Frame({200, 350}, true);
+    EXPECT_NEAR(axes().y, 0.5f, 1e-4f);
+    frame->object()->SetActive(false);
+    Frame({200, 800}, true);
+    Frame({200, 800}, false);
+    EXPECT_EQ(axes().y, 0);
 }
 
 TEST_F(DesktopWidgets, TogglesFlipAndSlidersFollowThePointer) {

@@ -20,6 +20,7 @@ std::vector<ControlHelp> InputMapper::Controls(const Input* reads, uint64_t sinc
          "Horizontal"},
         {"right mouse button + move", "look (\"Mouse X\", \"Mouse Y\")", "Mouse X"},
         {"Tab", "capture the mouse to look without a button (Tab or Escape frees it)", "Mouse X"},
+        {"Q / R", "lean left / right (\"Lean\", held)", "Lean"},
     };
     for (const KeyBinding& b : bindings_) {
         if (b.key.empty()) continue;
@@ -142,6 +143,7 @@ void InputMapper::Apply(Input& input) {
     const float k = kMouseAxisPerPixel * look_scale_;
     write("Mouse X", mouse_dx_ * k, written_[2]);
     write("Mouse Y", (invert_ ? mouse_dy_ : -mouse_dy_) * k, written_[3]);
+    write("Lean", key_axis("R", "R", "Q", "Q"), written_[4]);
     mouse_dx_ = mouse_dy_ = 0;
 }
 

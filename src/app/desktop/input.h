@@ -7,6 +7,7 @@
 //   W A S D / arrows  "Horizontal", "Vertical"      E "Interact"    C "Crouch"
 //   mouse with the right button held, or captured   "Mouse X", "Mouse Y"
 //   G "Drop"   U "Unhide"   Escape "Pause"   Space the key "Space"
+//   Q / R  "Lean" (held: -1 left, 1 right)
 //
 // Every key is also fed as a key under its name without spaces ("Space", "E", "LeftShift").
 // The keys of the buttons can be rebound (SetBindings); the walking keys stay.
@@ -111,7 +112,7 @@ private:
     bool invert_ = false;
     Vec2 joystick_{};
     bool joystick_held_ = false;
-    float written_[4] = {0, 0, 0, 0};  // last values written: Horizontal, Vertical, Mouse X, Y
+    float written_[5] = {0, 0, 0, 0, 0};  // last values written: Horizontal, Vertical, Mouse X, Y, Lean
 };
 
 }  // namespace cb::desktop
