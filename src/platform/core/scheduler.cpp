@@ -236,11 +236,13 @@ void Scheduler::RunDueRoutines(double scaled_now, double real_now) {
     // One-frame waits queued before this pass.
     frame_waits_running_.swap(frame_waits_);
     frame_waits_.clear();
-    // Each resume reads a frame, its state and its behaviour, scattered on the heap: the
-    // frame and state are asked for a few places ahead, the behaviour (found through the
-    // state, by then in cache) half as far.
+    // Each resume reads a frame, its state, its behaviour and the behaviour's object, all
+    // scattered on the heap: the frame and state are asked for a few places ahead, the
+    // behaviour (found through the state, by then in cache) half as far, its object (found
+    // through the behaviour) a quarter.
     const size_t n = frame_waits_running_.size();
-    constexpr size_t kAhead = kTickPrefetchAhead, kOwnerAhead = kTickPrefetchAhead / 2;
+    constexpr size_t kAhead = kTickPrefetchAhead, kOwnerAhead = kTickPrefetchAhead / 2,
+                     kObjectAhead = kTickPrefetchAhead / 4;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
             const TimerEntry& a = frame_waits_running_[i + kAhead];
@@ -250,6 +252,10 @@ void Scheduler::RunDueRoutines(double scaled_now, double real_now) {
         if (i + kOwnerAhead < n) {
             const auto* s = static_cast<const RoutineState*>(frame_waits_running_[i + kOwnerAhead].target);
             if (s->in_use) PrefetchAround(s->owner);
+        }
+        if (i + kObjectAhead < n) {  // and the behaviour's object (its transform), found through it
+            const auto* s = static_cast<const RoutineState*>(frame_waits_running_[i + kObjectAhead].target);
+            if (s->in_use && s->owner) PrefetchAround(s->owner->object());
         }
         const TimerEntry& t = frame_waits_running_[i];
         Resume(static_cast<RoutineState*>(t.target), t.generation, t.handle);

@@ -243,10 +243,20 @@ void NavMeshAgent::Tick(float dt, float) {
     WriteTransform();
 }
 
+namespace {
+// The rotation that looks along a flat unit heading (x, 0, z): a turn about the vertical only,
+// so its half-angle terms come straight from z (the same rotation LookRotation gives).
+Quat YawLook(Vec3 h) {
+    const float w = std::sqrt(std::max(0.f, (1 + h.z) * 0.5f));
+    const float y = std::copysign(std::sqrt(std::max(0.f, (1 - h.z) * 0.5f)), h.x);
+    return {0, y, 0, w};
+}
+}  // namespace
+
 void NavMeshAgent::Face(SceneObject& o, Vec3 flat, float dt) {
     const Vec3 heading = flat.Normalized();
     if (facing_ && Dot(heading, faced_heading_) > 1 - 1e-7f) return;  // turned already
-    const Quat look = Quat::LookRotation(heading);
+    const Quat look = YawLook(heading);
     const Quat now = o.rotation();
     const float angle = Angle(now, look);
     const float step = std::max(angularSpeed, 0.f) * dt;
