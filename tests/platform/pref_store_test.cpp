@@ -293,6 +293,11 @@ std::string UnreachableTable(const std::string&) {
     return ReadFile(CELLBREAK_SOURCE_DIR
                     "/tests/fuzz/corpus/pref_store/found-unreachable-table.db");
 }
+// In the third the keys are out of order: a write of "GameScore" missed its row again.
+std::string KeysOutOfOrder(const std::string&) {
+    return ReadFile(CELLBREAK_SOURCE_DIR
+                    "/tests/fuzz/corpus/pref_store/found-keys-out-of-order.db");
+}
 
 class PrefStoreDamagedFileTest : public PrefStoreTest,
                                  public ::testing::WithParamInterface<DamagedFile> {};
@@ -331,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Files, PrefStoreDamagedFileTest,
                                            DamagedFile{"BrokenTablePage", BrokenTablePage},
                                            DamagedFile{"ForeignTable", ForeignTable},
                                            DamagedFile{"DamagedTree", DamagedTree},
-                                           DamagedFile{"UnreachableTable", UnreachableTable}),
+                                           DamagedFile{"UnreachableTable", UnreachableTable},
+                                           DamagedFile{"KeysOutOfOrder", KeysOutOfOrder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // SQLite finds its tables by the schema's own text, whatever the type column of the schema row

@@ -192,11 +192,13 @@ struct PrefStore::Db {
         return rc;
     }
 
-    // SQLite's structural check of the file (every page and tree, not the row values).
-    // SQLITE_CORRUPT with its first complaint in `why` when it finds damage.
-    int QuickCheck(std::string* why) {
+    // SQLite's whole check of the file: every page and tree, the order of the keys (the quick
+    // check skips that, and a write into a tree out of order misses its row) and the NOT NULL
+    // columns. A store is small, so it costs a few milliseconds at most. SQLITE_CORRUPT with
+    // its first complaint in `why` when it finds damage.
+    int IntegrityCheck(std::string* why) {
         sqlite3_stmt* check = nullptr;
-        int rc = Prepare("PRAGMA quick_check(1)", &check, why);
+        int rc = Prepare("PRAGMA integrity_check(1)", &check, why);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite3_step(check);
         if (rc == SQLITE_ROW) {
@@ -506,7 +508,7 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     // and add a second one, or build a table on pages the schema does not reach, so that the
     // next open reads the old value or nothing: every flush would report success and be lost.
     // Such a file is refused like any other damaged one.
-    if ((rc = db->QuickCheck(why)) != SQLITE_OK) {
+    if ((rc = db->IntegrityCheck(why)) != SQLITE_OK) {
         return IsUnusable(rc) ? OpenResult::Unusable : OpenResult::Unavailable;
     }
 
