@@ -185,8 +185,10 @@ TEST_F(AdsManagerTest, LoadsWhilePausedAndASecondManagerGoes) {
     world->SetTimeScale(0.f);
     SceneObject* copy = world->CreateObject("AdsManager copy");
     copy->AddComponent<AdsManager>();
+    const Ref<SceneObject> second(copy);  // the object is freed once destroyed: ask the handle
     Run(8.f);
-    EXPECT_TRUE(copy->destroyed() || world->FindAny("AdsManager copy") == nullptr);
+    EXPECT_EQ(second.get(), nullptr);
+    EXPECT_EQ(world->FindAny("AdsManager copy"), nullptr);
     EXPECT_EQ(AdsManager::instance.get(), ads);
     // Start set the time scale to 1; pause again and the reload loop still runs on real time.
     EXPECT_EQ(world->timeScale(), 0.f);
