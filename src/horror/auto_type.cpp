@@ -106,11 +106,19 @@ void AutoType::_FatherMove() {
 }
 
 void AutoType::_GiveTarget() {
-    HorrorGameManager* manager = HorrorGameManager::Instance.get();
-    CB_FAIL_COND_MSG(!manager, log(), "AutoType \"", gameObject().name(),
-                     "\": no level manager to hand control back to");
-    SceneObject* player = manager->Myplayer.get();
-    const int level = manager->CurrentLevel;
+    // Without the manager nobody hands control back, but the story still goes on: the
+    // objective shows and the panel closes.
+    if (HorrorGameManager* manager = HorrorGameManager::Instance.get())
+        HandBackControl(*manager);
+    else
+        Warn(log(), "AutoType \"", gameObject().name(), "\": no level manager to hand control back to");
+    Show(Leveltarget, true);
+    gameObject().SetActive(false);
+}
+
+void AutoType::HandBackControl(HorrorGameManager& manager) {
+    SceneObject* player = manager.Myplayer.get();
+    const int level = manager.CurrentLevel;
     auto turnPlayer = [&] {
         Show(ConverCam, false);
         if (!player) return;
@@ -124,14 +132,12 @@ void AutoType::_GiveTarget() {
         turnPlayer();
         if (player) player->SetLocalScale({kGrownScale, kGrownScale, kGrownScale});
     } else if (level == 5 || level == 10) {
-        Show(manager->_PlayerDoll, false);
+        Show(manager._PlayerDoll, false);
     }
-    if (Animation* fade = manager->fadeScreen.get()) fade->Play(manager->fadeOutAnimName);
-    manager->gameObject().SetActive(true);
+    if (Animation* fade = manager.fadeScreen.get()) fade->Play(manager.fadeOutAnimName);
+    manager.gameObject().SetActive(true);
     Show(player, true);
-    Show(manager->ControlPlayer, true);
-    Show(Leveltarget, true);
-    gameObject().SetActive(false);
+    Show(manager.ControlPlayer, true);
 }
 
 }  // namespace cb

@@ -21,6 +21,7 @@
 
 namespace cb {
 
+class HorrorGameManager;
 class Text;
 
 enum class ConversationResponse { FatherCome = 0, FatherOrder = 1, EndConversation = 2 };
@@ -67,6 +68,8 @@ public:
 
 private:
     Routine TypeText();
+    // The level rules of _GiveTarget, then the fade, the player and the controls back.
+    void HandBackControl(HorrorGameManager& manager);
 };
 
 }  // namespace cb

@@ -17,6 +17,7 @@
 #include "horror/interact.h"
 #include "horror/puzzle.h"
 #include "horror/red_face_demo.h"
+#include "horror/timeline_event_handler.h"
 #include "horror/triger_point.h"
 #include "horror/type_writer.h"
 #include "platform/input/input.h"
@@ -42,6 +43,15 @@ protected:
         HorrorGameManager* gm = HorrorGameManager::Instance.get();
         EXPECT_NE(gm, nullptr);
         return gm;
+    }
+
+    // Every binding of `event` reaches an operation of its target.
+    void ExpectResolves(const ClickEvent& event, const std::string& where) {
+        for (const OpBinding& binding : event.bindings()) {
+            GameBehaviour* target = ResolveCallTarget(world, binding);
+            ASSERT_NE(target, nullptr) << where << " -> " << binding.op;
+            EXPECT_TRUE(target->CanRun(binding.op, binding.arg)) << where << " -> " << binding.op;
+        }
     }
 
     World world;
@@ -135,6 +145,17 @@ TEST_F(HorrorStory, EveryStepOfEveryLevelIsArmedByItsChainAndTheChainEnds) {
             EXPECT_TRUE(chain.armed.count(&step->gameObject())) << step->gameObject().Path() << " is never armed";
         }
         EXPECT_GE(steps, 2);
+        // The calls the story's buttons and cut-scene events make reach operations that exist.
+        for (const AutoType* talk : setup->GetComponentsInChildren<AutoType>(true)) {
+            const Button* ok = talk->okBt ? talk->okBt->GetComponent<Button>() : nullptr;
+            ASSERT_NE(ok, nullptr) << talk->gameObject().Path();
+            ExpectResolves(ok->onClick, talk->gameObject().Path());
+        }
+        for (const TimelineEventHandler* handler : setup->GetComponentsInChildren<TimelineEventHandler>(true)) {
+            EXPECT_NE(handler->playableDirector.get(), nullptr) << handler->gameObject().Path();
+            ExpectResolves(handler->TimeLineStarted, handler->gameObject().Path());
+            ExpectResolves(handler->TimeLineCompleted, handler->gameObject().Path());
+        }
     }
 }
 

@@ -447,6 +447,22 @@ TEST_F(Story, TheEndOfADialogueGivesControlBackByLevel) {
     }
 }
 
+TEST_F(Story, WithoutAManagerTheDialogueStillClosesAndShowsItsObjective) {
+    world.Destroy(&manager->gameObject());
+    world.Step(kFrame);
+    ASSERT_FALSE(HorrorGameManager::Instance);
+    AutoType* talk = Dialogue({"Go"});
+    talk->GetResponse = ConversationResponse::EndConversation;
+    SceneObject* target = Hidden("Leveltarget");
+    talk->Leveltarget = target;
+    talk->gameObject().SetActive(true);
+    Frames(4);
+    talk->_okbtncall();
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "AutoType \"Dialog\": no level manager to hand control back to"));
+    EXPECT_TRUE(target->activeSelf());
+    EXPECT_FALSE(talk->gameObject().activeSelf());
+}
+
 TEST_F(Story, AMissingLineWarnsAndTheDialogueStillEnds) {
     AutoType* talk = Dialogue({"Only"});
     talk->totalconvers = 1;  // one past the lines
