@@ -628,7 +628,9 @@ SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, R
     const std::string name = std::string("soak ") + SoakModeName(mode);
     out << name << ": seed " << seed << ", " << Seconds(static_cast<double>(result.frames) / kFramesPerSecond)
         << " s of game time (" << result.frames << " frames) in " << Seconds(wall) << " s\n";
-    out << "actions: " << player.actionTotal();
+    const double hours = static_cast<double>(result.frames) / kFramesPerSecond / 3600;
+    out << "actions: " << player.actionTotal() << ", "
+        << std::llround(player.actionTotal() / std::max(hours, 1e-9)) << " an hour";
     const char* sep = " (";
     for (const auto& [action, count] : player.actionCounts()) {
         out << sep << action << " " << count;
