@@ -316,6 +316,7 @@ void SoakPlayer::Act(int64_t frame, std::vector<ReplayEvent>& events) {
     }
 
     if (InMode(scene)) {
+        ++frames_in_mode_;
         outside_since_ = -1;
     } else if (outside_since_ < 0) {
         outside_since_ = frame;
@@ -643,6 +644,9 @@ SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, R
         out << sep << s;
         sep = ", ";
     }
+    out << " (" << std::llround(100.0 * static_cast<double>(player.framesInMode()) /
+                                static_cast<double>(result.frames))
+        << "% of the frames in the mode's own)";
     out << "\nbuttons pressed: " << player.buttonsPressed() << " different\n";
     out << "cash: " << checks.cashEarned() << " earned, " << checks.cashSpent() << " spent, "
         << world.prefs().GetInt(keys::GameScore, 0) << " at the end\n";

@@ -85,6 +85,8 @@ public:
     [[nodiscard]] int actionTotal() const;
     [[nodiscard]] const std::set<std::string>& scenesVisited() const { return scenes_; }
     [[nodiscard]] size_t buttonsPressed() const { return pressed_.size(); }
+    // Frames played in the mode's own scenes (and the loading screen).
+    [[nodiscard]] int64_t framesInMode() const { return frames_in_mode_; }
 
 private:
     bool Emit(int64_t frame, const std::vector<std::string>& words,
@@ -103,6 +105,7 @@ private:
     int64_t next_choice_ = 0;
     int64_t next_scene_change_ = 0;
     int64_t outside_since_ = -1;  // first frame outside the mode's scenes, -1 while inside
+    int64_t frames_in_mode_ = 0;
     struct Release {
         int64_t frame;
         std::vector<std::string> words;
