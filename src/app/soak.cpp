@@ -15,6 +15,12 @@
 
 #include "app/scenario.h"
 #include "app/state_hash.h"
+#include "content/dig_scene.h"
+#include "content/first_scene.h"
+#include "content/horror_scene.h"
+#include "content/menu_scene.h"
+#include "content/npc_scene.h"
+#include "content/rewards_scene.h"
 #include "foundation/pref_keys.h"
 #include "menus/daily_rewards.h"
 #include "menus/spin_wheel.h"
@@ -32,8 +38,8 @@ namespace {
 
 constexpr float kFrame = ScenarioRunner::kFrame;
 constexpr int64_t kFramesPerSecond = 60;
-constexpr const char* kRewardsHub = "RewardsHub";
-constexpr const char* kLoadScene = "LoadScene";  // the loading screen: any mode passes it
+constexpr const char* kRewardsHub = kRewardsSceneName;
+constexpr const char* kLoadScene = kLoadSceneName;  // the loading screen: any mode passes it
 // A player who wandered out of the mode's scenes (a Home button, a chapter's loading) is
 // brought back after this long.
 constexpr int64_t kOutsideFrames = 20 * kFramesPerSecond;
@@ -47,12 +53,12 @@ struct ModeInfo {
 
 const std::vector<ModeInfo>& Modes() {
     static const std::vector<ModeInfo> modes = {
-        {SoakMode::Dig, "dig", {"GamePlayPrionDig"}},
-        {SoakMode::Menus, "menus", {"Splash", "MainMenu", kRewardsHub}},
+        {SoakMode::Dig, "dig", {kDigSceneName}},
+        {SoakMode::Menus, "menus", {kFirstSceneName, kMenuSceneName, kRewardsSceneName}},
         {SoakMode::Horror,
          "horror",
-         {"MainMenu_Horror", "GamePlay_Horror", "MainMenu_HorrorKit", "GamePlay_HorrorKit"}},
-        {SoakMode::Npc, "npc", {"GamePlay_NPC"}},
+         {kHorrorMenuSceneName, kHorrorGameSceneName, kHorrorKitMenuSceneName, kHorrorKitSceneName}},
+        {SoakMode::Npc, "npc", {kNpcSceneName}},
         {SoakMode::All, "all", {}},
     };
     return modes;
@@ -76,7 +82,7 @@ std::vector<std::string> ScenesOf(World& world, SoakMode mode) {
     }
     if (mode == SoakMode::All) {
         auto menu = std::find(scenes.begin(), scenes.end(), InfoOf(SoakMode::Menus).scenes.front());
-        if (menu == scenes.end()) menu = std::find(scenes.begin(), scenes.end(), "MainMenu");
+        if (menu == scenes.end()) menu = std::find(scenes.begin(), scenes.end(), kMenuSceneName);
         if (menu != scenes.end()) std::iter_swap(menu, scenes.begin());
     }
     return scenes;
