@@ -568,7 +568,7 @@ void OnFatalSignal(int sig) {
     ::raise(sig);
 }
 
-void OnSanitizerDeath() { WriteCrashReplay("a sanitizer reported an error"); }
+void OnSanitizerDeath() { WriteCrashReplay("the game crashed (a sanitizer reported an error)"); }
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL};
 
