@@ -10,8 +10,9 @@
 //   - Level 7 names three waypoints: entry 0 is never walked to, so his round is the other
 //     two; it begins at entry 0 by the office.
 //   - Level 3's keeper lives in the yard's set-up, which the level manager activates when the
-//     introduction ends, so he is absent during it. Levels 5 and 6 start him on his round;
-//     the story steps of those levels take him out and bring him back.
+//     introduction ends, so he is absent during it.
+//   - Level 5's keeper is away while the story hides the player (the doll), then comes for him.
+//   - Level 6's keeper comes for the player when the cut-scene of his face ends.
 //   - Level 10's keeper hunts from the start: he is sent to the player's spawn point.
 //   - Doors do not stop him (their leaves are not cut out of the navigation mesh); a closed
 //     one still blocks his sight and hearing, and he opens the unlocked ones in his way.
@@ -24,6 +25,7 @@
 #include "content/kit.h"
 #include "horror/enemy.h"
 #include "horror/ik_control.h"
+#include "horror/timeline_event_handler.h"
 #include "horror/player_controller.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -66,19 +68,54 @@ constexpr KeeperPlan kStoryPlans[kHorrorLevelCount] = {
     {.yaw = 90, .huntSpawn = true},                     // 10: hunts from the start
 };
 constexpr KeeperPlan kKitPlan{.yaw = 90};
+constexpr size_t kAwayWhileHiddenLevel = 5;  // the doll's level: the story hides the player
+constexpr size_t kCutSceneLevel = 6;         // the keeper's face, then the chase
+constexpr char kCutSceneName[] = "RedFaceDemo";
 
-// Sends the keeper to a place once, before his first round (a level that starts him hunting).
+// Sends the keeper to where `target` stands: at his start (a level that starts him hunting)
+// or when a story event calls "Hunt".
 class KeeperHunt : public GameBehaviour {
     CB_BEHAVIOUR(KeeperHunt)
+    CB_OPS(KeeperHunt, Hunt)
 public:
     Ref<Enemy> keeper;
     Ref<SceneObject> target;
+    bool atStart = false;
 
-    void Start() override {
+    void Hunt() {
         Enemy* e = keeper.get();
         const SceneObject* t = target.get();
         if (e && t) e->CallEnemy(t->position());
     }
+    void Start() override {
+        if (atStart) Hunt();
+    }
+};
+
+// While the story hides the player (his object switched off), the keeper is away; when the
+// player is back, so is the keeper, sent to where the player stands. Once.
+class KeeperAwayWhileHidden : public GameBehaviour {
+    CB_BEHAVIOUR(KeeperAwayWhileHidden)
+public:
+    Ref<SceneObject> player;
+    Ref<KeeperHunt> keeper;
+
+    void Update() override {
+        SceneObject* p = player.get();
+        KeeperHunt* hunt = keeper.get();
+        if (!p || !hunt) return;
+        if (!p->activeSelf() && hunt->object()->activeSelf()) {
+            hunt->object()->SetActive(false);
+            away_ = true;
+        } else if (away_ && p->activeSelf()) {
+            hunt->object()->SetActive(true);
+            hunt->Hunt();
+            SetEnabled(false);
+        }
+    }
+
+private:
+    bool away_ = false;
 };
 
 std::vector<Ref<SceneObject>> Round(SceneObject& setup) {
@@ -173,10 +210,26 @@ void PlaceStoryStalkers(World& w, const std::vector<LevelParts>& levels, PlayerC
         const LevelParts& level = levels[i];
         if (!level.setup) continue;
         Enemy* keeper = BuildKeeper(w, *level.setup, kStoryPlans[i], player, moves);
-        if (!keeper || !kStoryPlans[i].huntSpawn || !level.spawn) continue;
+        if (!keeper) continue;
         auto* hunt = keeper->object()->AddComponent<KeeperHunt>();
         hunt->keeper = keeper;
-        hunt->target = level.spawn;
+        hunt->target = player.object();
+        if (kStoryPlans[i].huntSpawn && level.spawn) {
+            hunt->target = level.spawn;
+            hunt->atStart = true;
+        }
+        if (i == kAwayWhileHiddenLevel) {
+            auto* away = level.setup->AddComponent<KeeperAwayWhileHidden>();
+            away->player = player.object();
+            away->keeper = hunt;
+        }
+        if (i == kCutSceneLevel) {
+            // The cut-scene of the keeper's face ends: he comes for the player.
+            SceneObject* demo = level.setup->FindChild(kCutSceneName);
+            TimelineEventHandler* ending = demo ? demo->GetComponent<TimelineEventHandler>() : nullptr;
+            if (ending) ending->TimeLineCompleted.Bind(hunt, "Hunt");
+            else Warn(w.log(), "Level ", i, ": no \"", kCutSceneName, "\" cut-scene to send the keeper after");
+        }
     }
 }
 

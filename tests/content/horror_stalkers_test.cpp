@@ -23,6 +23,7 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
+#include "platform/fx/timeline_player.h"
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/store/pref_store.h"
@@ -125,6 +126,42 @@ TEST_F(HorrorStalkers, LevelTenSendsItsKeeperToTheSpawnPoint) {
     Enemy* keeper = gm->Levels[10]->FindChild("Stalker")->GetComponent<Enemy>();
     const Vec3 spawn = gm->PlayerPosition[10]->position();
     EXPECT_LT(FlatDistance(keeper->lastSawPoint, spawn), 1.0f);
+}
+
+TEST_F(HorrorStalkers, LevelFiveKeepsItsKeeperAwayWhileTheStoryHidesThePlayer) {
+    PlayLevel(5);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    SceneObject* keeper = gm->Levels[5]->FindChild("Stalker");
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_TRUE(keeper->activeSelf());
+    gm->EnablePlayer(0);  // as the doll's step does
+    world.RunFor(HorrorGameManager::kEnableFadeSeconds + 0.1f);
+    ASSERT_FALSE(gm->Myplayer->activeSelf());
+    EXPECT_FALSE(keeper->activeSelf()) << "the keeper is about while the player is hidden";
+    gm->EnablePlayer(1);
+    world.RunFor(HorrorGameManager::kEnableFadeSeconds + 0.1f);
+    ASSERT_TRUE(gm->Myplayer->activeSelf());
+    EXPECT_TRUE(keeper->activeSelf());
+    const Enemy* e = keeper->GetComponent<Enemy>();
+    EXPECT_TRUE(e->seePlayer || FlatDistance(e->lastSawPoint, gm->Myplayer->position()) < 1.5f)
+        << "the keeper does not come for the player";
+}
+
+TEST_F(HorrorStalkers, LevelSixSendsItsKeeperAfterThePlayerWhenTheCutSceneEnds) {
+    PlayLevel(6);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    SceneObject* demo = gm->Levels[6]->FindChild("RedFaceDemo");
+    ASSERT_NE(demo, nullptr);
+    Enemy* keeper = gm->Levels[6]->FindChild("Stalker")->GetComponent<Enemy>();
+    demo->SetActive(true);
+    TimelinePlayer* timeline = demo->GetComponent<TimelinePlayer>();
+    ASSERT_NE(timeline, nullptr);
+    timeline->Play();
+    world.RunFor(timeline->duration - 0.5f);
+    EXPECT_TRUE(keeper->lastSawPoint.SqrMagnitude() < 1e-10f || keeper->seePlayer) << "he came before the end";
+    world.RunFor(1);
+    EXPECT_TRUE(keeper->seePlayer || FlatDistance(keeper->lastSawPoint, gm->Myplayer->position()) < 1.5f)
+        << "the keeper does not come for the player after the cut-scene";
 }
 
 // --- the catch in a story level ------------------------------------------------------------------
