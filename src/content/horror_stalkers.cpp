@@ -7,8 +7,10 @@
 //   - Level 0 names two waypoints: with two the keeper always walks to entry 1, so he is a
 //     sentry. He stands at the corridor's dead end with his back to the cells; walking out
 //     upright is heard, crouching past him is not.
-//   - Level 7 names three waypoints: entry 0 is never walked to, so his round is the other
-//     two; it begins at entry 0 by the office.
+//   - Level 7 names three waypoints: entry 0 is never walked to again, so his round is the
+//     ward's far end and the office; it begins at entry 0, the ward's near end.
+//   - Level 4's only door is the store room's, held by the padlocks: his round leads through
+//     it, and he rattles it in passing (the try-open clip) while they hold.
 //   - Level 3's keeper lives in the yard's set-up, which the level manager activates when the
 //     introduction ends, so he is absent during it.
 //   - Level 5's keeper is away while the story hides the player (the doll), then comes for him.
@@ -25,8 +27,8 @@
 #include "content/kit.h"
 #include "horror/enemy.h"
 #include "horror/ik_control.h"
-#include "horror/timeline_event_handler.h"
 #include "horror/player_controller.h"
+#include "horror/timeline_event_handler.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/error.h"
