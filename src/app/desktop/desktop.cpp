@@ -13,6 +13,7 @@
 
 #include "app/desktop/ad_overlay.h"
 #include "app/desktop/desktop_settings.h"
+#include "app/desktop/gamepad.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/input.h"
 #include "app/desktop/options_window.h"
@@ -247,6 +248,11 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     if (!options.mute && !screenshot) s.sound.Open(world);
 
     desktop::InputMapper mapper;
+    // Game controllers: a machine without the subsystem plays on with keys and mouse.
+    desktop::Gamepads gamepads;
+    const bool pads_ready = !screenshot && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!pads_ready && !screenshot)
+        std::cerr << "cellbreak: warning: no game controllers (" << SDL_GetError() << ")\n";
     // What the settings say, applied at once: what changed since `applied` (the keys, the
     // mouse, the volume; the window and the swap). A screenshot keeps its asked-for size.
     desktop::DesktopSettings applied = settings;
@@ -301,6 +307,10 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             ImGui_ImplSDL2_ProcessEvent(&e);
+            if (std::string note; pads_ready && gamepads.HandleEvent(e, note)) {
+                if (!note.empty()) world.log().Info(note);
+                continue;
+            }
             switch (e.type) {
                 case SDL_QUIT:
                     quit = true;
@@ -326,6 +336,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         world.SetApplicationFocus(false);
                         mapper.ReleaseAll();
+                        gamepads.ReleaseAll(mapper);
                         right_held = false;
                         mapper.SetLooking(cursor.captured);
                     }
@@ -388,6 +399,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
         if (Camera* cam = ViewCamera(world); cam && fb_h > 0)
             cam->aspect = static_cast<float>(fb_w) / static_cast<float>(fb_h);
+        if (pads_ready) gamepads.Update(mapper, dt);
         mapper.Apply(world.input());
         world.Step(dt);
         s.sound.Update(world);
@@ -445,6 +457,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         if (spent < min_frame_seconds)
             SDL_Delay(static_cast<Uint32>((min_frame_seconds - spent) * 1000));
     }
+    gamepads.CloseAll();  // before SDL goes
     world.prefs().Flush();
     if (size_unsaved || save_due >= 0) save();
     return 0;

@@ -125,6 +125,10 @@ void InputMapper::Apply(Input& input) {
     };
     float h = key_axis("D", "Right", "A", "Left");
     float v = key_axis("W", "Up", "S", "Down");
+    if (pad_walk_.x != 0 || pad_walk_.y != 0) {
+        h = pad_walk_.x;
+        v = pad_walk_.y;
+    }
     if (joystick_held_) {
         h = joystick_.x;
         v = joystick_.y;
@@ -141,8 +145,11 @@ void InputMapper::Apply(Input& input) {
     // Look deltas of this frame only: a still mouse reads 0. Window y grows downwards, the
     // axis upwards.
     const float k = kMouseAxisPerPixel * look_scale_;
-    write("Mouse X", mouse_dx_ * k, written_[2]);
-    write("Mouse Y", (invert_ ? mouse_dy_ : -mouse_dy_) * k, written_[3]);
+    write("Mouse X", mouse_dx_ * k + pad_look_.x * look_scale_, written_[2]);
+    write("Mouse Y",
+          ((invert_ ? mouse_dy_ : -mouse_dy_) * k) +
+              (invert_ ? -pad_look_.y : pad_look_.y) * look_scale_,
+          written_[3]);
     write("Lean", key_axis("R", "R", "Q", "Q"), written_[4]);
     mouse_dx_ = mouse_dy_ = 0;
 }

@@ -70,6 +70,17 @@ public:
     void SetLooking(bool looking) { looking_ = looking; }
     // The on-screen joystick, each axis -1..1; `held` false gives the keys back the axes.
     void SetJoystick(Vec2 value, bool held);
+    // The game controllers this frame: the left stick's walk (-1..1 each, y up; zero leaves
+    // the walking to the keys) and the right stick's look in "Mouse X"/"Mouse Y" units (y up),
+    // taken with the mouse's sensitivity and invert.
+    void SetPad(Vec2 walk, Vec2 look) {
+        pad_walk_ = walk;
+        pad_look_ = look;
+    }
+    // A pad button went down or up.
+    void PadButton(std::string_view button, bool down) {
+        changes_.push_back({std::string(button), false, down, false});
+    }
     // An on-screen touch button was clicked: down for one frame.
     void PressButton(std::string_view name);
     // The window lost focus: every held key is let go (no key stays stuck down).
@@ -111,6 +122,7 @@ private:
     float look_scale_ = 1;
     bool invert_ = false;
     Vec2 joystick_{};
+    Vec2 pad_walk_{}, pad_look_{};
     bool joystick_held_ = false;
     float written_[5] = {0, 0, 0, 0, 0};  // last values written: Horizontal, Vertical, Mouse X, Y, Lean
 };
