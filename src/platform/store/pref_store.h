@@ -25,14 +25,15 @@ class Log;
 class PrefStore {
 public:
     // Opens or creates the SQLite file at `path`; an empty path keeps the store in memory only
-    // (Flush then writes nothing). A file that is not a usable store (garbage, corrupted, a
-    // foreign table layout) is renamed to `path` + ".corrupt-<n>" (the lowest free n >= 1,
-    // its "-wal" file alongside) with a warning, and a fresh file starts in its place. A file
-    // that cannot be opened at all (missing folder, no permission) is left alone: the store
-    // runs from memory and each Flush tries to open it again. A store that can be read but not
-    // written (a read-only data folder or file, or `Access::ReadOnly`) is read once and never
-    // touched: one warning says that progress will not be saved, writes stay in memory and
-    // Flush writes nothing. `log` may be null; it must outlive the store.
+    // (Flush then writes nothing). A file that is not a usable store (garbage, corrupted, one
+    // that fails SQLite's integrity check, a foreign table layout) is renamed to `path` +
+    // ".corrupt-<n>" (the lowest free n >= 1, its "-wal" file alongside) with a warning, and a
+    // fresh file starts in its place. A file that cannot be opened at all (missing folder, no
+    // permission) is left alone: the store runs from memory and each Flush tries to open it
+    // again. A store that can be read but not written (a read-only data folder or file, a file
+    // whose header asks for a newer SQLite writer, or `Access::ReadOnly`) is read once and
+    // never touched: one warning says that progress will not be saved, writes stay in memory
+    // and Flush writes nothing. `log` may be null; it must outlive the store.
     enum class Access { Auto, ReadOnly };
     PrefStore(std::string path, Log* log, Access access = Access::Auto);
     // Flushes, then closes the file.
