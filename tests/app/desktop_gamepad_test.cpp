@@ -1,5 +1,5 @@
-// Game controllers: the sticks' dead zone, the pad's presses through the input mapper, and a
-// whole pad through SDL's virtual joystick (plugged in, played, pulled out).
+// Game controllers: the sticks' dead zone and a whole pad through SDL's virtual joystick
+// (plugged in, played, pulled out). The mapper's side is with the keyboard's tests.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -37,39 +37,6 @@ TEST(DesktopGamepad, SticksHaveADeadZoneAndReachOne) {
     EXPECT_LT(edge.x, 0.05f);
     const Vec2 corner = StickValue(32767, -32768);
     EXPECT_LE(corner.x * corner.x + corner.y * corner.y, 1.0001f);
-}
-
-class DesktopPadInput : public ::testing::Test {
-protected:
-    void Frame() {
-        mapper.Apply(input);
-        input.BeginFrame();
-    }
-    void EndFrame() { input.EndFrame(); }
-    InputMapper mapper;
-    Input input;
-};
-
-TEST_F(DesktopPadInput, SticksWalkAndLookButtonsPress) {
-    mapper.SetLookFeel(2, true);
-    mapper.SetPad({0.5f, -1}, {0.25f, 0.5f});
-    mapper.PadButton("Interact", true);
-    Frame();
-    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.5f);
-    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -1);
-    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 0.5f) << "the mouse's sensitivity";
-    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -1) << "and its invert";
-    EXPECT_TRUE(input.GetButtonDown("Interact"));
-    EndFrame();
-    // Let go: the keys walk again, the button comes up.
-    mapper.SetPad({}, {});
-    mapper.PadButton("Interact", false);
-    mapper.KeyDown("W");
-    Frame();
-    EXPECT_EQ(input.GetAxis("Vertical"), 1);
-    EXPECT_EQ(input.GetAxis("Mouse X"), 0);
-    EXPECT_TRUE(input.GetButtonUp("Interact"));
-    EndFrame();
 }
 
 // A pad as SDL sees one: a virtual joystick of the game-controller kind.

@@ -10,6 +10,7 @@
 
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/input.h"
+#include "app/desktop/options_window.h"
 #include "platform/input/input.h"
 
 namespace cb::desktop {
@@ -148,6 +149,25 @@ TEST_F(DesktopSettingsFile, AFailedSaveKeepsTheOldFile) {
     }
     std::vector<std::string> warnings;
     EXPECT_EQ(LoadDesktopSettings(path_, warnings).width, 1024);
+}
+
+TEST(DesktopOptionsKeys, ANewKeyIsTakenFromTheButtonThatHadIt) {
+    OptionsWindow w;
+    DesktopSettings s;
+    EXPECT_FALSE(w.KeyPressed("Q", s)) << "no button was waiting";
+    EXPECT_EQ(s, DesktopSettings{});
+
+    w.CaptureKeyFor("Interact");
+    EXPECT_TRUE(w.capturingKey());
+    EXPECT_TRUE(w.KeyPressed("F", s));
+    EXPECT_FALSE(w.capturingKey());
+    EXPECT_EQ(KeyOf(s, "Interact"), "F");
+    EXPECT_EQ(KeyOf(s, "Fire"), "") << "F was Fire's";
+
+    w.CaptureKeyFor("Drop");
+    EXPECT_FALSE(w.KeyPressed("Escape", s)) << "Escape keeps the old key";
+    EXPECT_EQ(KeyOf(s, "Drop"), "G");
+    EXPECT_FALSE(w.capturingKey());
 }
 
 TEST(DesktopInputFeel, SensitivityScalesAndInvertFlipsTheLook) {

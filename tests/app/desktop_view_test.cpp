@@ -280,6 +280,28 @@ TEST_F(DesktopInput, MouseLooksOnlyWhileLookingAndOnlyForThatFrame) {
     EXPECT_EQ(input.GetAxis("Mouse Y"), 0);
 }
 
+TEST_F(DesktopInput, PadSticksWalkAndLookPadButtonsPress) {
+    mapper.SetLookFeel(2, true);
+    mapper.SetPad({0.5f, -1}, {0.25f, 0.5f});
+    mapper.PadButton("Interact", true);
+    Frame();
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.5f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), 0.5f) << "the mouse's sensitivity";
+    EXPECT_FLOAT_EQ(input.GetAxis("Mouse Y"), -1) << "and its invert";
+    EXPECT_TRUE(input.GetButtonDown("Interact"));
+    EndFrame();
+    // Let go: the keys walk again, the button comes up.
+    mapper.SetPad({}, {});
+    mapper.PadButton("Interact", false);
+    mapper.KeyDown("W");
+    Frame();
+    EXPECT_EQ(input.GetAxis("Vertical"), 1);
+    EXPECT_EQ(input.GetAxis("Mouse X"), 0);
+    EXPECT_TRUE(input.GetButtonUp("Interact"));
+    EndFrame();
+}
+
 TEST_F(DesktopInput, TouchButtonIsDownForOneFrameAndFocusLossLetsGo) {
     mapper.PressButton("Pause");
     Frame();

@@ -112,7 +112,7 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
             std::string label = (waiting ? std::string("press a key...")
                                          : b.key.empty() ? std::string("(none)") : b.key) +
                                 "##" + b.button;
-            if (ImGui::Button(label.c_str(), {160, 0})) capturing_ = b.button;
+            if (ImGui::Button(label.c_str(), {160, 0})) CaptureKeyFor(b.button);
         }
         ImGui::EndTable();
     }

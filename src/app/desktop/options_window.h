@@ -25,6 +25,8 @@ public:
 
     // While a button waits for its new key, every key press goes here instead of the game.
     [[nodiscard]] bool capturingKey() const { return !capturing_.empty(); }
+    // The button whose key the next key press sets (its button in the window was clicked).
+    void CaptureKeyFor(std::string button) { capturing_ = std::move(button); }
     // The next key for the waiting button (Escape keeps the old one); true when it changed.
     bool KeyPressed(std::string_view key, DesktopSettings& settings);
 
