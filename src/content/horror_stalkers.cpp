@@ -148,10 +148,11 @@ Enemy* BuildKeeper(World& w, SceneObject& setup, const KeeperPlan& plan, PlayerC
     self->AddComponent<Animator>(moves);
 
     // The body: a long coat from the floor to the shoulders, a pale bald head above it, long
-    // arms; its pose follows the animator. The eyes ("head") sit in the face.
-    SceneObject* body = kit::Capsule(w, "Body", self, {0, -0.2f, 0}, 0.33f, 1.6f, kCoat, Body::None);
+    // arms; its pose follows the animator (the window draws the figure, skinned by "Head"). The
+    // eyes ("head") sit in the face.
+    SceneObject* body = kit::Capsule(w, "Body", self, {0, 0.0f, 0}, 0.33f, 2.0f, kCoat, Body::None);
     kit::MakeSkinned(*body);
-    kit::Sphere(w, "Face", body, {0, 1.0f, 0.03f}, 0.19f, kPale, Body::None);
+    kit::Sphere(w, "Head", body, {0, 0.82f, 0.03f}, 0.19f, kPale, Body::None);
     kit::Block(w, "Arms", body, {0, 0.45f, 0.22f}, {0.62f, 0.11f, 0.3f}, kCoat, Body::None);
     SceneObject* head = kit::Empty(w, "head", self, {0, 0.8f, 0.14f});
 
