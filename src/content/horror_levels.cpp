@@ -27,6 +27,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 
@@ -44,9 +45,12 @@ class DoorSwing : public GameBehaviour {
 public:
     Ref<Animation> clips;
     Ref<Rigidbody> body;
+    Ref<Door> door;
+    Ref<NavMeshObstacle> way;  // the doorway's patch of the keeper's mesh
     float yaw = 0;  // the leaf's yaw relative to its frame
 
     void LateUpdate() override {
+        ShutWayWhileHeld();
         Animation* a = clips.get();
         if (!a) return;
         if (Rigidbody* rb = body.get(); rb && !rb->isKinematic) return;
@@ -60,7 +64,19 @@ public:
         else if (clip == "TryOpen") yaw = 3 * std::sin(t * 6.2832f * 3);
         object()->SetLocalRotation(Quat::Euler({0, base_ + yaw, 0}));
     }
-    void Awake() override { base_ = object()->localEulerAngles().y; }
+    void Awake() override {
+        base_ = object()->localEulerAngles().y;
+        ShutWayWhileHeld();
+    }
+    // The keeper opens a closed door, or unlocks it with its key, but a padlocked one stops
+    // him: while locks hold it, its doorway is out of his mesh and he paths around or waits.
+    void ShutWayWhileHeld() {
+        Door* d = door.get();
+        NavMeshObstacle* w = way.get();
+        if (!d || !w) return;
+        const bool held = d->locksCount != 0;
+        if (w->enabled() != held) w->SetEnabled(held);
+    }
 
 private:
     float base_ = 0;
@@ -165,6 +181,14 @@ struct Level {
         auto* swing = hinge->AddComponent<DoorSwing>();
         swing->clips = clips;
         swing->body = body;
+        swing->door = door;
+        // The doorway's patch of the mesh, on a frame that stays put while the leaf swings.
+        SceneObject* way = kit::Empty(w, name + "Way", setup, at, {0, alongZ ? -90.f : 0.f, 0});
+        auto* patch = way->AddComponent<NavMeshObstacle>();
+        patch->center = {width * 0.5f, 1.0f, 0};
+        patch->size = {width, 2.4f, 0.5f};
+        patch->SetEnabled(false);
+        swing->way = patch;
         SceneObject* leaf = kit::Block(w, "Leaf", hinge, {width * 0.5f, 1.05f, 0}, {width, 2.1f, 0.06f}, kWood);
         leaf->GetComponent<BoxCollider>()->navigation = NavContribution::None;
         for (int side = 0; side < 2; ++side) {
@@ -196,7 +220,10 @@ struct Level {
         lock->itemAnimation = "KeyTurn";
         lock->unlockAnim = "Unlock";
         lock->unlockSound = AudioClip("padlock_open", 0.4f);
-        if (door) ++door->locksCount;
+        if (door) {
+            ++door->locksCount;
+            if (auto* swing = door->object()->GetComponent<DoorSwing>()) swing->ShutWayWhileHeld();
+        }
         return lock;
     }
     // A 3 x 3 sliding-block puzzle in a frame at `at` facing `yaw`, cells 0.25 m apart, the
@@ -369,7 +396,8 @@ void Level4(Level& l) {
     l.Bulb({5, 2.7f, 4});
     l.Bulb({12, 2.7f, 4}, 0.4f);
     l.ZoneAt("Sawdust", {5, 1, 4}, {2, 2, 2});
-    l.Waypoints({{8, 0, 6.5f}, {8, 0, 1.5f}, {12, 0, 4}});
+    // The store room is shut to him while the padlocks hold: his round ends at its door.
+    l.Waypoints({{8, 0, 6.5f}, {8, 0, 1.5f}, {9.2f, 0, 4}});
     l.Exit({12.5f, 0, 4});
 }
 

@@ -235,7 +235,12 @@ void Enemy::LastPointSearch() {
     if (seePlayer || IsNone(lastSawPoint) || searchState != 0) return;
     lastSawPoint = OnMesh(lastSawPoint, kSearchOnMesh);
     EnemySetDestination(lastSawPoint);
-    if (FlatDistance(gameObject().position(), lastSawPoint) > kSearchReach) return;
+    // A point he cannot get to (behind a padlocked door, off the mesh) is searched from the end
+    // of the way to it; he would stand there for good otherwise.
+    const NavMeshAgent* a = agent.get();
+    const bool wayEnds = a && a->hasPath() && a->pathStatus() == NavPathStatus::Partial &&
+                         a->remainingDistance() <= a->stoppingDistance + kArriveSlack;
+    if (FlatDistance(gameObject().position(), lastSawPoint) > kSearchReach && !wayEnds) return;
     EnemySetDestination(gameObject().position());
     searchState = 1;
     lastSawPoint = Vec3{};

@@ -20,6 +20,8 @@
 #include "horror/player_controller.h"
 #include "horror/puzzle.h"
 #include "horror/save_game_manager.h"
+#include "interaction/door.h"
+#include "interaction/lock.h"
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
@@ -162,6 +164,46 @@ TEST_F(HorrorStalkers, LevelSixSendsItsKeeperAfterThePlayerWhenTheCutSceneEnds) 
     world.RunFor(1);
     EXPECT_TRUE(keeper->seePlayer || FlatDistance(keeper->lastSawPoint, gm->Myplayer->position()) < 1.5f)
         << "the keeper does not come for the player after the cut-scene";
+}
+
+// Level 4's store room is held by two padlocks: called to a point inside, the keeper goes to the
+// door and rattles it but never passes; once both padlocks are open he walks in.
+TEST_F(HorrorStalkers, APadlockedDoorStopsTheKeeperUntilItsLastLockOpens) {
+    PlayLevel(4);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    SceneObject* setup = gm->Levels[4].get();
+    Enemy* keeper = setup->FindChild("Stalker")->GetComponent<Enemy>();
+    Door* door = setup->FindChild("StoreDoor")->GetComponent<Door>();
+    ASSERT_EQ(door->locksCount, 2);
+    keeper->player = nullptr;  // out of his senses: only the call moves him
+    const Vec3 origin = HorrorLevelOrigin(4);
+    const float doorX = origin.x + 10;  // the door's plane; the store room lies beyond
+    const Vec3 inside = origin + Vec3{13.2f, 1, 4};
+    keeper->CallEnemy(inside);
+    bool rattled = false;
+    float nearest = 1e9f;
+    for (int i = 0; i < 20 * 60; ++i) {
+        world.Step(1.f / 60.f);
+        const Vec3 at = keeper->gameObject().position();
+        ASSERT_LT(at.x, doorX - 0.2f) << "through the padlocked door at frame " << i;
+        rattled |= door->animationDoor->playingClip() == door->tryOpenName;
+        nearest = std::min(nearest, doorX - at.x);
+    }
+    EXPECT_LT(nearest, 1.2f) << "he never came to the door";
+    EXPECT_TRUE(rattled) << "he never tried the door";
+    // The way ends at the door: he searches there and goes back to his round.
+    EXPECT_TRUE(keeper->lastSawPoint.SqrMagnitude() < 1e-10f) << "still after the point behind the door";
+    EXPECT_EQ(door->state, 0);
+    for (Lock* lock : setup->GetComponentsInChildren<Lock>(true))
+        if (lock->door.get() == door) lock->UnlockLock();
+    ASSERT_EQ(door->locksCount, 0);
+    keeper->CallEnemy(inside);
+    bool entered = false;
+    for (int i = 0; i < 20 * 60 && !entered; ++i) {
+        world.Step(1.f / 60.f);
+        entered = keeper->gameObject().position().x > doorX + 0.8f;
+    }
+    EXPECT_TRUE(entered) << "the open doorway still stops him";
 }
 
 // --- the catch in a story level ------------------------------------------------------------------

@@ -268,6 +268,24 @@ TEST_F(StalkerRoom, LosingSightFollowsThePlayerForLostTimeThenSearchesWhereHeIsT
     EXPECT_EQ(enemy->wpID, 1);
 }
 
+// A point walled off from it (behind a padlocked door, say) is searched from where the way there
+// ends, so it does not stand at the wall for good.
+TEST_F(StalkerRoom, APointItCannotReachIsSearchedFromTheEndOfTheWayThere) {
+    enemy->wayPoints = {wp0, wp1};
+    Wall("North", {8, 1, 11}, {6.5f, 3, 0.5f});
+    Wall("South", {8, 1, 5}, {6.5f, 3, 0.5f});
+    Wall("East", {11, 1, 8}, {0.5f, 3, 6.5f});
+    Wall("West", {5, 1, 8}, {0.5f, 3, 6.5f});
+    world.nav().Rebuild();
+    enemy->CallEnemy({8, 1, 8});
+    ASSERT_FALSE(IsNone(enemy->lastSawPoint));
+    ASSERT_TRUE(RunUntil([&] { return enemy->searchState == 1; }, 20)) << "it never gave up the walled-off point";
+    EXPECT_TRUE(IsNone(enemy->lastSawPoint));
+    EXPECT_GT(Distance(Vec3{EnemyAt().x, 0, EnemyAt().z}, Vec3{8, 0, 8}), 2.5f) << "outside the walls";
+    EXPECT_LT(Distance(Vec3{EnemyAt().x, 0, EnemyAt().z}, Vec3{8, 0, 8}), 4.5f) << "beside them";
+    ASSERT_TRUE(RunUntil([&] { return enemy->wpID != -1; }, 2.5f)) << "back to its round";
+}
+
 // --- patrol -----------------------------------------------------------------------------------
 
 TEST_F(StalkerRoom, WithTwoWaypointsItAlwaysPatrolsToEntryOneAndPausesThere) {

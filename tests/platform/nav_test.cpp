@@ -278,5 +278,122 @@ TEST_F(NavTest, RebuildSeesNewGeometryAndAgentsRepath) {
     EXPECT_GT(agent->remainingDistance(), straight + 2);
 }
 
+// Obstacles: a wall across z = 0 with a 2 m doorway at x = -5..-3 and its open end at x = 4..10,
+// so a shut doorway sends the way round the end.
+class NavObstacleTest : public NavTest {
+protected:
+    void SetUp() override {
+        Floor(world, "Floor", {0, 0, 0}, {20, 1, 20});
+        for (auto [x0, x1] : {std::pair{-10.f, -5.f}, std::pair{-3.f, 4.f}}) {
+            SceneObject* wall = MakeBox(world, "Wall", {(x0 + x1) * 0.5f, 1.5f, 0}, {x1 - x0, 3, 0.5f});
+            wall->GetComponent<BoxCollider>()->navigation = NavContribution::Obstacle;
+        }
+    }
+    NavMeshObstacle* Doorway(bool live, float yaw = 0) {
+        SceneObject* o = world.CreateObject("Doorway");
+        o->SetPosition({-4, 0, 0});
+        o->SetRotation(Quat::Euler({0, yaw, 0}));
+        auto* ob = o->AddComponent<NavMeshObstacle>();
+        ob->center = {0, 1, 0};
+        ob->size = yaw == 0 ? Vec3{2, 2.4f, 0.5f} : Vec3{0.5f, 2.4f, 2};
+        ob->SetEnabled(live);
+        return ob;
+    }
+    // The largest x the way from one side to the other reaches: below -2 through the doorway,
+    // beyond 4 round the wall's end.
+    float WayX(NavPathStatus expected = NavPathStatus::Complete) {
+        NavPath path;
+        nav.CalculatePath({-4, 0, -5}, {-4, 0, 5}, path);
+        EXPECT_EQ(path.status, expected);
+        float max_x = -100;
+        for (Vec3 c : path.corners) max_x = std::max(max_x, c.x);
+        return max_x;
+    }
+};
+
+TEST_F(NavObstacleTest, ALiveObstacleShutsItsPatchAndASwitchedOffOneOpensIt) {
+    for (float yaw : {0.f, 90.f}) {  // a box turned a quarter with its edges swapped covers the same
+        SCOPED_TRACE(yaw);
+        NavMeshObstacle* door = Doorway(false, yaw);
+        ASSERT_TRUE(nav.Rebuild());
+        EXPECT_LT(WayX(), -2);
+        EXPECT_EQ(nav.shutPatchCount(), 0);
+        door->SetEnabled(true);
+        EXPECT_EQ(nav.shutPatchCount(), 1);
+        EXPECT_GT(WayX(), 4);
+        NavMeshHit hit;
+        EXPECT_FALSE(nav.SamplePosition({-4, 0, 0}, 0.1f, hit)) << "a point in the shut doorway";
+        door->object()->SetActive(false);  // an inactive object's obstacle is not live either
+        EXPECT_LT(WayX(), -2);
+        EXPECT_TRUE(nav.SamplePosition({-4, 0, 0}, 0.1f, hit));
+        door->object()->SetActive(true);
+        EXPECT_GT(WayX(), 4);
+        world.Destroy(door->object());
+        world.Step();
+        EXPECT_EQ(nav.shutPatchCount(), 0);
+        EXPECT_LT(WayX(), -2);
+    }
+}
+
+TEST_F(NavObstacleTest, AShutDoorwayWithNoWayRoundGivesAPartialPathToIt) {
+    SceneObject* end = MakeBox(world, "WallEnd", {7, 1.5f, 0}, {6, 3, 0.5f});
+    end->GetComponent<BoxCollider>()->navigation = NavContribution::Obstacle;
+    Doorway(true);
+    float x = WayX(NavPathStatus::Partial);
+    EXPECT_LT(x, -2);
+    NavPath path;
+    nav.CalculatePath({-4, 0, -5}, {-4, 0, 5}, path);
+    ASSERT_FALSE(path.corners.empty());
+    // It stops short of the doorway's patch, on the near side.
+    EXPECT_LT(path.corners.back().z, -0.2f);
+    EXPECT_GT(path.corners.back().z, -1.0f);
+}
+
+TEST_F(NavObstacleTest, ObstaclesOnInactiveObjectsAreCutOutToo) {
+    SceneObject* holder = world.CreateObject("Level");
+    NavMeshObstacle* door = Doorway(true);
+    door->object()->SetParent(holder);
+    holder->SetActive(false);
+    ASSERT_TRUE(nav.Rebuild());
+    EXPECT_LT(WayX(), -2);
+    holder->SetActive(true);  // no rebake: the patch was there all along
+    EXPECT_EQ(nav.shutPatchCount(), 1);
+    EXPECT_GT(WayX(), 4);
+}
+
+TEST_F(NavObstacleTest, ALiveObstacleAddedAfterTheBakeIsCutOutAtTheNextQuery) {
+    ASSERT_TRUE(nav.Rebuild());
+    EXPECT_LT(WayX(), -2);
+    Doorway(true);
+    EXPECT_GT(WayX(), 4);
+    EXPECT_EQ(nav.shutPatchCount(), 1);
+}
+
+TEST_F(NavObstacleTest, AWalkingAgentTurnsAwayWhenTheDoorwayShutsAndNeverCrossesIt) {
+    NavMeshObstacle* door = Doorway(false);
+    NavMeshAgent* agent = MakeAgent({-4, 0, -5});
+    agent->speed = 3;
+    ASSERT_TRUE(agent->SetDestination({-4, 0, 5}));
+    EXPECT_LT(agent->remainingDistance(), 11);
+    world.RunFor(0.5f);
+    door->SetEnabled(true);
+    EXPECT_GT(agent->remainingDistance(), 15) << "the way now goes round the wall's end";
+    for (int i = 0; i < 60 * 15; ++i) {
+        world.Step(1.f / 60.f);
+        Vec3 p = agent->object()->position();
+        ASSERT_FALSE(std::fabs(p.z) < 0.3f && p.x < 4) << "crossed the wall at frame " << i;
+    }
+    EXPECT_LT(Distance(agent->object()->position(), {-4, 0, 5}), 0.3f);
+}
+
+TEST_F(NavObstacleTest, AnObstacleWithoutSizeIsLeftOutWithAWarning) {
+    NavMeshObstacle* flat = Doorway(true);
+    flat->size = {2, 2.4f, 0};
+    ASSERT_TRUE(nav.Rebuild());
+    EXPECT_LT(WayX(), -2);
+    EXPECT_TRUE(world.log().Contains(
+        LogLevel::Warning, "NavWorld: the obstacle on \"Doorway\" has no size and is left out of the mesh"));
+}
+
 }  // namespace
 }  // namespace cb

@@ -22,7 +22,19 @@ namespace cb {
 namespace {
 
 constexpr unsigned short kWalkFlag = 1;
+constexpr unsigned short kShutFlag = 2;  // a live obstacle's patch: left out of every query
+constexpr unsigned char kPatchArea = 1;  // polygons cut out for obstacles
 constexpr float kWalkCost = 0.8f;
+
+// An obstacle's box as the bake sees it: its footprint on the xz plane (a convex polygon,
+// x, y, z per corner as Recast wants it) between two heights.
+struct ObstacleBox {
+    Ref<NavMeshObstacle> obstacle;
+    float verts[8 * 3] = {};
+    int count = 0;
+    float hmin = 0, hmax = 0;
+    float lo[2] = {0, 0}, hi[2] = {0, 0};  // footprint bounds (x, z)
+};
 
 // Triangles of the walkable static geometry, in world space.
 struct Geometry {
@@ -31,7 +43,67 @@ struct Geometry {
     std::vector<unsigned char> areas;  // per triangle: RC_WALKABLE_AREA where walkable, else 0
     float bmin[3] = {0, 0, 0}, bmax[3] = {0, 0, 0};
     bool any_walkable = false;
+    std::vector<ObstacleBox> boxes;
 };
+
+// The convex hull of the box's eight corners seen from above (monotone chain).
+bool Footprint(const NavMeshObstacle& ob, ObstacleBox& box) {
+    const SceneObject& o = *ob.object();
+    Vec3 h = ob.size * 0.5f;
+    Vec2 pts[8];
+    box.hmin = 1e30f;
+    box.hmax = -1e30f;
+    for (int i = 0; i < 8; ++i) {
+        Vec3 local = ob.center + Vec3{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z};
+        Vec3 p = o.TransformPoint(local);
+        pts[i] = {p.x, p.z};
+        box.hmin = std::min(box.hmin, p.y);
+        box.hmax = std::max(box.hmax, p.y);
+    }
+    std::sort(pts, pts + 8, [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Vec2 o2, Vec2 a, Vec2 b) {
+        return (a.x - o2.x) * (b.y - o2.y) - (a.y - o2.y) * (b.x - o2.x);
+    };
+    Vec2 hull[16];
+    int k = 0;
+    for (int i = 0; i < 8; ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (int i = 6, t = k + 1; i >= 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    box.count = std::min(k - 1, 8);
+    if (box.count < 3) return false;
+    box.lo[0] = box.lo[1] = 1e30f;
+    box.hi[0] = box.hi[1] = -1e30f;
+    for (int i = 0; i < box.count; ++i) {
+        box.verts[i * 3] = hull[i].x;
+        box.verts[i * 3 + 1] = box.hmin;
+        box.verts[i * 3 + 2] = hull[i].y;
+        box.lo[0] = std::min(box.lo[0], hull[i].x);
+        box.hi[0] = std::max(box.hi[0], hull[i].x);
+        box.lo[1] = std::min(box.lo[1], hull[i].y);
+        box.hi[1] = std::max(box.hi[1], hull[i].y);
+    }
+    return true;
+}
+
+// Whether (x, z) lies in the footprint grown by `slack` metres (the hull is counter-clockwise).
+bool InFootprint(const ObstacleBox& box, float x, float z, float slack) {
+    for (int i = 0; i < box.count; ++i) {
+        const float* a = &box.verts[i * 3];
+        const float* b = &box.verts[((i + 1) % box.count) * 3];
+        float ex = b[0] - a[0], ez = b[2] - a[2];
+        float len = std::sqrt(ex * ex + ez * ez);
+        if (len < 1e-6f) continue;
+        // Signed distance to the edge's line, positive inside.
+        float inside = (ex * (z - a[2]) - ez * (x - a[0])) / len;
+        if (inside < -slack) return false;
+    }
+    return true;
+}
 
 NavContribution ModeOf(const Collider* c) {
     if (c->navigation != NavContribution::Inherit) return c->navigation;
@@ -52,7 +124,21 @@ void Gather(World& world, float max_slope_deg, Geometry& g) {
     std::vector<int> idx;
     float walk_thr = std::cos(std::clamp(max_slope_deg, 0.f, 90.f) * kDeg2Rad);
     for (SceneObject* o : world.objects()) {
-        if (o->destroyed() || !o->activeInHierarchy()) continue;
+        if (o->destroyed()) continue;
+        // Obstacles are cut out whether live or not: that is what lets them switch later.
+        for (const auto& comp : o->components()) {
+            auto* ob = dynamic_cast<NavMeshObstacle*>(comp.get());
+            if (!ob) continue;
+            ObstacleBox box;
+            box.obstacle = ob;
+            if (!(ob->size.x > 0 && ob->size.y > 0 && ob->size.z > 0) || !Footprint(*ob, box)) {
+                Warn(world.log(), "NavWorld: the obstacle on \"" + o->Path() +
+                                      "\" has no size and is left out of the mesh");
+                continue;
+            }
+            g.boxes.push_back(box);
+        }
+        if (!o->activeInHierarchy()) continue;
         for (const auto& comp : o->components()) {
             auto* c = dynamic_cast<Collider*>(comp.get());
             if (!c || !c->enabled() || c->isTrigger) continue;
@@ -155,7 +241,17 @@ void BuildTile(const Geometry& g, const BuildConfig& bc, TileJob& job) {
     chf = rcAllocCompactHeightfield();
     if (!chf ||
         !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf, *chf) ||
-        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+        cleanup();
+        return;
+    }
+    for (const ObstacleBox& box : g.boxes) {
+        if (box.hi[0] < cfg.bmin[0] || box.lo[0] > cfg.bmax[0] || box.hi[1] < cfg.bmin[2] ||
+            box.lo[1] > cfg.bmax[2])
+            continue;
+        rcMarkConvexPolyArea(&ctx, box.verts, box.count, box.hmin, box.hmax, kPatchArea, *chf);
+    }
+    if (!rcBuildDistanceField(&ctx, *chf) ||
         !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
         cleanup();
         return;
@@ -173,7 +269,8 @@ void BuildTile(const Geometry& g, const BuildConfig& bc, TileJob& job) {
         return;
     }
     for (int i = 0; i < pmesh->npolys; ++i) {
-        if (pmesh->areas[i] == RC_WALKABLE_AREA) pmesh->flags[i] = kWalkFlag;
+        if (pmesh->areas[i] == RC_WALKABLE_AREA || pmesh->areas[i] == kPatchArea)
+            pmesh->flags[i] = kWalkFlag;
     }
     dtNavMeshCreateParams p{};
     p.verts = pmesh->verts;
@@ -255,9 +352,72 @@ void NavWorld::EnsureBaked() {
     std::vector<int>& handles = m.scene_scratch;
     world_.LoadedSceneHandles(handles);
     std::sort(handles.begin(), handles.end());
-    if (m.baked_once && handles == m.baked_scenes) return;
+    if (m.baked_once && handles == m.baked_scenes && !m.stale) return;
     Rebuild();
 }
+
+// Finds each obstacle's polygons in the new mesh: those of the patch area whose centre lies in
+// its box.
+static void CollectPatches(NavWorld::Impl& m, const std::vector<ObstacleBox>& boxes, float cell) {
+    auto& patches = m.patches;
+    patches.clear();
+    patches.resize(boxes.size());
+    for (size_t b = 0; b < boxes.size(); ++b) patches[b].obstacle = boxes[b].obstacle;
+    const dtNavMesh& nm = *m.mesh;
+    for (int t = 0; t < nm.getMaxTiles(); ++t) {
+        const dtMeshTile* tile = nm.getTile(t);
+        if (!tile || !tile->header) continue;
+        dtPolyRef base = nm.getPolyRefBase(tile);
+        for (int i = 0; i < tile->header->polyCount; ++i) {
+            const dtPoly& poly = tile->polys[i];
+            if (poly.getArea() != kPatchArea || poly.vertCount == 0) continue;
+            float c[3] = {0, 0, 0};
+            for (int k = 0; k < poly.vertCount; ++k)
+                for (int j = 0; j < 3; ++j) c[j] += tile->verts[poly.verts[k] * 3 + j];
+            for (float& v : c) v /= static_cast<float>(poly.vertCount);
+            // The contours may stray a cell or so from the marked cells.
+            for (size_t b = 0; b < boxes.size(); ++b) {
+                const ObstacleBox& box = boxes[b];
+                if (c[1] < box.hmin - 1 || c[1] > box.hmax + 1) continue;
+                if (!InFootprint(box, c[0], c[2], 2 * cell)) continue;
+                patches[b].polys.push_back(base | static_cast<dtPolyRef>(i));
+                break;
+            }
+        }
+    }
+}
+
+bool NavWorld::Impl::SetShut(Patch& patch, bool shut) {
+    if (!mesh || patch.shut == shut) return false;
+    patch.shut = shut;
+    for (dtPolyRef ref : patch.polys) mesh->setPolyFlags(ref, shut ? kShutFlag : kWalkFlag);
+    return !patch.polys.empty();
+}
+
+void NavWorld::ObstacleChanged(NavMeshObstacle& obstacle, bool live) {
+    Impl& m = *impl_;
+    if (m.rebuilding) return;
+    for (Impl::Patch& patch : m.patches) {
+        if (patch.obstacle.get() != &obstacle) continue;
+        if (m.SetShut(patch, live)) {
+            // The way may have shut or opened: walkers find theirs again.
+            std::vector<NavMeshAgent*> agents = m.agents;
+            for (NavMeshAgent* a : agents) a->OnAreasChanged();
+        }
+        return;
+    }
+    // Not in the mesh: it came after the bake. A live one is cut out at the next need.
+    if (live && m.mesh) m.stale = true;
+}
+
+int NavWorld::shutPatchCount() const {
+    int n = 0;
+    for (const Impl::Patch& p : impl_->patches) n += p.shut && !p.polys.empty();
+    return n;
+}
+
+void NavMeshObstacle::EngineEnable() { world().nav().ObstacleChanged(*this, true); }
+void NavMeshObstacle::EngineDisable() { world().nav().ObstacleChanged(*this, false); }
 
 bool NavWorld::HasNavMesh() {
     EnsureBaked();
@@ -395,6 +555,7 @@ bool NavWorld::Rebuild() {
                 }
                 m.query = dtAllocNavMeshQuery();
                 ok = m.query && dtStatusSucceed(m.query->init(m.mesh, 8192));
+                if (ok) CollectPatches(m, g.boxes, std::max(s.cellSize, 0.01f));
             }
         }
         for (TileJob& j : jobs)
@@ -409,7 +570,13 @@ bool NavWorld::Rebuild() {
     // the search heads for the goal and expands far fewer polygons. Paths are at most 1.25x
     // the shortest; on the benchmark mesh they came out 0.02% longer for half the time.
     m.filter.setAreaCost(RC_WALKABLE_AREA, kWalkCost);
-    m.filter.setExcludeFlags(0);
+    m.filter.setAreaCost(kPatchArea, kWalkCost);
+    m.filter.setExcludeFlags(kShutFlag);
+    m.stale = false;
+    for (Impl::Patch& patch : m.patches) {
+        NavMeshObstacle* ob = patch.obstacle.get();
+        m.SetShut(patch, ob && ob->IsActiveAndEnabled() && !ob->object()->destroyed());
+    }
     m.rebuilding = false;
     // Agents stand on the new mesh (or learn that there is none).
     std::vector<NavMeshAgent*> agents = m.agents;

@@ -11,8 +11,9 @@
 // When it bakes: when a scene has loaded (after its objects' creation hooks), and on demand
 // through Rebuild(). A query or an agent that needs the mesh while the set of loaded scenes
 // differs from the one last baked bakes first, so agents placed in their activation hooks
-// during a scene load already find the mesh. Changes to geometry at run time (doors, carved
-// pits) do not rebake by themselves: call Rebuild().
+// during a scene load already find the mesh. Changes to geometry at run time (carved pits) do
+// not rebake by themselves: call Rebuild(). A passage that opens and shuts (a door) is a
+// NavMeshObstacle instead: switching it costs no bake.
 //
 // The mesh is tiled (`tileSize` cells a side); tiles bake in parallel on worker threads and
 // are added to the mesh in a fixed order, so the result does not depend on timing.
@@ -77,6 +78,21 @@ public:
     Mode mode = Mode::Walkable;
 };
 
+// A box that the bake cuts out of the mesh as a patch of its own (where the box stood at the
+// bake, on active or inactive objects alike), so the patch can be shut and opened without a
+// rebake: while the obstacle is live (enabled, on an active object) no path, agent or query
+// crosses the patch; otherwise it is walked like the mesh around it. Agents with a path find
+// their way again when an obstacle switches. Moving the box needs Rebuild(); one added after
+// the bake makes the next query rebake.
+class NavMeshObstacle : public Component {
+public:
+    Vec3 center;          // the box's centre, in the object's space
+    Vec3 size{1, 1, 1};   // the box's edges, in the object's space [Limit: > 0]
+
+    void EngineEnable() override;
+    void EngineDisable() override;
+};
+
 class NavWorld {
 public:
     explicit NavWorld(World& world);
@@ -119,8 +135,13 @@ public:
     [[nodiscard]] World& world() { return world_; }
     void RegisterAgent(NavMeshAgent* a);
     void UnregisterAgent(NavMeshAgent* a);
-    // Bakes when the loaded scenes changed since the last bake.
+    // Bakes when the loaded scenes changed since the last bake (or an obstacle it does not
+    // know came live).
     void EnsureBaked();
+    // An obstacle went live or stopped being live: its patch shuts or opens.
+    void ObstacleChanged(NavMeshObstacle& obstacle, bool live);
+    // Patches the mesh holds shut now (for tests and the profile).
+    [[nodiscard]] int shutPatchCount() const;
 
 private:
     World& world_;

@@ -191,6 +191,10 @@ void NavMeshAgent::OnMeshRebuilt() {
     }
 }
 
+void NavMeshAgent::OnAreasChanged() {
+    if (nav_registered_ && on_mesh_ && has_destination_ && (has_path_ || pending_)) Repath();
+}
+
 void NavMeshAgent::Tick(float dt, float) {
     if (dt <= 0) return;
     SceneObject* o = object();

@@ -76,6 +76,8 @@ public:
     void EngineDestroy() override;
     void Tick(float scaled_dt, float real_dt) override;
     void OnMeshRebuilt();
+    // Part of the mesh shut or opened: a walking agent finds its way again from where it is.
+    void OnAreasChanged();
     bool nav_registered_ = false;  // internal
 
 private:

@@ -20,6 +20,7 @@ struct NavWorld::Impl {
         mesh = nullptr;
         polygons = 0;
         tiles = 0;
+        patches.clear();
     }
 
     NavWorld& nav;
@@ -33,6 +34,17 @@ struct NavWorld::Impl {
     std::vector<int> scene_scratch;  // EnsureBaked's buffer for the scenes loaded now
     std::vector<NavMeshAgent*> agents;
     bool rebuilding = false;
+    // An obstacle's patch: the polygons the bake cut out for it, and whether they are shut.
+    struct Patch {
+        Ref<NavMeshObstacle> obstacle;
+        std::vector<dtPolyRef> polys;
+        bool shut = false;
+    };
+    std::vector<Patch> patches;
+    bool stale = false;  // a live obstacle the mesh has no patch for: bake at the next need
+
+    // Shuts or opens a patch's polygons; true when that changed anything.
+    bool SetShut(Patch& patch, bool shut);
 
     // Query scratch (the main loop is single-threaded).
     static constexpr int kMaxPolys = 1024;
