@@ -91,26 +91,14 @@ SceneObject* Splash(World& w, SceneObject* canvas, AdsConsentFirstController* co
                 .size = {1200, 160},
                 .fontSize = 110,
                 .color = kGold});
-    kit::Panel(w, "SliderBack", o,
-               {.anchor = kBottom, .position = {0, 220}, .size = {1000, 40},
-                .color = Color{0.2f, 0.2f, 0.24f, 1}});
-    Image* bar = kit::Picture(w, "SliderBar", o,
-                              {.anchor = kBottom,
-                               .position = {0, 220},
-                               .size = {990, 30},
-                               .sprite = "bar",
-                               .color = kPrisonOrange});
-    bar->type = ImageType::Filled;
-    bar->fillMethod = FillMethod::Horizontal;
-    bar->SetFillAmount(0);
+    const kit::LoadingBarParts parts = kit::LoadingBar(w, o,
+                                                       {.position = {0, 220},
+                                                        .label = PercentText(0, Loading::kPercentTextSize),
+                                                        .labelSize = {400, 60},
+                                                        .fontSize = 36});
     auto* loading = o->AddComponent<Loading>();
-    loading->SliderBar = bar;
-    loading->loadingText = kit::Label(w, "loadingText", o,
-                                      {.text = PercentText(0, Loading::kPercentTextSize),
-                                       .anchor = kBottom,
-                                       .position = {0, 150},
-                                       .size = {400, 60},
-                                       .fontSize = 36});
+    loading->SliderBar = parts.bar;
+    loading->loadingText = parts.label;
     loading->GameScene = kMenuSceneName;
     loading->Loading_Time = kSplashSpeed;
     Button* withdraw = kit::UiButton(w, "WithdrawButton", o,

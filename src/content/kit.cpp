@@ -153,6 +153,31 @@ Text* Label(World& world, std::string name, SceneObject* parent, const LabelDef&
     return label;
 }
 
+LoadingBarParts LoadingBar(World& world, SceneObject* parent, const LoadingBarDef& def) {
+    Panel(world, "SliderBack", parent,
+          {.anchor = def.anchor,
+           .position = def.position,
+           .size = {def.size.x + 10, def.size.y + 10},
+           .color = Color{0.2f, 0.2f, 0.24f, 1}});
+    LoadingBarParts parts;
+    parts.bar = Picture(world, "SliderBar", parent,
+                        {.anchor = def.anchor,
+                         .position = def.position,
+                         .size = def.size,
+                         .sprite = "bar",
+                         .color = def.color});
+    parts.bar->type = ImageType::Filled;
+    parts.bar->fillMethod = FillMethod::Horizontal;
+    parts.bar->SetFillAmount(0);
+    parts.label = Label(world, "loadingText", parent,
+                        {.text = def.label,
+                         .anchor = def.anchor,
+                         .position = {def.position.x, def.position.y - def.labelDrop},
+                         .size = def.labelSize,
+                         .fontSize = def.fontSize});
+    return parts;
+}
+
 Button* UiButton(World& world, std::string name, SceneObject* parent, const ButtonDef& def) {
     auto* button =
         AddWidget<Button>(world, std::move(name), parent, def.anchor, def.position, def.size);

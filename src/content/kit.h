@@ -130,6 +130,24 @@ struct LabelDef {
 };
 Text* Label(World& world, std::string name, SceneObject* parent, const LabelDef& def);
 
+// A loading bar as the loading screens share it: the track "SliderBack", the fill picture
+// "SliderBar" on it (empty, filling left to right) and the label "loadingText" below it.
+struct LoadingBarDef {
+    Vec2 anchor = anchors::kBottom;
+    Vec2 position{};
+    Vec2 size{990, 30};  // the fill's; the track is 10 units larger each way
+    Color color = palette::kPrisonOrange;
+    std::string label;
+    float labelDrop = 70;  // from the bar's centre down to the label's
+    Vec2 labelSize{400, 70};
+    int fontSize = 40;
+};
+struct LoadingBarParts {
+    Image* bar = nullptr;
+    Text* label = nullptr;
+};
+LoadingBarParts LoadingBar(World& world, SceneObject* parent, const LoadingBarDef& def);
+
 // A button with a face (an Image on the same object) and a caption child "Text". Bind what
 // it calls through its onClick event, or with the helpers below.
 struct ButtonDef {

@@ -48,26 +48,12 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
                 .size = {1000, 120},
                 .fontSize = 84,
                 .color = kGold});
-    kit::Panel(w, "SliderBack", o,
-               {.anchor = kBottom,
-                .position = {0, 220},
-                .size = {1200, 46},
-                .color = Color{0.2f, 0.2f, 0.24f, 1}});
-    Image* bar = kit::Picture(w, "SliderBar", o,
-                              {.anchor = kBottom,
-                               .position = {0, 220},
-                               .size = {1190, 36},
-                               .sprite = "bar",
-                               .color = Color{0.95f, 0.5f, 0.1f, 1}});
-    bar->type = ImageType::Filled;
-    bar->fillMethod = FillMethod::Horizontal;
-    bar->SetFillAmount(0);
-    Text* percent = kit::Label(w, "loadingText", o,
-                               {.text = PercentText(0, Loading::kPercentTextSize),
-                                .anchor = kBottom,
-                                .position = {0, 150},
-                                .size = {400, 70},
-                                .fontSize = 40});
+    const kit::LoadingBarParts parts = kit::LoadingBar(w, o,
+                                                       {.position = {0, 220},
+                                                        .size = {1190, 36},
+                                                        .label = PercentText(0, Loading::kPercentTextSize)});
+    Image* bar = parts.bar;
+    Text* percent = parts.label;
     kit::Label(
         w, "Tip", o,
         {.text = kTip, .anchor = kBottom, .position = {0, 70}, .size = {1600, 50}, .fontSize = 28});

@@ -540,28 +540,15 @@ void BuildOverlay(MenuBuild& m) {
                 .size = {1000, 120},
                 .fontSize = 84,
                 .color = kGold});
-    kit::Panel(w, "SliderBack", o,
-               {.anchor = kCentre,
-                .position = {0, -120},
-                .size = {1000, 44},
-                .color = Color{0.2f, 0.2f, 0.24f, 1}});
-    Image* bar = kit::Picture(w, "SliderBar", o,
-                              {.anchor = kCentre,
-                               .position = {0, -120},
-                               .size = {990, 34},
-                               .sprite = "bar",
-                               .color = Color{0.95f, 0.5f, 0.1f, 1}});
-    bar->type = ImageType::Filled;
-    bar->fillMethod = FillMethod::Horizontal;
-    bar->SetFillAmount(0);
+    const kit::LoadingBarParts parts = kit::LoadingBar(w, o,
+                                                       {.anchor = kCentre,
+                                                        .position = {0, -120},
+                                                        .size = {990, 34},
+                                                        .label = PercentText(0, Loading::kPercentTextSize),
+                                                        .labelDrop = 80});
     auto* loading = o->AddComponent<Loading>();
-    loading->SliderBar = bar;
-    loading->loadingText = kit::Label(w, "loadingText", o,
-                                      {.text = PercentText(0, Loading::kPercentTextSize),
-                                       .anchor = kCentre,
-                                       .position = {0, -200},
-                                       .size = {400, 70},
-                                       .fontSize = 40});
+    loading->SliderBar = parts.bar;
+    loading->loadingText = parts.label;
     loading->loading = o;
     // Panel mode: the menu sets it too when it is created; stated here so the overlay never
     // tries to load a scene of its own.
