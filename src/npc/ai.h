@@ -192,7 +192,9 @@ public:
 private:
     void SetAnimState(int state);
     void StopAgent();
-    void Speak(const AudioClip& clip, float volume);
+    // Plays `clip` once on the voice; a negative `volume` keeps the voice's volume (the
+    // commands' lines speak at whatever the last taunt or alert left).
+    void Speak(const AudioClip& clip, float volume = -1);
     void RangeRule();
     void SwitchOffPlayerCollisions();
     bool InRoutineNeedsAttack() const;

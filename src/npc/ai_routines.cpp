@@ -43,7 +43,7 @@ void AI::StopAgent() {
 void AI::Speak(const AudioClip& clip, float volume) {
     AudioSource* v = vocalFx.get();
     if (!v) return;
-    v->SetVolume(volume);
+    if (volume >= 0) v->SetVolume(volume);
     v->pitch = world().random().Range(0.94f, 1.f);
     v->spatialBlend = 1;
     v->clip = clip;
@@ -273,8 +273,10 @@ Routine AI::Patrol() {
             co_return;
         }
 
-        if (LookAround()) co_await AttackTarget();
-        if (attackTime < Now()) {
+        // After an attack the patrol only waits; its next step heads for the waypoint again.
+        if (LookAround()) {
+            co_await AttackTarget();
+        } else if (attackTime < Now()) {
             if (!orderedMove && followPlayer) {
                 FollowStep(false);
             } else if (!orderedMove || followPlayer) {
@@ -436,8 +438,9 @@ Routine AI::RotateTowards(Vec3 point, float rotationSpeed, float turnTimer, bool
         const FPSRigidBodyWalker* walker = FPSWalker.get();
         const SceneObject* lean = walker ? walker->leanObj.get() : nullptr;
         if (pursueTarget && lean) {
+            // The turn heads for the lean object as the attack last saw it
+            // (`lastVisibleTargetPosition`, renewed at each of its steps).
             point = lean->position();
-            lastVisibleTargetPosition = point;
         } else if (attacking && target && (TargetIsPlayer() || TargetIsLiveNpc())) {
             lastVisibleTargetPosition = target->position() + target->up() * targetEyeHeight;
         } else {
@@ -495,12 +498,12 @@ void AI::CommandNPC() {
         const bool jokeOver = !jokeFx || jokePlaying + jokeFx.length() < now;
         if (followPlayer) {
             if ((stayFx1 || stayFx2) && jokeOver)
-                Speak(w.random().Value() > 0.5f ? stayFx1 : stayFx2, vocalVol);
+                Speak(w.random().Value() > 0.5f ? stayFx1 : stayFx2);
             startPosition = gameObject().position();
             followPlayer = false;
         } else {
             if ((followFx1 || followFx2) && jokeOver)
-                Speak(w.random().Value() > 0.5f ? followFx1 : followFx2, vocalVol);
+                Speak(w.random().Value() > 0.5f ? followFx1 : followFx2);
             followPlayer = true;
         }
     }
@@ -511,7 +514,7 @@ void AI::CommandNPC() {
             talkedTime = now;
             ++jokeCount;
             if (jokeCount > jokeActivate) {
-                Speak(jokeFx2 && w.random().Value() <= 0.5f ? jokeFx2 : jokeFx, vocalVol);
+                Speak(jokeFx2 && w.random().Value() <= 0.5f ? jokeFx2 : jokeFx);
                 jokePlaying = now;
                 jokeCount = 0;
             }

@@ -121,6 +121,51 @@ TEST_F(RoutinesTest, AGuardSeesThePlayerChasesAndShootsHim) {
     EXPECT_NEAR(g->attackTime, gun->lastFireTime + 2, 0.02f);
 }
 
+TEST_F(RoutinesTest, APatrolWaitsAStepAfterAnAttackBeforeHeadingOn) {
+    WaypointGroup* route = level.Route("Route", {{5, 0, 0}, {-5, 0, 0}});
+    AI* g = level.Npc("Guard", {0, 0, 0}, 2, [&](AI& a) { a.waypointGroup = route; });
+    level.PlacePlayer({0, 0, 20});  // seen, beyond the shooting range: the guard runs at him
+    ASSERT_TRUE(level.RunUntil([&] { return g->targetVisible && g->TargetIsPlayer(); }, 4));
+    level.Run(0.05f);
+    const Vec3 chasedTo = g->agent->destination();
+    ASSERT_LT(Flat(chasedTo, {0, 0, 20}), 0.5f);
+
+    level.PlacePlayer({25, 0, -25});  // out of the sight range: the attack ends
+    ASSERT_TRUE(level.RunUntil([&] { return !g->target; }, 1));
+    level.Run(0.1f);
+    EXPECT_EQ(g->agent->destination(), chasedTo);  // the rest of the step is the wait
+    level.Run(0.4f);
+    EXPECT_LT(Flat(g->agent->destination(), g->curWayPoint->position()), 0.5f);
+}
+
+TEST_F(RoutinesTest, APursuingTurnHeadsWhereTheAttackLastSawTheLean) {
+    AI* g = level.Npc("Guard", {0, 0, 0}, 2);
+    level.Run(1.2f);
+    g->StopAllRoutines();
+    level.walker->SetEnabled(false);  // the lean object stays where it is put
+    g->pursueTarget = true;
+    g->target = level.lean;
+    level.lean->SetPosition({-6, 1.6f, 6});
+    g->lastVisibleTargetPosition = {6, 1.6f, 6};  // where the attack saw it
+    g->StartRoutine(g->RotateTowards({0, 0, -9}, 20, 2, true), "RotateTowards");
+    level.Run(1);
+    EXPECT_EQ(g->lastVisibleTargetPosition, (Vec3{6, 1.6f, 6}));
+    EXPECT_NEAR(g->gameObject().eulerAngles().y, 45, 1);
+}
+
+TEST_F(RoutinesTest, TheCommandLinesSpeakAtTheVoicesVolume) {
+    AI* f = level.Npc("Buddy", {0, 0, 0}, 1, [](AI& a) {
+        a.followOnUse = true;
+        a.followFx1 = a.followFx2 = AudioClip("follow", 1);
+        a.vocalVol = 0.7f;
+    });
+    level.Run(1);
+    f->vocalFx->SetVolume(0.25f);  // as a taunt at its own volume leaves it
+    f->CommandNPC();
+    EXPECT_EQ(world.audio().CountPlayed("follow"), 1);
+    EXPECT_FLOAT_EQ(f->vocalFx->volume(), 0.25f);
+}
+
 TEST_F(RoutinesTest, AHunterTurnsEnemyAndRunsAtThePlayerFromAnywhere) {
     level.PlacePlayer({0, 0, -25});
     AI* h = level.Npc("Hunter", {0, 0, 25}, 1, [](AI& a) {

@@ -63,10 +63,13 @@ TEST_F(RegistryTest, ThePlayerIsTakenOnlyWhenNearerThanTheNearestHostileNpc) {
     const Vec3 at = enemy->gameObject().position();
 
     level.PlacePlayer({0, 0, 10});  // farther than the friend
+    friendNpc->gameObject().SetEulerAngles({90, 0, 0});  // knocked over: its eye is still up
     level.registry->FindClosestTarget(&enemy->gameObject(), enemy, at, 30, 2);
     EXPECT_EQ(enemy->TargetAIComponent.get(), friendNpc);
     EXPECT_EQ(enemy->target.get(), &friendNpc->gameObject());
     EXPECT_FLOAT_EQ(enemy->targetEyeHeight, friendNpc->eyeHeight);
+    const Vec3 eye = friendNpc->gameObject().position() + Vec3{0, friendNpc->eyeHeight, 0};
+    EXPECT_LT(Distance(enemy->lastVisibleTargetPosition, eye), 1e-4f);
 
     level.PlacePlayer({0, 0, 3});  // nearer
     level.registry->FindClosestTarget(&enemy->gameObject(), enemy, at, 30, 2);

@@ -167,8 +167,7 @@ void NPCRegistry::FindClosestTarget(SceneObject* npcObj, AI* npc, Vec3 position,
         npc->TargetAIComponent = hostile;
         npc->targetEyeHeight = hostile->eyeHeight;
         npc->target = hostile->myTransform;
-        const SceneObject& o = hostile->gameObject();
-        npc->lastVisibleTargetPosition = o.position() + o.up() * hostile->eyeHeight;
+        npc->lastVisibleTargetPosition = hostile->EyePoint();
     }
     (void)npcObj;
 }
