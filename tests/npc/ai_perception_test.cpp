@@ -192,6 +192,61 @@ TEST_F(PerceptionTest, GunfireIsHeardForTwoSecondsUnlessTheWeaponIsSilent) {
     }
 }
 
+TEST_F(PerceptionTest, AnAlertNpcAimsAtWhereALeaningPlayerLeans) {
+    struct Case {
+        const char* what;
+        float distance;
+        float lean;
+        bool alert;
+        bool atLean;
+    };
+    const Case cases[] = {
+        {"leaning, attacked 1 s ago", 10, 0.5f, true, true},
+        {"leaning, not alert", 10, 0.5f, false, false},
+        {"hardly leaning", 10, 0.05f, true, false},
+        {"leaning within 2 m", 1.5f, 0.5f, true, false},
+        {"leaning beyond the sight range", 31, 0.5f, true, false},
+    };
+    AI* g = Guard(2);
+    for (const Case& c : cases) {
+        level.PlacePlayer({0, 0, c.distance});
+        Aim(g);
+        g->attackedTime = c.alert ? level.Now() - 1 : -16;
+        level.walker->leanAmt = c.lean;
+        g->CanSeeTarget();
+        EXPECT_EQ(g->target.get() == level.lean, c.atLean) << c.what;
+        if (c.atLean) {
+            EXPECT_FLOAT_EQ(g->targetEyeHeight, 0) << c.what;
+            // Standing straight again, the player is the target once more.
+            level.walker->leanAmt = 0;
+            g->CanSeeTarget();
+            EXPECT_EQ(g->target.get(), level.player) << c.what;
+            EXPECT_FLOAT_EQ(g->targetEyeHeight, 1.8f * 0.25f) << c.what;
+        }
+    }
+}
+
+TEST_F(PerceptionTest, AFightingNpcBehindAWallIsHeard) {
+    AI* g = Guard(2);
+    level.PlacePlayer({25, 0, -25});
+    AI* other = level.Npc("Other", {0, 0, 10}, 1);
+    SceneObject* wall = world.CreateObject("Wall");
+    wall->SetPosition({0, 1, 5});
+    wall->AddComponent<BoxCollider>()->size = {4, 2, 0.3f};
+    for (const bool fighting : {false, true}) {
+        g->TargetAIComponent = other;
+        g->target = &other->gameObject();
+        g->targetEyeHeight = other->eyeHeight;
+        g->heardTarget = false;
+        g->timeout = 0;
+        other->attackTime = fighting ? level.Now() + 1 : level.Now() - 1;
+        g->CanSeeTarget();
+        EXPECT_FALSE(g->targetVisible);
+        EXPECT_EQ(g->heardTarget, fighting);
+        EXPECT_FLOAT_EQ(g->timeout, fighting ? level.Now() + 6 : 0);
+    }
+}
+
 TEST_F(PerceptionTest, ADisabledOrDestroyedNpcTargetIsDropped) {
     AI* g = Guard(2);
     AI* other = level.Npc("Other", {0, 0, 6}, 1);
