@@ -286,6 +286,24 @@ TEST_F(StalkerRoom, APointItCannotReachIsSearchedFromTheEndOfTheWayThere) {
     ASSERT_TRUE(RunUntil([&] { return enemy->wpID != -1; }, 2.5f)) << "back to its round";
 }
 
+TEST_F(StalkerRoom, APointCalledDuringTheLostTimeDrawsItThereInsteadOfToThePlayer) {
+    // The last-point search comes after perception in the frame, so its destination wins.
+    enemy->wayPoints.clear();
+    Wall("Wall", {3, 1, 6}, {1, 3, 6});
+    PlacePlayer({0, 1.02f, 6});
+    world.Step(kFrame);
+    ASSERT_TRUE(enemy->seePlayer);
+    PlacePlayer({6, 1.02f, 6});  // behind the wall: the lost time runs
+    world.Step(kFrame);
+    ASSERT_TRUE(enemy->chasePlayer);
+    EXPECT_NEAR(agent->destination().x, 6, 0.01f);
+    enemy->CallEnemy({-4, 1, 3});
+    world.Step(kFrame);
+    EXPECT_TRUE(enemy->chasePlayer);
+    EXPECT_NEAR(agent->destination().x, -4, 0.3f);
+    EXPECT_NEAR(agent->destination().z, 3, 0.3f);
+}
+
 // --- patrol -----------------------------------------------------------------------------------
 
 TEST_F(StalkerRoom, WithTwoWaypointsItAlwaysPatrolsToEntryOneAndPausesThere) {
@@ -445,6 +463,23 @@ TEST_F(StalkerWithBed, UnhidingDuringTheCheckMeansNoCatchAndThePatrolGoesOn) {
     ASSERT_TRUE(RunUntil([&] { return enemy->wpID == 1; }, 0.5f)) << "it patrols again";
 }
 
+TEST_F(StalkerWithBed, SeeingThePlayerComeOutDuringTheCheckSetsItWalkingAfterHim) {
+    HideInSight();
+    ASSERT_TRUE(StandsAtThePlace());
+    ASSERT_FALSE(agent->enabled());
+    place->ExitHidePlace();
+    PlacePlayer({0, 1.02f, 1});  // out in front of it
+    world.Step(kFrame);
+    EXPECT_TRUE(enemy->seePlayer);
+    EXPECT_EQ(enemy->searchState, 0);
+    // Sight cancels the hiding-place wait, the one that would have switched the agent back on.
+    EXPECT_TRUE(agent->enabled());
+    const Vec3 from = EnemyAt();
+    for (int i = 0; i < 30; ++i) world.Step(kFrame);
+    EXPECT_GT(Distance(EnemyAt(), from), 0.3f) << "it chases instead of standing at the bed";
+    ASSERT_TRUE(RunUntil([&] { return enemy->catchPlayerState != Enemy::kHunting; }, 5));
+}
+
 TEST_F(StalkerWithBed, AChestOpensWithItsUnhideClipAndTheCatchGoesOnInTheOpen) {
     place->hidePlaceType = HidePlaceType::chest;
     HideInSight();
@@ -454,6 +489,37 @@ TEST_F(StalkerWithBed, AChestOpensWithItsUnhideClipAndTheCatchGoesOnInTheOpen) {
     EXPECT_TRUE(player->locked);
     EXPECT_EQ(world.audio().CountPlayed("Catch"), 1);
     ASSERT_TRUE(RunUntil([&] { return enemy->catchPlayerState == Enemy::kCaughtInOpen; }, 2));
+}
+
+// --- content errors: a warning, and the enemy goes on without the missing part ------------------
+
+TEST_F(StalkerRoom, FootstepsWithoutAClipAfterTheFirstWarnAndPlayNothing) {
+    enemy->footSteps = {AudioClip("EStep0", 0.2f)};
+    enemy->CallOp("FootStepPlay");
+    EXPECT_TRUE(world.log().Contains(
+        LogLevel::Warning, "Enemy \"Enemy\": no footstep clips (entry 0 is never played)"));
+    EXPECT_TRUE(world.audio().played().empty());
+}
+
+TEST_F(StalkerRoom, ACatchWithoutThePlayersCameraWarnsAndStaysAtItsStart) {
+    enemy->wayPoints.clear();
+    player->cameraTransform = nullptr;
+    PlacePlayer({0, 1.02f, 1});
+    for (int i = 0; i < 10; ++i) world.Step(kFrame);
+    EXPECT_TRUE(world.log().Contains(
+        LogLevel::Warning, "Enemy \"Enemy\": the catch needs the player's camera and the enemy's head"));
+    EXPECT_EQ(enemy->catchPlayerState, Enemy::kCatchStarted);
+}
+
+TEST_F(StalkerWithBed, AHidingPlaceWithoutEnemyPositionWarnsAndIsNotChecked) {
+    place->enemyPosition = nullptr;
+    HideInSight();
+    for (int i = 0; i < 120; ++i) world.Step(kFrame);
+    EXPECT_TRUE(world.log().Contains(
+        LogLevel::Warning, "Enemy \"Enemy\": the hiding place \"Bed\" has no enemyPosition"));
+    EXPECT_NE(enemy->searchState, 2);
+    EXPECT_TRUE(agent->enabled());
+    EXPECT_EQ(enemy->catchPlayerState, Enemy::kHunting);
 }
 
 TEST_F(StalkerRoom, CallEnemyIsIgnoredWhileItSeesThePlayer) {

@@ -53,6 +53,8 @@ void WriteAll(const fs::path& p, const std::string& text) {
 struct LevelShape {
     bool objects = true;        // false: only the game control and its save manager
     bool duplicateKey = false;  // a second key with the same objectID
+    bool shuffle = false;       // the puzzle shuffles its tiles before its first frame
+    bool bareDoor = false;      // a door record on an object without its Door
 };
 
 class SaveGame : public ::testing::Test {
@@ -127,6 +129,7 @@ protected:
         }
         puzzle->blocks = {tiles[0], tiles[1]};
         puzzle->emptyPuzzle = tiles[2];
+        puzzle->randomize = shape.shuffle;
 
         SceneObject* zone_host = w.CreateObject("Zone");
         zone = zone_host->AddComponent<TriggerEvents>();
@@ -135,6 +138,7 @@ protected:
         Tag(*zone_host, 12, ObjectType::triggerEvent);
 
         Tag(*w.CreateObject("Lever"), 30, ObjectType::switchable);
+        if (shape.bareDoor) Tag(*w.CreateObject("Bare"), 40, ObjectType::door);
     }
 
     static void Tag(SceneObject& o, int id, ObjectType type) {
@@ -284,6 +288,39 @@ TEST_F(SaveGame, ObjectsWithTheSameIdBothTakeTheFirstRecord) {
     Start(1);
     EXPECT_LT((key->position() - Vec3{1, 0, 1}).SqrMagnitude(), 1e-10f);
     EXPECT_LT((key2->position() - Vec3{1, 0, 1}).SqrMagnitude(), 1e-10f);
+}
+
+TEST_F(SaveGame, AShufflingPuzzleContinuesWithItsSavedTiles) {
+    Start(0);
+    Play();  // two tiles swapped: not solved
+    std::vector<int> ids;
+    std::vector<Vec3> at;
+    for (const PuzzleBlock* t : tiles) {
+        ids.push_back(t->ID);
+        at.push_back(t->gameObject().position());
+    }
+    ASSERT_TRUE(saver->WriteSave());
+    shape.shuffle = true;  // the saved layout must not be shuffled away before the first frame
+    Start(1);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tiles[i]->ID, ids[i]);
+        EXPECT_LT((tiles[i]->gameObject().position() - at[i]).SqrMagnitude(), 1e-8f);
+    }
+}
+
+TEST_F(SaveGame, ARecordWhoseObjectLacksItsBehaviourIsSkippedWithAWarning) {
+    shape.bareDoor = true;
+    Start(0);
+    ASSERT_TRUE(saver->WriteSave());
+    EXPECT_TRUE(world().log().Contains(
+        LogLevel::Warning, "ObjectSaveID \"Bare\": a door record needs its behaviour on the object; it is not saved"));
+    EXPECT_EQ(ReadAll(SavePath()).find("id=\"40\""), std::string::npos);
+    Start(1);
+    EXPECT_TRUE(world().log().Contains(
+        LogLevel::Warning, "ObjectSaveID \"Bare\": a door record needs its behaviour on the object; it stays as built"));
+    EXPECT_NE(world().FindAny("Bare"), nullptr) << "not destroyed for lacking a record";
+    EXPECT_TRUE(world().log().Contains("GameLoaded!"));
 }
 
 TEST_F(SaveGame, ContinueWithoutAFileStartsFresh) {

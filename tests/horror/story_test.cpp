@@ -282,14 +282,48 @@ TEST_F(Story, TheLastStepWithoutAManagerWarns) {
                                                             "\": the last step has no level manager to complete"));
 }
 
-TEST_F(Story, GotToGroundMovesThePlayerToTheForestThenEnds) {
-    Triger_Point* step = Step(ResponseType::GotToGround);
-    SceneObject* next = Hidden("Next");
-    step->NextTarget = next;
-    step->Response_Call();
-    EXPECT_LT(Distance(body->position(), forest->position()), 1e-3f);
-    EXPECT_TRUE(screen->IsPlaying("FadeOut"));
-    EXPECT_TRUE(next->activeSelf());
+TEST_F(Story, TheStoryMovesTakeThePlayerToTheForestOrTheTortureRoomThenEnd) {
+    SceneObject* room = world.CreateObject("TorcherPos");
+    room->SetPosition({-10, 1.02f, 5});
+    manager->TorcherPos = room;
+    SceneObject* punished = Hidden("Fatherpunished");
+    manager->Fatherpunished = punished;
+    struct Case {
+        ResponseType response;
+        SceneObject* place;
+        bool punishment;  // the punishment scene shows
+    };
+    for (const Case& c : {Case{ResponseType::GotToGround, forest, false},
+                          Case{ResponseType::GotTorcherRoom, room, true}}) {
+        SCOPED_TRACE(c.place->name());
+        body->SetPosition({0, 1.02f, 0});
+        screen->Stop();
+        Triger_Point* step = Step(c.response);
+        SceneObject* next = Hidden("Next");
+        step->NextTarget = next;
+        step->Response_Call();
+        EXPECT_LT(Distance(body->position(), c.place->position()), 1e-3f);
+        EXPECT_TRUE(screen->IsPlaying("FadeOut"));
+        EXPECT_EQ(punished->activeSelf(), c.punishment);
+        EXPECT_TRUE(next->activeSelf());
+    }
+}
+
+TEST_F(Story, AStepWithoutWhatItShowsWarnsAndStillTakesTheControls) {
+    struct Case {
+        ResponseType response;
+        const char* warning;
+    };
+    for (const Case& c : {Case{ResponseType::Conversation, "no Dialog to show"},
+                          Case{ResponseType::Demo, "no Demo to play"}}) {
+        SCOPED_TRACE(c.warning);
+        controls->SetActive(true);
+        Triger_Point* step = Step(c.response);
+        step->Response_Call();
+        EXPECT_TRUE(world.log().Contains(
+            LogLevel::Warning, "Triger_Point \"" + step->gameObject().name() + "\": " + c.warning));
+        EXPECT_FALSE(controls->activeSelf());
+    }
 }
 
 // --- dialogues -------------------------------------------------------------------------------
@@ -653,6 +687,18 @@ TEST_F(Story, ACheckpointAnswersThePlayerByItsKind) {
         world.Destroy(zone);
         world.Step(kFrame);
     }
+}
+
+TEST_F(Story, AFruitZoneWithoutItsFruitWarnsAndStillAnswers) {
+    SceneObject* zone = world.CreateObject("Zone");
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    auto* point = zone->AddComponent<Checkpoint_>();
+    point->myType = InteractableType::Fruits;
+    point->InteractableResponse();
+    EXPECT_TRUE(Logged("This is LastCheckpoint"));
+    EXPECT_FALSE(box->enabled());
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "Checkpoint_ \"Zone\": no fruit (child 4)"));
 }
 
 }  // namespace
