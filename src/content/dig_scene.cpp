@@ -766,8 +766,12 @@ void BuildManagers(Build& b) {
 
     b.missions = kit::Empty(w, "MissionManager")->AddComponent<MissionManager>();
 
-    // The rewarded-advert grants the cell's buttons and its phone and shop ask for (by type).
-    kit::Empty(w, "RewardedVideoAdz")->AddComponent<RewardedVideoAdz>();
+    // The rewarded-advert grants the cell's buttons and its phone and shop ask for (by type),
+    // with the reward-code dispatcher: on this always-active object it has found the
+    // advertising manager whatever the HUD shows, so a code works from the scene's start.
+    SceneObject* grants = kit::Empty(w, "RewardedVideoAdz");
+    grants->AddComponent<RewardedVideoAdz>();
+    grants->AddComponent<RewardedLoadingAds>();
 
     auto* chapters = kit::Empty(w, "AdditiveScene")->AddComponent<AdditiveScene>();
     chapters->scenenames.assign(std::begin(kDigChapterScenes), std::end(kDigChapterScenes));

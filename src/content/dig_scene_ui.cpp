@@ -17,7 +17,6 @@
 #include "dig/player_interaction.h"
 #include "dig/police_activation.h"
 #include "dig/police_patrol.h"
-#include "menus/rewarded_video_adz.h"
 #include "dig/score_game.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
@@ -262,9 +261,8 @@ void BuildHud(Build& b) {
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
         {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {180, 60}});
-    // Through the reward codes (3 is the police time), by the dispatcher on the timer itself,
-    // which finds the advertising manager whenever the timer shows.
-    addTime->onClick.Bind(timer->AddComponent<RewardedLoadingAds>(), "setvalue", 3);
+    // Through the reward codes (3 is the police time).
+    addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
     SceneObject* warning = kit::Panel(w, "warning", hud,
                                       {.anchor = kCentre,

@@ -13,6 +13,7 @@
 #include "dig/police_activation.h"
 #include "foundation/pref_keys.h"
 #include "horror/horror_game_manager.h"
+#include "menus/rewarded_video_adz.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -79,6 +80,25 @@ TEST_F(RewardedContentTest, TheEnergyRefillAndThePoliceTimeComeAfterTheirAdverts
     const float before = police->policebacktime;
     Press(world.FindAny("policetimer")->FindChild("AddTime")->Path());
     EXPECT_EQ(Pref(keys::Reward), 3);
+    Watch();
+    EXPECT_FLOAT_EQ(police->policebacktime, before + PoliceActivation::kAddSeconds);
+}
+
+TEST_F(RewardedContentTest, ARewardCodeWorksFromTheStartOfThePlayWhileThePoliceTimerIsHidden) {
+    Open(kDigSceneName);
+    PoliceActivation* police = PoliceActivation::instance.get();
+    ASSERT_NE(police, nullptr);
+    police->SetEnabled(false);
+    SceneObject* timer = world.FindAny("policetimer");
+    ASSERT_NE(timer, nullptr);
+    ASSERT_FALSE(timer->activeInHierarchy()) << "no sale yet: the timer is hidden";
+    RewardedLoadingAds* codes = world.FindObjectOfType<RewardedLoadingAds>(true);
+    ASSERT_NE(codes, nullptr);
+    EXPECT_TRUE(codes->object()->activeInHierarchy());
+    const float before = police->policebacktime;
+    codes->setvalue(3);
+    EXPECT_EQ(Pref(keys::Reward), 3);
+    EXPECT_TRUE(world.log().Contains("ENTER??3"));
     Watch();
     EXPECT_FLOAT_EQ(police->policebacktime, before + PoliceActivation::kAddSeconds);
 }
