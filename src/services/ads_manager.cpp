@@ -1030,7 +1030,10 @@ void AdsManager::OnInterstitialFailedEvent(const std::string& adUnitId, int erro
 void AdsManager::InterstitialFailedToDisplayEvent(const std::string& adUnitId, int errorCode) {
     DebugLog(Concat("Interstitial failed to display with error code: ", MaxErrorName(errorCode)));
     // The advert never came on screen, so no close will clear its mark: without this the
-    // interstitial unit would never be requested again for the rest of the run.
+    // interstitial unit would never be requested again for the rest of the run. Refused
+    // because an interstitial is on screen, the marks are that one's: its close clears them
+    // and pays the reward a stand-in owes.
+    if (Max().onScreen() != 0 && Max().onScreenFormat() == AdFormat::Interstitial) return;
     if (adUnitId == Maxmediation.ApplovinInterstitialId) IsDisplayInterstitial = false;
     RewardedInterstitial = false;
 }

@@ -341,6 +341,24 @@ TEST_F(AdsManagerTest, AnAdvertThatFailsToShowLeavesNoMarkThatBlocksItsKind) {
     EXPECT_EQ(rewards, 1);
 }
 
+TEST_F(AdsManagerTest, AnInterstitialRefusedWhileAStandInPlaysLeavesItsRewardToThatClose) {
+    Make({.settings = TestSettings(IdentifiersWithout({"ApplovinRewarded"}))});
+    Run(8.f);
+    ASSERT_TRUE(ads->IsInterstitialAdReady());
+    int rewards = 0;
+    ads->ShowRewardedVideo([&] { ++rewards; });  // the rewarded interstitial stands in
+    Run(0.5f);
+    ASSERT_NE(max().onScreen(), 0);
+    ads->ShowInterstitial();  // a screen asks meanwhile: refused, one at a time
+    Run(0.1f);
+    EXPECT_TRUE(AdsManager::RewardedInterstitial) << "the stand-in still pays when it closes";
+    Run(3.f);
+    EXPECT_EQ(max().onScreen(), 0);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_FALSE(AdsManager::RewardedInterstitial);
+    EXPECT_FALSE(AdsManager::IsDisplayInterstitial);
+}
+
 TEST_F(AdsManagerTest, NothingReadyShowsNothingAndAsksAgain) {
     Make();
     max().SetFillRate(0.f);
