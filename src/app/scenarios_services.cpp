@@ -1,6 +1,6 @@
 // Built-in scenarios of the services: the first start's consent screen into the splash and
 // the main menu, the no-internet panel while the device is offline, the doubled sale through
-// a rewarded advert, and a placement switched by the remote configuration.
+// a rewarded advert, and placements switched by the remote configuration.
 #include <string>
 
 #include "app/scenario.h"
@@ -109,19 +109,30 @@ ScenarioResult RewardDoubleSale(ScenarioRunner& r) {
 
 ScenarioResult PlacementFlags(ScenarioRunner& r) {
     Play play(r);
-    if (!play.All({"load MainMenu", "await 5", "wait 10", "load GamePlayPrionDig", "wait 0.5",
-                   "remote body {\"IsShowAllAds\": true, \"IsPauesAds\": false}",
-                   "click Playercontrol/PauseButton",
-                   "expect active GameCanvas/PausePanel true", "wait 4",
-                   "expect advert none"}))
+    if (!play.All({"load MainMenu", "await 5", "wait 10",
+                   "remote body {\"IsShowAllAds\": true, \"IsExitAds\": false}",
+                   "click MenuCanvas/MainMenupanel/Exit", "expect active MenuCanvas/Exitpanel true",
+                   "wait 4", "expect advert none"}))
         return play.result();
-    r.Say("Pause placement switched off remotely: the pause panel shows no interstitial.");
-    if (!play.All({"click GameCanvas/PausePanel/Resume",
-                   "remote body {\"IsShowAllAds\": true, \"IsPauesAds\": true}",
-                   "click Playercontrol/PauseButton", "wait 4", "expect advert shown",
+    r.Say("Exit placement switched off remotely: the exit panel shows no interstitial.");
+    if (!play.All({"click MenuCanvas/Exitpanel/QuitNo",
+                   "remote body {\"IsShowAllAds\": true, \"IsExitAds\": true}",
+                   "click MenuCanvas/MainMenupanel/Exit", "wait 4", "expect advert shown",
                    "wait 8", "expect advert none"}))
         return play.result();
-    r.Say("Switched on: pausing again shows one interstitial, which then closes.");
+    r.Say("Switched on: the exit panel shows one interstitial, which then closes.");
+    if (!play.All({"load GamePlayPrionDig", "wait 0.5",
+                   "remote body {\"IsShowAllAds\": true, \"IsPauesAds\": true, \"IsOtherAds\": false}",
+                   "click Playercontrol/PauseButton", "expect active GameCanvas/PausePanel true",
+                   "wait 4", "expect advert none"}))
+        return play.result();
+    r.Say("\"IsOtherAds\" off: pausing the dig game shows none, whatever the pause switch says.");
+    if (!play.All({"click GameCanvas/PausePanel/Resume",
+                   "remote body {\"IsShowAllAds\": true, \"IsOtherAds\": true}",
+                   "click Playercontrol/PauseButton", "wait 4", "expect advert shown", "wait 8",
+                   "expect advert none"}))
+        return play.result();
+    r.Say("On: pausing shows one.");
     return play.result();
 }
 
@@ -138,7 +149,7 @@ std::vector<BuiltinScenario> ServicesScenarios() {
          "A watched rewarded advert doubles the sale: exactly twice the sale added, once",
          RewardDoubleSale},
         {"placement-flags",
-         "The pause panel's interstitial follows the remote switch: off shows none, on one",
+         "The exit and dig-pause interstitials follow their remote switches: off none, on one",
          PlacementFlags},
     };
 }

@@ -4,8 +4,8 @@
 //   MainMenu          MainMenupanel (main menu one), Levelpanel (main menu two),
 //                     Settingpanel (other), Exitpanel (exit, with the medium rectangle), and
 //                     the countdown overlay "InterstitialMatching" that Play opens
-//   GamePlayPrionDig  PausePanel (pause, with the medium rectangle); the failure panel asks
-//                     through GameManager
+//   GamePlayPrionDig  PausePanel (the medium rectangle); its interstitial, and the failure
+//                     panel's, the game manager asks for
 //   GamePlay_Horror   Pause_Panel (pause), Fail_Panel (failure), Complete_panel (completion)
 //   the horror kit    pausePanel (pause), gameOverPanel (failure), gameWinPanel (completion)
 

@@ -314,7 +314,7 @@ void BuildPanels(Build& b) {
     // Pause, with the three settings toggles (face 0 shown, face 1 hidden at the start).
     SceneObject* pause = Dialog(w, "PausePanel", layer, "Paused", {900, 700});
     gm->PausePanel = pause;
-    PlaceInterstitial(pause, &ShowInterstitialAdsScipt::IsPauesAds);
+    // Its interstitial is the game manager's (IsOtherAds); a placement would ask a second time.
     PlaceMediumRectangle(pause);
     BindCommand(kit::UiButton(w, "Resume", pause,
                               {.caption = "Resume",

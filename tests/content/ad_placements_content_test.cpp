@@ -11,6 +11,10 @@
 #include "content/dig_scene.h"
 #include "content/horror_scene.h"
 #include "content/menu_scene.h"
+#include "dig/game_manager.h"
+#include "foundation/remote_configuration_setting.h"
+#include "platform/backends/ad_network.h"
+#include "services/ads_manager.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 
@@ -44,7 +48,7 @@ TEST(AdPlacementsContentTest, EachPanelCarriesItsPlacement) {
     struct Case {
         const char* scene;
         const char* panel;
-        const char* placement;
+        const char* placement;  // null: no interstitial placement
         bool mediumRectangle;
     };
     const Case cases[] = {
@@ -52,7 +56,9 @@ TEST(AdPlacementsContentTest, EachPanelCarriesItsPlacement) {
         {kMenuSceneName, "MenuCanvas/Levelpanel", "IsMainMenuTwoAds", false},
         {kMenuSceneName, "MenuCanvas/Settingpanel", "IsGameOtherAds", false},
         {kMenuSceneName, "MenuCanvas/Exitpanel", "IsExitAds", true},
-        {kDigSceneName, "GameCanvas/PausePanel", "IsPauesAds", true},
+        // The dig pause asks through the game manager (IsOtherAds); a placement would ask
+        // again under another switch.
+        {kDigSceneName, "GameCanvas/PausePanel", nullptr, true},
         {kHorrorGameSceneName, "GameCanvas/Pause_Panel", "IsPauesAds", false},
         {kHorrorGameSceneName, "GameCanvas/Fail_Panel", "IsLevelFailAds", false},
         {kHorrorGameSceneName, "GameCanvas/Complete_panel", "IsLevelCompleteAds", false},
@@ -68,13 +74,46 @@ TEST(AdPlacementsContentTest, EachPanelCarriesItsPlacement) {
         SceneObject* panel = world.FindPath(c.panel);
         ASSERT_NE(panel, nullptr);
         auto* placement = panel->GetComponent<ShowInterstitialAdsScipt>();
-        ASSERT_NE(placement, nullptr);
-        EXPECT_EQ(PlacementOf(*placement), c.placement);
+        if (!c.placement) {
+            EXPECT_EQ(placement, nullptr);
+        } else {
+            ASSERT_NE(placement, nullptr);
+            EXPECT_EQ(PlacementOf(*placement), c.placement);
+        }
         auto* rectangle = panel->GetComponent<ShowMediumRectangle>();
         EXPECT_EQ(rectangle != nullptr, c.mediumRectangle);
         if (rectangle) {
             EXPECT_TRUE(rectangle->IsShowMedium);
         }
+    }
+}
+
+TEST(AdPlacementsContentTest, TheDigPauseShowsAnInterstitialExactlyWhenIsOtherAdsIsOn) {
+    struct Case {
+        bool isOtherAds;
+        bool isPauesAds;
+        int requests;
+    };
+    const Case cases[] = {{false, true, 0}, {true, false, 1}, {true, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "IsOtherAds " << c.isOtherAds << ", IsPauesAds " << c.isPauesAds);
+        World world{WorldOptions{.settingsPath = ShippedSettingsPath()}};
+        RegisterContent(world);
+        ASSERT_TRUE(world.LoadSceneNow(kMenuSceneName));
+        ASSERT_TRUE(world.RunUntil(
+            [] { return AdsManager::instance && AdsManager::instance->IsInterstitialAdReady(); }, 20.f));
+        ASSERT_TRUE(world.LoadSceneNow(kDigSceneName));
+        world.Step(kFrame);
+        RemoteConfigurationSetting::IsOtherAds = c.isOtherAds;
+        RemoteConfigurationSetting::IsPauesAds = c.isPauesAds;
+        // Each request starts the manager's loading-panel routine.
+        const int before = AdsManager::instance->RunningRoutineCount();
+        GameManager::instance->Functions("PauseCall");
+        EXPECT_EQ(AdsManager::instance->RunningRoutineCount() - before, c.requests);
+        world.RunFor(3.f, kFrame);
+        EXPECT_EQ(world.ads().mediation().onScreen() != 0, c.requests > 0);
+        RemoteConfigurationSetting::ResetStatics();
+        AdsManager::ResetStatics();
     }
 }
 
