@@ -365,7 +365,12 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
         return {};
     }
     if (cmd == "press" && need(2)) {
-        world_.input().Press(a[1]);
+        // No touch-control button is called Space: the name stands for the Space key (any
+        // key as key:NAME).
+        if (a[1] == "Space")
+            world_.input().PressKey("Space");
+        else
+            world_.input().Press(a[1]);
         Frames(1);
         return {};
     }

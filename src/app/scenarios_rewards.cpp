@@ -121,7 +121,7 @@ ScenarioResult RewardsQuest(ScenarioRunner& r) {
                    "expect pref quest_claimed_0 == 1",
                    "expect active RewardsCanvas/QuestWindow/DataList/QuestItem0/ClaimedLabel true",
                    "expect active RewardsCanvas/QuestWindow/DataList/QuestItem0/ClaimButton false",
-                   "expect text RewardsCanvas/QuestWindow/RewardClaimingPanel/ResultCount \"x300\"",
+                   "expect text RewardsCanvas/QuestWindow/RewardClaimingPanel/RewardClaimingCount \"x300\"",
                    "wait 3.5",
                    "expect log \"Reward claimed. You can do your own logic here!\"",
                    "expect active RewardsCanvas/QuestWindow/RewardClaimingPanel false"}))

@@ -54,17 +54,18 @@ SceneObject* Window(World& w, std::string name, SceneObject* parent, const char*
     return panel->object();
 }
 
-// A result overlay over a window: an icon and "x<count>".
+// A result overlay over a window: an icon and "x<count>", named after the fields that hold
+// them (`prefix` + "Icon", `prefix` + "Count").
 SceneObject* ResultOverlay(World& w, std::string name, SceneObject* window, Vec2 size,
-                           Ref<Image>& icon, Ref<Text>& count) {
+                           const std::string& prefix, Ref<Image>& icon, Ref<Text>& count) {
     Image* panel = kit::Panel(w, std::move(name), window,
                               {.size = size, .color = Color{0, 0, 0, 0.85f}, .shown = false});
     SceneObject* o = panel->object();
     kit::Label(w, "Caption", o, {.text = "You got", .position = {0, 170}, .fontSize = 48});
-    icon = kit::Picture(w, "ResultIcon", o,
+    icon = kit::Picture(w, prefix + "Icon", o,
                         {.position = {0, 40}, .size = {160, 160}, .sprite = "coin_round",
                          .color = kGold});
-    count = kit::Label(w, "ResultCount", o,
+    count = kit::Label(w, prefix + "Count", o,
                        {.text = "x0", .position = {0, -110}, .size = {500, 110}, .fontSize = 84,
                         .color = kGold});
     return o;
@@ -186,7 +187,7 @@ DailyRewardsWindow* BuildDailyWindow(HubBuild& m) {
           {.caption = "X", .anchor = kTopRight, .position = {-60, -55}, .size = {80, 80},
            .face = kButtonRed},
           daily, "OnClickCloseButton");
-    daily->ResultPanel = ResultOverlay(w, "ResultPanel", o, size, daily->ResultIcon, daily->ResultCount);
+    daily->ResultPanel = ResultOverlay(w, "ResultPanel", o, size, "Result", daily->ResultIcon, daily->ResultCount);
     return daily;
 }
 
@@ -258,7 +259,8 @@ QuestWindow* BuildQuestWindow(HubBuild& m, QuestManager* quests) {
           window, "Close");
     Ref<Image> icon;
     Ref<Text> count;
-    window->RewardClaimingPanel = ResultOverlay(w, "RewardClaimingPanel", o, size, icon, count);
+    window->RewardClaimingPanel = ResultOverlay(w, "RewardClaimingPanel", o, size, "RewardClaiming",
+                                                icon, count);
     window->RewardClaimingIcon = icon;
     window->RewardClaimingCount = count;
 
@@ -339,7 +341,7 @@ SpinWheelController* BuildSpinWindow(HubBuild& m) {
           {.caption = "X", .anchor = kTopRight, .position = {-60, -55}, .size = {80, 80},
            .face = kButtonRed},
           spin, "Close");
-    spin->ResultPanel = ResultOverlay(w, "ResultPanel", o, size, spin->ResultIcon, spin->ResultCount);
+    spin->ResultPanel = ResultOverlay(w, "ResultPanel", o, size, "Result", spin->ResultIcon, spin->ResultCount);
     return spin;
 }
 

@@ -109,6 +109,10 @@ std::optional<int64_t> ParseIsoDateTime(std::string_view text) {
 
 std::string FormatTimerText(int64_t seconds) {
     seconds = std::max<int64_t>(seconds, 0);
+    // The clock counts whole seconds and a claim's own second has begun when the label is
+    // set: a span of whole days (a claim just made) reads as the second before it, 23:59:59,
+    // not 00:00:00, which looks like a timer run out.
+    if (seconds > 0 && seconds % kSecondsPerDay == 0) --seconds;
     char text[80];  // room for any int, so the compiler can tell nothing is cut
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));

@@ -28,7 +28,8 @@ inline constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 [[nodiscard]] std::optional<int64_t> ParseIsoDateTime(std::string_view text);
 
 // A time span as "HH:MM:SS", each part two digits: the hours are the hours part of the span
-// (0..23), whole days are left out; a negative span counts as 0.
+// (0..23), whole days are left out; a negative span counts as 0. A positive span of whole
+// days (the moment of a claim) shows as 23:59:59.
 [[nodiscard]] std::string FormatTimerText(int64_t seconds);
 
 }  // namespace cb

@@ -193,21 +193,17 @@ void QuestItem::_Refresh() {
             target > 0 ? static_cast<int>(static_cast<float>(value) * 100.f / target) : 0;
         ProgressBar->SetProgress(percent);
     }
-    bool go = false, claim = false;
     if (GoButton && ClaimButton) {
-        go = value != target;
-        claim = value >= target;
-        Show(GoButton, go);
-        Show(ClaimButton, claim);
+        Show(GoButton, value != target);
+        Show(ClaimButton, value >= target);
     }
     const bool claimed = quests->IsQuestClaimed(quest.index);
     if (ProgressBar) Show(ProgressBar.get(), !claimed);
     Show(ClaimedLabel, claimed);
     if (Image* bg = BG.get()) bg->color = claimed ? ClaimedColor : kPlainColor;
-    if (GoButton && ClaimButton) {
-        Show(GoButton, go && !claimed);
-        Show(ClaimButton, claim && !claimed);
-    }
+    // A claimed quest has no controls, even a row that has only one of them.
+    for (const Ref<SceneObject>& control : {GoButton, ClaimButton})
+        if (SceneObject* o = control.get()) o->SetActive(o->activeSelf() && !claimed);
 }
 
 // --- QuestWindow -----------------------------------------------------------------------------------

@@ -30,10 +30,12 @@ public:
     }
     void Update() override {
         if (world().input().GetButtonDown("Interact")) ++presses;
+        if (world().input().GetKeyDown("Space")) ++spaces;
     }
     void OnApplicationFocus(bool focus) override { focusChanges.push_back(focus); }
     int bumps = 0;
     int presses = 0;
+    int spaces = 0;
     std::vector<bool> focusChanges;
 };
 
@@ -70,6 +72,8 @@ click Ok
 call Counter.Add 5
 call Counter.Say "two words"
 press Interact
+press Space
+press key:Space
 pref GameScore int 1500
 expect pref GameScore >= 1000
 expect pref GameScore == 1500
@@ -82,6 +86,7 @@ wait 0.5
     EXPECT_EQ(r.exitCode, 0) << r.message;
     EXPECT_EQ(counter()->bumps, 7);
     EXPECT_EQ(counter()->presses, 1);
+    EXPECT_EQ(counter()->spaces, 2);  // "Space" is the key, as is "key:Space"
     EXPECT_NE(out.str().find("GameScore=1500\n"), std::string::npos);
 }
 

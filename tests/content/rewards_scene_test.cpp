@@ -87,6 +87,22 @@ TEST_F(RewardsContentTest, TheHubHasItsWindowsDaysQuestsAndWheel) {
     EXPECT_FLOAT_EQ(spin.Curve.Evaluate(1), 1.f);
     ASSERT_NE(spin.SpinWheelArrowCollider->gameObject().GetComponent<Needle>(), nullptr);
 
+    // Scripts find the result labels by the fields that hold them.
+    const QuestWindow& questWindow = *hub->QuestWindow;
+    const struct {
+        const Component* label;
+        const char* name;
+    } named[] = {{daily.ResultIcon.get(), "ResultIcon"},
+                 {daily.ResultCount.get(), "ResultCount"},
+                 {questWindow.RewardClaimingIcon.get(), "RewardClaimingIcon"},
+                 {questWindow.RewardClaimingCount.get(), "RewardClaimingCount"},
+                 {spin.ResultIcon.get(), "ResultIcon"},
+                 {spin.ResultCount.get(), "ResultCount"}};
+    for (const auto& n : named) {
+        ASSERT_NE(n.label, nullptr) << n.name;
+        EXPECT_EQ(n.label->object()->name(), n.name);
+    }
+
     const SoundController* sound = SoundController::instance.get();
     ASSERT_NE(sound, nullptr);
     for (const char* name : {"collection", "spin_win", "spin_tuk"})

@@ -52,9 +52,14 @@ TEST(DateTimeText, ReadsTheScriptsIsoForm) {
 TEST(DateTimeText, TimerShowsHoursMinutesSecondsWithoutDays) {
     EXPECT_EQ(FormatTimerText(86399), "23:59:59");
     EXPECT_EQ(FormatTimerText(61), "00:01:01");
-    EXPECT_EQ(FormatTimerText(86400), "00:00:00");                 // exactly a day: hours part 0
+    // Exactly whole days (a claim this second): the second before, never 00:00:00.
+    EXPECT_EQ(FormatTimerText(86400), "23:59:59");
+    EXPECT_EQ(FormatTimerText(2 * 86400), "23:59:59");
+    EXPECT_EQ(FormatTimerText(86401), "00:00:01");
+    EXPECT_EQ(FormatTimerText(3600), "01:00:00");
     EXPECT_EQ(FormatTimerText(86400 + 2 * 3600 + 5 * 60 + 7), "02:05:07");
     EXPECT_EQ(FormatTimerText(-5), "00:00:00");
+    EXPECT_EQ(FormatTimerText(0), "00:00:00");
 }
 
 // --- the first run -------------------------------------------------------------------------------
@@ -99,6 +104,9 @@ TEST_F(DailyRewardsTest, ClaimingDayOnePaysItsCountTicksItAndRestartsTheTimer) {
     // The result for 3.3 s, then the window closes onto the hub's menu.
     EXPECT_TRUE(Active(daily->ResultPanel));
     EXPECT_EQ(daily->ResultCount->text, "x100");
+    EXPECT_EQ(timer->text, "23:59:59");  // at once, in the claim's own second
+    world.Step();
+    EXPECT_EQ(timer->text, "23:59:59");
     AdvanceClock(1);
     world.Step();
     EXPECT_EQ(timer->text, "23:59:59");

@@ -112,6 +112,21 @@ TEST_F(QuestsTest, ClaimingAFinishedQuestShowsTheClaimedLookAndTheRewardForThree
     EXPECT_EQ(quests->GetQuestValue(1), 3);
 }
 
+TEST_F(QuestsTest, AClaimedQuestHidesTheOneControlOfARowWithoutAClaimControl) {
+    Build();
+    questWindow->QuestItemTemplate = Prefab{"QuestItem", [](World& w) {
+        SceneObject* o = w.CreateObject("QuestItem");
+        auto* item = o->AddComponent<QuestItem>();
+        item->GoButton = w.CreateObject("GoButton", o);
+        return o;
+    }};
+    for (int i = 0; i < 3; ++i) hub->OnClickFinishMission();
+    quests->ClaimQuest(1, true);
+    OpenQuests();
+    EXPECT_FALSE(Active(QuestRow(1).GoButton));
+    EXPECT_TRUE(Active(QuestRow(0).GoButton));  // unclaimed: left as the template made it
+}
+
 TEST_F(QuestsTest, GoQuestOnlyLogs) {
     Build();
     OpenQuests();
