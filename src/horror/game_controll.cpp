@@ -85,6 +85,9 @@ void GameControll::Respawn() {
     PlayerController* p = player.get();
     if (p) {
         p->hidePlace = Ref<HidePlace>();
+        // A catch in a bed or a chest never leaves it (no Hide 0): its "Unhide" button would
+        // stay on screen, with no place left to leave.
+        Enable(p->imageExitHidePlace, false);
         p->clampByY = false;
         p->clampXaxis = {-90, 90};
         if (SceneObject* spawn = playerSpawnPoint.get()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "horror/hide_place.h"
 #include "horror_fixture.h"
 #include "platform/core/scene.h"
 #include "platform/device/device.h"
@@ -180,6 +181,22 @@ TEST_F(KitLevel, ThreeLivesSurviveTwoCatchesAndTheThirdEndsTheGame) {
     EXPECT_EQ(world.prefs().GetInt(keys::HasSaveGame, -1), 0);
     world.RunFor(5);
     EXPECT_TRUE(player->locked);  // no respawn after the game is over
+}
+
+TEST_F(KitLevel, ACatchInAHidingPlaceLeavesNoUnhideButtonAfterTheRespawn) {
+    Build(2);
+    PastIntro();
+    SceneObject* bed = world.CreateObject("Bed");
+    auto* place = bed->AddComponent<HidePlace>();
+    place->enterPlace = world.CreateObject("enterPlace", bed);
+    place->outPlace = world.CreateObject("outPlace", bed);
+    place->Interact();
+    ASSERT_TRUE(unhide->enabled());
+    player->CatchPlayer(3, "BedHit");  // the stalker finds him in the bed
+    world.RunFor(GameControll::kKillWaitBed + kFadeIn + GameControll::kRespawnDelay + 0.1f);
+    ASSERT_FALSE(player->locked);  // respawned
+    EXPECT_EQ(player->hidePlace.get(), nullptr);
+    EXPECT_FALSE(unhide->enabled());
 }
 
 TEST_F(KitLevel, OneLifeEndsTheGameAtTheFirstCatch) {
