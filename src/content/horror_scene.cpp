@@ -11,6 +11,7 @@
 //   GameCanvas/Pause_Panel, Setting_Panel, Complete_panel, Fail_Panel, startdemo, HorrorImage
 //   FadeCanvas/fadeScreen               the full-screen fade
 
+#include <algorithm>
 #include <string>
 
 #include "content/ad_placements_content.h"
@@ -67,12 +68,20 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     SceneObject* setting = Dialog(w, "Setting_Panel", canvas, "Settings");
     kit::Label(w, "SensitivityLabel", setting, {.text = "Look sensitivity", .position = {0, 110}, .size = {600, 60}});
     Slider* sensitivity = SliderAt(w, "Sensitivity", setting, {0, 40}, keys::kMinSensitivity, 150);
-    sensitivity->SetValueWithoutNotify(w.prefs().GetFloat(keys::Sensitivity, keys::kDefaultSensitivity));
+    // A story level has no game control to apply the setting: the player looks at the stored
+    // speed (raised to the minimum, as the manager raises it when the level starts) and at
+    // every change of the control.
+    const float stored = std::max(w.prefs().GetFloat(keys::Sensitivity, keys::kDefaultSensitivity),
+                                  keys::kMinSensitivity);
+    sensitivity->SetValueWithoutNotify(stored);
+    Ref<PlayerController> look = gm->Myplayer ? gm->Myplayer->GetComponent<PlayerController>() : nullptr;
+    if (PlayerController* p = look.get()) p->mouseSensetivity = stored;
     World* world = &w;
     Ref<HorrorGameManager> manager = gm;
-    sensitivity->onValueChanged.AddListener([world, manager](float value) {
+    sensitivity->onValueChanged.AddListener([world, manager, look](float value) {
         world->prefs().SetFloat(keys::Sensitivity, value);
         if (HorrorGameManager* m = manager.get()) m->_SensitivityChange();
+        if (PlayerController* p = look.get()) p->mouseSensetivity = world->prefs().GetFloat(keys::Sensitivity, value);
     });
     Command(w, gm, "Close", setting, "Settingoff", "Close", {0, -180}, kButtonGrey);
     kit::ShowOnClick(settings, setting);

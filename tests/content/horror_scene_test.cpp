@@ -198,6 +198,30 @@ TEST_F(HorrorContent, TheFadeScreenShowsItsClip) {
     EXPECT_FALSE(gm->Myplayer->activeSelf());
 }
 
+TEST_F(HorrorContent, AStoryLevelsPlayerLooksAtTheStoredSensitivityAndFollowsItsControl) {
+    const struct {
+        float stored;  // < 0: absent
+        float look;
+    } cases[] = {{-1, 50}, {20, 50}, {80, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (c.stored < 0) world.prefs().DeleteKey(keys::Sensitivity);
+        else world.prefs().SetFloat(keys::Sensitivity, c.stored);
+        Load(kHorrorGameSceneName);
+        HorrorGameManager* gm = HorrorGameManager::Instance.get();
+        ASSERT_NE(gm, nullptr);
+        auto* player = gm->Myplayer->GetComponent<PlayerController>();
+        ASSERT_NE(player, nullptr);
+        EXPECT_FLOAT_EQ(player->mouseSensetivity, c.look);
+        auto* control = gm->Setting_Panel->GetComponentInChildren<Slider>(true);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FLOAT_EQ(control->value(), c.look);
+        control->SetValue(120);
+        EXPECT_FLOAT_EQ(player->mouseSensetivity, 120);
+        EXPECT_FLOAT_EQ(world.prefs().GetFloat(keys::Sensitivity), 120);
+    }
+}
+
 TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {
     Load(kMenuSceneName);
     SceneObject* way = world.Find("HorrorMode");
