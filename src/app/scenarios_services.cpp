@@ -1,11 +1,14 @@
 // Built-in scenarios of the services: the first start's consent screen into the splash and
 // the main menu, the no-internet panel while the device is offline, the doubled sale through
-// a rewarded advert, and placements switched by the remote configuration.
+// a rewarded advert, placements switched by the remote configuration, adverts switched off
+// remotely, and the dig cell's reward codes and coin grants.
 #include <string>
 
 #include "app/scenario.h"
 #include "content/first_scene.h"
+#include "dig/police_activation.h"
 #include "foundation/pref_keys.h"
+#include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
 
 namespace cb {
@@ -136,6 +139,60 @@ ScenarioResult PlacementFlags(ScenarioRunner& r) {
     return play.result();
 }
 
+ScenarioResult AdsOff(ScenarioRunner& r) {
+    Play play(r);
+    if (!play.All({"load MainMenu", "await 5", "wait 10", "remote body {\"policemin\": 90}",
+                   "expect log \"Using remote configuration values.\""}))
+        return play.result();
+    const RemoteConfigurationSetting* remote = RemoteConfigurationSetting::instance.get();
+    if (!remote || remote->policemintset != 90.f || RemoteConfigurationSetting::IsShowAllAds)
+        return {1, "the answer should give a 90 s countdown and switch the adverts off"};
+    r.Say("A server answer with only \"policemin\": 90 s of countdown, every advert switch off.");
+    if (!play.All({"click MenuCanvas/MainMenupanel/Exit", "wait 4", "expect advert none",
+                   "click MenuCanvas/Exitpanel/QuitNo", "click MenuCanvas/MainMenupanel/Playbtn",
+                   "wait 4", "expect active AdCountdownCanvas/InterstitialMatching false",
+                   "expect advert none", "clock advance 11", "focus lost", "focus back", "wait 1",
+                   "expect advert none"}))
+        return play.result();
+    r.Say("No interstitial from the exit panel or the countdown, no app-open advert on return.");
+    if (!play.All({"ads rewarded", "wait 3", "expect advert shown", "wait 8", "expect advert none",
+                   "expect rewards == 1"}))
+        return play.result();
+    r.Say("The rewarded advert still plays and pays.");
+    return play.result();
+}
+
+ScenarioResult RewardCodes(ScenarioRunner& r) {
+    Play play(r);
+    if (!play.RequireUnset({keys::GameScore})) return play.result();
+    if (!play.All({"load MainMenu", "wait 10", "load GamePlayPrionDig", "wait 0.5"}))
+        return play.result();
+    const PoliceActivation* police = PoliceActivation::instance.get();
+    if (!police) return {1, "the dig cell has no police countdown"};
+    const float before = police->policebacktime;  // held still until the first sale
+    if (!play.All({"call RewardedLoadingAds.setvalue 3", "expect pref Reward == 3",
+                   "expect log \"ENTER??3\"", "wait 3", "expect advert shown", "wait 8",
+                   "expect advert none"}))
+        return play.result();
+    if (police->policebacktime != before + PoliceActivation::kAddSeconds)
+        return {1, "code 3 should add " + std::to_string(PoliceActivation::kAddSeconds) +
+                       " s to the police countdown"};
+    r.Say("Code 3 from the first moment of play: stored, its advert watched, 30 s more.");
+    if (!play.All({"call RewardedVideoAdz.CoinReward_1000", "wait 11", "expect pref GameScore == 500",
+                   "call RewardedVideoAdz.CoinReward_2000", "wait 11",
+                   "expect pref GameScore == 1500"}))
+        return play.result();
+    r.Say("CoinReward_1000 paid 500, CoinReward_2000 1000.");
+    if (!play.All({"online false", "call RewardedVideoAdz.CoinReward_2000", "wait 3",
+                   "expect advert none", "call RewardedLoadingAds.setvalue 1", "wait 3",
+                   "expect advert shown", "wait 8", "expect pref GameScore == 2500",
+                   "call RewardedLoadingAds.setvalue 7", "wait 3", "expect advert none",
+                   "expect pref GameScore == 2500"}))
+        return play.result();
+    r.Say("Offline only the gameplay coin reward asked (1000 more); code 7 did nothing.");
+    return play.result();
+}
+
 }  // namespace
 
 std::vector<BuiltinScenario> ServicesScenarios() {
@@ -151,6 +208,11 @@ std::vector<BuiltinScenario> ServicesScenarios() {
         {"placement-flags",
          "The exit and dig-pause interstitials follow their remote switches: off none, on one",
          PlacementFlags},
+        {"ads-off", "Adverts switched off remotely: no interstitial or app-open advert; rewarded ones pay",
+         AdsOff},
+        {"reward-codes",
+         "The cell's reward codes and coin grants: police time, 500 and 1000, offline only code 1",
+         RewardCodes},
     };
 }
 
