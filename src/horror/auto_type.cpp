@@ -37,7 +37,8 @@ void AutoType::_Nowtype() {
     AudioSource* voice = audioSource.get();
     // A source that starts without a clip stays silent: the dialogue has no voice.
     if (!voice || !voice->clip) return;
-    if (const AudioClip* clip = ClipAt(conversationClip, progressconvers, log(), "AutoType: no voice clip ")) {
+    const std::string missing = Concat("AutoType \"", gameObject().name(), "\": no voice clip for line");
+    if (const AudioClip* clip = ClipAt(conversationClip, progressconvers, log(), missing)) {
         voice->clip = *clip;
         voice->Play();
     }

@@ -501,6 +501,26 @@ TEST_F(StalkerRoom, FootstepsWithoutAClipAfterTheFirstWarnAndPlayNothing) {
     EXPECT_TRUE(world.audio().played().empty());
 }
 
+TEST_F(StalkerRoom, AnEnemyWithoutANavigationAgentWarnsAndStillLooks) {
+    SceneObject* other = world.CreateObject("Statue");
+    other->SetLayer(kIgnoreRaycastLayer);
+    other->SetPosition({0, 1, 10});
+    other->SetRotation(Quat::Euler(0, 180, 0));  // facing the player
+    SceneObject* eyes = world.CreateObject("Eyes", other);
+    eyes->SetLocalPosition({0, 0.6f, 0});
+    auto* statue = other->AddComponent<Enemy>();
+    statue->player = player;
+    statue->head = eyes;
+    statue->seeDistance = 20;
+    statue->enemyFOV = {0, 60};
+    statue->wayPoints = {wp0, wp1};
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "Enemy \"Statue\": no NavMeshAgent; it cannot walk"));
+    PlacePlayer({0, 1.02f, 6});
+    for (int i = 0; i < 10; ++i) world.Step(kFrame);
+    EXPECT_TRUE(statue->seePlayer);
+    EXPECT_EQ(other->position(), (Vec3{0, 1, 10}));
+}
+
 TEST_F(StalkerRoom, ACatchWithoutThePlayersCameraWarnsAndStaysAtItsStart) {
     enemy->wayPoints.clear();
     player->cameraTransform = nullptr;

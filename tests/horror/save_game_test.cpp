@@ -391,6 +391,17 @@ TEST_F(SaveGame, AFileThatCannotBeUsedIsMovedAsideAndNothingIsRestored) {
     }
 }
 
+TEST_F(SaveGame, AFileFarTooLargeForASaveIsMovedAsideUnread) {
+    WriteAll(SavePath(), "<gen>");
+    fs::resize_file(SavePath(), std::uintmax_t{17} << 20);  // sparse: nothing is written
+    Start(1);
+    EXPECT_TRUE(Warned("SaveGameManager: \"" + SavePath().string() +
+                       "\" is not a usable save file (it is too large for a save file)"));
+    EXPECT_FALSE(fs::exists(SavePath()));
+    EXPECT_TRUE(fs::exists(dir_ / "save.xml.corrupt-1"));
+    EXPECT_EQ(control->lifeCount, 3);
+}
+
 TEST_F(SaveGame, ASecondBadFileTakesTheNextFreeName) {
     WriteAll(dir_ / "save.xml.corrupt-1", "older");
     WriteAll(SavePath(), "junk");

@@ -270,9 +270,10 @@ TEST_F(Story, CompleteEndsTheLevelOnlyOnTheLastStep) {
     }
 }
 
-TEST_F(Story, TheLastStepWithoutAManagerWarns) {
+TEST_F(Story, WithoutAManagerTheStepsThatEndTheLevelWarn) {
     Triger_Point* step = Step(ResponseType::nothing);
     step->last = true;
+    auto* red = Hidden("Demo")->AddComponent<RedFaceDemo>();
     manager->gameObject().SetActive(false);
     world.Destroy(&manager->gameObject());
     world.Step(kFrame);
@@ -280,6 +281,8 @@ TEST_F(Story, TheLastStepWithoutAManagerWarns) {
     step->Response_Call();
     EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "Triger_Point \"" + step->gameObject().name() +
                                                             "\": the last step has no level manager to complete"));
+    red->PunishFinished();
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "RedFaceDemo: no level manager to complete the level"));
 }
 
 TEST_F(Story, TheStoryMovesTakeThePlayerToTheForestOrTheTortureRoomThenEnd) {
@@ -427,6 +430,23 @@ TEST_F(Story, AVoicePlaysOnlyOnASourceThatStartsWithAClip) {
         EXPECT_EQ(voice->isPlayingClip(), voiced);
         talk->gameObject().SetActive(false);
     }
+}
+
+TEST_F(Story, ALineWithoutItsVoiceClipWarnsAndIsStillTyped) {
+    AutoType* talk = Dialogue({"A", "B"});
+    auto* voice = talk->gameObject().AddComponent<AudioSource>();
+    voice->playOnAwake = false;
+    voice->clip = AudioClip("Breath", 0.1f);
+    talk->conversationClip = {AudioClip("Line0", 1)};
+    talk->gameObject().SetActive(true);
+    Frames(4);
+    voice->Stop();
+    talk->_okbtncall();
+    Frames(4);
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "AutoType \"Dialog\": no voice clip for line 1"));
+    EXPECT_EQ(voice->clip.name(), "Line0");
+    EXPECT_FALSE(voice->isPlayingClip());
+    EXPECT_EQ(Typed(talk), "B");
 }
 
 TEST_F(Story, FatherOrderTurnsTheFather) {
