@@ -187,7 +187,10 @@ void AI::CanSeeTarget() {
             }
         }
 
-        if (huntPlayer) target = player;
+        if (huntPlayer) {
+            target = player;
+            targetEyeHeight = capsuleEye;
+        }
 
         // A leaning player is aimed at where he leans to, while the NPC is alert.
         if (d < attackRangeAmt) {

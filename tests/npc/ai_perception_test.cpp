@@ -247,6 +247,20 @@ TEST_F(PerceptionTest, AFightingNpcBehindAWallIsHeard) {
     }
 }
 
+TEST_F(PerceptionTest, AHunterTakesThePlayerAtHisEyeEveryTest) {
+    AI* h = level.Npc("Hunter", {0, 0, 0}, 2, [](AI& a) { a.huntPlayer = true; });
+    level.Run(1.2f);
+    h->StopAllRoutines();
+    level.PlacePlayer({0, 0, 10});
+    h->target = level.lean;
+    h->targetEyeHeight = 0;
+    level.walker->SetCrouched(true);
+    h->CanSeeTarget();
+    EXPECT_EQ(h->target.get(), level.player);
+    EXPECT_FLOAT_EQ(h->targetEyeHeight, level.cc->height * 0.25f);
+    EXPECT_TRUE(h->targetVisible);
+}
+
 TEST_F(PerceptionTest, ADisabledOrDestroyedNpcTargetIsDropped) {
     AI* g = Guard(2);
     AI* other = level.Npc("Other", {0, 0, 6}, 1);
