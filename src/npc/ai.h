@@ -42,7 +42,7 @@ class WeaponBehavior;
 
 class AI : public GameBehaviour {
     CB_BEHAVIOUR(AI)
-    CB_OPS(AI, CommandNPC, SpawnNPC, ChangeFaction)
+    CB_OPS(AI, CommandNPC, SpawnNPC, ChangeFaction, CanSeeTarget, SearchTarget, InitializeAnim)
 public:
     // --- references found at set-up --------------------------------------------------------
     bool spawned = false;  // set by a spawner before activation: the spawner starts the NPC

@@ -20,6 +20,7 @@ class NavMeshAgent;
 
 class AIEnemyWithAttack : public GameBehaviour {
     CB_BEHAVIOUR(AIEnemyWithAttack)
+    CB_OPS(AIEnemyWithAttack, FaceTarget)
 public:
     enum AIState { Wander = 0, Chase = 1, Attack = 2 };
 
