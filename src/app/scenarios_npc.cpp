@@ -1,6 +1,7 @@
 // Built-in scenarios of the NPC training yard: a patrolling guard who spots, chases and shoots
 // the player; Mack following the player on command and staying on the next; a crawler that
-// wanders, chases, bites at its cooldown, loses the player and wanders again.
+// wanders, chases, bites at its cooldown, loses the player and wanders again; the post guard
+// who hears a shot behind his back.
 #include <cstdio>
 #include <string>
 
@@ -168,6 +169,35 @@ ScenarioResult Wander(ScenarioRunner& r) {
     return play.result();
 }
 
+// Crouched behind the post guard's back the player is not seen (and too far for the patrols
+// to pick out); a shot into the wall is heard, and the guard turns on him and shoots.
+ScenarioResult GuardHears(ScenarioRunner& r) {
+    Play play(r);
+    if (!LoadYard(play)) return play.result();
+    AI* guard = Find<AI>(r, play, "GuardPost");
+    auto* health = Find<CharacterDamage>(r, play, "Player");
+    if (!guard || !health) return play.result();
+    if (!play.All({"goto BehindPost", "press Crouch", "look WallNorth", "wait 4",
+                   "expect text HUD/HitPoints \"HP 100\""}))
+        return play.result();
+    if (!guard->playerIsBehind || guard->targetVisible)
+        return (play.Fail(1, "the post guard sees the player behind his back"), play.result());
+    r.Say("Crouched behind the post guard: he does not see the player.");
+
+    if (!play("press Fire")) return play.result();
+    if (!r.WaitUntil([&] { return guard->heardPlayer; }, 0.5f))
+        return (play.Fail(1, "the post guard never heard the shot"), play.result());
+    r.Say("The player fires into the wall: the guard hears it.");
+    const NPCAttack* gun = guard->NPCAttackComponent.get();
+    if (!r.WaitUntil([&] { return gun && gun->shotsFired > 0; }, 6))
+        return (play.Fail(1, "the post guard never shot"), play.result());
+    if (!r.WaitUntil([&] { return health->hitPoints < health->maxHitPoints; }, 3))
+        return (play.Fail(1, "the player's hit points never fell"), play.result());
+    r.Say("He turns on the player and shoots: " +
+          std::to_string(static_cast<int>(health->hitPoints)) + " hit points left.");
+    return play.result();
+}
+
 }  // namespace
 
 std::vector<BuiltinScenario> NpcScenarios() {
@@ -178,6 +208,8 @@ std::vector<BuiltinScenario> NpcScenarios() {
          Follow},
         {"npc-wander", "a crawler wanders, chases the player, attacks at its cooldown and wanders again",
          Wander},
+        {"npc-guard-hears", "the post guard does not see the player behind him, hears his shot, turns and shoots",
+         GuardHears},
     };
 }
 

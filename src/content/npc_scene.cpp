@@ -259,11 +259,12 @@ void BuildYard(Yard& y) {
     light->type = LightType::Directional;
     light->intensity = 1.4f;
     // Where scripts stand or face the player: in the patrols' view, short of the first crawler,
-    // along the south wall, at the gate.
+    // along the south wall, at the gate, at the north wall behind the post's back.
     kit::Empty(w, "PatrolView", nullptr, {0, 0, -3});
     kit::Empty(w, "CrawlerApproach", nullptr, {-8, 0, -24});
     kit::Empty(w, "EastGate", nullptr, {25, 0, -27});
     kit::Empty(w, "SouthGate", nullptr, {0, 0, -28.5f});
+    kit::Empty(w, "BehindPost", nullptr, {2, 0, 28});
 }
 
 void BuildPlayer(Yard& y) {
