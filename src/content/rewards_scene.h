@@ -6,11 +6,18 @@
 //
 // Paths the scenario scripts use:
 //   RewardsCanvas/MainMenu/rewardTimerText                 the timer label
-//   RewardsCanvas/MainMenu/DailyRewardsButton, QuestButton, SpinwheelButton, BackButton
-//   RewardsCanvas/MainMenu/TestControls/NextButton, FinishMission, ... (Main's test controls)
-//   RewardsCanvas/DailyRewardsWindow/ClaimButton, .../Day3/Glow, .../ResultPanel/ResultCount
-//   RewardsCanvas/QuestWindow/DataList/QuestItem0/ClaimButton (rows by quest index)
-//   RewardsCanvas/SpinWheelWindow/SpinButton, .../ResultPanel/ResultCount
+//   RewardsCanvas/MainMenu/DailyRewardsButton, QuestButton, SpinwheelButton, BackButton,
+//     CollectButton (OnClickCollectDailyRewards)
+//   RewardsCanvas/MainMenu/TestControls/NextButton, FinishMission, KillEnemy, UpgradeHero,
+//     ResetQuest, ResetDailyRewards (Main's test controls)
+//   RewardsCanvas/DailyRewardsWindow/ClaimButton, CloseButton, .../Day3/Glow (GreenPanel,
+//     TickMark, DayPanel), .../ResultPanel/ResultCount (ResultIcon)
+//   RewardsCanvas/QuestWindow/DataList/QuestItem0/ClaimButton (rows by quest index; GoButton,
+//     ClaimedLabel, ProgressText, ProgressBar), .../RewardClaimingPanel/RewardClaimingCount
+//   RewardsCanvas/SpinWheelWindow/SpinButton, CloseButton, Wheel, Needle,
+//     .../ResultPanel/ResultCount (ResultIcon)
+// An object a behaviour holds in a field is named after the field, except the needle's
+// volume (SpinWheelArrowCollider, on "Needle") and a quest row's BG (the row itself).
 
 namespace cb {
 

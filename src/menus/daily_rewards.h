@@ -61,8 +61,8 @@ public:
 
 class DailyRewardsWindow : public GameBehaviour {
     CB_BEHAVIOUR(DailyRewardsWindow)
-    CB_OPS(DailyRewardsWindow, Init, ApplyValues, OnClickClaimButton, ShowResult, HideResult,
-           RefreshClaimButton, Close, OnClickCloseButton, offpanel)
+    CB_OPS(DailyRewardsWindow, Init, ApplyValues, ClaimDailyReward, OnClickClaimButton, ShowResult,
+           HideResult, RefreshClaimButton, Close, OnClickCloseButton, offpanel)
 public:
     static constexpr float kResultSeconds = 3.3f;  // scaled
 

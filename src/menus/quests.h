@@ -38,7 +38,8 @@ struct Quest {
 
 class QuestManager : public GameBehaviour {
     CB_BEHAVIOUR(QuestManager)
-    CB_OPS(QuestManager, ResetAllDailyQuests)
+    CB_OP_TABLE(QuestManager, CB_OP(ResetAllDailyQuests),
+                CB_OP_AS("OnAchieveQuestGoal", OnAchieveQuestGoalNumber))
 public:
     static Ref<QuestManager> instance;
 
@@ -53,6 +54,9 @@ public:
     void ClaimQuest(int index, bool isTrue);
     // Every quest of that goal counts one up, never past its maxValue.
     void OnAchieveQuestGoal(QuestGoals goal);
+    // The same for a goal by its number (0 COMPLETE_MISSION .. 3 COLLECT_DAILY_REWARDS), as a
+    // script calls it; another number warns.
+    void OnAchieveQuestGoalNumber(int goal) { OnAchieveQuestGoal(static_cast<QuestGoals>(goal)); }
     void ResetAllDailyQuests();
     // Entry `index` of `quests`, or null after a warning naming `who`.
     [[nodiscard]] const Quest* QuestAt(int index, std::string_view who) const;

@@ -68,6 +68,7 @@ private:
 
 class Needle : public GameBehaviour {
     CB_BEHAVIOUR(Needle)
+    CB_OPS(Needle, _StartRotation, _Return)
 public:
     // --- scene references ------------------------------------------------------------------------
     Ref<SceneObject> rectTransform;  // the rotating rectangle; this object when unset
@@ -93,7 +94,7 @@ public:
 class SpinWheelController : public GameBehaviour {
     CB_BEHAVIOUR(SpinWheelController)
     CB_OPS(SpinWheelController, Init, ApplyValues, TurnWheel, SpinFromRewarded, SettleWheel,
-           ShowResult, HideResult, Close)
+           ShowResult, OnTriggerNeedle, HideResult, Close)
 public:
     // The controller created last; null while none is live.
     static Ref<SpinWheelController> ins;

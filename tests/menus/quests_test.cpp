@@ -55,6 +55,17 @@ TEST_F(QuestsTest, TheTestControlsReportTheirGoals) {
     }
 }
 
+TEST_F(QuestsTest, ScriptsReportAGoalByItsNumber) {
+    Build();
+    EXPECT_TRUE(quests->CallOp("OnAchieveQuestGoal", 3));
+    EXPECT_TRUE(quests->CallOp("OnAchieveQuestGoal", 1));
+    EXPECT_EQ(quests->GetQuestValue(0), 1);  // COLLECT_DAILY_REWARDS
+    EXPECT_EQ(quests->GetQuestValue(2), 1);  // DESTROY_ENEMY
+    quests->CallOp("OnAchieveQuestGoal", 7);
+    EXPECT_TRUE(WarnedAbout("QuestManager: no quest goal 7"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(quests->GetQuestValue(i), i == 0 || i == 2 ? 1 : 0) << i;
+}
+
 TEST_F(QuestsTest, ARowOfTwoOfThreeShowsItsProgressAndTheGoControl) {
     Build();
     quests->SetQuestValue(1, 2);
