@@ -101,6 +101,8 @@ void GameControll::Respawn() {
     }
     // A stalker stays in its catch until it is told the player is back.
     for (Enemy* enemy : world().FindObjectsOfType<Enemy>()) enemy->RestartEnemyStats();
+    // The catch hid the control set; the player can move again.
+    Show(gameControllPanel, true);
     ScreenFade(0);
 }
 

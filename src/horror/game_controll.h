@@ -76,7 +76,8 @@ public:
     // first, and a failed write stays in the level), 0 drops it; then to the main menu through
     // the loader. Other values do nothing.
     void MainMenuExit(int saveGame);
-    // Also sets every stalker of the scene hunting again (Enemy::RestartEnemyStats).
+    // Also sets every stalker of the scene hunting again (Enemy::RestartEnemyStats) and shows
+    // the control set (`gameControllPanel`) that the catch hid.
     void Respawn();
     // 0 fades from black, 1 to black, 2 and 3 start the kill wait of 3 s and 4 s.
     void ScreenFade(int state);

@@ -226,6 +226,7 @@ void PlayerController::CatchPlayer(int state, const std::string& cameraClip) {
         case 1:
             StopAllRoutines();
             DropHeld();
+            ShowControls(false);
             locked = true;
             SetPosture(false);
             crouch = false;
@@ -240,6 +241,7 @@ void PlayerController::CatchPlayer(int state, const std::string& cameraClip) {
             // The hiding place names this clip: a wrong name is reported.
             if (Animation* anim = cameraAnimation.get()) anim->Play(cameraClip);
             DropHeld();
+            ShowControls(false);
             locked = true;
             crouch = false;
             moveSpeed = walkSpeed;
@@ -300,6 +302,16 @@ void PlayerController::KillWait(int fadeState) {
     // A story level has no lives: its level manager fails the level after the same wait.
     if (HorrorGameManager* manager = HorrorGameManager::Instance.get())
         manager->PlayerCaught(fadeState == 2 ? GameControll::kKillWaitOpen : GameControll::kKillWaitBed);
+}
+
+void PlayerController::ShowControls(bool shown) {
+    // The kit's game control holds the level's control set; a story level's manager holds it
+    // otherwise.
+    if (GameControll* control = gameControll.get()) {
+        Show(control->gameControllPanel, shown);
+        return;
+    }
+    if (HorrorGameManager* manager = HorrorGameManager::Instance.get()) Show(manager->ControlPlayer, shown);
 }
 
 void PlayerController::DropHeld() {

@@ -99,7 +99,8 @@ public:
     void Hide(int state);
     // The stalker's catch: 1 starts it (drop, lock, stand up), 2 faces it (hit clip, kill
     // wait 3 s), 3 is a catch in a bed (`cameraClip`, kill wait 4 s), 4 fades the blood
-    // overlay; other values do nothing.
+    // overlay; other values do nothing. 1 and 3 also hide the on-screen control set (the game
+    // control's `gameControllPanel`, or the level manager's `ControlPlayer`) until the respawn.
     void CatchPlayer(int state, const std::string& cameraClip);
     // Plays a footstep drawn from entries 1.. of `footSteps` at volume moveSpeed / 6; called
     // by animation events of the content.
@@ -133,6 +134,9 @@ private:
     void Blood(int state);
     void KillWait(int fadeState);
     void DropHeld();
+    // The on-screen control set: hidden from the catch on (nothing on it serves a caught
+    // player); the game control's respawn shows it again, a story level's retry reloads it.
+    void ShowControls(bool shown);
 };
 
 }  // namespace cb

@@ -10,6 +10,7 @@
 #include "horror/puzzle.h"
 #include "horror/trigger_events.h"
 #include "interaction/door.h"
+#include "interaction/inventory.h"
 #include "interaction/lock.h"
 #include "platform/core/error.h"
 #include "platform/core/world.h"
@@ -88,6 +89,16 @@ std::optional<SaveEntry> ObjectSaveID::GetElement() const {
         case ObjectType::item:
             v.position = o.position();
             v.euler = Angles(o);
+            // In the hand it is saved as dropped: the continued level has no hand to hang on.
+            if (const Inventory* hand = o.GetComponentInParent<Inventory>(); hand && hand->CurrentItem.get() == &o) {
+                if (const auto rest = hand->DropRest()) {
+                    v.position = rest->position;
+                    v.euler = rest->euler;
+                } else {
+                    Warn(log(), "ObjectSaveID \"", o.name(),
+                         "\": nothing solid below the held item; it is saved where the hand holds it");
+                }
+            }
             break;
         case ObjectType::door: {
             const Door& door = *o.GetComponent<Door>();
@@ -125,8 +136,10 @@ void SaveGameManager::OnEnable() {
     loaded_once_ = true;
     PrefStore& store = prefs();
     if (!store.HasKey(keys::LoadGame) || store.GetInt(keys::LoadGame, 0) != 1) return;
+    if (path.empty()) return;
+    RemoveLeftovers();
     std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) return;
+    if (!std::filesystem::exists(path, ec)) return;
     if (Restore()) log().Info("GameLoaded!");
 }
 
@@ -143,6 +156,7 @@ bool SaveGameManager::WriteSave() {
         log().Error("SaveGameManager: there is no data folder; the game is not saved");
         return false;
     }
+    RemoveLeftovers();
     std::vector<SaveEntry> entries;
     entries.reserve(objectsToSave.size());
     for (const Ref<ObjectSaveID>& r : objectsToSave)
@@ -161,12 +175,22 @@ bool SaveGameManager::WriteSave() {
 }
 
 void SaveGameManager::Load() {
+    if (!path.empty()) RemoveLeftovers();
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec)) {
         log().Info("Save file not found!");
         return;
     }
     Restore();
+}
+
+void SaveGameManager::RemoveLeftovers() {
+    const StaleTempSweep sweep = RemoveStaleTempFiles(path);
+    for (const std::string& file : sweep.removed)
+        log().Info(Concat("SaveGameManager: removed ", Quoted(file), ", left by a save that was cut short"));
+    for (const std::string& failure : sweep.failed)
+        Warn(log(), "SaveGameManager: cannot remove a temporary file left by a save that was cut short (",
+             failure, ")");
 }
 
 bool SaveGameManager::Restore() {

@@ -13,7 +13,9 @@
 // warning line, moved aside to "save.xml.corrupt-<n>", and the level starts fresh (nothing is
 // half-restored: the whole file is checked before any object changes). A save that cannot be
 // written (a read-only folder, a full disk) logs an error, keeps the previous file and stays
-// in the level, so the player can try again or leave without saving.
+// in the level, so the player can try again or leave without saving. A write cut short by a
+// crash leaves its temporary file "save.xml.tmp.<pid>.<n>" beside the save; the next write or
+// load removes it (that name only, regular files only).
 //
 // For the level builder: put the SaveGameManager beside the GameControll; give each saved
 // item, door leaf, lock, puzzle tile (the empty cell too) and trigger zone an ObjectSaveID
@@ -87,6 +89,9 @@ private:
     bool Restore();
     // Moves the refused file aside with one warning line; false.
     bool RefuseFile(const std::string& why);
+    // Removes the temporary files of writes that a crash cut short (they would stay forever),
+    // before each write and each load.
+    void RemoveLeftovers();
     bool loaded_once_ = false;
 };
 

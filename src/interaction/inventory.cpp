@@ -1,10 +1,14 @@
 #include "interaction/inventory.h"
 
+#include <algorithm>
+
 #include "foundation/scene_refs.h"
 #include "interaction/item.h"
 #include "platform/anim/animation.h"
 #include "platform/core/error.h"
 #include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/widgets.h"
 
@@ -76,6 +80,33 @@ void Inventory::PlayItemAnim(const std::string& clip) {
     CB_FAIL_COND_MSG(!animation, log(), "Inventory: hand anchor \"", anchor->name(),
                      "\" has no animation for \"", clip, "\"");
     animation->Play(clip);
+}
+
+std::optional<Inventory::ItemRest> Inventory::DropRest() const {
+    const SceneObject* held = CurrentItem.get();
+    if (!held) return std::nullopt;
+    const SceneObject& holder = gameObject();
+    const std::vector<RaycastHit> hits = world().physics().RaycastAll(
+        held->position(), Vec3::Down(), kDropReach, kDefaultRaycastLayers, QueryTriggers::Ignore);
+    const auto floor = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) {
+        return h.object && !h.object->IsChildOf(&holder) && !h.object->IsChildOf(held);
+    });
+    if (floor == hits.end()) return std::nullopt;
+
+    const float yaw = held->eulerAngles().y + 0.f;  // never -0
+    const Quat upright = Quat::Euler(0, yaw, 0);
+    // The lowest point of its colliders, relative to its origin, when it stands upright; the
+    // origin itself for an item without one.
+    float lowest = 0;
+    bool shaped = false;
+    for (const Collider* c : held->GetComponents<Collider>()) {
+        if (c->isTrigger || !c->enabled()) continue;
+        Vec3 min, max;
+        c->GetBoundsAt(Vec3::Zero(), upright, min, max);
+        lowest = shaped ? std::min(lowest, min.y) : min.y;
+        shaped = true;
+    }
+    return ItemRest{floor->point - Vec3{0, lowest, 0}, {0, yaw, 0}};
 }
 
 }  // namespace cb

@@ -11,10 +11,12 @@
 //   inventory->DropItem();                                // falls where it is
 //   inventory->RemoveItem();                              // used up (a key in its lock)
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/math.h"
 
 namespace cb {
 
@@ -54,6 +56,19 @@ public:
     void PlayItemAnim(const std::string& clip);
     // Index of the first record of `database.Items` whose id is `itemID`; -1 when none.
     [[nodiscard]] int GetDatabaseID(int itemID) const;
+
+    // Where a dropped item comes to rest.
+    struct ItemRest {
+        Vec3 position;  // world position of the item
+        Vec3 euler;     // upright: (0, its yaw, 0), degrees [0, 360)
+    };
+    static constexpr float kDropReach = 100;  // m below the hand searched for a floor
+    // Where the held item would lie if it were dropped now: it falls straight down onto the
+    // first solid surface below it (a ray down; triggers, the player who holds it and the item
+    // itself let it pass) and lies there upright with its yaw kept, the lowest point of its
+    // own colliders on the surface. The save file stores a held item so, as the hand is not
+    // there in a continued level. None with an empty hand or nothing solid within kDropReach.
+    [[nodiscard]] std::optional<ItemRest> DropRest() const;
 
     void Awake() override;
 };

@@ -3,6 +3,7 @@
 // holding a door, and the save file's restore hooks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,67 @@ TEST_F(InventoryTest, AKindWithoutARecordOrAnchorIsRefusedAndNothingChanges) {
         EXPECT_EQ(odd->parent(), nullptr);
         hand->RemoveItem();
     }
+}
+
+// Where a dropped item would lie: what the save file stores for a held one.
+TEST_F(InventoryTest, TheDropRestIsTheFirstSolidSurfaceBelowTheHandWithTheItemUpright) {
+    EXPECT_FALSE(hand->DropRest().has_value()) << "an empty hand";
+    // Below the right hand: the holder's own body and a trigger zone, both passed through.
+    SceneObject* body = world.CreateObject("Body", world.Find("Player"));
+    body->SetPosition({0.3f, 0.6f, 0.4f});
+    body->AddComponent<BoxCollider>()->size = {0.4f, 1.2f, 0.4f};
+    SceneObject* zone = world.CreateObject("Zone");
+    zone->SetPosition({0.3f, 0.5f, 0.4f});
+    auto* volume = zone->AddComponent<BoxCollider>();
+    volume->size = {1, 1, 1};
+    volume->isTrigger = true;
+    SceneObject* table = world.CreateObject("Table");
+    table->SetPosition({5, 0.4f, 0});
+    table->AddComponent<BoxCollider>()->size = {1, 0.8f, 1};
+
+    const struct {
+        const char* what;
+        Vec3 at;          // where the player stands
+        Vec3 handEuler;   // the hand's world rotation
+        float restY;      // where the item's origin lies, or NAN for no rest
+    } cases[] = {
+        {"over the floor", {0, 0, 0}, {0, 45, 0}, 0.1f},
+        {"tilted in the hand", {0, 0, 0}, {35, 45, 20}, 0.1f},
+        {"over the table", {4.7f, 0, -0.4f}, {0, 45, 0}, 0.9f},
+        {"beyond the floor's edge", {30, 0, 0}, {0, 45, 0}, NAN},
+    };
+    SceneObject* key = Loose("Key", {2, 0.1f, 2});
+    hand->AddItem(5, *key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.Find("Player")->SetPosition(c.at);
+        right->SetRotation(Quat::Euler(c.handEuler));
+        key->SetRotation(right->rotation());
+        const auto rest = hand->DropRest();
+        if (std::isnan(c.restY)) {
+            EXPECT_FALSE(rest.has_value());
+            continue;
+        }
+        ASSERT_TRUE(rest.has_value());
+        EXPECT_NEAR(rest->position.x, key->position().x, 1e-4f);
+        EXPECT_NEAR(rest->position.z, key->position().z, 1e-4f);
+        EXPECT_NEAR(rest->position.y, c.restY, 1e-4f) << "its box lies on the surface";
+        EXPECT_NEAR(rest->euler.x, 0, 1e-4f);
+        EXPECT_NEAR(rest->euler.y, 45, 1e-3f);
+        EXPECT_NEAR(rest->euler.z, 0, 1e-4f);
+        EXPECT_EQ(key->parent(), right) << "asking changes nothing";
+    }
+}
+
+TEST_F(InventoryTest, ADroppedItemComesToRestWhereTheDropRestSaidItWould) {
+    SceneObject* key = Loose("Key", {2, 0.1f, 2});
+    hand->AddItem(5, *key);
+    const auto rest = hand->DropRest();
+    ASSERT_TRUE(rest.has_value());
+    hand->DropItem();
+    world.RunFor(3);
+    EXPECT_LT(Distance(key->position(), rest->position), 0.03f);
+    EXPECT_LT(Angle(key->rotation(), Quat::Euler(rest->euler)), 2.f);
 }
 
 TEST_F(InventoryTest, TheItemClipPlaysOnTheAnchorInUse) {

@@ -46,6 +46,10 @@ public:
     [[nodiscard]] Rigidbody* attachedRigidbody() const;
     // World-space axis-aligned bounds of the shape (also while not live).
     void GetBounds(Vec3& min, Vec3& max) const;
+    // The bounds the shape would have with its object at `position` and `rotation` (world
+    // space, its scale as now): where a thing would reach if it were put down there. Mesh and
+    // terrain shapes are only moved, not turned.
+    void GetBoundsAt(Vec3 position, Quat rotation, Vec3& min, Vec3& max) const;
 
     // --- engine side ---------------------------------------------------------------------
     void EngineEnable() override;

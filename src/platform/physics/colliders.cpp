@@ -15,11 +15,26 @@ namespace {
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 float MaxAbs(Vec3 v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
-// The shape's pose in world space (centre offset applied).
+// The axis-aligned box around `points`; a point box at `none` when there are none.
+void Enclose(const std::vector<Vec3>& points, Vec3 none, Vec3& min, Vec3& max) {
+    min = max = points.empty() ? none : points.front();
+    for (Vec3 p : points) {
+        min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+        max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    }
+}
+
+// The pose of a primitive in world space (centre offset applied) with its object at `at`,
+// turned by `turn`.
+void ShapePoseAt(const ShapeDesc& d, Vec3 at, Quat turn, Vec3& pos, Quat& rot) {
+    rot = d.upright ? Quat::Identity() : turn;
+    pos = at + (d.upright ? d.center : turn * d.center);
+}
+
+// The shape's pose where its object is now.
 void ShapePose(const Collider& c, const ShapeDesc& d, Vec3& pos, Quat& rot) {
     SceneObject* o = c.object();
-    rot = d.upright ? Quat::Identity() : o->rotation();
-    pos = o->position() + (d.upright ? d.center : o->rotation() * d.center);
+    ShapePoseAt(d, o->position(), o->rotation(), pos, rot);
 }
 
 // Half extents of the oriented box that holds a primitive, in its own frame.
@@ -119,15 +134,26 @@ void Collider::GetBounds(Vec3& min, Vec3& max) const {
         ShapePose(*this, d, pos, rot);
         AppendBox(pos, rot, PrimitiveHalf(d), v, idx);
     }
-    if (v.empty()) {
-        min = max = object()->position();
+    Enclose(v, object()->position(), min, max);
+}
+
+void Collider::GetBoundsAt(Vec3 position, Quat rotation, Vec3& min, Vec3& max) const {
+    ShapeDesc d;
+    DescribeShape(d);
+    if (d.kind == ShapeKind::Mesh || d.kind == ShapeKind::Terrain) {
+        GetBounds(min, max);
+        const Vec3 by = position - object()->position();
+        min = min + by;
+        max = max + by;
         return;
     }
-    min = max = v[0];
-    for (Vec3 p : v) {
-        min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
-        max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
-    }
+    Vec3 pos;
+    Quat rot;
+    ShapePoseAt(d, position, rotation, pos, rot);
+    std::vector<Vec3> v;
+    std::vector<int> idx;
+    AppendBox(pos, rot, PrimitiveHalf(d), v, idx);
+    Enclose(v, position, min, max);
 }
 
 // --- primitives --------------------------------------------------------------------------------
