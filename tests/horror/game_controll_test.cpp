@@ -227,6 +227,50 @@ TEST_F(KitLevel, TheFadeAfterAKillLastsTheClipAndAPauseHoldsIt) {
     EXPECT_EQ(gc->lifeCount, 1);
 }
 
+// The control set (joystick, look area, buttons) is off from the catch until the player can
+// move again: through the kill wait, a pause in it, the fade and the life screen.
+TEST_F(KitLevel, ACatchHidesTheControlSetUntilTheRespawnAndTheGameOverKeepsItHidden) {
+    Build(3);
+    EXPECT_TRUE(Shown(gc->gameControllPanel)) << "during the intro";
+    PastIntro();
+    const struct {
+        const char* what;
+        bool inBed;
+        float killWait;
+    } catches[] = {{"caught in the open", false, GameControll::kKillWaitOpen},
+                   {"caught in a bed", true, GameControll::kKillWaitBed}};
+    for (const auto& c : catches) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Shown(gc->gameControllPanel));
+        if (c.inBed) {
+            player->CatchPlayer(3, "BedHit");
+        } else {
+            gc->CatchPlayer();
+        }
+        EXPECT_FALSE(Shown(gc->gameControllPanel));
+        world.RunFor(c.killWait - 0.5f);
+        EXPECT_FALSE(Shown(gc->gameControllPanel)) << "the kill wait";
+        gc->PauseGame();
+        world.RunFor(1);
+        gc->PauseGame();
+        EXPECT_FALSE(Shown(gc->gameControllPanel)) << "a pause in the kill wait";
+        world.RunFor(0.6f + kFadeIn * 0.5f);
+        ASSERT_TRUE(gc->fadeScreen->IsPlaying("FadeIn"));
+        EXPECT_FALSE(Shown(gc->gameControllPanel)) << "the fade";
+        world.RunFor(kFadeIn * 0.5f + 0.1f);
+        ASSERT_TRUE(lives_screen->object()->activeSelf());
+        EXPECT_FALSE(Shown(gc->gameControllPanel)) << "the life screen";
+        world.RunFor(GameControll::kRespawnDelay);
+        ASSERT_FALSE(player->locked);
+        EXPECT_TRUE(Shown(gc->gameControllPanel)) << "respawned";
+    }
+    gc->CatchPlayer();
+    world.RunFor(GameControll::kKillWaitOpen + kFadeIn + 0.1f);
+    ASSERT_TRUE(Shown(gc->gameOverPanel));
+    world.RunFor(5);
+    EXPECT_FALSE(Shown(gc->gameControllPanel)) << "under the game-over panel";
+}
+
 // --- pause, screens, leaving ------------------------------------------------------------------------
 
 TEST_F(KitLevel, PauseTogglesThePanelTimeAndCursor) {

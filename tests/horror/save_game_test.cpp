@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -446,6 +447,49 @@ TEST_F(SaveGame, AFolderThatCannotHoldTheFileLogsAnError) {
     EXPECT_EQ(world().log().Lines().back().level, LogLevel::Error);
     EXPECT_TRUE(world().log().Lines().back().text.starts_with("SaveGameManager: cannot write \""));
     EXPECT_EQ(ReadAll(dir_ / "plain"), "x");
+}
+
+TEST_F(SaveGame, TemporaryFilesOfSavesCutShortAreRemovedOnTheNextWriteOrLoad) {
+    // A crash between the write and the rename left this behind; the writer is gone.
+    const fs::path stale = dir_ / ("save.xml.tmp." + std::to_string(INT_MAX) + ".0");
+    const fs::path other = dir_ / "save.xml.tmp.notes";  // not the pattern: kept
+    const struct {
+        const char* what;
+        int loadGame;        // how the level starts
+        bool writes;         // then the save is written
+        bool haveSave;       // a save file is there before the level starts
+        bool removedAtStart; // the start already removed it (a continued game's load)
+    } cases[] = {
+        {"a continued game", 1, false, true, true},
+        {"a continued game without a save file", 1, false, false, true},
+        {"a new game, then a save", 0, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeWorld();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.haveSave) WriteAll(SavePath(), "<gen><lifes>2</lifes></gen>");
+        WriteAll(stale, "<gen><instance id=");
+        WriteAll(other, "mine");
+        Start(c.loadGame);
+        EXPECT_EQ(!fs::exists(stale), c.removedAtStart);
+        if (c.writes) {
+            ASSERT_TRUE(saver->WriteSave());
+        }
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_TRUE(world().log().Contains("SaveGameManager: removed \"" + stale.string() +
+                                           "\", left by a save that was cut short"));
+        EXPECT_EQ(ReadAll(other), "mine");
+        EXPECT_EQ(control->lifeCount, c.haveSave ? 2 : 3);
+        EXPECT_EQ(Problems(), 0);
+    }
+    // Asking for the load by hand sweeps too, with or without a save file.
+    WriteAll(stale, "x");
+    fs::remove(SavePath());
+    saver->Load();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(world().log().Contains("Save file not found!"));
 }
 
 // --- the number forms ---------------------------------------------------------------------------
