@@ -129,6 +129,9 @@ void SaveGameManager::Awake() {
     const std::string& folder = world().device().persistentDataPath();
     path = folder.empty() ? std::string() : folder + "/" + kFileName;
     gameControll = gameObject().GetComponent<GameControll>();
+    if (!gameControll)
+        Warn(log(), "SaveGameManager \"", gameObject().name(),
+             "\": no GameControll on its object; the lives are saved as 0 and Save stays in the level");
 }
 
 void SaveGameManager::OnEnable() {

@@ -324,6 +324,29 @@ TEST_F(SaveGame, ARecordWhoseObjectLacksItsBehaviourIsSkippedWithAWarning) {
     EXPECT_TRUE(world().log().Contains("GameLoaded!"));
 }
 
+TEST_F(SaveGame, AManagerWithoutTheGameControllWarnsAndStillWrites) {
+    Start(0);
+    SceneObject* apart = world().CreateObject("Apart");
+    auto* lone = apart->AddComponent<SaveGameManager>();
+    EXPECT_TRUE(world().log().Contains(
+        LogLevel::Warning,
+        "SaveGameManager \"Apart\": no GameControll on its object; the lives are saved as 0 and Save stays in the level"));
+    lone->Save();
+    world().Step();
+    EXPECT_NE(ReadAll(SavePath()).find("<lifes>0</lifes>"), std::string::npos);
+    EXPECT_EQ(world().activeScene()->name(), kLevel);
+}
+
+TEST(SaveGameParts, AnObjectSaveIdInALevelWithoutASaveManagerWarns) {
+    World w;
+    auto* id = w.CreateObject("Crate")->AddComponent<ObjectSaveID>();
+    EXPECT_TRUE(w.log().Contains(LogLevel::Warning,
+                                 "ObjectSaveID \"Crate\": no SaveGameManager in the level; it is not saved"));
+    EXPECT_FALSE(id->saveManager);
+    w.Destroy(id->object());
+    w.Step();  // its removal finds no list to leave
+}
+
 TEST_F(SaveGame, ContinueWithoutAFileStartsFresh) {
     Start(1);
     EXPECT_FALSE(world().log().Contains("GameLoaded!"));
