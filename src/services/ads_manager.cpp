@@ -1157,6 +1157,8 @@ void AdsManager::OnDirectViewEvent(DirectView view, int, const AdEvent& e) {
             case AdEventKind::Loaded: log().Info("Banner view loaded an ad with response : " + ResponseText(e)); break;
             case AdEventKind::LoadFailed: log().Info("Banner view failed to load an ad with error : " + e.errorText); break;
             case AdEventKind::Paid:
+                // A view pays once, at its first showing: that is its recorded impression.
+                log().Info("Banner view recorded an impression.");
                 log().Info(Concat("Banner view paid ", static_cast<long long>(e.valueMicros), " ", e.currency, "."));
                 DirectRevenue(e, d.AdMobMRecId, "MediumRectangle", "MRecBannerAd");
                 break;

@@ -540,8 +540,14 @@ TEST_F(AdsManagerTest, AClickedViewIsReportedWithItsKindAndHoldsBackTheNextAppOp
     ads->ShowAdmobMRecAd();  // none yet: asked for
     EXPECT_TRUE(world->log().Contains("Load Medium Rectangle"));
     Run(2.f);
+    EXPECT_TRUE(Logged("Banner view loaded an ad with response : "));
+    EXPECT_FALSE(Logged("Banner view recorded an impression.")) << "loaded, not yet seen";
     ads->ShowAdmobMRecAd();
     EXPECT_TRUE(world->log().Contains("Show AdMob Medium Rectangle Ads"));
+    Run(0.5f);
+    // Its first showing is its impression, which pays.
+    EXPECT_TRUE(world->log().Contains("Banner view recorded an impression."));
+    EXPECT_TRUE(world->log().Contains("Banner view paid 8000 USD."));
     struct Case {
         const char* label;
         bool direct;
