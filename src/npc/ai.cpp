@@ -86,6 +86,8 @@ void AI::OnEnable() {
     if (jokeFx) jokePlaying = -2 * jokeFx.length();
     collisionState = false;
 
+    // The two sources are added at the first activation only: a guard switched off and on
+    // again keeps its pair instead of gaining another each time.
     if (!setup_done_) {
         footstepsFx = AddVoice(self, footStepVol);
         vocalFx = AddVoice(self, vocalVol);

@@ -45,6 +45,19 @@ TEST_F(PerceptionTest, SetUpTakesThePlayerTheWeaponsAndItsOwnParts) {
     EXPECT_EQ(g->NPCRegistryComponent.get(), level.registry);
 }
 
+TEST_F(PerceptionTest, ReactivatedTheNpcKeepsItsTwoVoicesAndStartsAgain) {
+    AI* g = level.Npc("Guard", {0, 0, 0}, 2);
+    const size_t sources = g->gameObject().GetComponents<AudioSource>().size();
+    EXPECT_FLOAT_EQ(g->footstepsFx->volume(), 0.5f);
+    EXPECT_FLOAT_EQ(g->vocalFx->volume(), 0.7f);
+    level.Run(0.5f);
+    g->gameObject().SetActive(false);
+    level.Run(0.1f);
+    g->gameObject().SetActive(true);
+    EXPECT_EQ(g->gameObject().GetComponents<AudioSource>().size(), sources);
+    EXPECT_GT(g->RunningRoutineCount(), 0);
+}
+
 TEST_F(PerceptionTest, TheSpawnChanceDecidesWhoStays) {
     AI* stays = level.Npc("Stays", {0, 0, 0}, 2);  // chance 1
     AI* goes = level.Npc("Goes", {4, 0, 0}, 2, [](AI& a) { a.randomSpawnChance = 0; });
