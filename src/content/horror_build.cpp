@@ -226,8 +226,9 @@ ControlParts BuildControls(World& w, const std::string& name) {
                             {.anchor = kRight, .position = {-480, 0}, .size = {960, 1080}, .color = kClear});
     pad->raycastTarget = false;
 
-    // The use, drop and leave buttons show only while their icon is enabled (the player parts
-    // switch the icons); their faces are clear.
+    // The use, drop and leave buttons show only while their icon shows (the player parts
+    // switch the icons: the use and drop icons by their own switch, the leave icon, like the
+    // crouch button's two, by its object); their faces are clear.
     // The buttons are named after the input they press, their icons after the field that holds
     // them.
     auto iconButton = [&](const char* field, const char* input, const char* icon, Vec2 anchor, Vec2 position, Vec2 size,
@@ -243,6 +244,8 @@ ControlParts BuildControls(World& w, const std::string& name) {
                             Color{0.55f, 0.85f, 0.6f, 0.85f});
     c.drop = iconButton("DropButton", "Drop", "Drop", kBottomRight, {-170, 130}, {150, 150}, Color{0.9f, 0.7f, 0.5f, 0.85f});
     c.unhide = iconButton("imageExitHidePlace", "Unhide", "Leave", kBottom, {0, 160}, {260, 110}, Color{0.9f, 0.5f, 0.5f, 0.9f});
+    c.unhide->SetEnabled(true);
+    c.unhide->object()->SetActive(false);
 
     Button* crouch = kit::UiButton(w, "Crouch", c.layer,
                                    {.caption = "", .anchor = kBottomRight, .position = {-370, 150},
@@ -250,7 +253,7 @@ ControlParts BuildControls(World& w, const std::string& name) {
     press(crouch, "Crouch");
     c.stand = kit::Picture(w, "imageStand", crouch->object(), {.size = {110, 110}, .sprite = "stand"});
     c.crouch = kit::Picture(w, "imageCrouch", crouch->object(), {.size = {110, 110}, .sprite = "crouch"});
-    c.crouch->SetEnabled(false);
+    c.crouch->object()->SetActive(false);
 
     c.pause = kit::UiButton(w, "Pause", c.layer,
                             {.caption = "II", .anchor = kTopRight, .position = {-90, -80}, .size = {110, 110},

@@ -87,7 +87,7 @@ void GameControll::Respawn() {
         p->hidePlace = Ref<HidePlace>();
         // A catch in a bed or a chest never leaves it (no Hide 0): its "Unhide" button would
         // stay on screen, with no place left to leave.
-        Enable(p->imageExitHidePlace, false);
+        Show(p->imageExitHidePlace, false);
         p->clampByY = false;
         p->clampXaxis = {-90, 90};
         if (SceneObject* spawn = playerSpawnPoint.get()) {

@@ -44,9 +44,9 @@ void PlayerController::Awake() {
     characterController = gameObject().GetComponent<CharacterController>();
     clampX = 0;
     moveSpeed = walkSpeed;
-    Enable(imageStand, true);
-    Enable(imageCrouch, false);
-    Enable(imageExitHidePlace, false);
+    Show(imageStand, true);
+    Show(imageCrouch, false);
+    Show(imageExitHidePlace, false);
     if (!characterController)
         Warn(log(), "PlayerController: \"", gameObject().name(), "\" has no character controller");
 }
@@ -207,13 +207,13 @@ Routine PlayerController::WaitLegsFix() {
 void PlayerController::Hide(int state) {
     if (state == 1) {
         StopAllRoutines();  // a legs fix still waiting ends without its last step
-        Enable(imageExitHidePlace, true);
+        Show(imageExitHidePlace, true);
         lockedMovement = true;
         crouch = true;
         SetPosture(true);
         return;
     }
-    Enable(imageExitHidePlace, false);
+    Show(imageExitHidePlace, false);
     lockedMovement = false;
     crouch = false;
     moveSpeed = walkSpeed;
@@ -282,8 +282,8 @@ void PlayerController::SetPosture(bool crouched) {
 }
 
 void PlayerController::ShowCrouchIcons(bool crouched) {
-    Enable(imageStand, !crouched);
-    Enable(imageCrouch, crouched);
+    Show(imageStand, !crouched);
+    Show(imageCrouch, crouched);
 }
 
 void PlayerController::PlayCamera(const std::string& clip) {

@@ -12,7 +12,8 @@
 // the two capsule heights and camera offsets (crouchHeight >= 2 x the controller's radius;
 // normalHeight below 3, or the player can never stand up again: the free height with nothing
 // above is 3), `obstacleLayers` (the ceilings; not the player's own layer), `legsFixTime`, the
-// crouch button's two images and the "Unhide" button's image, `footSteps` (entry 0 is never
+// crouch button's two images and the "Unhide" button's image (each shown and hidden by its
+// object's active flag; leave the images themselves enabled), `footSteps` (entry 0 is never
 // played) and `legBreakSound`. `gameControll` is the level's game control (its inventory
 // drops the held item; it plays the blood overlay and the kill wait); where it is unset (the
 // story levels) the player's own inventory drops, there is no blood, and a catch fails the

@@ -222,6 +222,28 @@ TEST_F(HorrorContent, AStoryLevelsPlayerLooksAtTheStoredSensitivityAndFollowsIts
     }
 }
 
+TEST_F(HorrorContent, TheCrouchAndUnhideIconsShowByTheirObjectsAndAreDrawnWhenShown) {
+    Load(kHorrorGameSceneName);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    auto* player = gm->Myplayer->GetComponent<PlayerController>();
+    ASSERT_NE(player, nullptr);
+    const struct {
+        const Ref<Image>& icon;
+        const char* name;
+        bool shown;
+    } cases[] = {{player->imageStand, "imageStand", true},
+                 {player->imageCrouch, "imageCrouch", false},
+                 {player->imageExitHidePlace, "imageExitHidePlace", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.icon.get(), nullptr);
+        EXPECT_EQ(c.icon->object()->name(), c.name);
+        EXPECT_EQ(c.icon->object()->activeSelf(), c.shown);
+        EXPECT_TRUE(c.icon->enabled());  // drawn as soon as the player shows it
+    }
+}
+
 TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {
     Load(kMenuSceneName);
     SceneObject* way = world.Find("HorrorMode");

@@ -191,12 +191,12 @@ TEST_F(KitLevel, ACatchInAHidingPlaceLeavesNoUnhideButtonAfterTheRespawn) {
     place->enterPlace = world.CreateObject("enterPlace", bed);
     place->outPlace = world.CreateObject("outPlace", bed);
     place->Interact();
-    ASSERT_TRUE(unhide->enabled());
+    ASSERT_TRUE(IconShown(unhide));
     player->CatchPlayer(3, "BedHit");  // the stalker finds him in the bed
     world.RunFor(GameControll::kKillWaitBed + kFadeIn + GameControll::kRespawnDelay + 0.1f);
     ASSERT_FALSE(player->locked);  // respawned
     EXPECT_EQ(player->hidePlace.get(), nullptr);
-    EXPECT_FALSE(unhide->enabled());
+    EXPECT_FALSE(IconShown(unhide));
 }
 
 TEST_F(KitLevel, OneLifeEndsTheGameAtTheFirstCatch) {

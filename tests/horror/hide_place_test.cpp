@@ -55,7 +55,7 @@ TEST_F(HidePlaceTest, EnteringPutsThePlayerOnTheEnterPointCrouchedWithTheLimitsO
     EXPECT_TRUE(player->lockedMovement);
     EXPECT_TRUE(player->crouch);
     EXPECT_FLOAT_EQ(cc->height, 1);
-    EXPECT_TRUE(unhide->enabled());
+    EXPECT_TRUE(IconShown(unhide));
     EXPECT_TRUE(player->clampByY);
     EXPECT_FLOAT_EQ(player->clampYaxis.x, 60);
     EXPECT_FLOAT_EQ(player->clampYaxis.y, 120);
@@ -105,8 +105,8 @@ TEST_F(HidePlaceTest, UnhideLeavesToTheOutPointStandingWithTheLimitsReset) {
     EXPECT_FLOAT_EQ(player->clampYaxis.y, 90);
     EXPECT_FLOAT_EQ(player->moveSpeed, 3);
     EXPECT_FLOAT_EQ(cc->height, 2);
-    EXPECT_FALSE(unhide->enabled());
-    EXPECT_TRUE(stand->enabled());
+    EXPECT_FALSE(IconShown(unhide));
+    EXPECT_TRUE(IconShown(stand));
     EXPECT_TRUE(bed_anim->IsPlaying("Drop"));
     EXPECT_EQ(world.audio().CountPlayed("BedOut"), 1);
     // Walking again.

@@ -135,6 +135,9 @@ protected:
         return o;
     }
 
+    // The crouch button's two icons and the "Unhide" image show and hide by their objects.
+    static bool IconShown(const Image* icon) { return icon->object()->activeSelf(); }
+
     void Frames(int n, float dt = kFrame) {
         for (int i = 0; i < n; ++i) world.Step(dt);
     }

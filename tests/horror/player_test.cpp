@@ -91,8 +91,8 @@ TEST_F(PlayerTest, AFallOfExactlyMinusSevenBreaksTheLegsOnceOnLandingAndTheyHeal
         EXPECT_EQ(blood->playHistory(), (std::vector<std::string>{"BloodPulse"}));
         EXPECT_FLOAT_EQ(cc->height, 1);
         EXPECT_FLOAT_EQ(cam->localPosition().y, 0.3f);
-        EXPECT_FALSE(stand->enabled());
-        EXPECT_TRUE(crouched->enabled());
+        EXPECT_FALSE(IconShown(stand));
+        EXPECT_TRUE(IconShown(crouched));
         EXPECT_EQ(world.audio().CountPlayed("LegBreak"), 1);
         // Movement comes back after legsFixTime (1 s), the player still crouched.
         world.input().SetAxis("Vertical", 1);
@@ -136,11 +136,14 @@ TEST_F(PlayerTest, CrouchInTheAirDoesNothing) {
 
 TEST_F(PlayerTest, CrouchLowersAndSlowsAndALowCeilingKeepsThePlayerCrouched) {
     ASSERT_TRUE(Land());
+    EXPECT_TRUE(IconShown(stand));
+    EXPECT_FALSE(IconShown(crouched));
+    EXPECT_FALSE(IconShown(unhide));
     Press("Crouch");
     EXPECT_TRUE(player->crouch);
     EXPECT_FLOAT_EQ(player->moveSpeed, 2);
-    EXPECT_FALSE(stand->enabled());
-    EXPECT_TRUE(crouched->enabled());
+    EXPECT_FALSE(IconShown(stand));
+    EXPECT_TRUE(IconShown(crouched));
     Frames(60);
     EXPECT_NEAR(cc->height, 1, 0.01f);
     EXPECT_NEAR(cc->center.y, -0.5f, 0.01f);  // the feet stay on the floor
@@ -162,7 +165,7 @@ TEST_F(PlayerTest, CrouchLowersAndSlowsAndALowCeilingKeepsThePlayerCrouched) {
     Press("Crouch");
     EXPECT_FALSE(player->crouch);
     EXPECT_FLOAT_EQ(player->moveSpeed, 3);
-    EXPECT_TRUE(stand->enabled());
+    EXPECT_TRUE(IconShown(stand));
     Frames(60);
     EXPECT_NEAR(cc->height, 2, 0.01f);
     EXPECT_NEAR(cam->localPosition().y, 0.8f, 0.01f);
@@ -199,7 +202,7 @@ TEST_F(PlayerTest, TheCatchStepsLockDropStandUpAndCallTheGameControl) {
     EXPECT_FLOAT_EQ(player->moveSpeed, 3);
     EXPECT_FLOAT_EQ(cc->height, 2);
     EXPECT_FLOAT_EQ(cam->localPosition().y, 0.8f);
-    EXPECT_TRUE(stand->enabled());
+    EXPECT_TRUE(IconShown(stand));
     EXPECT_EQ(hand->CurrentItemID, -1);
 
     EXPECT_TRUE(player->CallOp("CatchPlayer", 4));  // as scripts and events call it
