@@ -5,6 +5,7 @@
 //   HorrorGameManager                   the manager, with its button sound source
 //   Env/Area<n>, Env/Forest, Env/TorcherRoom      floors, walls and ceilings (always active)
 //   Levels/Level<n>                     what level n plays with (inactive until played)
+//   .../<the played level's key>/LevelKey   the beacon the key hint's advert reveals
 //   PlayerPositions/PlayerPosition<n>   the spawn points
 //   Player, Player/Main Camera          the first-person player (tagged "Player")
 //   ControlPlayer                       joystick, look area, use/crouch/drop/leave/pause
@@ -124,7 +125,7 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
 // A shaft of light over a level's key, hidden until the rewarded advert reveals it; it goes
 // where the key goes.
 SceneObject* KeyBeacon(World& w, SceneObject* key) {
-    SceneObject* beacon = kit::Block(w, "KeyBeacon", key, {0, 0.9f, 0}, {0.06f, 1.6f, 0.06f},
+    SceneObject* beacon = kit::Block(w, "LevelKey", key, {0, 0.9f, 0}, {0.06f, 1.6f, 0.06f},
                                      Color{1, 0.85f, 0.2f, 0.8f}, Body::None);
     auto* glow = kit::Empty(w, "Glow", beacon)->AddComponent<Light>();
     glow->type = LightType::Point;

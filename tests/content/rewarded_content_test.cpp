@@ -110,6 +110,7 @@ TEST_F(RewardedContentTest, TheKeyHintRevealsTheLevelsKeyAfterTheAdvert) {
     ASSERT_NE(gm, nullptr);
     SceneObject* beacon = gm->LevelKey.get();
     ASSERT_NE(beacon, nullptr) << "level 4 has a key";
+    EXPECT_EQ(beacon->name(), "LevelKey");  // named after the field that holds it
     EXPECT_FALSE(beacon->activeSelf());
     Press("GameCanvas/KeyHint");
     world.RunFor(1, kFrame);
