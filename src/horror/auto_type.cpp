@@ -138,7 +138,7 @@ void AutoType::HandBackControl(HorrorGameManager& manager) {
     if (Animation* fade = manager.fadeScreen.get()) fade->Play(manager.fadeOutAnimName);
     manager.gameObject().SetActive(true);
     Show(player, true);
-    Show(manager.ControlPlayer, true);
+    manager.ShowControls(true);
 }
 
 }  // namespace cb

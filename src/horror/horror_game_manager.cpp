@@ -93,7 +93,7 @@ void HorrorGameManager::StartMission(int level) {
     for (const LevelStart& start : kLevelStarts) {
         if (start.level != level) continue;
         Show(Myplayer, start.player);
-        Show(ControlPlayer, start.controls);
+        ShowControls(start.controls);
         Show(_PlayerDoll, start.doll);
         return;
     }
@@ -116,7 +116,17 @@ Routine HorrorGameManager::GoToEnable(bool enable) {
     co_await WaitSeconds(kEnableFadeSeconds);
     Show(Myplayer, enable);
     PlayFade(fadeOutAnimName);
-    Show(ControlPlayer, enable);
+    ShowControls(enable);
+}
+
+void HorrorGameManager::ShowControls(bool shown) {
+    if (shown && controlsHeldByCatch_) return;
+    Show(ControlPlayer, shown);
+}
+
+void HorrorGameManager::HideControlsForCatch() {
+    controlsHeldByCatch_ = true;
+    Show(ControlPlayer, false);
 }
 
 void HorrorGameManager::PlayerCaught(float killSeconds) {

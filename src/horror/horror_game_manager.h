@@ -118,7 +118,16 @@ public:
     void PlayerCaught(float killSeconds);
     Routine WaitCaught(float killSeconds);
 
+    // --- the on-screen control set ------------------------------------------------------------
+    // Shows or hides ControlPlayer, as the level start and the story steps do. Once the player
+    // is caught it stays hidden whatever a story step still asks (a dialogue closed during the
+    // kill wait): the level is lost, and the failure panel's buttons are the way on.
+    void ShowControls(bool shown);
+    // The player's catch begins: the control set hides until the scene is loaded again.
+    void HideControlsForCatch();
+
 private:
+    bool controlsHeldByCatch_ = false;
     // Activates the level, stands the player on its spawn point, then StartMission. Does
     // nothing, with a warning, when the level or its spawn point is missing.
     void PlaceLevel();

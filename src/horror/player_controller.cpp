@@ -226,7 +226,7 @@ void PlayerController::CatchPlayer(int state, const std::string& cameraClip) {
         case 1:
             StopAllRoutines();
             DropHeld();
-            ShowControls(false);
+            HideControls();
             locked = true;
             SetPosture(false);
             crouch = false;
@@ -241,7 +241,7 @@ void PlayerController::CatchPlayer(int state, const std::string& cameraClip) {
             // The hiding place names this clip: a wrong name is reported.
             if (Animation* anim = cameraAnimation.get()) anim->Play(cameraClip);
             DropHeld();
-            ShowControls(false);
+            HideControls();
             locked = true;
             crouch = false;
             moveSpeed = walkSpeed;
@@ -304,14 +304,14 @@ void PlayerController::KillWait(int fadeState) {
         manager->PlayerCaught(fadeState == 2 ? GameControll::kKillWaitOpen : GameControll::kKillWaitBed);
 }
 
-void PlayerController::ShowControls(bool shown) {
-    // The kit's game control holds the level's control set; a story level's manager holds it
-    // otherwise.
+void PlayerController::HideControls() {
+    // The kit's game control holds the level's control set (its respawn shows it again); a
+    // story level's manager holds it otherwise, hidden until the level is played again.
     if (GameControll* control = gameControll.get()) {
-        Show(control->gameControllPanel, shown);
+        Show(control->gameControllPanel, false);
         return;
     }
-    if (HorrorGameManager* manager = HorrorGameManager::Instance.get()) Show(manager->ControlPlayer, shown);
+    if (HorrorGameManager* manager = HorrorGameManager::Instance.get()) manager->HideControlsForCatch();
 }
 
 void PlayerController::DropHeld() {

@@ -135,9 +135,9 @@ private:
     void Blood(int state);
     void KillWait(int fadeState);
     void DropHeld();
-    // The on-screen control set: hidden from the catch on (nothing on it serves a caught
+    // Hides the on-screen control set from the catch on (nothing on it serves a caught
     // player); the game control's respawn shows it again, a story level's retry reloads it.
-    void ShowControls(bool shown);
+    void HideControls();
 };
 
 }  // namespace cb

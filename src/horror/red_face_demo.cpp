@@ -19,7 +19,7 @@ void RedFaceDemo::OnEnable() {
 void RedFaceDemo::DropEvent() {
     Show(HandBox, false);
     Show(Nexttarget, true);
-    if (HorrorGameManager* manager = HorrorGameManager::Instance.get()) Show(manager->ControlPlayer, true);
+    if (HorrorGameManager* manager = HorrorGameManager::Instance.get()) manager->ShowControls(true);
     Invoke("AgainGame", kAgainSeconds);
 }
 
@@ -27,13 +27,13 @@ void RedFaceDemo::AgainGame() {
     HorrorGameManager* manager = HorrorGameManager::Instance.get();
     if (!manager) return;
     if (Animation* fade = manager->fadeScreen.get()) fade->Play(manager->fadeOutAnimName);
-    Show(manager->ControlPlayer, true);
+    manager->ShowControls(true);
 }
 
 void RedFaceDemo::PunishFinished() {
     HorrorGameManager* manager = HorrorGameManager::Instance.get();
     CB_FAIL_COND_MSG(!manager, log(), "RedFaceDemo: no level manager to complete the level");
-    Show(manager->ControlPlayer, true);
+    manager->ShowControls(true);
     manager->Success_Call();
 }
 

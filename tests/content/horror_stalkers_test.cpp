@@ -13,6 +13,7 @@
 #include "content/horror_scene.h"
 #include "content/horror_stalkers.h"
 #include "foundation/pref_keys.h"
+#include "horror/auto_type.h"
 #include "horror/enemy.h"
 #include "horror/game_controll.h"
 #include "horror/hide_place.h"
@@ -29,6 +30,7 @@
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/widgets.h"
 
 namespace cb {
 namespace {
@@ -246,6 +248,62 @@ INSTANTIATE_TEST_SUITE_P(Catches, HorrorStoryCatch,
                          ::testing::Values(StoryCatchCase{"InTheOpen", 2, GameControll::kKillWaitOpen},
                                            StoryCatchCase{"InABed", 3, GameControll::kKillWaitBed}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The control set is off from the catch on: through the kill wait, a pause in it, the fade and
+// the failure panel, whatever a story step still asks; "Try again" plays the level afresh.
+TEST_F(HorrorStalkers, AStoryCatchHidesTheControlsUntilTryAgain) {
+    PlayLevel(6);  // a level that starts with the controls on
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_TRUE(gm->ControlPlayer->activeSelf());
+    PlayerController* player = gm->Myplayer->GetComponent<PlayerController>();
+    player->CatchPlayer(1, {});
+    player->CatchPlayer(2, {});
+    EXPECT_FALSE(gm->ControlPlayer->activeSelf());
+    gm->EnablePlayer(1);  // a story step that brings the player back in a second
+    world.RunFor(HorrorGameManager::kEnableFadeSeconds + 0.1f);
+    EXPECT_FALSE(gm->ControlPlayer->activeSelf()) << "a story step during the kill wait";
+    gm->_FunctionCall("Pausebtn");
+    gm->_FunctionCall("Resumebtn");
+    EXPECT_FALSE(gm->ControlPlayer->activeSelf()) << "a pause during the kill wait";
+    world.RunFor(GameControll::kKillWaitOpen - HorrorGameManager::kEnableFadeSeconds + 0.1f);
+    ASSERT_EQ(gm->fadeScreen->playingClip(), gm->fadeInAnimName);
+    EXPECT_FALSE(gm->ControlPlayer->activeSelf()) << "the fade";
+    world.RunFor(gm->fadeScreen->ClipLength(gm->fadeInAnimName));
+    ASSERT_TRUE(gm->Fail_Panel->activeSelf());
+    world.RunFor(3);
+    EXPECT_FALSE(gm->ControlPlayer->activeSelf()) << "under the failure panel";
+
+    ASSERT_TRUE(gm->Fail_Panel->FindChild("Restart")->GetComponent<Button>()->Click());
+    world.Step();
+    world.Step();
+    gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_FALSE(gm->Fail_Panel->activeSelf());
+    EXPECT_TRUE(gm->ControlPlayer->activeSelf()) << "tried again";
+    EXPECT_FALSE(gm->Myplayer->GetComponent<PlayerController>()->locked);
+}
+
+TEST_F(HorrorStalkers, ADialogueClosedDuringAStoryCatchLeavesTheControlsHidden) {
+    PlayLevel(0);  // the wake-up dialogue is on, the controls are off for it
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    SceneObject* dialog = gm->Levels[0]->FindChild("StoryCanvas/Dialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->activeSelf());
+    PlayerController* player = gm->Myplayer->GetComponent<PlayerController>();
+    player->CatchPlayer(1, {});
+    player->CatchPlayer(2, {});
+    // The player reads on and closes the dialogue while the keeper has him; its end gives
+    // the controls back in play, not now.
+    const AutoType* talk = dialog->GetComponent<AutoType>();
+    for (int turn = 0; turn < 60 && dialog->activeSelf(); ++turn) {
+        if (SceneObject* ok = talk->okBt.get(); ok && ok->activeInHierarchy()) ok->GetComponent<Button>()->Click();
+        world.RunFor(0.25f);
+    }
+    ASSERT_FALSE(dialog->activeSelf()) << "the dialogue did not end";
+    world.RunFor(GameControll::kKillWaitOpen + gm->fadeScreen->ClipLength(gm->fadeInAnimName));
+    ASSERT_TRUE(gm->Fail_Panel->activeSelf());
+    EXPECT_FALSE(gm->ControlPlayer->activeSelf());
+}
 
 // --- the keeper's animator -------------------------------------------------------------------------
 
