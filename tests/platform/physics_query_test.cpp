@@ -248,5 +248,41 @@ TEST_F(QueryTest, TerrainColliderFollowsTheHeightfield) {
     EXPECT_FALSE(physics.Raycast({15, 50, 0}, {0, -1, 0}, hit));  // outside the terrain
 }
 
+// Bounds at another pose: where a shape would reach if its object were put there, while the
+// object itself stays where it is.
+TEST_F(QueryTest, BoundsAtAPoseMoveAndTurnTheShapeOnly) {
+    SceneObject* box = MakeBox(world, "Box", {3, 2, 1}, {2, 0.5f, 1});
+    box->GetComponent<BoxCollider>()->center = {0, 0.25f, 0};
+    SceneObject* capsule = world.CreateObject("Capsule");
+    capsule->SetPosition({-4, 0, 0});
+    capsule->SetLocalScale({1, 2, 1});
+    auto* c = capsule->AddComponent<CapsuleCollider>();
+    c->radius = 0.25f;
+    c->height = 1;  // 2 m tall at this scale
+    const struct {
+        const char* what;
+        Collider* shape;
+        Vec3 at;
+        Quat turn;
+        Vec3 min, max;
+    } cases[] = {
+        {"upright", box->GetComponent<BoxCollider>(), {0, 0, 0}, Quat::Identity(), {-1, 0, -0.5f}, {1, 0.5f, 0.5f}},
+        {"a quarter turn about up", box->GetComponent<BoxCollider>(), {0, 0, 0}, Quat::Euler(0, 90, 0),
+         {-0.5f, 0, -1}, {0.5f, 0.5f, 1}},
+        {"on its side, moved", box->GetComponent<BoxCollider>(), {5, 1, 0}, Quat::Euler(0, 0, 90),
+         {4.5f, 0, -0.5f}, {5, 2, 0.5f}},
+        {"a scaled capsule", c, {0, 3, 0}, Quat::Identity(), {-0.25f, 2, -0.25f}, {0.25f, 4, 0.25f}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Vec3 min, max;
+        k.shape->GetBoundsAt(k.at, k.turn, min, max);
+        EXPECT_LT(Distance(min, k.min), 1e-4f) << min.x << " " << min.y << " " << min.z;
+        EXPECT_LT(Distance(max, k.max), 1e-4f) << max.x << " " << max.y << " " << max.z;
+    }
+    EXPECT_EQ(box->position(), Vec3(3, 2, 1));
+    EXPECT_EQ(capsule->position(), Vec3(-4, 0, 0));
+}
+
 }  // namespace
 }  // namespace cb
