@@ -60,6 +60,12 @@ ScenarioResult FirstRunConsent(ScenarioRunner& r) {
             return {1, std::string("expected one ") + name + " after the second start, found " +
                            std::to_string(CountObjects(r.world(), name))};
     r.Say("A later start goes straight to the splash, with the same single set of services.");
+    if (!play.All({"load Splash", "frames 1", "click ConsentCanvas/UserSplash/WithdrawButton",
+                   "expect pref ConsentAd == 0", "load Splash", "frames 1",
+                   "expect active ConsentCanvas/ConsentUntick true",
+                   "expect active ConsentCanvas/UserSplash false"}))
+        return play.result();
+    r.Say("Consent withdrawn on the splash: the next start asks again.");
     return play.result();
 }
 
@@ -198,7 +204,7 @@ ScenarioResult RewardCodes(ScenarioRunner& r) {
 std::vector<BuiltinScenario> ServicesScenarios() {
     return {
         {"first-run-consent",
-         "First start: consent panel, agree, splash, main menu; a later start goes to the splash",
+         "First start: consent panel, agree, splash, main menu; later the splash; withdrawn, the panel",
          FirstRunConsent},
         {"offline-panel", "Offline: exactly one no-internet panel; online again: none",
          OfflinePanel},
