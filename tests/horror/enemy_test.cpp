@@ -480,6 +480,20 @@ TEST_F(StalkerWithBed, SeeingThePlayerComeOutDuringTheCheckSetsItWalkingAfterHim
     ASSERT_TRUE(RunUntil([&] { return enemy->catchPlayerState != Enemy::kHunting; }, 5));
 }
 
+TEST_F(StalkerWithBed, ToldOfAHidingPlaceWhilePausingAtAWaypointItGoesToCheckIt) {
+    // The hiding-place check comes after the patrol in the frame: its destination wins over
+    // the pause's "stand where you are".
+    wp1->SetPosition({0, 1, -5});
+    enemy->wayPoints = {wp0, wp1};
+    place->Interact();  // unseen: it walks its round
+    ASSERT_TRUE(RunUntil([&] { return enemy->RunningRoutineCount() > 0; }, 10)) << "it reaches its waypoint";
+    ASSERT_LT(Distance(Vec3{EnemyAt().x, 0, EnemyAt().z}, Vec3{0, 0, -5}), 0.5f);
+    enemy->CallOp("SendHidePlace");
+    ASSERT_EQ(enemy->playerHidePlace.get(), place);
+    ASSERT_TRUE(StandsAtThePlace());
+    EXPECT_LT(Distance(Vec3{EnemyAt().x, 0, EnemyAt().z}, Vec3{0, 0, 4.5f}), 0.5f);
+}
+
 TEST_F(StalkerWithBed, AChestOpensWithItsUnhideClipAndTheCatchGoesOnInTheOpen) {
     place->hidePlaceType = HidePlaceType::chest;
     HideInSight();
