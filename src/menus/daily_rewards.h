@@ -77,6 +77,9 @@ public:
     Ref<Text> ResultCount;
 
     void Awake() override;
+    // Closing the window ends the result display's routine before it hides the result: the
+    // result goes with the window instead of covering it when it opens again.
+    void OnDisable() override { HideResult(); }
 
     // --- operations ------------------------------------------------------------------------------
     void Init() { ApplyValues(); }

@@ -215,6 +215,8 @@ void QuestWindow::Awake() {
     Hide(RewardClaimingPanel);
 }
 
+void QuestWindow::OnDisable() { Hide(RewardClaimingPanel); }
+
 void QuestWindow::_LoadItemsList() {
     cb::DataList* list = DataList.get();
     if (!list) return;

@@ -166,6 +166,8 @@ public:
     Ref<Text> RewardClaimingCount;
 
     void Awake() override;
+    // Closing the window ends the reward display early; its panel goes with the window.
+    void OnDisable() override;
 
     void Init() { _LoadItemsList(); }
     void Refresh() { _LoadItemsList(); }

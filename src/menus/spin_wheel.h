@@ -126,6 +126,8 @@ public:
     float _maxRotationTime = 0;
 
     void Awake() override;
+    // Closing the window ends the result display early; the result goes with the window.
+    void OnDisable() override { HideResult(); }
     void Update() override;
 
     // --- operations ------------------------------------------------------------------------------

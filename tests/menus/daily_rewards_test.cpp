@@ -260,6 +260,41 @@ TEST_F(DailyRewardsTest, WithoutAQuestManagerAClaimWarnsAndStillPays) {
     EXPECT_EQ(Cash(), kDayCounts[0]);
 }
 
+// The routine that hides a result stops when its window closes: the result must go with the
+// window, not cover it when it opens again.
+TEST_F(DailyRewardsTest, ClosingAWindowDuringItsResultTakesTheResultAway) {
+    Build();
+    daily->OnClickClaimButton();
+    ASSERT_TRUE(Active(daily->ResultPanel));
+    daily->OnClickCloseButton();
+    world.RunFor(4.f);
+    hub->OnClickDailyRewardsButton();
+    EXPECT_FALSE(Active(daily->ResultPanel));
+
+    for (int i = 0; i < 3; ++i) hub->OnClickFinishMission();
+    hub->OnClickQuestButton();
+    world.Step();
+    auto* row = dynamic_cast<QuestItem*>(questWindow->DataList->RowAt(1));
+    ASSERT_NE(row, nullptr);
+    row->OnClickClaimButton();
+    ASSERT_TRUE(Active(questWindow->RewardClaimingPanel));
+    questWindow->Close();
+    world.RunFor(4.f);
+    hub->OnClickQuestButton();
+    EXPECT_FALSE(Active(questWindow->RewardClaimingPanel));
+
+    hub->OnClickSpinwheelButton();
+    spin->StartSpin(1, 10, 5.f);
+    world.RunFor(5.1f);
+    ASSERT_TRUE(Active(spin->ResultPanel));
+    const int cash = Cash();
+    spin->Close();
+    world.RunFor(4.f);
+    hub->OnClickSpinwheelButton();
+    EXPECT_FALSE(Active(spin->ResultPanel));
+    EXPECT_EQ(Cash(), cash);  // paid once, when the wheel stopped
+}
+
 // --- the test controls -----------------------------------------------------------------------------
 
 TEST_F(DailyRewardsTest, NextMovesTheDayCounterOnByOne) {
