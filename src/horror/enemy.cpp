@@ -273,9 +273,19 @@ void Enemy::Patrol() {
         if (const SceneObject* wp = wayPoints[static_cast<size_t>(index)].get())
             EnemySetDestination(wp->position());
     }
-    if (wpID == -1 || wpID >= static_cast<int>(wayPoints.size())) return;
-    const SceneObject* wp = wayPoints[static_cast<size_t>(wpID)].get();
-    if (!wp || !Arrived(wp->position())) return;
+    if (wpID == -1) return;
+    const SceneObject* wp =
+        wpID < static_cast<int>(wayPoints.size()) ? wayPoints[static_cast<size_t>(wpID)].get() : nullptr;
+    if (!wp) {
+        // Nowhere to arrive at, so no pause ends the patrol: it stands until it notices the player.
+        if (!warnedLostWaypoint_) {
+            warnedLostWaypoint_ = true;
+            Warn(log(), "Enemy \"", gameObject().name(), "\": its waypoint ", wpID,
+                 " is gone; it stands until it notices the player");
+        }
+        return;
+    }
+    if (!Arrived(wp->position())) return;
     EnemySetDestination(gameObject().position());
     StartRoutine(WaitPatrolTime(0), "WaitPatrolTime");
 }

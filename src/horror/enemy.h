@@ -128,6 +128,7 @@ private:
     void SetPatrolFlag(bool on);
 
     bool warnedWaypoints_ = false;
+    bool warnedLostWaypoint_ = false;
 };
 
 }  // namespace cb

@@ -330,6 +330,19 @@ TEST_F(StalkerRoom, FewerThanTwoWaypointsWarnOnceAndTheEnemyStaysPut) {
     EXPECT_EQ(warnings, 1);
 }
 
+TEST_F(StalkerRoom, AWaypointGoneFromTheSceneWarnsOnceAndNoPauseEndsThePatrol) {
+    world.Step(kFrame);
+    ASSERT_EQ(enemy->wpID, 1);
+    world.Destroy(wp1);  // while it walks there
+    for (int i = 0; i < 12 * 60; ++i) world.Step(kFrame);
+    EXPECT_EQ(enemy->wpID, 1);
+    EXPECT_EQ(enemy->RunningRoutineCount(), 0);
+    int warnings = 0;
+    for (const auto& line : world.log().Lines())
+        if (line.text == "Enemy \"Enemy\": its waypoint 1 is gone; it stands until it notices the player") ++warnings;
+    EXPECT_EQ(warnings, 1);
+}
+
 // --- doors ------------------------------------------------------------------------------------
 
 struct DoorCase {
