@@ -181,6 +181,24 @@ TEST_F(RoutinesTest, AHunterTurnsEnemyAndRunsAtThePlayerFromAnywhere) {
     EXPECT_EQ(h->target.get(), level.player);
 }
 
+TEST_F(RoutinesTest, AWatchOrAPatrolTurnsIntoAHuntOnceHuntPlayerIsSet) {
+    level.PlacePlayer({0, 0, -25});
+    WaypointGroup* route = level.Route("Route", {{10, 0, 20}, {-10, 0, 20}});
+    AI* watch = level.Npc("Watch", {5, 0, 25}, 1);
+    AI* patrol = level.Npc("Patrol", {10, 0, 20}, 1, [&](AI& a) { a.waypointGroup = route; });
+    level.Run(1.5f);
+    for (AI* a : {watch, patrol}) {
+        EXPECT_FALSE(a->target);
+        a->huntPlayer = true;
+    }
+    level.Run(0.5f);
+    for (AI* a : {watch, patrol}) {
+        EXPECT_EQ(a->factionNum, 2) << a->gameObject().name();
+        EXPECT_EQ(a->target.get(), level.player) << a->gameObject().name();
+        EXPECT_LT(Flat(a->agent->destination(), level.player->position()), 0.5f) << a->gameObject().name();
+    }
+}
+
 TEST_F(RoutinesTest, ATargetDestroyedMidFightIsLetGo) {
     level.PlacePlayer({25, 0, -25});  // out of everyone's range
     AI* a = level.Npc("A", {0, 0, 0}, 2);
