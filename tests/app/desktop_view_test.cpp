@@ -614,6 +614,19 @@ TEST_F(DesktopSceneControls, OnlyTheButtonsAModeReadsAreOffered) {
     }
 }
 
+// A caught player has no controls on screen: the content hides its set, and the view's
+// stand-ins (the stick and the button row) go with it until the respawn shows it again.
+TEST_F(DesktopSceneControls, TheStandInsGoAwayWhileTheContentHasPutItsControlsAway) {
+    Play("GamePlay_HorrorKit", {"wait 3.5"});
+    EXPECT_TRUE(Touch().count("Crouch"));
+    ASSERT_EQ(runner.RunLine("call GameControll.CatchPlayer").exitCode, 0) << out.str();
+    Frames(30);
+    EXPECT_TRUE(Touch().empty());
+    ASSERT_EQ(runner.RunLine("wait 8").exitCode, 0) << out.str();
+    Frames(30);
+    EXPECT_TRUE(Touch().count("Crouch")) << "respawned";
+}
+
 TEST_F(DesktopSceneControls, MenusOfferNoTouchButtonsAndTheirHelpHasNoWalking) {
     view.showHelp = true;
     Play("MainMenu");

@@ -108,6 +108,9 @@ struct UiView::Impl {
     Ref<Selectable> pressed;  // the control a left press went down on
     Ref<Selectable> hovered;
     Ref<Component> dragging;  // the pointer handler a left press went down on, while held
+    // The content's own stick (a pointer handler), found where the scene has one, shown or
+    // not: see ControlsPutAway.
+    Ref<Component> contentStick;
     ImVec2 display{1, 1};
     float sx = 1, sy = 1, text_scale = 1;
     // What the last frame offered (for the tests and the screenshot checks).
@@ -407,6 +410,23 @@ struct UiView::Impl {
                 if (LivePointerHandler(c.get())) return true;
         return false;
     }
+    // A pointer handler anywhere under `o`, hidden ones too.
+    static Component* FindPointerHandler(SceneObject* o) {
+        for (const auto& c : o->components())
+            if (dynamic_cast<PointerHandler*>(c.get())) return c.get();
+        for (SceneObject* child : o->children())
+            if (Component* found = FindPointerHandler(child)) return found;
+        return nullptr;
+    }
+    // The content has put its controls away: it has a stick of its own, hidden now, and
+    // nothing walks (a caught player). The view's stand-ins stay away with them then; where
+    // the player may still walk without the content's stick (a dialogue), they stand in.
+    bool ControlsPutAway(const Input& reads) const {
+        const Component* stick = contentStick.get();
+        if (!stick || stick->object()->activeInHierarchy()) return false;
+        return !reads.ReadWithin("Horizontal", kControlReadFrames) &&
+               !reads.ReadWithin("Vertical", kControlReadFrames);
+    }
     // A window point in reference-canvas units (origin bottom left, y up).
     Vec2 CanvasPoint(ImVec2 p) const { return {p.x / sx, kCanvasHeight - p.y / sy}; }
 
@@ -546,11 +566,12 @@ struct UiView::Impl {
     }
 
     // A row at the bottom centre: the scenes' own controls sit in the corners and along the
-    // sides. Only the buttons the scene reads: a dig player never sees Crouch or Unhide.
-    void TouchButtons(InputMapper& input, const Input& reads) {
+    // sides. Only the buttons the scene reads: a dig player never sees Crouch or Unhide; and
+    // none while `offer` is false (the content has put its controls away).
+    void TouchButtons(InputMapper& input, const Input& reads, bool offer) {
         std::vector<std::string_view> shown;
         for (std::string_view name : kTouchButtons)
-            if (reads.LastRead(name) >= scene_frame) shown.push_back(name);
+            if (offer && reads.LastRead(name) >= scene_frame) shown.push_back(name);
         // Where to find the rest.
         ImGui::GetForegroundDrawList()->AddText({display.x - 70, display.y - 20},
                                                 IM_COL32(255, 255, 255, 120), "F1 help");
@@ -725,15 +746,24 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
         // first scene the view sees counts from the start (a picture after a script).
         s.scene_frame = s.scene_handle == -1 ? 1 : world.input().frame() + 1;
         s.scene_handle = active->handle();
+        s.contentStick.reset();
+        for (SceneObject* root : active->roots())
+            if (Component* stick = Impl::FindPointerHandler(root)) {
+                s.contentStick = stick;
+                break;
+            }
     }
     if (showTouchControls && world.FindWithTag("Player")) {
         // The content's own stick takes the pointer where it has one; the view's stick
-        // stands in elsewhere.
-        if (s.ContentTakesPointer())
+        // stands in elsewhere, unless the content has put its controls away (the keys still
+        // play then).
+        const bool own = s.ContentTakesPointer();
+        const bool away = !own && s.ControlsPutAway(world.input());
+        if (own || away)
             input.SetJoystick({}, false);
         else
             s.Joystick(input);
-        s.TouchButtons(input, world.input());
+        s.TouchButtons(input, world.input(), !away);
     } else {
         input.SetJoystick({}, false);
     }
