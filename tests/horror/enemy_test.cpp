@@ -304,6 +304,22 @@ TEST_F(StalkerRoom, APointCalledDuringTheLostTimeDrawsItThereInsteadOfToThePlaye
     EXPECT_NEAR(agent->destination().z, 3, 0.3f);
 }
 
+TEST_F(StalkerRoom, APointHeardWhileItSearchesIsDroppedWhenTheSearchEnds) {
+    enemy->wayPoints.clear();
+    enemy->CallEnemy({0, 1, 3});
+    ASSERT_TRUE(RunUntil([&] { return enemy->searchState == 1; }, 5));
+    PlacePlayer({0, 1.02f, EnemyAt().z - 4});  // behind it, within hearing
+    player->playerMoving = true;
+    world.Step(kFrame);
+    ASSERT_FALSE(enemy->seePlayer);
+    ASSERT_FALSE(IsNone(enemy->lastSawPoint)) << "heard";
+    EXPECT_EQ(enemy->searchState, 1) << "the search goes on";
+    player->playerMoving = false;
+    ASSERT_TRUE(RunUntil([&] { return enemy->searchState == 0; }, 2.1f));
+    EXPECT_TRUE(IsNone(enemy->lastSawPoint)) << "the end of a search forgets what it heard meanwhile";
+    EXPECT_FALSE(animator->GetBool("Patrol"));
+}
+
 // --- patrol -----------------------------------------------------------------------------------
 
 TEST_F(StalkerRoom, WithTwoWaypointsItAlwaysPatrolsToEntryOneAndPausesThere) {
