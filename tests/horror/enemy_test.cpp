@@ -326,6 +326,13 @@ TEST_F(StalkerRoom, WithTwoWaypointsItAlwaysPatrolsToEntryOneAndPausesThere) {
     wp1->SetPosition({0, 1, 5});
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(RunUntil([&] { return enemy->wpID == 1; }, 1)) << "round " << round;
+        if (round == 0) {
+            // The speed it reports while it walks there.
+            Frames(20);
+            EXPECT_GT(animator->GetFloat("Magnitude"), 1);
+            EXPECT_FLOAT_EQ(enemy->magnit, agent->velocity().Magnitude());
+            EXPECT_FLOAT_EQ(animator->GetFloat("Magnitude"), enemy->magnit);
+        }
         ASSERT_TRUE(RunUntil([&] { return enemy->RunningRoutineCount() > 0; }, 10));
         EXPECT_LT(Distance(Vec3{EnemyAt().x, 0, EnemyAt().z}, Vec3{0, 0, 5}), 0.4f);
         // The pause of patrolTime (2 s) at the waypoint, then a new choice: entry 1 again.
@@ -453,6 +460,8 @@ TEST_F(StalkerRoom, ACatchTurnsTheViewToTheHeadThenHitsAndTheRespawnSetsItHuntin
     EXPECT_EQ(enemy->catchPlayerState, Enemy::kHunting);
     EXPECT_TRUE(agent->enabled());
     EXPECT_FALSE(ik->ikActive);
+    EXPECT_TRUE(enemy->seePlayer) << "the respawn leaves sight and chase as they were";
+    EXPECT_TRUE(enemy->chasePlayer);
 }
 
 TEST_F(StalkerRoom, FootstepsPlayEntriesAfterTheFirst) {
