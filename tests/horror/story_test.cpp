@@ -586,6 +586,29 @@ TEST_F(Story, AnObjectivePanelClicksOncePerLetter) {
     EXPECT_EQ(writer->obtext->text, "Run");
 }
 
+TEST_F(Story, AnObjectivePanelTypesALetterAPauseWithoutWaitingAFrame) {
+    // Frames of 0.125 s and a pause of 0.25 s: a letter every second frame.
+    SceneObject* panel = Hidden("Objective");
+    auto* writer = panel->AddComponent<TypeWriter>();
+    writer->message = {"Run"};
+    writer->letterPause = 0.25f;
+    writer->obtext = world.CreateObject("Text", panel)->AddComponent<Text>();
+    writer->okBt = world.CreateObject("okBt", panel);
+    panel->SetActive(true);
+    const float dt = 0.125f;
+    EXPECT_EQ(writer->obtext->text, "R");
+    Frames(1, dt);
+    EXPECT_EQ(writer->obtext->text, "R");
+    Frames(1, dt);
+    EXPECT_EQ(writer->obtext->text, "Ru");
+    Frames(2, dt);
+    EXPECT_EQ(writer->obtext->text, "Run");
+    Frames(1, dt);
+    EXPECT_FALSE(writer->okBt->activeSelf());
+    Frames(1, dt);  // 3 x 0.25 s
+    EXPECT_TRUE(writer->okBt->activeSelf());
+}
+
 TEST_F(Story, AnObjectivePanelWithoutItsSecondTextWarns) {
     world.prefs().SetInt(keys::SelectLevel, 3);
     SceneObject* panel = Hidden("Objective");
