@@ -86,27 +86,50 @@ std::optional<Inventory::ItemRest> Inventory::DropRest() const {
     const SceneObject* held = CurrentItem.get();
     if (!held) return std::nullopt;
     const SceneObject& holder = gameObject();
-    const std::vector<RaycastHit> hits = world().physics().RaycastAll(
-        held->position(), Vec3::Down(), kDropReach, kDefaultRaycastLayers, QueryTriggers::Ignore);
-    const auto floor = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) {
-        return h.object && !h.object->IsChildOf(&holder) && !h.object->IsChildOf(held);
-    });
-    if (floor == hits.end()) return std::nullopt;
+    PhysicsWorld& physics = world().physics();
+    // The first solid thing along a ray that is neither the holder nor the item.
+    std::vector<RaycastHit> hits;
+    auto firstSolid = [&](Vec3 from, Vec3 direction, float reach) -> const RaycastHit* {
+        physics.RaycastAll(from, direction, hits, reach, kDefaultRaycastLayers, QueryTriggers::Ignore);
+        for (const RaycastHit& h : hits)
+            if (h.object && !h.object->IsChildOf(&holder) && !h.object->IsChildOf(held)) return &h;
+        return nullptr;
+    };
 
     const float yaw = held->eulerAngles().y + 0.f;  // never -0
     const Quat upright = Quat::Euler(0, yaw, 0);
-    // The lowest point of its colliders, relative to its origin, when it stands upright; the
-    // origin itself for an item without one.
-    float lowest = 0;
+    // Its colliders' box when it stands upright, relative to its origin; the origin itself
+    // for an item without one.
+    Vec3 low, high;
     bool shaped = false;
     for (const Collider* c : held->GetComponents<Collider>()) {
         if (c->isTrigger || !c->enabled()) continue;
         Vec3 min, max;
         c->GetBoundsAt(Vec3::Zero(), upright, min, max);
-        lowest = shaped ? std::min(lowest, min.y) : min.y;
+        low = shaped ? Vec3{std::min(low.x, min.x), std::min(low.y, min.y), std::min(low.z, min.z)} : min;
+        high = shaped ? Vec3{std::max(high.x, max.x), std::max(high.y, max.y), std::max(high.z, max.z)} : max;
         shaped = true;
     }
-    return ItemRest{floor->point - Vec3{0, lowest, 0}, {0, yaw, 0}};
+
+    // It drops from where it is, unless the hand reaches into a wall (the player standing
+    // close to one): then from this side of it, so that it lies in the player's room and not
+    // inside the wall or behind it.
+    Vec3 drop = held->position();
+    const Vec3 body = holder.position();
+    const Vec3 from{body.x, drop.y, body.z};
+    const Vec3 reach = drop - from;
+    if (const float length = reach.Magnitude(); length > 1e-4f) {
+        const Vec3 direction = reach / length;
+        const float halfWidth = std::max({-low.x, high.x, -low.z, high.z, 0.f});
+        if (const RaycastHit* wall = firstSolid(from, direction, length + halfWidth)) {
+            // Back along the ray far enough that its box clears the wall's face.
+            const float facing = std::max(-Dot(direction, wall->normal), 0.1f);
+            drop = from + direction * std::max(0.f, wall->distance - halfWidth / facing);
+        }
+    }
+    const RaycastHit* floor = firstSolid(drop, Vec3::Down(), kDropReach);
+    if (!floor) return std::nullopt;
+    return ItemRest{floor->point - Vec3{0, low.y, 0}, {0, yaw, 0}};
 }
 
 }  // namespace cb

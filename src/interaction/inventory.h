@@ -66,8 +66,9 @@ public:
     // Where the held item would lie if it were dropped now: it falls straight down onto the
     // first solid surface below it (a ray down; triggers, the player who holds it and the item
     // itself let it pass) and lies there upright with its yaw kept, the lowest point of its
-    // own colliders on the surface. The save file stores a held item so, as the hand is not
-    // there in a continued level. None with an empty hand or nothing solid within kDropReach.
+    // own colliders on the surface. A hand that reaches into a wall drops it on the player's
+    // side of the wall. The save file stores a held item so, as the hand is not there in a
+    // continued level. None with an empty hand or nothing solid within kDropReach.
     [[nodiscard]] std::optional<ItemRest> DropRest() const;
 
     void Awake() override;

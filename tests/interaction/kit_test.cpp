@@ -146,6 +146,11 @@ TEST_F(InventoryTest, TheDropRestIsTheFirstSolidSurfaceBelowTheHandWithTheItemUp
     SceneObject* table = world.CreateObject("Table");
     table->SetPosition({5, 0.4f, 0});
     table->AddComponent<BoxCollider>()->size = {1, 0.8f, 1};
+    // A wall the hand reaches into when the player stands at (-5, 0, -5): its near face at
+    // z = -4.65, the hand at z = -4.6.
+    SceneObject* wall = world.CreateObject("Wall");
+    wall->SetPosition({-5, 1, -4.55f});
+    wall->AddComponent<BoxCollider>()->size = {4, 2, 0.2f};
 
     const struct {
         const char* what;
@@ -157,6 +162,7 @@ TEST_F(InventoryTest, TheDropRestIsTheFirstSolidSurfaceBelowTheHandWithTheItemUp
         {"tilted in the hand", {0, 0, 0}, {35, 45, 20}, 0.1f},
         {"over the table", {4.7f, 0, -0.4f}, {0, 45, 0}, 0.9f},
         {"beyond the floor's edge", {30, 0, 0}, {0, 45, 0}, NAN},
+        {"the hand in a wall", {-5, 0, -5}, {0, 45, 0}, 0.1f},
     };
     SceneObject* key = Loose("Key", {2, 0.1f, 2});
     hand->AddItem(5, *key);
@@ -171,9 +177,15 @@ TEST_F(InventoryTest, TheDropRestIsTheFirstSolidSurfaceBelowTheHandWithTheItemUp
             continue;
         }
         ASSERT_TRUE(rest.has_value());
-        EXPECT_NEAR(rest->position.x, key->position().x, 1e-4f);
-        EXPECT_NEAR(rest->position.z, key->position().z, 1e-4f);
         EXPECT_NEAR(rest->position.y, c.restY, 1e-4f) << "its box lies on the surface";
+        if (c.at.x < 0) {
+            // On the player's side, its box (0.2 m, turned 45 degrees) clear of the wall.
+            EXPECT_LE(rest->position.z + 0.1f * std::sqrt(2.f), -4.65f + 1e-3f);
+            EXPECT_GT(rest->position.z, -5.f) << "still in front of the player";
+        } else {
+            EXPECT_NEAR(rest->position.x, key->position().x, 1e-4f);
+            EXPECT_NEAR(rest->position.z, key->position().z, 1e-4f);
+        }
         EXPECT_NEAR(rest->euler.x, 0, 1e-4f);
         EXPECT_NEAR(rest->euler.y, 45, 1e-3f);
         EXPECT_NEAR(rest->euler.z, 0, 1e-4f);
