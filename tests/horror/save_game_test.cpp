@@ -21,11 +21,13 @@
 #include "horror/save_file.h"
 #include "horror/trigger_events.h"
 #include "interaction/door.h"
+#include "interaction/inventory.h"
 #include "interaction/item.h"
 #include "interaction/lock.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
 #include "support/interaction_kit.h"
@@ -267,6 +269,48 @@ TEST_F(SaveGame, AMovedItemAndARotatedLockKeepTheirPose) {
     EXPECT_LT((key->eulerAngles() - euler).SqrMagnitude(), 1e-6f);
     EXPECT_NEAR(lock->gameObject().eulerAngles().y, 45, 1e-3);
     EXPECT_FALSE(lock->isOpen);
+}
+
+// A key in the hand is written where a drop would leave it: the hand is not there in the
+// continued level. With nothing below to land on, it is written where the hand holds it, with
+// a warning.
+TEST_F(SaveGame, AHeldKeyIsWrittenLyingOnTheFloorBelowTheHand) {
+    const struct {
+        const char* what;
+        bool floor;
+        const char* record;
+    } cases[] = {
+        {"over the floor", true, R"(<instance id="9" x="2" y="0" z="1" rx="0" ry="90" rz="0" />)"},
+        {"over nothing", false, R"(<instance id="9" x="2" y="1.5" z="1" rx="20)"},  // as the hand holds it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeWorld();
+        Start(0);
+        World& w = world();
+        if (c.floor) {
+            SceneObject* floor = w.CreateObject("Floor");
+            floor->SetPosition({0, -0.5f, 0});
+            floor->AddComponent<BoxCollider>()->size = {20, 1, 20};
+        }
+        SceneObject* player = w.CreateObject("Player");
+        SceneObject* anchor = w.CreateObject("Hand", player);
+        anchor->SetPosition({2, 1.5f, 1});
+        anchor->SetEulerAngles({20, 90, 0});
+        auto* db = player->AddComponent<ItemsDatabase>();
+        db->Items = {Database{"Key", 5, {}, 0}};
+        auto* hand = player->AddComponent<Inventory>();
+        hand->handsPos = {anchor};
+        hand->database = db;
+        hand->AddItem(5, *key);
+        ASSERT_TRUE(saver->WriteSave());
+        const std::string text = ReadAll(SavePath());
+        EXPECT_NE(text.find(c.record), std::string::npos) << text;
+        EXPECT_EQ(Warned("ObjectSaveID \"Key\": nothing solid below the held item; it is saved where the "
+                         "hand holds it"),
+                  !c.floor);
+        EXPECT_EQ(key->parent(), anchor) << "saving leaves it in the hand";
+    }
 }
 
 TEST_F(SaveGame, TheEmptyLevelWritesOnlyTheLives) {
