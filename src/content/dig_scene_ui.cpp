@@ -507,7 +507,8 @@ void BuildPanels(Build& b) {
         w, "Carry", offer,
         {.caption = "Hand it over", .anchor = kBottom, .position = {0, 90}, .size = {260, 90}});
     carry->onClick.Bind(b.patrol, "PoliceCarryReward");
-    Button* decline = kit::UiButton(w, "NoThanks", offer,
+    // The two decline buttons are the entries of nothanksbtn and carry its name.
+    Button* decline = kit::UiButton(w, "nothanksbtn0", offer,
                                     {.caption = "No thanks",
                                      .anchor = kBottom,
                                      .position = {290, 90},
@@ -524,7 +525,7 @@ void BuildPanels(Build& b) {
                                        .size = {300, 90},
                                        .face = kButtonGreen});
     agreeSell->onClick.Bind(b.patrol, "SaleNow");
-    Button* agreeDecline = kit::UiButton(w, "NoThanks", agree,
+    Button* agreeDecline = kit::UiButton(w, "nothanksbtn1", agree,
                                          {.caption = "No thanks",
                                           .anchor = kBottom,
                                           .position = {180, 90},

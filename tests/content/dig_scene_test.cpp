@@ -199,6 +199,11 @@ TEST_F(DigSceneTest, HeldObjectsAreNamedAfterTheirFields) {
         ASSERT_NE(h.object, nullptr) << h.name;
         EXPECT_EQ(h.object->name(), h.name);
     }
+    // List entries carry the list's name and their index.
+    for (size_t i = 0; i < g.nothanksbtn.size(); ++i) {
+        ASSERT_TRUE(g.nothanksbtn[i]);
+        EXPECT_EQ(g.nothanksbtn[i]->name(), "nothanksbtn" + std::to_string(i));
+    }
     // The player root; its first child is where a catching officer runs to.
     ASSERT_TRUE(g.MainPlayer);
     EXPECT_EQ(g.MainPlayer.get(), player());
@@ -239,9 +244,9 @@ TEST_F(DigSceneTest, ButtonsAreBoundToTheirOperations) {
         {"Playercontrol/EnergyRecoverbtn", "HealthRecover", ""},
         {"GameCanvas/salepanel/Sell", "SaleNow", ""},
         {"GameCanvas/salepanel/Carry", "PoliceCarryReward", ""},
-        {"GameCanvas/salepanel/NoThanks", "NoThanks", ""},
+        {"GameCanvas/salepanel/nothanksbtn0", "NoThanks", ""},
         {"GameCanvas/Agreepanel/Agree", "SaleNow", ""},
-        {"GameCanvas/Agreepanel/NoThanks", "NoThanks", ""},
+        {"GameCanvas/Agreepanel/nothanksbtn1", "NoThanks", ""},
         {"GameCanvas/HealthWarning/Ok", "EnergyWarningOk", ""},
         {"GameCanvas/InventoryWarning/Ok", "InvnetoryWarningOk", ""},
     };
