@@ -278,7 +278,9 @@ ScenarioResult Hide(ScenarioRunner& r) {
         if (!r.WaitUntil([&] { return keeper->searchState == 2; }, 20)) return {1, "the keeper did not stand at the bed"};
         r.Say("He stands by the bed and waits.");
         if (stay) {
-            if (!r.WaitUntil([&] { return keeper->catchPlayerState == Enemy::kCaughtInBed; }, 5))
+            // A patrol pause still pending from his search may end during the check and start
+            // it over, so the catch can come a wait later.
+            if (!r.WaitUntil([&] { return keeper->catchPlayerState == Enemy::kCaughtInBed; }, 12))
                 return {1, "the keeper's check did not find the player under the bed"};
             r.Say("The check finds him: dragged out from under the bed.");
             if (!play.All({"wait 5.5", "expect active Fail_Panel true", "click Fail_Panel/Restart", "frames 2"}))
@@ -290,7 +292,8 @@ ScenarioResult Hide(ScenarioRunner& r) {
         if (player->hidePlace) return {1, "the player did not leave the bed"};
         if (!r.WaitUntil([&] { return keeper->searchState != 2; }, 5)) return {1, "the keeper's check did not end"};
         const NavMeshAgent* agent = keeper->agent.get();
-        if (keeper->catchPlayerState != Enemy::kHunting || !agent || !agent->enabled())
+        // The check's end turns his agent on, or the round it gives way to does a frame later.
+        if (!r.WaitUntil([&] { return agent && agent->enabled(); }, 1) || keeper->catchPlayerState != Enemy::kHunting)
             return {1, "the keeper caught a player who had left the bed, or stands still"};
         r.Say("He slipped out during the wait: the check finds the bed empty and the keeper walks on.");
     }

@@ -325,6 +325,8 @@ void Level1(Level& l) {
     l.Prop("Table", {4.5f, 0.4f, 3.8f}, {2.4f, 0.8f, 1.2f}, kWood);
     l.Prop("Shelves", {11, 1.0f, 5.6f}, {3.6f, 2.0f, 0.6f}, kWood);
     l.Spawn({1.2f, 0, 5.8f}, 135);
+    // A rack beside the waking corner keeps it out of sight from the pantry door.
+    l.Prop("Rack", {2.6f, 1.0f, 5.6f}, {0.5f, 2.0f, 1.4f}, kSteel);
     l.StoryProp("Food", {2.5f, 1.0f, 0.5f}, {0.4f, 0.2f, 0.3f}, Color{0.6f, 0.4f, 0.1f, 1});
     l.StoryProp("Cup", {4.8f, 0.9f, 3.8f}, {0.12f, 0.15f, 0.12f}, Color{0.8f, 0.8f, 0.75f, 1});
     for (int i = 0; i < 4; ++i)
@@ -333,7 +335,7 @@ void Level1(Level& l) {
     l.Bulb({4.5f, 2.7f, 3.5f});
     l.Bulb({11, 2.7f, 3.5f}, 0.4f);
     l.ZoneAt("PantryDraft", {10.5f, 1, 3.5f}, {1, 2, 2});
-    l.Waypoints({{2, 0, 2.5f}, {7.5f, 0, 5.5f}, {11, 0, 3.5f}});
+    l.Waypoints({{12.4f, 0, 4.6f}, {7.5f, 0, 5.5f}, {11, 0, 3.5f}, {5.5f, 0, 1.8f}});
     l.Exit({4, 0, 12});
 }
 
@@ -371,12 +373,16 @@ void Level3(Level& l) {
     l.Prop("Bench", {5, 0.25f, 3}, {2.5f, 0.5f, 0.5f}, kWood);
     l.Prop("Desk", {19.3f, 0.4f, 6}, {0.8f, 0.8f, 1.6f}, kWood);
     l.Spawn({2, 0, 2}, 45);
+    // Crates round the corner where the player comes to, chest high: they hide him from the
+    // keeper's eyes but not the yard from his. The open yard sees everything else.
+    l.Prop("Crates", {3.5f, 0.65f, 2.6f}, {1.2f, 1.3f, 1.6f}, kWood);
+    l.Prop("CratesNorth", {2.2f, 0.65f, 3.9f}, {1.6f, 1.3f, 0.8f}, kWood);
     l.StoryProp("CardBoardRegister", {19.3f, 0.9f, 6}, {0.3f, 0.05f, 0.4f}, Color{0.6f, 0.5f, 0.35f, 1});
     l.Hide("Chest", {13, 0, 1}, 0, true);
     l.Bulb({8, 3.2f, 6}, 0.5f, Color{0.6f, 0.7f, 1, 1}, 12);
     l.Bulb({18, 2.7f, 6}, 0.7f);
     l.ZoneAt("YardSearchlight", {8, 1, 8}, {4, 2, 1});
-    l.Waypoints({{3, 0, 10}, {13, 0, 10}, {13, 0, 3}});
+    l.Waypoints({{17.0f, 0, 7.3f}, {13, 0, 10}, {13, 0, 3}, {3, 0, 10}});
     l.Exit({8, 0, 11});
 }
 
@@ -416,7 +422,7 @@ void Level5(Level& l) {
     l.Bulb({4, 4, 12}, 0.6f, Color{1, 0.6f, 0.4f, 1});
     l.Bulb({4, 4, 4}, 0.3f);
     l.ZoneAt("Confessional", {4, 1, 9}, {3, 2, 1});
-    l.Waypoints({{1, 0, 12}, {7, 0, 12}, {4, 0, 2}});
+    l.Waypoints({{10, 0, 10.8f}, {1.5f, 0, 12.5f}, {6.5f, 0, 12.5f}, {9.6f, 0, 12}});
     l.Exit({9.5f, 0, 11});
 }
 
@@ -429,7 +435,7 @@ void Level6(Level& l) {
     l.Hide("Bed", {8.5f, 0, 2}, 180, false);  // its open side toward the cellar
     l.Bulb({5, 2.3f, 5}, 0.45f, Color{1, 0.5f, 0.3f, 1});
     l.ZoneAt("DripWater", {5, 1, 6}, {2, 2, 2});
-    l.Waypoints({{2, 0, 8}, {8, 0, 8}, {5, 0, 3}});
+    l.Waypoints({{5, 0, 8}, {8, 0, 8}, {5, 0, 3}, {2, 0, 8}});
     l.Exit({11.5f, 0, 8});
 }
 
@@ -438,6 +444,8 @@ void Level7(Level& l) {
     l.Rooms({{"Ward", 0, 0, 12, 6, kTiles}, {"Office", 0, 6, 6, 10}}, {{3, 6}});
     l.Prop("Cabinet", {5.5f, 0.9f, 9.6f}, {0.6f, 1.8f, 0.6f}, kSteel);
     l.Spawn({1, 0, 1}, 90);
+    // A ward screen on the north of the corner where the player wakes, toward the office door.
+    l.Prop("Screen", {1.2f, 1.0f, 2.6f}, {2.2f, 2.0f, 0.1f}, kCloth);
     // Along the south wall, their open side (where the keeper stands to check, where the player
     // climbs out) toward the ward.
     l.Hide("Bed", {3, 0, 1.2f}, 270, false);
@@ -447,7 +455,7 @@ void Level7(Level& l) {
     l.Bulb({3, 2.7f, 8}, 0.4f);
     l.ZoneAt("Checkpoint", {6, 1, 4.5f}, {2, 2, 2});
     l.ZoneAt("LastCheckpoint", {3, 1, 8}, {2, 2, 2});
-    l.Waypoints({{1.5f, 0, 4.5f}, {10.5f, 0, 4.5f}, {3, 0, 9}});
+    l.Waypoints({{5.2f, 0, 7.4f}, {10.5f, 0, 4.5f}, {3, 0, 9}});
     l.Exit({1.2f, 0, 9});
 }
 
@@ -465,7 +473,7 @@ void Level8(Level& l) {
     l.Bulb({1, 2.7f, 1}, 0.3f);
     l.Bulb({16, 2.7f, 7}, 0.5f);
     l.ZoneAt("FallingBooks", {7, 1, 7}, {10, 2, 1});
-    l.Waypoints({{1, 0, 4}, {13, 0, 4}, {13, 0, 10}, {1, 0, 10}});
+    l.Waypoints({{13, 0, 13}, {13, 0, 4}, {13, 0, 10}, {1, 0, 10}});
     l.Exit({16.5f, 0, 7});
 }
 
@@ -477,12 +485,16 @@ void Level9(Level& l) {
     l.Rooms({{"LowerRoof", 14, -2, 22, 12, kConcreteDark, 1.0f, false}}, {{14, 5, 10.2f}});
     l.Prop("WaterTank", {3, 3.5f + 1.0f, 8}, {2, 2, 2}, kRust);
     l.Spawn({1.5f, 3.5f, 1.5f}, 45);
+    // A chimney stack and a vent round the spawn, open to the south-east: on the open roof
+    // they are the only thing between the player and the keeper's round.
+    l.Prop("Chimney", {3.0f, 3.5f + 0.65f, 2.3f}, {1.0f, 1.3f, 2.2f}, kConcreteDark);
+    l.Prop("Vent", {1.3f, 3.5f + 0.65f, 3.4f}, {2.2f, 1.3f, 0.6f}, kConcreteDark);
     l.Hide("Chest", {7, 3.5f, 9.2f}, 180, true);
     l.Bulb({7, 6, 5}, 0.35f, Color{0.5f, 0.6f, 1, 1}, 14);
     l.Bulb({18, 2.5f, 5}, 0.35f, Color{0.5f, 0.6f, 1, 1}, 12);
     l.ZoneAt("Fruits", {10, 4.5f, 5}, {2, 2, 4});
     // The keeper keeps to the upper roof: the drop is the way to shake him off.
-    l.Waypoints({{12, 3.5f, 8.5f}, {2, 3.5f, 5}, {10, 3.5f, 2}});
+    l.Waypoints({{5.2f, 3.5f, 9.0f}, {12, 3.5f, 8.5f}, {7, 3.5f, 6}, {10, 3.5f, 2}});
     l.Exit({20, 0, 2});
 }
 
@@ -502,7 +514,7 @@ void Level10(Level& l) {
     l.Bulb({11, 3.5f, 5}, 0.7f, Color{1, 0.8f, 0.5f, 1}, 10);
     l.Bulb({2, 2.7f, 12}, 0.4f);
     l.ZoneAt("GateBell", {9, 1, 5}, {1, 2, 3});
-    l.Waypoints({{1, 0, 1}, {11, 0, 1}, {11, 0, 9}, {1, 0, 8}});
+    l.Waypoints({{1.0f, 0, 11.3f}, {11, 0, 1}, {11, 0, 9}, {1, 0, 8}});
     l.Exit({16, 0, 5});
 }
 

@@ -9,15 +9,19 @@
 //     upright is heard, crouching past him is not.
 //   - Level 7 names three waypoints: entry 0 is never walked to again, so his round is the
 //     ward's far end and the office; it begins at entry 0, the ward's near end.
-//   - Level 4's only door is the store room's, held by the padlocks: his round leads through
-//     it, and he rattles it in passing (the try-open clip) while they hold.
+//   - Level 4's only door is the store room's, held by the padlocks: while they hold, the
+//     doorway is out of his mesh, so his round ends at it.
 //   - Level 3's keeper lives in the yard's set-up, which the level manager activates when the
 //     introduction ends, so he is absent during it.
 //   - Level 5's keeper is away while the story hides the player (the doll), then comes for him.
-//   - Level 6's keeper comes for the player when the cut-scene of his face ends.
+//   - Level 6's keeper is off stage until the cut-scene of his face ends; then he comes for
+//     the player from where the face showed.
 //   - Level 10's keeper hunts from the start: he is sent to the player's spawn point.
-//   - Doors do not stop him (their leaves are not cut out of the navigation mesh); a closed
-//     one still blocks his sight and hearing, and he opens the unlocked ones in his way.
+//   - He opens the closed doors in his way (unlocking a locked one); a padlocked door's doorway
+//     is shut to him (a NavMeshObstacle) while its locks hold. A closed door blocks his sight
+//     and hearing.
+//   - Every round starts out of sight of the player's spawn and beyond earshot, so a player
+//     has time to look round before he comes (some spawns have cover beside them).
 
 #include "content/horror_stalkers.h"
 
@@ -85,6 +89,8 @@ public:
     bool atStart = false;
 
     void Hunt() {
+        // A keeper kept off stage (level 6 before its cut-scene) comes on now.
+        if (!gameObject().activeSelf()) gameObject().SetActive(true);
         Enemy* e = keeper.get();
         const SceneObject* t = target.get();
         if (e && t) e->CallEnemy(t->position());
@@ -231,6 +237,8 @@ void PlaceStoryStalkers(World& w, const std::vector<LevelParts>& levels, PlayerC
             SceneObject* demo = level.setup->FindChild(kCutSceneName);
             TimelineEventHandler* ending = demo ? demo->GetComponent<TimelineEventHandler>() : nullptr;
             if (ending) ending->TimeLineCompleted.Bind(hunt, "Hunt");
+            // Until then he is only the face of the cut-scene: off stage, where it showed him.
+            if (ending) keeper->object()->SetActive(false);
             else Warn(w.log(), "Level ", i, ": no \"", kCutSceneName, "\" cut-scene to send the keeper after");
         }
     }

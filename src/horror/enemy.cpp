@@ -268,6 +268,9 @@ void Enemy::Patrol() {
             return;
         }
         CancelWaits();
+        // A patrol wait that ended during a hiding-place check cancels that check's wait, the
+        // one that would turn the agent back on: without this he stands there for good.
+        if (catchPlayerState == kHunting) SetAgentEnabled(true);
         const int index = world().random().Range(1, count);
         wpID = index;
         if (const SceneObject* wp = wayPoints[static_cast<size_t>(index)].get())

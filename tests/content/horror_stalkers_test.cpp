@@ -64,6 +64,7 @@ protected:
     void ExpectKeeperCanHunt(SceneObject& setup) {
         SceneObject* self = setup.FindChild("Stalker");
         ASSERT_NE(self, nullptr) << setup.Path() << " has no stalker";
+        if (!self->activeSelf()) self->SetActive(true);  // off stage until a story event (level 6)
         Enemy* keeper = self->GetComponent<Enemy>();
         ASSERT_NE(keeper, nullptr);
         NavMeshAgent* agent = keeper->agent.get();
@@ -166,6 +167,30 @@ TEST_F(HorrorStalkers, LevelSixSendsItsKeeperAfterThePlayerWhenTheCutSceneEnds) 
     world.RunFor(1);
     EXPECT_TRUE(keeper->seePlayer || FlatDistance(keeper->lastSawPoint, gm->Myplayer->position()) < 1.5f)
         << "the keeper does not come for the player after the cut-scene";
+}
+
+// A player who does nothing at his spawn has time to look round: the keeper starts out of
+// sight and earshot, so he does not notice him in the first seconds nor catch him soon after.
+// Level 10's keeper hunts from the start (he is sent to the spawn), so there only the catch
+// waits, a shorter while.
+TEST_F(HorrorStalkers, APlayerStandingAtHisSpawnHasTimeBeforeTheKeeperComes) {
+    constexpr float kUnnoticed = 6, kUncaught = 10, kUncaughtHunted = 6;
+    for (int level = 0; level < kHorrorLevelCount; ++level) {
+        SCOPED_TRACE(level);
+        PlayLevel(level);
+        HorrorGameManager* gm = HorrorGameManager::Instance.get();
+        const Enemy* keeper = gm->Levels[static_cast<size_t>(level)]->FindChild("Stalker")->GetComponent<Enemy>();
+        const bool hunts = level == 10;
+        for (int i = 0; i < static_cast<int>((hunts ? kUncaughtHunted : kUncaught) * 60); ++i) {
+            world.Step(1.f / 60.f);
+            const float t = static_cast<float>(i) / 60.f;
+            ASSERT_EQ(keeper->catchPlayerState, Enemy::kHunting) << "caught after " << t << " s";
+            if (!hunts && t < kUnnoticed) {
+                ASSERT_FALSE(keeper->seePlayer) << "seen after " << t << " s";
+                ASSERT_TRUE(keeper->lastSawPoint.SqrMagnitude() < 1e-10f) << "heard after " << t << " s";
+            }
+        }
+    }
 }
 
 // Level 4's store room is held by two padlocks: called to a point inside, the keeper goes to the

@@ -501,6 +501,22 @@ TEST_F(StalkerWithBed, UnhidingDuringTheCheckMeansNoCatchAndThePatrolGoesOn) {
     ASSERT_TRUE(RunUntil([&] { return enemy->wpID == 1; }, 0.5f)) << "it patrols again";
 }
 
+// A patrol wait still pending from before (the pause at the last point he searched) ends while
+// he stands at the bed: the new round it starts cancels the check's wait, and with it the step
+// that turns his agent back on.
+TEST_F(StalkerWithBed, APatrolWaitEndingDuringTheCheckLeavesItAbleToWalk) {
+    HideInSight();
+    ASSERT_TRUE(StandsAtThePlace());
+    enemy->wayPoints = {wp0, wp1};
+    enemy->patrolTime = 0.5f;
+    enemy->StartRoutine(enemy->WaitPatrolTime(0), "WaitPatrolTime");
+    place->ExitHidePlace();  // out while the check waits
+    ASSERT_TRUE(RunUntil([&] { return enemy->wpID == 1; }, 1)) << "the patrol wait never ended";
+    EXPECT_TRUE(agent->enabled()) << "he would stand at the bed for good";
+    EXPECT_EQ(enemy->catchPlayerState, Enemy::kHunting);
+    ASSERT_TRUE(RunUntil([&] { return Distance(EnemyAt(), stand->position()) > 1; }, 3)) << "he does not walk on";
+}
+
 TEST_F(StalkerWithBed, SeeingThePlayerComeOutDuringTheCheckSetsItWalkingAfterHim) {
     HideInSight();
     ASSERT_TRUE(StandsAtThePlace());
