@@ -33,7 +33,6 @@ struct Parts {
 };
 
 const Color kGoldColour{0.95f, 0.76f, 0.2f, 1};
-const Color kSteelColour{0.72f, 0.74f, 0.78f, 1};
 const Color kIron{0.2f, 0.2f, 0.22f, 1};
 
 // --- treasures ---------------------------------------------------------------------------------
