@@ -79,6 +79,18 @@ void Wall(World& w, SceneObject* parent, const std::string& name, bool alongX, f
 }
 
 // The full-screen picture's opacity from the clip its animation plays.
+// The camera's walking bob calls "FootStepPlay" at each step, and clip events reach only the
+// camera's own object: this passes the call on to the player's controller on the body.
+class FootStepRelay : public GameBehaviour {
+    CB_BEHAVIOUR(FootStepRelay)
+    CB_OPS(FootStepRelay, FootStepPlay)
+public:
+    Ref<PlayerController> player;
+    void FootStepPlay() {
+        if (PlayerController* p = player.get()) p->FootStepPlay();
+    }
+};
+
 class ScreenFadeLook : public GameBehaviour {
     CB_BEHAVIOUR(ScreenFadeLook)
 public:
@@ -162,7 +174,7 @@ PlayerParts BuildPlayer(World& w, Vec3 at, float yaw) {
     auto* bob = p.camera->AddComponent<Animation>();
     bob->playAutomatically = false;
     bob->AddClip("Idle", 2, WrapMode::Loop);
-    bob->AddClip("Walk", 0.8f, WrapMode::Loop);
+    bob->AddClip("Walk", 0.8f, WrapMode::Loop, {{0.2f, "FootStepPlay"}, {0.6f, "FootStepPlay"}});
     bob->AddClip("Hit", 1);
     bob->AddClip("BedHit", 1.5f);
     // A lamp in the hand: the wing is dark beyond a few metres.
@@ -188,6 +200,7 @@ PlayerParts BuildPlayer(World& w, Vec3 at, float yaw) {
 
     p.controller = p.body->AddComponent<PlayerController>();
     PlayerController& c = *p.controller;
+    p.camera->AddComponent<FootStepRelay>()->player = p.controller;
     c.walkSpeed = 2.8f;
     c.crouchSpeed = 1.3f;
     c.normalHeight = 1.9f;

@@ -29,6 +29,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
+#include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
@@ -40,6 +41,23 @@ using kit::Body;
 using namespace kit::anchors;
 using namespace kit::palette;
 using namespace horror_build;
+
+// The "Pause" input (Escape on the desktop, a pad's Start) opens the pause panel as the
+// on-screen button does, and closes it again; not over the completion, failure or settings
+// panel, which have buttons of their own.
+class PauseKey : public GameBehaviour {
+    CB_BEHAVIOUR(PauseKey)
+public:
+    Ref<HorrorGameManager> manager;
+    void Update() override {
+        if (!world().input().GetButtonDown("Pause")) return;
+        HorrorGameManager* gm = manager.get();
+        if (!gm) return;
+        auto shown = [](const Ref<SceneObject>& o) { return o && o->activeSelf(); };
+        if (shown(gm->Complete_panel) || shown(gm->Fail_Panel) || shown(gm->Setting_Panel)) return;
+        gm->_FunctionCall(shown(gm->Pause_Panel) ? "Resumebtn" : "Pausebtn");
+    }
+};
 
 Button* Command(World& w, HorrorGameManager* gm, const char* name, SceneObject* parent, const char* command,
                 std::string caption, Vec2 position, Color face = kButtonBlue) {
@@ -180,6 +198,7 @@ void BuildHorrorScene(World& w, Scene& /*scene*/) {
     const ControlParts controls = BuildControls(w, "ControlPlayer");
     ConnectControls(player, controls);
     controls.pause->onClick.Bind(gm, "_FunctionCall", std::string("Pausebtn"));
+    gm->gameObject().AddComponent<PauseKey>()->manager = gm;
     gm->ControlPlayer = controls.layer;
     AddInteract(player, controls);
 

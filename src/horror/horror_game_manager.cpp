@@ -220,7 +220,7 @@ void HorrorGameManager::AdvanceLevel(const char* key) {
 void HorrorGameManager::btnclick(int index) {
     AudioSource* source = GamebtnAudio.get();
     if (!source) return;
-    if (const AudioClip* clip = ClipAt(Audiosound, index, log(), "HorrorGameManager: no button sound "))
+    if (const AudioClip* clip = ClipAt(Audiosound, index, log(), "HorrorGameManager: no button sound"))
         source->PlayOneShot(*clip);
 }
 

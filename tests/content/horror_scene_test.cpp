@@ -28,6 +28,8 @@
 #include "horror/scene_loader.h"
 #include "platform/anim/animation.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "platform/audio/audio.h"
 #include "platform/nav/nav.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
@@ -242,6 +244,52 @@ TEST_F(HorrorContent, TheCrouchAndUnhideIconsShowByTheirObjectsAndAreDrawnWhenSh
         EXPECT_EQ(c.icon->object()->activeSelf(), c.shown);
         EXPECT_TRUE(c.icon->enabled());  // drawn as soon as the player shows it
     }
+}
+
+// The player's steps sound while he walks (two a stride of the camera's walking bob) and not
+// while he stands, in the story levels and the kit's.
+TEST_F(HorrorContent, ThePlayersFootstepsSoundWhileHeWalksAndNotWhileHeStands) {
+    for (const char* scene : {kHorrorGameSceneName, kHorrorKitSceneName}) {
+        SCOPED_TRACE(scene);
+        Load(scene);
+        world.RunFor(HorrorGameManager::kIntroSeconds + 0.5f);  // past any intro, standing
+        auto* player = world.FindWithTag("Player")->GetComponent<PlayerController>();
+        ASSERT_NE(player, nullptr);
+        auto steps = [&] {
+            int n = 0;
+            for (size_t i = 1; i < player->footSteps.size(); ++i) n += world.audio().CountPlayed(player->footSteps[i].name());
+            return n;
+        };
+        const int before = steps();
+        world.RunFor(2);
+        EXPECT_EQ(steps(), before) << "steps while standing";
+        player->locked = false;  // an opening dialogue may hold him
+        world.input().SetAxis("Vertical", 0.3f);  // a slow walk that stays in the room
+        world.RunFor(2);
+        world.input().SetAxis("Vertical", 0);
+        EXPECT_GE(steps() - before, 3) << "no steps while walking";
+    }
+}
+
+// In a story level the "Pause" input (Escape) does what the pause button does, and a second
+// press resumes; over the failure panel it does nothing.
+TEST_F(HorrorContent, ThePauseInputOpensAndClosesTheStoryLevelsPausePanel) {
+    Load(kHorrorGameSceneName);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    auto press = [&] {
+        world.input().Press("Pause");
+        world.Step();
+    };
+    ASSERT_FALSE(gm->Pause_Panel->activeSelf());
+    press();
+    EXPECT_TRUE(gm->Pause_Panel->activeSelf());
+    press();
+    EXPECT_FALSE(gm->Pause_Panel->activeSelf());
+    EXPECT_FLOAT_EQ(world.timeScale(), 1);
+    gm->Fail_Panel->SetActive(true);
+    press();
+    EXPECT_FALSE(gm->Pause_Panel->activeSelf()) << "paused over the failure panel";
 }
 
 TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {

@@ -347,6 +347,14 @@ TEST_F(HorrorLevels, PanelCommandsSwitchTheirPanelsTimeAndSound) {
     }
 }
 
+TEST_F(HorrorLevels, AButtonSoundItDoesNotHaveIsNamedInOneWarning) {
+    Start();
+    const int clicks = Clicks();
+    gm->btnclick(3);  // one clip only
+    EXPECT_EQ(Clicks(), clicks);
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning, "HorrorGameManager: no button sound 3"));
+}
+
 TEST_F(HorrorLevels, HomeAndRestartLoadTheirScenesAtFullSpeed) {
     const std::pair<const char*, const char*> cases[] = {{"Homebtn", kMenu}, {"Restartbtn", kGame}};
     for (const auto& [command, scene] : cases) {
