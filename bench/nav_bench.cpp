@@ -134,5 +134,37 @@ void BM_NavAgents(benchmark::State& state) {
 }
 BENCHMARK(BM_NavAgents)->Name("BM_NavAgents/1000")->Unit(benchmark::kMillisecond);
 
+// One iteration shuts or opens one of 50 obstacle patches on the holed floor while 100 agents
+// walk: the patch's polygons switch and every walking agent finds its way again.
+void BM_NavObstacleSwitch(benchmark::State& state) {
+    World world;
+    BuildHoledFloor(world);
+    std::vector<Vec3> pts = PointsOnMesh(world.nav(), 4096, 21);
+    std::vector<NavMeshObstacle*> gates;
+    for (int i = 0; i < 50; ++i) {
+        SceneObject* o = world.CreateObject("Gate");
+        o->SetPosition(pts[static_cast<size_t>(i)]);
+        auto* ob = o->AddComponent<NavMeshObstacle>();
+        ob->center = {0, 1, 0};
+        ob->size = {2, 2.4f, 0.5f};
+        ob->SetEnabled(false);
+        gates.push_back(ob);
+    }
+    world.nav().Rebuild();
+    for (int i = 0; i < 100; ++i) {
+        SceneObject* o = world.CreateObject("Agent");
+        o->SetPosition(pts[static_cast<size_t>(100 + i)]);
+        o->AddComponent<NavMeshAgent>()->SetDestination(pts[static_cast<size_t>(300 + i)]);
+    }
+    world.Step();
+    size_t g = 0;
+    for (auto _ : state) {
+        NavMeshObstacle* gate = gates[g++ % gates.size()];
+        gate->SetEnabled(!gate->enabled());
+    }
+    state.counters["shut"] = world.nav().shutPatchCount();
+}
+BENCHMARK(BM_NavObstacleSwitch)->Name("BM_NavObstacleSwitch/100agents")->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace cb
