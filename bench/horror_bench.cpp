@@ -50,7 +50,9 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
         if (level == 3) Play(runner, "wait 8.05");
     }
     HidePlace* place = world.FindObjectOfType<HidePlace>();
-    Enemy* keeper = world.FindObjectOfType<Enemy>();
+    // Level 6's keeper is off stage until his cut-scene ends: brought on, he walks his round.
+    Enemy* keeper = world.FindObjectOfType<Enemy>(/*include_inactive=*/true);
+    if (keeper && !keeper->gameObject().activeSelf()) keeper->gameObject().SetActive(true);
     if (!place || !keeper) {
         std::fprintf(stderr, "horror benchmark: level %d has no hiding place or no keeper\n", level);
         std::abort();
