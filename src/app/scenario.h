@@ -9,9 +9,11 @@
 //   pref KEY int|float|string VALUE | press BUTTON | axis NAME VALUE SECONDS | look OBJECT
 //   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
 //   ads fill on|off | ads viewer watch|close|click (both simulated advertising networks)
+//   ads rewarded (a rewarded advert whose rewards the script counts) | focus lost|back
 //   remote body JSON (the rest of the line: a remote-configuration response from the server)
 //   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
 //   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
+//   expect rewards OP COUNT | expect advert shown|none
 //   expect report analytics|revenue|attribution "EVENT"
 //
 // `wait`, `frames` and `axis` play game time, 60 frames a second, as fast as the machine goes
