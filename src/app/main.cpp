@@ -141,21 +141,26 @@ int main(int argc, char** argv) {
     app.add_option("--scenario", scenario, "Run a built-in scenario");
     app.add_flag("--list-scenarios", list, "List the built-in scenarios");
     app.add_option("--script", script, "Run a scenario script (.scn)");
-    app.add_option("--seed", seed, "Seed of the random generator");
-    app.add_option("--data-dir", data_dir, "Folder for the progress store and caches");
+    app.add_option("--seed", seed, "Seed of the random generator (default 1)");
+    app.add_option("--data-dir", data_dir,
+                   "Data folder: the progress store, caches, the save and the reports");
     app.add_option("--settings", settings, "Settings file (JSON)");
     app.add_option("--screenshot", screenshot,
                    "Save a PNG and exit: of the window after --frames frames, or of the state a "
                    "script or scenario leaves");
     CLI::Option* frames_option =
-        app.add_option("--frames", frames, "Frames to render before the screenshot")
+        app.add_option("--frames", frames,
+                       "Frames to render before the screenshot (default 120; 1 after a script or "
+                       "scenario)")
             ->check(CLI::Range(1, 1000000));
-    app.add_option("--scene", start_scene, "Scene the window starts in");
+    app.add_option("--scene", start_scene, "Scene the window starts in (default Splash)");
     std::string window_size;
     app.add_option("--size", window_size,
                    "Window and screenshot size WIDTHxHEIGHT (64..8192 each; default 1280x720, "
                    "or the desktop settings' resolution)");
-    app.add_flag("--fresh", fresh, "Start from an empty progress store");
+    app.add_flag("--fresh", fresh,
+                 "Start from an empty progress store (removes the game's files in the data "
+                 "folder)");
     app.add_flag("--mute", mute, "No sound");
     app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
     app.add_flag("--profile", profile,
@@ -169,7 +174,7 @@ int main(int argc, char** argv) {
         app.add_option("--mode", soak_mode_name, "What the soak plays: dig, menus, horror, npc or all")
             ->check(CLI::IsMember({"dig", "menus", "horror", "npc", "all"}));
     CLI::Option* record_option =
-        app.add_option("--record", record_path, "Write the soak's seed, settings and input to FILE");
+        app.add_option("--record", record_path, "Write the soak's seed, mode, clock, settings and input to FILE");
     CLI::Option* replay_option =
         app.add_option("--replay", replay_path, "Play a recorded soak again and compare its state");
     try {

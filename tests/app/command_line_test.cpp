@@ -226,8 +226,8 @@ TEST_F(CommandLineTest, HelpListsEveryFlagAndSucceeds) {
     ASSERT_EQ(Run("--help"), 0);
     for (const char* flag : {"--headless", "--scenario", "--list-scenarios", "--script", "--seed",
                              "--data-dir", "--settings", "--screenshot", "--frames", "--scene",
-                             "--fresh", "--mute", "--verbose", "--soak", "--mode", "--record",
-                             "--replay"})
+                             "--size", "--fresh", "--mute", "--verbose", "--profile", "--soak",
+                             "--mode", "--record", "--replay"})
         EXPECT_NE(out_.find(flag), std::string::npos) << flag;
 }
 
