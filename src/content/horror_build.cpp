@@ -78,7 +78,6 @@ void Wall(World& w, SceneObject* parent, const std::string& name, bool alongX, f
     }
 }
 
-// The full-screen picture's opacity from the clip its animation plays.
 // The camera's walking bob calls "FootStepPlay" at each step, and clip events reach only the
 // camera's own object: this passes the call on to the player's controller on the body.
 class FootStepRelay : public GameBehaviour {
@@ -91,6 +90,7 @@ public:
     }
 };
 
+// The full-screen picture's opacity from the clip its animation plays.
 class ScreenFadeLook : public GameBehaviour {
     CB_BEHAVIOUR(ScreenFadeLook)
 public:
