@@ -318,6 +318,13 @@ int main(int argc, char** argv) {
         // No window after all (a display that cannot be opened): the headless run follows.
         if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
     }
+    if (!run_script && !start_scene.empty()) {
+        // The window's first scene was asked for: playing the headless default instead would
+        // be a silent stand-in.
+        std::cerr << "cellbreak: --scene " << start_scene
+                  << " needs the window, and no display could be opened\n";
+        return cb::kDesktopUnavailable;
+    }
     // ----------------------------------------------------------------------------------------
 
     if (soak || replaying) {

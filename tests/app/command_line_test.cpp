@@ -41,8 +41,10 @@ protected:
     }
 
     // Runs cellbreak with `args` (already quoted); the scratch folders go under dir_/tmp.
-    int Run(const std::string& args) {
-        const std::string cmd = "env TMPDIR='" + (dir_ / "tmp").string() + "' '" CELLBREAK_BIN_DIR
+    // `noDisplay` hides any display from it.
+    int Run(const std::string& args, bool noDisplay = false) {
+        const std::string cmd = std::string(noDisplay ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "") +
+                                "env TMPDIR='" + (dir_ / "tmp").string() + "' '" CELLBREAK_BIN_DIR
                                 "/cellbreak' " + args + " > '" + (dir_ / "out.txt").string() +
                                 "' 2> '" + (dir_ / "err.txt").string() + "'";
         const int status = std::system(cmd.c_str());
@@ -130,6 +132,16 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         }
         EXPECT_FALSE(ScratchLeft());
     }
+}
+
+// Without a display the plain executable plays its headless default, but a first scene asked
+// for the window is refused (status 3, as a screenshot without a window is), not dropped.
+TEST_F(CommandLineTest, AWindowsFirstSceneWithoutADisplayIsRefused) {
+    EXPECT_EQ(Run("--scene MainMenu --data-dir " + Path("data"), true), 3) << err_;
+    EXPECT_NE(err_.find("--scene MainMenu needs the window, and no display could be opened"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(out_.find("dig-first-sale"), std::string::npos) << out_;
 }
 
 TEST_F(CommandLineTest, EachWarningReachesTheTerminalOnce) {
