@@ -1,5 +1,6 @@
 #include "app/scenario.h"
 
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -319,7 +320,10 @@ ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
             return Fail(2, "remote body needs the services object (load Splash or MainMenu first)");
         const RemoteConfigResponse response =
             RemoteConfigResponse::FromJsonText(RemoteConfigResponse::kServer, body);
-        if (response.KeyCount() == 0 && body != "{}")
+        // No keys: an empty object ("{}", "{ }") is an answer; anything else is no object.
+        std::string bare(body);
+        std::erase_if(bare, [](unsigned char c) { return std::isspace(c) != 0; });
+        if (response.KeyCount() == 0 && bare != "{}")
             return Fail(2, "remote body needs a JSON object of switches and numbers");
         holder->OnRemoteConfigFetched(response);
         return {};

@@ -104,8 +104,12 @@ TEST_F(ScenarioRunnerTest, RemoteBodyIsHandledAsTheServersAnswer) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Run(bad).exitCode, 2);
     }
-    EXPECT_EQ(Run("remote body {}").exitCode, 0);
-    EXPECT_FALSE(RemoteConfigurationSetting::IsShowAllAds);
+    for (const char* empty : {"remote body {}", "remote body { }"}) {
+        SCOPED_TRACE(empty);
+        RemoteConfigurationSetting::IsShowAllAds = true;
+        EXPECT_EQ(Run(empty).exitCode, 0);
+        EXPECT_FALSE(RemoteConfigurationSetting::IsShowAllAds);
+    }
     RemoteConfigurationSetting::ResetStatics();
 }
 

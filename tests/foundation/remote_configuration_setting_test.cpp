@@ -9,6 +9,7 @@
 #include "platform/backends/remote_config_client.h"
 #include "platform/backends/settings.h"
 #include "platform/core/world.h"
+#include "platform/device/device.h"
 #include "support/canned_http_server.h"
 
 namespace cb {
@@ -77,6 +78,14 @@ TEST_F(RemoteConfigurationSettingTest, BuiltInDefaultsHoldUntilAResponseArrives)
     EXPECT_FLOAT_EQ(RCS::GamePlayAdTime, 60.f);
     EXPECT_FLOAT_EQ(holder->policemintset, 0.f);
     EXPECT_EQ(holder->adsManager.get(), ads);
+
+    // Each activation hands the pointer back to the player.
+    world->device().cursorLock = CursorLockMode::Locked;
+    world->device().cursorVisible = false;
+    holder->object()->SetActive(false);
+    holder->object()->SetActive(true);
+    EXPECT_EQ(world->device().cursorLock, CursorLockMode::None);
+    EXPECT_TRUE(world->device().cursorVisible);
 }
 
 TEST_F(RemoteConfigurationSettingTest, ServerResponseWithOnlyPoliceminSwitchesEveryFlagOff) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "support/fault_vfs.h"
 
 namespace cb {
@@ -553,6 +554,32 @@ TEST_F(PrefStoreTest, FlushedValuesSurviveAKill) {
     EXPECT_EQ(store->GetFloat("Sensitivity"), 63.5f);
     EXPECT_EQ(store->GetString("next_reward_time"), "2024-05-02 10:00:00");
     EXPECT_FALSE(store->HasKey("Unlockedshovel_2"));
+    EXPECT_EQ(Warnings(), 0);
+}
+
+// The application sent to the background may be killed there without another word: leaving
+// it makes every write so far durable, including what the behaviours write as they hear of it.
+class WritesOnLeaving : public GameBehaviour {
+    CB_BEHAVIOUR(WritesOnLeaving)
+public:
+    void OnApplicationFocus(bool hasFocus) override {
+        if (!hasFocus) prefs().SetInt("LeftAt", 7);
+    }
+};
+
+TEST_F(PrefStoreTest, TheWorldFlushesWhenTheApplicationIsLeft) {
+    WorldOptions options;
+    options.dataDir = dir_;
+    World world(options);
+    world.CreateObject("Listener")->AddComponent<WritesOnLeaving>();
+    world.prefs().SetInt("GameScore", 640);
+    world.SetApplicationFocus(false);
+    EXPECT_EQ(world.prefs().DirtyCount(), 0u);
+
+    // A second reader of the file, while the game still runs, finds both.
+    PrefStore reader(world.prefs().Path(), &log_);
+    EXPECT_EQ(reader.GetInt("GameScore"), 640);
+    EXPECT_EQ(reader.GetInt("LeftAt"), 7);
     EXPECT_EQ(Warnings(), 0);
 }
 

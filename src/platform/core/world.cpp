@@ -116,6 +116,9 @@ void World::SetApplicationFocus(bool focused) {
     }
     for (const Ref<GameBehaviour>& b : hearers)
         if (GameBehaviour* live = b.get(); live && live->IsActiveAndEnabled()) live->OnApplicationFocus(focused);
+    // An application in the background may be killed without warning: its progress is made
+    // durable now, after the hooks, so what they wrote on leaving is kept too.
+    if (!focused) prefs_->Flush();
 }
 
 // --- objects ---------------------------------------------------------------------------------------

@@ -210,7 +210,7 @@ public:
     // --- application focus ----------------------------------------------------------------
     // The player left (false) or returned to (true) the application. A change is handed to
     // every active and enabled behaviour's OnApplicationFocus at once; the same state again
-    // is no change.
+    // is no change. Leaving also flushes the preference store, after the hooks.
     void SetApplicationFocus(bool focused);
     [[nodiscard]] bool applicationFocused() const { return focused_; }
 
