@@ -145,6 +145,19 @@ TEST_F(PrefStoreTest, EveryValueReadsBackExactlyAfterReopen) {
     EXPECT_EQ(Warnings(), 0);
 }
 
+// A commit appends to a write-ahead log instead of rewriting the file's pages in place; the
+// header's read and write versions (bytes 18 and 19) are 2 for such a file.
+TEST_F(PrefStoreTest, TheFileKeepsAWriteAheadLog) {
+    auto store = Open();
+    store->SetInt("GameScore", 10);
+    ASSERT_TRUE(store->Flush());
+    EXPECT_TRUE(fs::exists(path_ + "-wal"));
+    const std::string header = ReadFile(path_).substr(0, 20);
+    ASSERT_EQ(header.size(), 20u);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+}
+
 TEST_F(PrefStoreTest, DestructorFlushes) {
     Open()->SetInt("Firsttime", 1);
     EXPECT_EQ(Open()->GetInt("Firsttime"), 1);
