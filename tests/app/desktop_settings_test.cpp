@@ -11,7 +11,9 @@
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/input.h"
 #include "app/desktop/options_window.h"
+#include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/store/pref_store.h"
 
 namespace cb::desktop {
 namespace {
@@ -168,6 +170,34 @@ TEST(DesktopOptionsKeys, ANewKeyIsTakenFromTheButtonThatHadIt) {
     EXPECT_FALSE(w.KeyPressed("Escape", s)) << "Escape keeps the old key";
     EXPECT_EQ(KeyOf(s, "Drop"), "G");
     EXPECT_FALSE(w.capturingKey());
+}
+
+// Progress-store trouble reaches the window's notice, once each; other lines stay on stderr.
+TEST_F(DesktopSettingsFile, ProgressStoreWarningsJoinTheWindowsNotice) {
+    Log log;
+    OptionsWindow w;
+    w.noticeSeconds = 0;
+    log.Info("Using default configuration values.");
+    log.Warning("SceneRefs: no object named Bed");
+    const std::string store = path_ + ".prefs";
+    std::ofstream(store) << "not a database at all";
+    { PrefStore moved(store, &log); }
+    w.NoteProgressWarnings(log);
+    ASSERT_EQ(w.warnings.size(), 1u);
+    EXPECT_NE(w.warnings[0].find("moved it to"), std::string::npos) << w.warnings[0];
+    EXPECT_GT(w.noticeSeconds, 0.f);
+
+    w.noticeSeconds = 0;
+    { PrefStore again(store, &log); }  // the fresh store opens quietly
+    w.NoteProgressWarnings(log);
+    EXPECT_EQ(w.warnings.size(), 1u);
+    EXPECT_EQ(w.noticeSeconds, 0.f) << "nothing new to show";
+
+    { PrefStore locked(store, &log, PrefStore::Access::ReadOnly); }
+    w.NoteProgressWarnings(log);
+    ASSERT_EQ(w.warnings.size(), 2u);
+    EXPECT_EQ(w.warnings[1].rfind("Progress will not be saved", 0), 0u) << w.warnings[1];
+    EXPECT_GT(w.noticeSeconds, 0.f);
 }
 
 TEST(DesktopInputFeel, SensitivityScalesAndInvertFlipsTheLook) {

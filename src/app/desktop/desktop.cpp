@@ -421,6 +421,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         ui.Draw(world, mapper, view.camera);
+        options_window.NoteProgressWarnings(world.log());
         if (options_window.Draw(world, settings)) changed();
         if (save_due >= 0 && seconds() >= save_due) {
             save();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/log.h"
 #include "platform/core/world.h"
 
 namespace cb::desktop {
@@ -37,6 +38,21 @@ bool OptionsWindow::KeyPressed(std::string_view key, DesktopSettings& s) {
     return true;
 }
 
+void OptionsWindow::NoteProgressWarnings(const Log& log) {
+    const std::vector<LogLine>& lines = log.Lines();
+    if (log_seen_ > lines.size()) log_seen_ = 0;  // the log dropped its oldest lines
+    for (; log_seen_ < lines.size(); ++log_seen_) {
+        const LogLine& line = lines[log_seen_];
+        const std::string_view text = line.text;
+        if (line.level == LogLevel::Info ||
+            !(text.starts_with("PrefStore: ") || text.starts_with("Progress will not be saved")))
+            continue;
+        if (std::find(warnings.begin(), warnings.end(), text) != warnings.end()) continue;
+        warnings.emplace_back(text);
+        noticeSeconds = 12;
+    }
+}
+
 bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!warnings.empty() && noticeSeconds > 0 && !open) {
@@ -48,7 +64,7 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs);
-        ImGui::TextColored({1, 0.75f, 0.3f, 1}, "Settings: %d warning(s); F10 shows the options",
+        ImGui::TextColored({1, 0.75f, 0.3f, 1}, "%d warning(s); F10 shows the options",
                            static_cast<int>(warnings.size()));
         for (size_t i = 0; i < warnings.size() && i < 4; ++i)
             ImGui::TextWrapped("%s", warnings[i].c_str());

@@ -3,9 +3,10 @@
 // invert, master volume and the keys of the named buttons. It opens from its button, shown on
 // every pause (the game's time stands still) and on the main menus, or with F10; each change
 // applies at once and is saved (the caller does both when Draw reports a change). Warnings
-// about the settings file show at its top.
+// about the settings file and the progress store show at its top.
 // Call Draw between ImGui::NewFrame and ImGui::Render.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "app/desktop/desktop_settings.h"
 
 namespace cb {
+class Log;
 class World;
 }
 
@@ -33,6 +35,12 @@ public:
     // Where the launcher shows: a pause, or a main menu.
     [[nodiscard]] static bool Offered(const World& world);
 
+    // Takes the warnings about the progress store that `log` gained since the last call (a
+    // store moved aside, one that will not be saved, a failed flush) into `warnings`, once
+    // each, and shows the notice again when one is new: the player who started the game from
+    // a desktop never sees the terminal.
+    void NoteProgressWarnings(const Log& log);
+
     bool open = false;
     std::vector<std::string> warnings;  // shown at the top of the window, newest last
     // How long a notice of the warnings shows over the game, in real seconds (set it again
@@ -41,6 +49,7 @@ public:
 
 private:
     std::string capturing_;
+    size_t log_seen_ = 0;  // lines of the log already looked at
 };
 
 }  // namespace cb::desktop
