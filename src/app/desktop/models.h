@@ -21,6 +21,9 @@ struct ModelPart {
     Primitive primitive;  // Box, Sphere or Cylinder
     render_kit::Mat4 local;  // in the renderer's space: its unit box is -0.5..0.5
     Color color;
+    // The surface's material by name (see the renderer's material list); empty: the
+    // renderer's own material.
+    std::string_view material;
 };
 
 // The parts that replace the renderer's one primitive; false to draw it as it is.
