@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "app/desktop/desktop.h"  // desktop view
+#include "app/desktop/layout_check.h"
 #include "app/replay.h"
 #include "app/scenario.h"
 #include "app/soak.h"
@@ -165,6 +166,11 @@ int main(int argc, char** argv) {
     app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
     app.add_flag("--profile", profile,
                  "At the end, print the mean and worst frame time and each engine phase's share");
+    bool check_layout = false;
+    app.add_flag("--check-layout", check_layout,
+                 "With a script or scenario: check every screen it reaches at each --size (a "
+                 "comma-separated list allowed) for overlapping controls, texts that do not fit, "
+                 "controls outside the window and scenes showing through; status 1 names them");
     CLI::Option* soak_option =
         app.add_option("--soak", soak_seconds,
                        "Play SECONDS of game time headless with random input, checking invariants "
@@ -226,6 +232,25 @@ int main(int argc, char** argv) {
     }
 
     const bool run_script = !script.empty() || !scenario.empty() || headless || soak || replaying;
+    std::vector<cb::desktop::WindowSize> layout_sizes{{1280, 720}};
+    if (check_layout) {
+        if (soak || replaying || !run_script) {
+            std::cerr << "cellbreak: --check-layout goes with --script, --scenario or --headless\n";
+            return kUsageError;
+        }
+        if (!window_size.empty() && !cb::desktop::ParseWindowSizes(window_size, layout_sizes)) {
+            std::cerr << "cellbreak: --size " << window_size
+                      << " is not WIDTHxHEIGHT[,WIDTHxHEIGHT...] with each from 64 to 8192\n";
+            return kUsageError;
+        }
+        if (layout_sizes.size() > 1 && !screenshot.empty()) {
+            std::cerr << "cellbreak: a screenshot takes one --size\n";
+            return kUsageError;
+        }
+        if (!window_size.empty())
+            window_size = std::to_string(layout_sizes[0].width) + "x" +
+                          std::to_string(layout_sizes[0].height);
+    }
     if (!start_scene.empty() && run_script) {
         std::cerr << "cellbreak: --scene chooses the window's first scene; a script or scenario "
                      "loads its own (the script command load SCENE)\n";
@@ -340,6 +365,11 @@ int main(int argc, char** argv) {
     }
 
     cb::ScenarioRunner runner(world, std::cout);
+    std::unique_ptr<cb::desktop::LayoutCheck> layout;
+    if (check_layout) {
+        layout = std::make_unique<cb::desktop::LayoutCheck>(layout_sizes);
+        runner.onStep = [&](std::string_view where) { layout->Check(world, where); };
+    }
     cb::ScenarioResult result;
     if (!script.empty()) {
         result = runner.RunScript(script_text, script);
@@ -359,6 +389,14 @@ int main(int argc, char** argv) {
     if (profile) world.profile().Print(std::cout);
     if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
     runner.PrintSummary(result);
+    if (layout) {
+        runner.onStep = nullptr;
+        for (const std::string& fault : layout->faults()) std::cerr << "layout: " << fault << "\n";
+        std::cout << "layout check: " << layout->statesChecked() << " screen states at "
+                  << layout_sizes.size() << (layout_sizes.size() == 1 ? " size, " : " sizes, ")
+                  << layout->faults().size() << " faults\n";
+        if (result.exitCode == 0 && !layout->faults().empty()) result.exitCode = 1;
+    }
 
     // --- desktop view: a picture of the state the script or scenario left ------------------
     if (!screenshot.empty()) {
