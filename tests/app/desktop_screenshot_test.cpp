@@ -345,13 +345,25 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
 TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
-    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    // A folder that is there but takes no new file, whoever runs the test.
+    const fs::path file = "/proc/cellbreak-shot.png";
     const int status = Run(Shot("DesktopPreview", file, 1));
     // Failed for the reason under test, not for want of a display.
     ASSERT_NE(log_.find("cannot write " + file.string()), std::string::npos) << log_;
     EXPECT_EQ(status, 1) << log_;
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+// A folder that is not there is refused before any frame is rendered (no display needed).
+TEST_F(DesktopScreenshot, MissingFolderIsRefusedBeforeRendering) {
+    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    const int status = Run(Shot("DesktopPreview", file, 1000));
+    EXPECT_EQ(status, 2) << log_;
+    EXPECT_NE(log_.find("there is no folder " + (dir_ / "missing-folder").string()),
+              std::string::npos)
+        << log_;
+    EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
 }
 
 TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
