@@ -351,7 +351,8 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
 TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
-    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    // A folder that is there but takes no new file, whoever runs the test.
+    const fs::path file = "/proc/cellbreak-shot.png";
     const int status = Run(Shot("DesktopPreview", file, 1));
     // Failed for the reason under test, not for want of a display.
     ASSERT_NE(log_.find("cannot write " + file.string()), std::string::npos) << log_;
@@ -360,12 +361,65 @@ TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
 }
 
+// A folder that is not there is refused before any frame is rendered (no display needed).
+TEST_F(DesktopScreenshot, MissingFolderIsRefusedBeforeRendering) {
+    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    const int status = Run(Shot("DesktopPreview", file, 1000));
+    EXPECT_EQ(status, 2) << log_;
+    EXPECT_NE(log_.find("there is no folder " + (dir_ / "missing-folder").string()),
+              std::string::npos)
+        << log_;
+    EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
+}
+
 TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
     // Needs no display: the scene is checked first.
     const int status = Run(Shot("NoSuchScene", dir_ / "x.png", 1));
     ASSERT_NE(log_.find("no scene named NoSuchScene"), std::string::npos) << log_;
     EXPECT_EQ(status, 2) << log_;
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// The session's steps in this process, as a host with its own main loop drives them: each
+// Frame is one World::Step and returns, the last of a screenshot's frames writes it.
+TEST_F(DesktopScreenshot, SessionStepsOneFrameAtATime) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", TestXServer::Authority().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    cb::World world;
+    cb::DesktopOptions options;
+    options.screenshotPath = (dir_ / "steps.png").string();
+    options.frames = 3;
+    options.startScene = std::string(cb::kPreviewSceneName);
+    options.mute = true;
+    cb::DesktopSession session(world, options);
+    ASSERT_EQ(session.Open(), 0);
+    const int64_t before = world.time().frameCount;
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_EQ(world.time().frameCount, before + 1) << "a frame is one step, no loop inside";
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_FALSE(fs::exists(options.screenshotPath)) << "written before its last frame";
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_TRUE(fs::exists(options.screenshotPath));
+    // Ended: a further frame steps nothing.
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_EQ(world.time().frameCount, before + 3);
+    session.Close();
+}
+
+TEST_F(DesktopScreenshot, SessionThatDidNotOpenEndsAtOnce) {
+    cb::World world;
+    cb::DesktopOptions options;
+    options.startScene = "NoSuchScene";
+    cb::DesktopSession session(world, options);
+    EXPECT_EQ(session.Open(), 2);
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_EQ(world.time().frameCount, 0);
+    session.Close();  // nothing to release, nothing flushed
 }
 
 // --- the PNG writer on its own -------------------------------------------------------------
