@@ -587,7 +587,9 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
                 break;
             }
     }
-    if (showTouchControls && world.FindWithTag("Player")) {
+    // Under a cover (a modal panel's backdrop, a fade) the view's stand-ins go with the
+    // rest of play: the panel takes the presses.
+    if (showTouchControls && world.FindWithTag("Player") && TopCover(s.entries, s.fit) < 0) {
         // The content's own stick takes the pointer where it has one; the view's stick
         // stands in elsewhere, unless the content has put its controls away (the keys still
         // play then).
