@@ -399,7 +399,8 @@ struct UiView::Impl {
     }
 
     void Joystick(InputMapper& input) {
-        float size = std::clamp(display.y * 0.26f, 120.f, 260.f);
+        // By the shorter side: a portrait window keeps room beside it for the touch strip.
+        float size = std::clamp(std::min(display.x, display.y) * 0.26f, 120.f, 260.f);
         ImVec2 pos(16, display.y - size - 16);
         const bool over_content = ContentJoystick(pos, size);
         ImGui::SetNextWindowPos(pos);
