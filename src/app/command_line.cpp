@@ -71,19 +71,34 @@ auto OneOf(std::string CommandLine::*field, std::string_view flag,
 }
 
 std::string ParseSize(CommandLine& line, std::string_view value) {
-    int w = 0, h = 0;
-    const char* p = value.data();
-    const char* end = p + value.size();
-    auto first = std::from_chars(p, end, w);
-    bool ok = first.ec == std::errc() && first.ptr != end && (*first.ptr == 'x' || *first.ptr == 'X');
-    if (ok) {
-        auto second = std::from_chars(first.ptr + 1, end, h);
-        ok = second.ec == std::errc() && second.ptr == end;
+    // WIDTHxHEIGHT, or a comma-separated list of them (for --check-layout).
+    std::vector<CommandLine::Size> sizes;
+    std::string_view rest = value;
+    bool ok = !rest.empty();
+    while (ok) {
+        const size_t comma = rest.find(',');
+        const std::string_view one = rest.substr(0, comma);
+        int w = 0, h = 0;
+        const char* p = one.data();
+        const char* end = p + one.size();
+        auto first = std::from_chars(p, end, w);
+        ok = first.ec == std::errc() && first.ptr != end && (*first.ptr == 'x' || *first.ptr == 'X');
+        if (ok) {
+            auto second = std::from_chars(first.ptr + 1, end, h);
+            ok = second.ec == std::errc() && second.ptr == end;
+        }
+        ok = ok && w >= 64 && w <= 8192 && h >= 64 && h <= 8192;
+        if (ok) sizes.push_back({w, h});
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 1);
     }
-    if (!ok || w < 64 || w > 8192 || h < 64 || h > 8192)
-        return "--size " + Text(value) + " is not WIDTHxHEIGHT with each from 64 to 8192";
-    line.width = w;
-    line.height = h;
+    if (!ok)
+        return "--size " + Text(value) +
+               " is not WIDTHxHEIGHT (or a list WxH,WxH,... with --check-layout) with each from "
+               "64 to 8192";
+    line.width = sizes[0].width;
+    line.height = sizes[0].height;
+    line.sizes = std::move(sizes);
     return {};
 }
 
@@ -146,7 +161,8 @@ const std::vector<Flag>& Flags() {
          "120; 1 after a script or scenario", Whole<int>(&L::frames, "--frames", 1, 1000000)},
         {"--scene", "NAME", "Scene the window starts in (--list-scenes lists them)", "Splash",
          Word(&L::startScene)},
-        {"--size", "WxH", "Window and screenshot size, each from 64 to 8192",
+        {"--size", "WxH", "Window and screenshot size, each from 64 to 8192 (with --check-layout a "
+                          "comma-separated list, each checked)",
          "1280x720, or the desktop settings' resolution", ParseSize},
         {"--fresh", "", "Start from an empty progress store (removes the game's files in the data "
                         "folder)",
@@ -157,6 +173,11 @@ const std::vector<Flag>& Flags() {
         {"--profile", "",
          "At the end, print the mean and worst frame time and each engine phase's share", "",
          Switch(&L::profile)},
+        {"--check-layout", "",
+         "With a script, scenario or --headless: check every screen it reaches at each --size "
+         "for overlapping controls, texts that do not fit, controls outside the window and "
+         "scenes showing through; status 1 names them",
+         "", Switch(&L::checkLayout)},
         {"--soak", "SECONDS",
          "Play SECONDS of game time headless with random input, checking invariants every frame",
          "", ParseSoak},
@@ -289,6 +310,11 @@ std::string CheckCombination(const CommandLine& line) {
     if (line.Given("--scene") && run_script)
         return "--scene chooses the window's first scene; a script or scenario loads its own "
                "(the script command load SCENE)";
+    if (line.checkLayout && (soak || replaying || !run_script))
+        return "--check-layout goes with --script, --scenario or --headless";
+    if (line.sizes.size() > 1 && !line.checkLayout)
+        return "--size takes one WIDTHxHEIGHT; a list of sizes goes with --check-layout";
+    if (line.sizes.size() > 1 && line.Given("--screenshot")) return "a screenshot takes one --size";
     if (line.Given("--frames") && !line.Given("--screenshot"))
         return "--frames counts the frames before a screenshot: it goes with --screenshot FILE";
     std::error_code ec;

@@ -25,7 +25,13 @@ struct CommandLine {
     bool verbose = false;
     bool profile = false;
     std::string scenario, script, dataDir, settings, screenshot, startScene;
-    int width = 0, height = 0;  // --size; 0 when not given
+    int width = 0, height = 0;  // --size (its first size); 0 when not given
+    // Every size --size names (a list only with --check-layout, which checks each).
+    struct Size {
+        int width = 0, height = 0;
+    };
+    std::vector<Size> sizes;
+    bool checkLayout = false;
     std::string soakMode = "all", recordPath, replayPath;
     double soakSeconds = 0;
     uint64_t seed = 1;

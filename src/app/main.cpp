@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/desktop/desktop.h"  // desktop view
+#include "app/desktop/layout_check.h"
 #include "app/replay.h"
 #include "app/scenario.h"
 #include "app/soak.h"
@@ -174,6 +175,16 @@ int RunWindow(cb::World& world, const cb::DesktopOptions& desktop, bool profile)
 int RunScripted(cb::World& world, const cb::CommandLine& line, const std::string& script_text,
                 cb::DesktopOptions desktop) {
     cb::ScenarioRunner runner(world, std::cout);
+    std::unique_ptr<cb::desktop::LayoutCheck> layout;
+    std::vector<cb::desktop::WindowSize> layout_sizes{{1280, 720}};
+    if (line.checkLayout) {
+        if (!line.sizes.empty()) {
+            layout_sizes.clear();
+            for (const auto& size : line.sizes) layout_sizes.push_back({size.width, size.height});
+        }
+        layout = std::make_unique<cb::desktop::LayoutCheck>(layout_sizes);
+        runner.onStep = [&](std::string_view where) { layout->Check(world, where); };
+    }
     cb::ScenarioResult result;
     if (!line.script.empty()) {
         result = runner.RunScript(script_text, line.script);
@@ -194,6 +205,14 @@ int RunScripted(cb::World& world, const cb::CommandLine& line, const std::string
     if (line.profile) world.profile().Print(std::cout);
     if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
     runner.PrintSummary(result);
+    if (layout) {
+        runner.onStep = nullptr;
+        for (const std::string& fault : layout->faults()) std::cerr << "layout: " << fault << "\n";
+        std::cout << "layout check: " << layout->statesChecked() << " screen states at "
+                  << layout_sizes.size() << (layout_sizes.size() == 1 ? " size, " : " sizes, ")
+                  << layout->faults().size() << " faults\n";
+        if (result.exitCode == 0 && !layout->faults().empty()) result.exitCode = 1;
+    }
 
     // --- desktop view: a picture of the state the script or scenario left ------------------
     if (!line.screenshot.empty()) {

@@ -71,6 +71,7 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
     fs::create_directories(dir_ / "a-folder.scn");
     WriteAll(dir_ / "malformed.json", "{\"remote_config_url\": ");
     WriteAll(dir_ / "wrong-type.json", "{\"remote_config_timeout_ms\": \"hunter2-secret\"}");
+    WriteAll(dir_ / "no-timeout.json", "{\"remote_config_timeout_ms\": 0}");
 
     struct Case {
         const char* what;
@@ -150,6 +151,11 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
                                     Path("echo.scn"),
          0, {"\"remote_config_timeout_ms\" is not an integer; using the shipped value."},
          {"hunter2"}, "hello"},
+        {"settings folder", "--settings " + Path("a-folder.scn") + " " + script + Path("echo.scn"),
+         0, {"a-folder.scn\" is a folder, not a file; using the shipped settings."}, {}, "hello"},
+        {"no timeout", "--settings " + Path("no-timeout.json") + " " + script + Path("echo.scn"),
+         0, {"\"remote_config_timeout_ms\" is 0, not a positive number of milliseconds; using 2000."},
+         {}, "hello"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
