@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "app/desktop/desktop.h"  // desktop view
+#include "app/commands.h"
 #include "app/replay.h"
 #include "app/scenario.h"
 #include "app/soak.h"
@@ -131,6 +132,7 @@ int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMo
 int main(int argc, char** argv) {
     CLI::App app{"Cellbreak: dig your way out of the cell."};
     bool headless = false, list = false, fresh = false, mute = false, verbose = false;
+    bool help_script = false;
     bool profile = false;
     std::string scenario, script, data_dir, settings, screenshot, start_scene;
     std::string soak_mode_name = "all", record_path, replay_path;
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     app.add_option("--scenario", scenario, "Run a built-in scenario");
     app.add_flag("--list-scenarios", list, "List the built-in scenarios");
     app.add_option("--script", script, "Run a scenario script (.scn)");
+    app.add_flag("--help-script", help_script, "List the script commands");
     app.add_option("--seed", seed, "Seed of the random generator (default 1)");
     app.add_option("--data-dir", data_dir,
                    "Data folder: the progress store, caches, the save and the reports");
@@ -185,6 +188,10 @@ int main(int argc, char** argv) {
         return shown == 0 ? 0 : kUsageError;
     }
 
+    if (help_script) {
+        cb::PrintCommands(std::cout);
+        return 0;
+    }
     if (list) {
         for (const auto& s : cb::BuiltinScenarios()) std::cout << s.name << "  " << s.summary << "\n";
         return 0;
