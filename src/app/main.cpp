@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/desktop/desktop.h"  // desktop view
 #include "app/desktop/layout_check.h"
+#include "app/commands.h"
 #include "app/replay.h"
 #include "app/scenario.h"
 #include "app/soak.h"
@@ -233,6 +234,10 @@ int main(int argc, char** argv) {
     if (std::string why; !cb::ParseCommandLine(argc, argv, line, why)) return Refuse(why);
     if (line.help) {
         cb::PrintHelp(std::cout);
+        return 0;
+    }
+    if (line.helpScript) {
+        cb::PrintCommands(std::cout);
         return 0;
     }
     if (line.listScenarios) {
