@@ -303,6 +303,8 @@ int main(int argc, char** argv) {
         options.fallbackSettingsPath = cb::ShippedSettingsPath();
     }
     options.echoLog = line.verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
+    // The kill test (scripts/kill-test) reads what each frame showed of the store from here.
+    if (const char* shown = std::getenv("CELLBREAK_SHOWN_LOG")) options.shownLogPath = shown;
     if (line.listScenes) options = cb::WorldOptions{};  // only the names: no store, no files
     cb::World world(options);
     world.profile().SetEnabled(line.profile);
