@@ -484,6 +484,8 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
 
 void BuildItemSelection(MenuBuild& m) {
     World& w = m.world;
+    // The next step after the prisoner: the carousel and the main menu's buttons wait under it.
+    SceneObject* backdrop = kit::ModalBackdrop(w, "ItemSelection", m.canvas);
     Image* panel = kit::Panel(w, "ItemSelection", m.canvas,
                               {.anchor = kRight,
                                .position = {-380, 0},
@@ -491,6 +493,7 @@ void BuildItemSelection(MenuBuild& m) {
                                .color = kPanel,
                                .shown = false});
     SceneObject* o = panel->object();
+    kit::ShowWithPanel(*o, *backdrop);
     kit::Label(w, "Title", o,
                {.text = "Ready to dig",
                 .anchor = kTop,
