@@ -21,6 +21,7 @@
 #include "app/desktop/screenshot.h"
 #include "app/desktop/sound.h"
 #include "app/desktop/ui.h"
+#include "content/horror_scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/fx/camera.h"
@@ -296,6 +297,7 @@ int RunDesktop(World& world, const DesktopOptions& options) {
     apply(true);
     bool size_unsaved = false;
     CursorState cursor;
+    desktop::Flashlight flashlight({kHorrorGameSceneName, kHorrorKitSceneName});
     bool right_held = false;
     size_t urls_opened = world.device().openedURLs().size();
     Uint64 last = SDL_GetPerformanceCounter();
@@ -360,6 +362,9 @@ int RunDesktop(World& world, const DesktopOptions& options) {
                     if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
                         ui.showTouchControls = !ui.showTouchControls;
                     if (sc == SDL_SCANCODE_TAB && !e.key.repeat) cursor.Toggle();
+                    if (!e.key.repeat && mapper.KeyFor(desktop::kFlashlightButton) ==
+                                             SDL_GetScancodeName(sc))
+                        flashlight.Toggle();
                     if (sc == SDL_SCANCODE_ESCAPE && cursor.captured) cursor.Free();
                     mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);
                     break;
@@ -416,7 +421,9 @@ int RunDesktop(World& world, const DesktopOptions& options) {
         // --- the picture -------------------------------------------------------------------
         SDL_GL_GetDrawableSize(s.window, &fb_w, &fb_h);
         if (screenshot) glBindFramebuffer(GL_FRAMEBUFFER, s.offscreen.fbo);
-        desktop::ViewInfo view = s.renderer.Draw(world, fb_w, fb_h);
+        flashlight.Update(world);
+        desktop::ViewInfo view =
+            s.renderer.Draw(world, fb_w, fb_h, {settings.brightness, flashlight.on()});
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
