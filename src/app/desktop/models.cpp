@@ -10,6 +10,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/object.h"
 #include "platform/fx/light.h"
+#include "platform/fx/materials.h"
 
 namespace cb::desktop {
 
@@ -26,12 +27,6 @@ bool Starts(std::string_view text, std::string_view head) {
 }
 
 Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
-constexpr std::array<std::string_view, 28> kMaterials = {
-    "concrete", "brick", "plaster",  "painted_metal", "rusty_metal", "bars",     "wood",
-    "planks",   "cloth", "mattress", "tiles",         "dirt",        "dug_soil", "grass",
-    "water",    "glass", "skin",     "uniform",       "hair",        "eye",      "porcelain",
-    "chrome",   "gold",  "paper",    "leather",       "rubber",      "lamp",     "plastic"};
 
 struct Parts {
     std::vector<ModelPart>& out;
@@ -336,9 +331,7 @@ bool HasLight(const SceneObject* o) { return o && o->GetComponent<Light>(); }
 
 }  // namespace
 
-bool IsKnownMaterial(std::string_view name) {
-    return std::find(kMaterials.begin(), kMaterials.end(), name) != kMaterials.end();
-}
+bool IsKnownMaterial(std::string_view name) { return MaterialByName(name).has_value(); }
 
 bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
     const size_t before = out.size();

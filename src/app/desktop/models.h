@@ -30,7 +30,7 @@ struct ModelPart {
     std::string_view name;  // what the part is ("head", "left_shin", "pillow"); for tests and tools
 };
 
-// The material names a model may give its parts.
+// The material names a model may give its parts: those the renderer has a look for.
 [[nodiscard]] bool IsKnownMaterial(std::string_view name);
 
 // The parts that replace the renderer's one primitive; false to draw it as it is.
