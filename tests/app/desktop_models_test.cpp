@@ -445,10 +445,52 @@ TEST(DesktopModels, AnAnimatorOnTheCharacterPosesItsFigure) {
     rifle->SetLocalPosition({0.2f, 0.35f, 0.55f});
     rifle->AddComponent<MeshRenderer>()->primitive = Primitive::Box;
     std::map<std::string, Vec3> armed;
+    rifle->SetActive(false);
     guard.WorldCentres(&armed);
     const Vec3 gun{0.2f, 1.25f, 0.55f};
+    EXPECT_GT(Distance(armed.at("right_hand"), gun + Vec3{0, -0.03f, -0.26f}), 0.1f)
+        << "a hidden rifle is not held";
+    rifle->SetActive(true);
+    guard.WorldCentres(&armed);
     EXPECT_LT(Distance(armed.at("right_hand"), gun + Vec3{0, -0.03f, -0.26f}), 0.03f);
     EXPECT_LT(Distance(armed.at("left_hand"), gun + Vec3{-0.03f, -0.03f, -0.1f}), 0.03f);
+}
+
+TEST(DesktopModels, HandsHoldWhatTheCharacterCarries) {
+    // The officer as the content builds him: loot hidden beside his body until he carries it
+    // away, a clipboard at his right.
+    World world;
+    SceneObject* officer = world.CreateObject("Police");
+    SceneObject* mesh = world.CreateObject("PoliceMesh", officer);
+    mesh->SetLocalPosition({0, 0.9f, 0});
+    auto* body = mesh->AddComponent<SkinnedMeshRenderer>();
+    body->primitive = Primitive::Capsule;
+    body->size = {0.6f, 1.8f, 0.6f};
+    auto piece = [&](const char* name, Vec3 at) {
+        SceneObject* o = world.CreateObject(name, officer);
+        o->SetLocalPosition(at);
+        o->AddComponent<MeshRenderer>()->primitive = Primitive::Box;
+        return o;
+    };
+    SceneObject* loot[] = {piece("Loot0", {-0.35f, 1.0f, 0.25f}),
+                           piece("Loot1", {0.35f, 1.0f, 0.25f})};
+    for (SceneObject* l : loot) l->SetActive(false);
+    piece("Plane", {0.38f, 1.05f, 0.32f});
+    auto hands = [&] {
+        std::vector<ModelPart> parts;
+        CharacterParts(*body, parts);
+        const auto by = ByName(parts);
+        const render_kit::Mat4 frame = render_kit::WorldMatrix(*mesh);
+        return std::pair{render_kit::Apply(frame * by.at("left_hand")->local, {}),
+                         render_kit::Apply(frame * by.at("right_hand")->local, {})};
+    };
+    auto [left, right] = hands();
+    EXPECT_LT(Distance(right, {0.38f, 0.95f, 0.32f}), 0.03f) << "the clipboard in his right hand";
+    EXPECT_LT(left.y, 0.9f) << "the other hangs";
+    for (SceneObject* l : loot) l->SetActive(true);
+    std::tie(left, right) = hands();
+    EXPECT_LT(Distance(left, {-0.35f, 0.94f, 0.25f}), 0.03f) << "loot in each hand";
+    EXPECT_LT(Distance(right, {0.35f, 0.94f, 0.25f}), 0.03f);
 }
 
 // --- props ---------------------------------------------------------------------------------------

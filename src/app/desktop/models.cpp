@@ -746,7 +746,7 @@ float FigureHeight(Figure who) {
 }
 
 void FigureParts(Figure who, const Pose& given, float height, float floor, Color clothes,
-                 Color skin, std::vector<ModelPart>& out, std::optional<Vec3> held) {
+                 Color skin, std::vector<ModelPart>& out, const Grips& grips) {
     const Look look = LookOf(who, clothes);
     Pose pose = given;
     pose.lean += look.stoop;
@@ -770,15 +770,14 @@ void FigureParts(Figure who, const Pose& given, float height, float floor, Color
         pose.leftArm = toFloor - 0.3f * gait;
         pose.rightArm = toFloor + 0.3f * gait + (biting ? given.rightArm * 0.4f : 0.f);
     }
-    if (held && who != Figure::Crawler) {
-        // Both hands on what the figure holds at `held` (a rifle along z), leaning into it a
-        // little: the trigger hand at its grip near the back, the other ahead of it.
-        pose.lean += 0.1f;
+    if ((grips.left || grips.right) && who != Figure::Crawler) {
         const Joints first = JointsOf(pose, height, look.build, floor);
-        Reach(first.shoulder[1], *held + kRightGrip, height, 1, pose.rightArm, pose.rightArmOut,
-              pose.rightElbow);
-        Reach(first.shoulder[0], *held + kLeftGrip, height, -1, pose.leftArm, pose.leftArmOut,
-              pose.leftElbow);
+        if (grips.right)
+            Reach(first.shoulder[1], *grips.right, height, 1, pose.rightArm, pose.rightArmOut,
+                  pose.rightElbow);
+        if (grips.left)
+            Reach(first.shoulder[0], *grips.left, height, -1, pose.leftArm, pose.leftArmOut,
+                  pose.leftElbow);
     }
     const Joints j = JointsOf(pose, height, look.build, floor);
     const float h = height, b = look.build;
@@ -971,6 +970,45 @@ Color SkinOf(const SceneObject& body) {
     return head ? head->color : Color{0.93f, 0.76f, 0.62f, 1};
 }
 
+// What the character's hands hold, in figure space: a rifle on the body (both hands, the
+// figure leaning into it a little: the trigger hand at its grip near the back, the other
+// ahead of it), the loot shown beside the body (one piece in each hand), else a clipboard
+// beside it in the right hand. Only what is drawn counts.
+Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
+    auto shown = [](const SceneObject& o) {
+        const Renderer* r = o.GetComponent<Renderer>();
+        return o.activeInHierarchy() && r && r->enabled();
+    };
+    auto at = [&](const SceneObject& o, bool sibling) {  // its middle in figure space
+        Vec3 p = o.localPosition() - centre;
+        if (sibling) p = p - body.localPosition();
+        return Vec3{p.x * scale.x, p.y * scale.y, p.z * scale.z};
+    };
+    Grips g;
+    for (const SceneObject* child : body.children())
+        if (Has(child->name(), "Rifle") && shown(*child)) {
+            const Vec3 rifle = at(*child, false);
+            g.right = rifle + kRightGrip;
+            g.left = rifle + kLeftGrip;
+            pose.lean += 0.1f;
+            return g;
+        }
+    const SceneObject* parent = body.parent();
+    if (!parent) return g;
+    const SceneObject* clipboard = nullptr;
+    for (const SceneObject* sibling : parent->children()) {
+        if (sibling == &body || !shown(*sibling)) continue;
+        if (Starts(sibling->name(), "Loot")) {
+            const Vec3 p = at(*sibling, true);
+            (p.x < 0 ? g.left : g.right) = p + Vec3{0, -0.06f, 0};  // from under it
+        } else if (sibling->name() == "Plane") {
+            clipboard = sibling;
+        }
+    }
+    if (!g.right && clipboard) g.right = at(*clipboard, true) + Vec3{0, -0.1f, 0};  // its foot
+    return g;
+}
+
 // Hung up by the wrists: arms over the head, legs hanging, the head dropped.
 Pose Hung() {
     Pose p;
@@ -1011,16 +1049,10 @@ void CharacterParts(const Renderer& body, std::vector<ModelPart>& out) {
         pose = Hung();
     else if (const Animator* a = AnimatorOf(&o))
         pose = PoseOf(*a);
-    // A rifle the body carries (a box child): the hands hold it where it is.
-    std::optional<Vec3> held;
-    for (const SceneObject* child : o.children()) {
-        const Renderer* r = child->GetComponent<Renderer>();
-        if (!Has(child->name(), "Rifle") || !child->activeSelf() || !r || !r->enabled()) continue;
-        const Vec3 at = child->localPosition() - body.center;
-        held = Vec3{at.x * scale.x, at.y * scale.y, at.z * scale.z};
-    }
+    Grips grips;
+    if (!hung) grips = GripsOf(o, body.center, scale, pose);
     const size_t first = out.size();
-    FigureParts(who, pose, tall, floor, body.color, SkinOf(o), out, hung ? std::nullopt : held);
+    FigureParts(who, pose, tall, floor, body.color, SkinOf(o), out, grips);
     // The renderer applies the body's world matrix, its scale included: undo the scale so the
     // figure keeps its proportions on a squashed model.
     const Mat4 unscale = Scaling({1 / scale.x, 1 / scale.y, 1 / scale.z});

@@ -82,11 +82,15 @@ struct Joints {
 // in `pose`, the lowest of its soles and knees on `floor`.
 [[nodiscard]] Joints JointsOf(const Pose& pose, float height, float build, float floor);
 
+// Where a figure's hands hold something (figure space, metres); none: the pose's arms.
+struct Grips {
+    std::optional<Vec3> left, right;
+};
 // The parts of figure `who`, `height` tall, in `pose`, standing on `floor`, wearing `clothes`
-// (the content's colour for the body) with `skin` (its head's); with both hands on a rifle
-// (lying along z) at `held` when it carries one.
+// (the content's colour for the body) with `skin` (its head's); a hand with a grip reaches
+// for it (a crawler's stay on the ground).
 void FigureParts(Figure who, const Pose& pose, float height, float floor, Color clothes, Color skin,
-                 std::vector<ModelPart>& out, std::optional<Vec3> held = std::nullopt);
+                 std::vector<ModelPart>& out, const Grips& grips = {});
 // How tall a figure is (floor to crown, metres); 0 for a Person, who takes the capsule's.
 [[nodiscard]] float FigureHeight(Figure who);
 
@@ -97,7 +101,9 @@ void FigureParts(Figure who, const Pose& pose, float height, float floor, Color 
 // The figure's parts in metres about the capsule's centre (the body's object's space, its
 // size not applied, any scale on the body or above it undone), posed by the nearest animator
 // on the body's object or above it; its feet on the floor the character stands on, or, for a
-// body raised above it (one hung up), under the capsule.
+// body raised above it (one hung up), under the capsule. Its hands hold what the character
+// carries where the content put it: a rifle on the body (both hands), the loot beside it
+// while shown (one in each), else a clipboard ("Plane") in the right hand.
 void CharacterParts(const Renderer& body, std::vector<ModelPart>& out);
 
 }  // namespace cb::desktop
