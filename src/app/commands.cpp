@@ -45,14 +45,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// C#-like shortest text of a number: whole values without a fraction.
-std::string NumberText(double v) {
-    if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    std::ostringstream s;
-    s.precision(9);
-    s << v;
-    return s.str();
-}
 
 constexpr std::string_view kOps[] = {"==", "!=", "<", "<=", ">", ">="};
 
@@ -806,6 +798,15 @@ bool Fits(const CommandArg& arg, const std::string& word, std::string& why) {
 }
 
 }  // namespace
+
+// C#-like shortest text of a number: whole values without a fraction.
+std::string NumberText(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    std::ostringstream s;
+    s.precision(9);
+    s << v;
+    return s.str();
+}
 
 std::string Command::Usage() const {
     std::string u(name);

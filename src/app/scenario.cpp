@@ -125,7 +125,7 @@ void ScenarioRunner::Frames(int n) {
 
 void ScenarioRunner::Wait(float seconds) {
     world_.RunFor(seconds, kFrame);
-    if (onStep && line_depth_ == 0) onStep("wait " + FloatText(seconds));
+    if (onStep && line_depth_ == 0) onStep("wait " + NumberText(seconds));
 }
 
 bool ScenarioRunner::WaitUntil(const std::function<bool()>& predicate, float limit_seconds) {
