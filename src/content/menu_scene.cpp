@@ -47,10 +47,10 @@ using namespace menu_catalogue;
 
 // --- this scene's materials ---------------------------------------------------------------------
 
-constexpr Color kFloor{0.30f, 0.30f, 0.32f, 1};
-constexpr Color kWall{0.45f, 0.45f, 0.48f, 1};
-constexpr Color kBars{0.25f, 0.26f, 0.30f, 1};
-constexpr Color kPodium{0.55f, 0.45f, 0.25f, 1};
+constexpr kit::Look kFloor{Color{0.30f, 0.30f, 0.32f, 1}, MaterialId::Concrete};
+constexpr kit::Look kWall{Color{0.45f, 0.45f, 0.48f, 1}, MaterialId::Brick};
+constexpr kit::Look kBars{Color{0.25f, 0.26f, 0.30f, 1}, MaterialId::Bars};
+constexpr kit::Look kPodium{Color{0.55f, 0.45f, 0.25f, 1}, MaterialId::Wood};
 
 const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
                                                   "Night shift"};
@@ -484,6 +484,8 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
 
 void BuildItemSelection(MenuBuild& m) {
     World& w = m.world;
+    // The next step after the prisoner: the carousel and the main menu's buttons wait under it.
+    SceneObject* backdrop = kit::ModalBackdrop(w, "ItemSelection", m.canvas);
     Image* panel = kit::Panel(w, "ItemSelection", m.canvas,
                               {.anchor = kRight,
                                .position = {-380, 0},
@@ -491,6 +493,7 @@ void BuildItemSelection(MenuBuild& m) {
                                .color = kPanel,
                                .shown = false});
     SceneObject* o = panel->object();
+    kit::ShowWithPanel(*o, *backdrop);
     kit::Label(w, "Title", o,
                {.text = "Ready to dig",
                 .anchor = kTop,
@@ -510,7 +513,10 @@ void BuildItemSelection(MenuBuild& m) {
                                   .size = {380, 110},
                                   .face = kButtonGreen});
     World* world = &w;
-    play->onClick.AddListener([world] { world->LoadScene(kLoadSceneName); });
+    play->onClick.AddListener([world] {
+        world->Context<DigLoadRequest>().pending = true;
+        world->LoadScene(kLoadSceneName);
+    });
     Button* back = kit::UiButton(w, "Back", o,
                                  {.caption = "Back",
                                   .anchor = kBottom,

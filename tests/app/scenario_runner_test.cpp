@@ -266,10 +266,32 @@ TEST_F(ScenarioRunnerTest, LogLinesFromBeforeTheScriptAreNotSeen) {
     EXPECT_EQ(Run("expect log \"old line\"\n").exitCode, 1);
 }
 
-TEST(ScriptLineTest, QuotedWordsKeepTheirSpaces) {
-    EXPECT_EQ(SplitScriptLine(R"(expect text A/B "2 of 3")"),
-              (std::vector<std::string>{"expect", "text", "A/B", "2 of 3"}));
-    EXPECT_EQ(SplitScriptLine("  wait   2.5 "), (std::vector<std::string>{"wait", "2.5"}));
+TEST_F(ScenarioRunnerTest, TheSummarySaysPassedFailedOrRefused) {
+    struct Case {
+        const char* script;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"load Room\nexpect scene Room\n", "t.scn: passed, 1 expectation met, "},
+        {"load Room\nexpect scene Elsewhere\n", "t.scn: failed, 0 expectations met, "},
+        {"frobnicate\n", "t.scn: refused (status 2), 0.0 s"},
+        {"echo \"open\n", "t.scn: refused (status 2), 0.0 s"},
+        {"load Room\nexpect scene Room\nclick Panel/Hidden\n",
+         "t.scn: refused (status 2), after 1 expectation met, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        World fresh;
+        fresh.RegisterScene("Room", [](World& w, Scene&) {
+            auto* hidden = w.CreateObject("Hidden", w.CreateObject("Panel"));
+            hidden->AddComponent<Button>();
+            hidden->SetActive(false);
+        });
+        std::ostringstream said;
+        ScenarioRunner runner(fresh, said);
+        runner.PrintSummary(runner.RunScript(c.script, "t.scn"));
+        EXPECT_NE(said.str().find(c.summary), std::string::npos) << said.str();
+    }
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ bool OpTable::Has(std::string_view name) const {
     return false;
 }
 
+const FieldTable& GameBehaviour::Fields() const {
+    static const FieldTable kNone;
+    return kNone;
+}
+
 const OpTable& GameBehaviour::Ops() const {
     static constexpr OpTable kNone{};
     return kNone;
