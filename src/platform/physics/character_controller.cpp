@@ -345,12 +345,26 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
             float depth = 0;
             btVector3 push{0, 0, 0};
             mutable ConcaveList concave;
+            // Bodies of convex parts are tested part by part below: Bullet's test against a
+            // compound builds (and frees) an algorithm for it on the heap every time.
+            enum { kMaxBodies = 8 };
+            mutable const BodyImpl* bodies[kMaxBodies];
+            mutable int body_count = 0;
+            // The stand-in object a body's part is tested through, and that part.
+            const btCollisionObject* stand_in = nullptr;
+            const ColliderImpl* stand_in_for = nullptr;
             bool needsCollision(btBroadphaseProxy* proxy) const override {
                 auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (o == self->object.get()) return false;
                 if (const ColliderImpl* ci = AsCollider(o))
                     return Blocks(m, self, ci) && !concave.Take(ci);
-                return AsBody(o) != nullptr;
+                const BodyImpl* b = AsBody(o);
+                if (!b) return false;
+                if (body_count == kMaxBodies) return true;
+                for (const ColliderImpl* ci : b->children)
+                    if (!b->compound->getChildShape(ci->child)->isConvex()) return true;
+                bodies[body_count++] = b;
+                return false;
             }
             btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
                                      int i0, const btCollisionObjectWrapper* w1, int,
@@ -358,9 +372,11 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 float d = cp.getDistance();
                 if (d > -1e-4f) return 0;
                 bool we_are_a = w0->getCollisionObject() == probe;
-                const ColliderImpl* ci =
-                    ResolveCollider(we_are_a ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                    we_are_a ? i1 : i0);
+                const btCollisionObject* other =
+                    we_are_a ? w1->getCollisionObject() : w0->getCollisionObject();
+                const ColliderImpl* ci = other == stand_in
+                                             ? stand_in_for
+                                             : ResolveCollider(other, we_are_a ? i1 : i0);
                 if (!Blocks(m, self, ci)) return 0;
                 if (-d > depth) {
                     depth = -d;
@@ -370,7 +386,20 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 return 0;
             }
         } cb(m, self, &probe);
-        const_cast<btDiscreteDynamicsWorld&>(m.dyn).contactTest(&probe, cb);
+        auto& dyn = const_cast<btDiscreteDynamicsWorld&>(m.dyn);
+        dyn.contactTest(&probe, cb);
+        for (int i = 0; i < cb.body_count; ++i) {
+            for (const ColliderImpl* ci : cb.bodies[i]->children) {
+                if (!Blocks(m, self, ci)) continue;
+                btCollisionObject part;
+                part.setCollisionShape(cb.bodies[i]->compound->getChildShape(ci->child));
+                part.setWorldTransform(m.ShapeWorld(ci));
+                cb.stand_in = &part;
+                cb.stand_in_for = ci;
+                dyn.contactPairTest(&probe, &part, cb);
+            }
+        }
+        cb.stand_in = nullptr;
         // Concave colliders: the deepest triangle the capsule's axis comes within its radius of.
         const auto& capsule = static_cast<const btCapsuleShape&>(shape);
         const float radius = capsule.getRadius(), half = capsule.getHalfHeight();
