@@ -47,10 +47,10 @@ using namespace menu_catalogue;
 
 // --- this scene's materials ---------------------------------------------------------------------
 
-constexpr Color kFloor{0.30f, 0.30f, 0.32f, 1};
-constexpr Color kWall{0.45f, 0.45f, 0.48f, 1};
-constexpr Color kBars{0.25f, 0.26f, 0.30f, 1};
-constexpr Color kPodium{0.55f, 0.45f, 0.25f, 1};
+constexpr kit::Look kFloor{Color{0.30f, 0.30f, 0.32f, 1}, MaterialId::Concrete};
+constexpr kit::Look kWall{Color{0.45f, 0.45f, 0.48f, 1}, MaterialId::Brick};
+constexpr kit::Look kBars{Color{0.25f, 0.26f, 0.30f, 1}, MaterialId::Bars};
+constexpr kit::Look kPodium{Color{0.55f, 0.45f, 0.25f, 1}, MaterialId::Wood};
 
 const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
                                                   "Night shift"};

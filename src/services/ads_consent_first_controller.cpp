@@ -50,7 +50,6 @@ void AdsConsentFirstController::Okbutton() {
     Hide(consentad_untickpanel);
     Hide(consenttad_tickpanel);
     prefs().SetInt(keys::ConsentAd, 1);
-    prefs().Flush();
     // A second press while the first wait runs asks once, not twice.
     StopRoutine(kAppOpenWait);
     StartRoutine(AppOpenWait(), kAppOpenWait);
@@ -58,12 +57,10 @@ void AdsConsentFirstController::Okbutton() {
 
 void AdsConsentFirstController::On_consentokMainbutton() {
     prefs().SetInt(keys::ConsentAd, 1);
-    prefs().Flush();
 }
 
 void AdsConsentFirstController::On_withdraw() {
     prefs().SetInt(keys::ConsentAd, 0);
-    prefs().Flush();
 }
 
 void AdsConsentFirstController::PrivacyOpen() {

@@ -163,7 +163,9 @@ protected:
 
     // Runs cellbreak, on the test X server after UseXServer(), else with no display at all;
     // returns its exit status. Its output is kept in `log_`.
-    int Run(const std::string& args) {
+    // `environment` (settings for env; without the X server it may start with `-u NAME`) is
+    // added last.
+    int Run(const std::string& args, const std::string& environment = "") {
         std::string cmd = "env -u WAYLAND_DISPLAY -u DISPLAY ";
         if (!display_.empty()) {
             // X11 only: SDL must not fall back to drawing without the server. The software
@@ -172,6 +174,7 @@ protected:
             cmd += "DISPLAY=" + display_ + " XAUTHORITY='" + TestXServer::Authority().string() +
                    "' SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 ";
         }
+        if (!environment.empty()) cmd += environment + " ";
         cmd += "'" CELLBREAK_BIN_DIR "/cellbreak' " + args + " --mute --fresh --data-dir '" +
                (dir_ / "data").string() + "' > '" + (dir_ / "log.txt").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
@@ -355,7 +358,7 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
               0)
         << log_;
     EXPECT_NE(log_.find("pause.scn: passed, 1 expectation met"), std::string::npos) << log_;
-    EXPECT_NE(log_.find("1 frames"), std::string::npos) << log_;  // the state left, not more play
+    EXPECT_NE(log_.find(", 1 frame)"), std::string::npos) << log_;  // the state left, not more play
     Picture p;
     ASSERT_TRUE(Load(file, p)) << "not a readable PNG";
     EXPECT_EQ(p.width, 1280);
@@ -373,6 +376,18 @@ TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     EXPECT_EQ(status, 1) << log_;
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+// A session without a runtime folder (a Wayland name inherited, no XDG_RUNTIME_DIR, no X
+// display): the picture is drawn in memory without a stray error from a Wayland that cannot
+// connect.
+TEST_F(DesktopScreenshot, NoRuntimeFolderLeavesNoStrayErrors) {
+    const fs::path file = dir_ / "shot.png";
+    const int status = Run(Shot("MainMenu", file, 1), "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0");
+    if (status == cb::kDesktopUnavailable) GTEST_SKIP() << "no offscreen GL here:\n" << log_;
+    ASSERT_EQ(status, 0) << log_;
+    EXPECT_EQ(log_.find("XDG_RUNTIME_DIR"), std::string::npos) << log_;
+    EXPECT_TRUE(fs::exists(file));
 }
 
 // A folder that is not there is refused before any frame is rendered (no display needed).
