@@ -163,6 +163,8 @@ void PolicePatrol::SaleNow() {
     if (gm) {
         Show(gm->Agreepanel, false);
         Show(gm->salepanel, false);
+        // The bag is emptied: a "bag is full" warning still up would be stale.
+        Show(gm->InventoryWarning, false);
     }
     if (prefs().GetInt(keys::Firsttime, 0) == kFirstRun)
         if (auto* missions = MissionManager::Instance.get();

@@ -212,7 +212,7 @@ TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
         EXPECT_NE(err_.find("this scenario starts from an empty store (--fresh)"),
                   std::string::npos)
             << err_;
-        EXPECT_NE(out_.find(std::string(scenario) + ": failed"), std::string::npos) << out_;
+        EXPECT_NE(out_.find(std::string(scenario) + ": refused (status 2)"), std::string::npos) << out_;
     }
     EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
 }

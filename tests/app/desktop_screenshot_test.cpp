@@ -251,10 +251,18 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
     // A widget of each scene whose face the picture must show at its place, after a script.
     struct Case {
         const char* what;
-        const char* script;
+        std::string script;
         const char* widget;
         bool (*looks_right)(Picture::Px);
     };
+    std::string kit_lives;
+    {
+        std::ifstream in(CELLBREAK_SOURCE_DIR "/tests/scenarios/horror-kit-lives.scn");
+        std::ostringstream text;
+        text << in.rdbuf();
+        kit_lives = text.str();
+        ASSERT_FALSE(kit_lives.empty());
+    }
     const Case cases[] = {
         // The bag icon: its brown body.
         {"dig", "load GamePlayPrionDig\nwait 0.2\n", "BagIcon",
@@ -265,6 +273,12 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
         // A horror level's glimpse in the corner: a pale face out of the dark.
         {"horror", "pref Currentlevel int 5\nload GamePlay_Horror\nwait 2\n", "HorrorImage",
          [](Picture::Px c) { return c.r + c.g + c.b > 90; }},
+        // The block's game over, after its fade to black: its grey "Menu" button shows.
+        {"kit-game-over", kit_lives, "Exit",
+         [](Picture::Px c) { return c.r > 60 && c.r < 120 && c.b > c.r + 6; }},
+        // A story level's opening dialogue: its green OK, not the touch strip or the stick.
+        {"horror-dialogue", "load GamePlay_Horror\nwait 6\nexpect active Dialog/okBt true\n",
+         "okBt", [](Picture::Px c) { return c.g > c.r + 40 && c.g > c.b + 40; }},
     };
     struct Size {
         int w, h;

@@ -21,6 +21,7 @@
 #include "app/desktop/screenshot.h"
 #include "app/desktop/sound.h"
 #include "app/desktop/ui.h"
+#include "content/horror_scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/fx/camera.h"
@@ -163,6 +164,7 @@ struct DesktopSession::State {
     double save_due = -1;  // real seconds since start, or -1: nothing waits
     bool size_unsaved = false;
     CursorState cursor;
+    desktop::Flashlight flashlight{{kHorrorGameSceneName, kHorrorKitSceneName}};
     bool right_held = false;
     size_t urls_opened = 0;
     Uint64 started = 0, last = 0, frame_began = 0;
@@ -401,6 +403,9 @@ bool DesktopSession::State::HandleEvents(World& world) {
                 if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
                     ui.showTouchControls = !ui.showTouchControls;
                 if (sc == SDL_SCANCODE_TAB && !e.key.repeat) cursor.Toggle();
+                if (!e.key.repeat &&
+                    mapper.KeyFor(desktop::kFlashlightButton) == SDL_GetScancodeName(sc))
+                    flashlight.Toggle();
                 if (sc == SDL_SCANCODE_ESCAPE && cursor.captured) cursor.Free();
                 mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);
                 break;
@@ -429,7 +434,9 @@ bool DesktopSession::State::HandleEvents(World& world) {
 void DesktopSession::State::Draw(World& world) {
     SDL_GL_GetDrawableSize(win.window, &fb_w, &fb_h);
     if (screenshot) glBindFramebuffer(GL_FRAMEBUFFER, win.offscreen.fbo);
-    desktop::ViewInfo view = win.renderer.Draw(world, fb_w, fb_h);
+    flashlight.Update(world);
+    desktop::ViewInfo view =
+        win.renderer.Draw(world, fb_w, fb_h, {settings.brightness, flashlight.on()});
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
