@@ -347,21 +347,23 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         return out.size() > before;
     }
     if (r.primitive != Primitive::Box) return false;
-    // The box's size in metres: the content sizes some boxes by their scale, some by the
-    // renderer's size; the parts that keep a thickness in metres need both.
-    const Mat4 world = WorldMatrix(o);
-    const Vec3 size{r.size.x * ColumnLength(world, 0), r.size.y * ColumnLength(world, 1),
+    // The box's size in metres (the content sizes some boxes by their scale, some by the
+    // renderer's size), for the parts that keep a thickness in metres; only those ask.
+    auto metres = [&] {
+        const Mat4 world = WorldMatrix(o);
+        return Vec3{r.size.x * ColumnLength(world, 0), r.size.y * ColumnLength(world, 1),
                     r.size.z * ColumnLength(world, 2)};
+    };
     if (Treasure t = TreasureOf(r); t != Treasure::None)
         TreasureParts(t, r.color, p);
     else if (name == "PlaceTable" || name == "Table" || name == "Workbench")
-        TableParts(r.color, size, false, p);
+        TableParts(r.color, metres(), false, p);
     else if (name == "Desk")
-        TableParts(r.color, size, true, p);
+        TableParts(r.color, metres(), true, p);
     else if (name == "Prison_Bed")
-        BedFrameParts(r.color, size, p);
+        BedFrameParts(r.color, metres(), p);
     else if (name == "Mattress")
-        MattressParts(r.color, !HasChildNamed(parent, "Pillow"), size, p);
+        MattressParts(r.color, !HasChildNamed(parent, "Pillow"), metres(), p);
     else if (name == "Pillow")
         PillowParts(r.color, p);
     else if (name == "Toilet")
