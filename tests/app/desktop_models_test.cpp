@@ -487,6 +487,20 @@ TEST(DesktopModels, HandsHoldWhatTheCharacterCarries) {
     auto [left, right] = hands();
     EXPECT_LT(Distance(right, {0.38f, 0.95f, 0.32f}), 0.03f) << "the clipboard in his right hand";
     EXPECT_LT(left.y, 0.9f) << "the other hangs";
+    // A blow takes the hand off it: the arm goes up from the clipboard, comes back to it.
+    AnimatorControllerDef def;
+    def.AddState("Attack", 1.2f);
+    auto* anim = officer->AddComponent<Animator>(AnimatorController::Create(std::move(def)));
+    EXPECT_GT(hands().second.y, 1.9f) << "raised over his head";
+    float last = hands().second.y;
+    for (int i = 0; i < 60 * 3; ++i) {
+        world.Step(1 / 60.f);
+        const float y = hands().second.y;
+        EXPECT_LT(std::fabs(y - last), 0.08f) << "no jump at frame " << i;
+        last = y;
+    }
+    EXPECT_LT(Distance(hands().second, {0.38f, 0.95f, 0.32f}), 0.03f) << "back on the clipboard";
+    officer->RemoveComponent(anim);
     for (SceneObject* l : loot) l->SetActive(true);
     std::tie(left, right) = hands();
     EXPECT_LT(Distance(left, {-0.35f, 0.94f, 0.25f}), 0.03f) << "loot in each hand";

@@ -774,9 +774,15 @@ void FigureParts(Figure who, const Pose& given, float height, float floor, Color
     }
     if ((grips.left || grips.right) && who != Figure::Crawler) {
         const Joints first = JointsOf(pose, height, look.build, floor);
-        if (grips.right)
-            Reach(first.shoulder[1], *grips.right, height, 1, pose.rightArm, pose.rightArmOut,
-                  pose.rightElbow);
+        if (grips.right) {
+            Pose reach = pose;
+            Reach(first.shoulder[1], *grips.right, height, 1, reach.rightArm, reach.rightArmOut,
+                  reach.rightElbow);
+            const float k = std::clamp(grips.rightWeight, 0.f, 1.f);
+            pose.rightArm += (reach.rightArm - pose.rightArm) * k;
+            pose.rightArmOut += (reach.rightArmOut - pose.rightArmOut) * k;
+            pose.rightElbow += (reach.rightElbow - pose.rightElbow) * k;
+        }
         if (grips.left)
             Reach(first.shoulder[0], *grips.left, height, -1, pose.leftArm, pose.leftArmOut,
                   pose.leftElbow);
@@ -975,7 +981,7 @@ Color SkinOf(const SceneObject& body) {
 // What the character's hands hold, in figure space: a rifle on the body (both hands, the
 // figure leaning into it a little: the trigger hand at its grip near the back, the other
 // ahead of it), the loot shown beside the body (one piece in each hand), else a clipboard
-// beside it in the right hand. Only what is drawn counts.
+// beside it in the right hand unless the pose raises that arm. Only what is drawn counts.
 Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
     auto shown = [](const SceneObject& o) {
         const Renderer* r = o.GetComponent<Renderer>();
@@ -1007,7 +1013,11 @@ Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
             clipboard = sibling;
         }
     }
-    if (!g.right && clipboard) g.right = at(*clipboard, true) + Vec3{0, -0.1f, 0};  // its foot
+    if (!g.right && clipboard) {
+        g.right = at(*clipboard, true) + Vec3{0, -0.1f, 0};  // its foot
+        // A blow raises the arm off it, and it comes back as the arm comes down.
+        g.rightWeight = std::clamp((1.2f - pose.rightArm) / 0.6f, 0.f, 1.f);
+    }
     return g;
 }
 
