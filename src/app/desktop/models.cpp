@@ -224,12 +224,12 @@ void ToiletParts(Parts& p) {
 void SinkParts(Parts& p) {
     p.material = "porcelain";
     p.Can({0, -0.15f, -0.1f}, {0.3f, 0.7f, 0.3f}, kPorcelain, {}, "pedestal");
-    p.Box({0, 0.35f, 0}, {1, 0.3f, 1}, kPorcelain, "basin");
-    p.material = "water";
-    p.Box({0, 0.48f, 0.05f}, {0.8f, 0.05f, 0.7f}, {0.35f, 0.4f, 0.45f, 1}, "bowl");
+    p.Can({0, 0.35f, 0.02f}, {1, 0.3f, 0.96f}, kPorcelain, {}, "basin");
+    p.Box({0, 0.4f, -0.42f}, {0.9f, 0.2f, 0.16f}, kPorcelain, "basin_back");
+    p.Can({0, 0.47f, 0.06f}, {0.78f, 0.07f, 0.7f}, Shade(kPorcelain, 0.72f), {}, "bowl");
     p.material = "chrome";
-    p.Can({0, 0.62f, -0.38f}, {0.08f, 0.25f, 0.08f}, kChrome, {}, "tap");
-    p.Can({0, 0.72f, -0.3f}, {0.06f, 0.2f, 0.06f}, kChrome, kAlongZ, "spout");
+    p.Can({0, 0.58f, -0.42f}, {0.12f, 0.18f, 0.14f}, kChrome, {}, "tap");
+    p.Can({0, 0.64f, -0.3f}, {0.08f, 0.24f, 0.1f}, kChrome, kAlongZ, "spout");
 }
 
 // The dig cell's door: a steel slab with a barred window in its upper part and a lock.
