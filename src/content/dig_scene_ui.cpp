@@ -314,6 +314,21 @@ void BuildPanels(Build& b) {
     SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     b.panels = layer;
 
+    // A passing notice, first in the layer: a modal panel shown over it hides it.
+    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer,
+                                        {.anchor = kCentre,
+                                         .position = {0, 250},
+                                         .size = {760, 110},
+                                         .color = Color{0.6f, 0.35f, 0.05f, 0.9f},
+                                         .shown = false})
+                                 ->object();
+    kit::Label(w, "Text", notEnough,
+               {.text = "Bring three treasures and the guard will deal.",
+                .anchor = kCentre,
+                .size = {740, 90},
+                .fontSize = 30});
+    gm->WarningInventory = notEnough;
+
     // Pause, with the three settings toggles (face 0 shown, face 1 hidden at the start).
     SceneObject* pause = Dialog(w, "PausePanel", layer, "Paused", {900, 700});
     gm->PausePanel = pause;
@@ -458,8 +473,9 @@ void BuildPanels(Build& b) {
 
     // The sale corner's panel: the carried loot's value and its doubling for a video.
     SceneObject* sale = kit::Panel(w, "Salepanel", layer,
-                                   {.anchor = kRight,
-                                    .position = {-300, 0},
+                                   // Beside the bag, clear of the right side's buttons.
+                                   {.anchor = kLeft,
+                                    .position = {620, 0},
                                     .size = {500, 320},
                                     .color = kPanel,
                                     .shown = false})
@@ -544,19 +560,6 @@ void BuildPanels(Build& b) {
     agreeDecline->onClick.Bind(b.patrol, "NoThanks");
     gm->nothanksbtn = {decline->object(), agreeDecline->object()};
 
-    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer,
-                                        {.anchor = kCentre,
-                                         .position = {0, 250},
-                                         .size = {760, 110},
-                                         .color = Color{0.6f, 0.35f, 0.05f, 0.9f},
-                                         .shown = false})
-                                 ->object();
-    kit::Label(w, "Text", notEnough,
-               {.text = "Bring three treasures and the guard will deal.",
-                .anchor = kCentre,
-                .size = {740, 90},
-                .fontSize = 30});
-    gm->WarningInventory = notEnough;
 
     // Sale effects: sparkles and flying coins that fade away on their own.
     SceneObject* sparkles = kit::Picture(w, "salepartic", layer,

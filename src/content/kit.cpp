@@ -165,6 +165,8 @@ void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
     backdrop.SetActive(panel.activeInHierarchy());
 }
 
+void RaiseToModal(SceneObject& object) { object.AddComponent<Canvas>()->sortingOrder = kModalOrder; }
+
 Image* Picture(World& world, std::string name, SceneObject* parent, const PictureDef& def) {
     auto* image =
         AddWidget<Image>(world, std::move(name), parent, def.anchor, def.position, def.size);

@@ -315,9 +315,11 @@ TEST(DesktopModels, EachCharacterDressesInItsOwnColours) {
                            << static_cast<int>(it->second);
     }
     // The keeper is told from afar: taller than anyone, a wide hat, a lantern.
-    for (Figure who : kEveryFigure)
-        if (who != Figure::Keeper)
+    for (Figure who : kEveryFigure) {
+        if (who != Figure::Keeper) {
             EXPECT_GT(FigureHeight(Figure::Keeper), FigureHeight(who) + 0.2f);
+        }
+    }
     std::vector<ModelPart> keeper;
     FigureParts(Figure::Keeper, PoseFor("Walk", 0.2f), FigureHeight(Figure::Keeper), 0, clothes,
                 skin, keeper);

@@ -399,7 +399,8 @@ struct UiView::Impl {
     }
 
     void Joystick(InputMapper& input) {
-        float size = std::clamp(display.y * 0.26f, 120.f, 260.f);
+        // By the shorter side: a portrait window keeps room beside it for the touch strip.
+        float size = std::clamp(std::min(display.x, display.y) * 0.26f, 120.f, 260.f);
         ImVec2 pos(16, display.y - size - 16);
         const bool over_content = ContentJoystick(pos, size);
         ImGui::SetNextWindowPos(pos);
@@ -587,7 +588,9 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
                 break;
             }
     }
-    if (showTouchControls && world.FindWithTag("Player")) {
+    // Under a cover (a modal panel's backdrop, a fade) the view's stand-ins go with the
+    // rest of play: the panel takes the presses.
+    if (showTouchControls && world.FindWithTag("Player") && TopCover(s.entries, s.fit) < 0) {
         // The content's own stick takes the pointer where it has one; the view's stick
         // stands in elsewhere, unless the content has put its controls away (the keys still
         // play then).

@@ -122,7 +122,7 @@ void GameBehaviour::RegisterOp(std::string name, std::function<void(const std::s
 
 GameBehaviour* ResolveCallTarget(World& world, const OpCall& call) {
     if (GameBehaviour* target = call.target.get()) return target;
-    if (call.target.id().index != 0 || call.targetType.empty()) return nullptr;  // gone
+    if (call.target.wasSet() || call.targetType.empty()) return nullptr;  // gone
     return world.FindBehaviourByTypeName(call.targetType);
 }
 
