@@ -586,6 +586,10 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
          {"bar"},
          "wood"},
         {Shape("Barrel1"), {"drum", "hoop"}, {}, "rusty_metal"},
+        {Shape("Body", Primitive::Box, world.CreateObject("Chest"), {1.4f, 0.9f, 0.8f}),
+         {"chest", "band", "lock"},
+         {},
+         "planks"},
     };
     for (const Case& c : cases) {
         const std::string what =
@@ -669,7 +673,7 @@ TEST_F(PropTest, TreasuresByKind) {
     // The table's copies are told by their names.
     std::vector<ModelPart> parts;
     EXPECT_TRUE(PropParts(*Shape("Gold Bar (table)"), parts));
-    for (const char* name : {"WallLeft", "Treasure9", "Freezer", "Leaf"}) {
+    for (const char* name : {"WallLeft", "Treasure9", "Freezer", "Leaf", "Body"}) {
         parts.clear();
         EXPECT_FALSE(PropParts(*Shape(name), parts)) << name;
         EXPECT_TRUE(parts.empty());

@@ -283,6 +283,16 @@ void BulbParts(Color c, Parts& p) {
     p.Can({0, 0.62f, 0}, {0.5f, 0.45f, 0.5f}, {0.12f, 0.12f, 0.13f, 1}, {}, "socket");
 }
 
+// A hiding chest's box: planks, iron bands round it, a lock plate on its front (+z).
+void ChestParts(Color c, Parts& p) {
+    p.material = "planks";
+    p.Box({0, 0, 0}, {1, 1, 1}, c, "chest");
+    p.material = "rusty_metal";
+    for (float x : {-0.36f, 0.36f})
+        p.Box({x, 0, 0}, {0.06f, 1.02f, 1.04f}, {0.25f, 0.2f, 0.16f, 1}, "band");
+    p.Box({0, 0.25f, 0.5f}, {0.12f, 0.3f, 0.06f}, {0.3f, 0.25f, 0.18f, 1}, "lock");
+}
+
 void BarrelParts(Color c, Parts& p) {  // a drum with hoops
     p.material = "rusty_metal";
     p.Can({0, 0, 0}, {0.95f, 1, 0.95f}, c, {}, "drum");
@@ -374,6 +384,8 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         CellSlabParts(r.color, p);
     else if (name == "Leaf" && Has(parent_name, "Door"))
         Has(parent_name, "Cell") ? BarredDoorParts(p) : WoodenDoorParts(r.color, p);
+    else if (name == "Body" && Starts(parent_name, "Chest"))
+        ChestParts(r.color, p);
     else if (Starts(name, "Barrel"))
         BarrelParts(r.color, p);
     else if (name == "Shelves" || name == "Shelf")
