@@ -39,9 +39,9 @@ using kit::Body;
 using namespace kit::anchors;
 using namespace kit::palette;
 
-constexpr Color kGround{0.36f, 0.40f, 0.30f, 1};
-constexpr Color kWall{0.50f, 0.48f, 0.44f, 1};
-constexpr Color kCrate{0.55f, 0.40f, 0.22f, 1};
+constexpr kit::Look kGround{Color{0.36f, 0.40f, 0.30f, 1}, MaterialId::Dirt};
+constexpr kit::Look kWall{Color{0.50f, 0.48f, 0.44f, 1}, MaterialId::Brick};
+constexpr kit::Look kCrate{Color{0.55f, 0.40f, 0.22f, 1}, MaterialId::Planks};
 constexpr Color kGuard{0.55f, 0.15f, 0.15f, 1};
 constexpr Color kFriend{0.20f, 0.45f, 0.80f, 1};
 constexpr Color kCrawler{0.35f, 0.55f, 0.20f, 1};

@@ -31,6 +31,8 @@ struct KeyBinding {
     std::string key;
     bool operator==(const KeyBinding&) const = default;
 };
+// The view's own button: its key switches the flashlight (the game never reads it).
+inline constexpr const char* kFlashlightButton = "Flashlight";
 // The keys out of the box; the settings may rebind each button to another key.
 [[nodiscard]] const std::vector<KeyBinding>& DefaultBindings();
 
@@ -61,6 +63,12 @@ public:
     void KeyUp(std::string_view key);
     // Pixels, y down (as windows report it).
     void MouseMotion(float dx, float dy);
+    // A finger dragged over the free part of a touch screen: a look whatever SetLooking says.
+    // Pixels, y down.
+    void TouchLook(float dx, float dy) {
+        mouse_dx_ += dx;
+        mouse_dy_ += dy;
+    }
     // Look speed factor over kMouseAxisPerPixel, and whether moving up looks down.
     void SetLookFeel(float sensitivity, bool invert) {
         look_scale_ = sensitivity;
