@@ -10,6 +10,7 @@
 #include "dig/playercontroller.h"
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
+#include "foundation/scene_names.h"
 #include "foundation/scene_refs.h"
 #include "foundation/settings_toggles.h"
 #include "platform/core/error.h"
@@ -23,8 +24,6 @@ Ref<GameManager> GameManager::instance;
 
 namespace {
 
-constexpr const char kDigScene[] = "GamePlayPrionDig";
-constexpr const char kMenuScene[] = "MainMenu";
 constexpr int kSaleBonus = 1000;  // added to every sale on top of the loot's value
 constexpr float kSceneChangeDelay = 2.f;
 constexpr float kScoreDelay = 2.f;
@@ -307,9 +306,9 @@ void GameManager::DirectMode(int mode) {
 
 void GameManager::Mode_Set() { prefs().SetInt(keys::Category, 0); }
 
-void GameManager::RestartMe() { world().LoadScene(kDigScene); }
+void GameManager::RestartMe() { world().LoadScene(kDigSceneName); }
 
-void GameManager::Home() { world().LoadScene(kMenuScene); }
+void GameManager::Home() { world().LoadScene(kMenuSceneName); }
 
 // --- tools -----------------------------------------------------------------------------------
 

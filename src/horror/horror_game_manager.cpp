@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_names.h"
 #include "foundation/scene_refs.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio.h"
@@ -19,8 +20,6 @@ Ref<HorrorGameManager> HorrorGameManager::Instance;
 
 namespace {
 
-constexpr const char kHorrorMenuScene[] = "MainMenu_Horror";
-constexpr const char kHorrorGameScene[] = "GamePlay_Horror";
 constexpr int kButtonSound = 0;
 
 template <class T>
@@ -180,13 +179,13 @@ void HorrorGameManager::_FunctionCall(const std::string& command) {
         {"Homebtn",
          [](HorrorGameManager& m) {
              m.world().SetTimeScale(1);
-             m.world().LoadScene(kHorrorMenuScene);
+             m.world().LoadScene(kHorrorMenuSceneName);
              m.btnclick(kButtonSound);
          }},
         {"Restartbtn",
          [](HorrorGameManager& m) {
              m.world().SetTimeScale(1);
-             m.world().LoadScene(kHorrorGameScene);
+             m.world().LoadScene(kHorrorGameSceneName);
              m.btnclick(kButtonSound);
          }},
         {"Nextbtn", [](HorrorGameManager& m) { m.AdvanceLevel(keys::Currentlevel); }},
@@ -209,10 +208,10 @@ void HorrorGameManager::AdvanceLevel(const char* key) {
     // The load happens at the end of the frame, so both writes are stored before the next
     // scene reads the counter.
     if (next > keys::kLastHorrorLevel) {
-        world().LoadScene(kHorrorMenuScene);
+        world().LoadScene(kHorrorMenuSceneName);
         prefs().SetInt(key, 0);
     } else {
-        world().LoadScene(kHorrorGameScene);
+        world().LoadScene(kHorrorGameSceneName);
     }
     btnclick(kButtonSound);
 }
