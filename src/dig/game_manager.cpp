@@ -34,12 +34,6 @@ constexpr int kClipReturn = 1;  // resume, home, revive
 constexpr int kClipCollect = 2;
 constexpr int kClipEnergy = 3;
 
-template <class T>
-const T* At(const std::vector<T>& list, int index) {
-    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
-    return &list[static_cast<size_t>(index)];
-}
-
 // Cash never wraps around: sums past the int range stop at its end.
 int ClampCash(int64_t value) {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
@@ -326,7 +320,7 @@ void GameManager::LayOutTools() {
         ShowAt(toolsRewardGP, static_cast<int>(i), true);
     }
     const int s = prefs().GetInt(keys::SelectedTool, 0);
-    CB_FAIL_COND_MSG(!At(ToolsBed, s) || !At(ToolsHand, s), log(), "GameManager: no tool model ",
+    CB_FAIL_COND_MSG(!EntryAt(ToolsBed, s) || !EntryAt(ToolsHand, s), log(), "GameManager: no tool model ",
                      s);
     ShowAt(Toolinhand ? ToolsHand : ToolsBed, s, true);
     // The tool already owned is not offered.

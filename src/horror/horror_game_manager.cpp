@@ -22,12 +22,6 @@ namespace {
 
 constexpr int kButtonSound = 0;
 
-template <class T>
-const T* At(const std::vector<T>& list, int index) {
-    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
-    return &list[static_cast<size_t>(index)];
-}
-
 // The player parts a level switches on or off; levels not listed leave them alone, and a
 // story step or a scene event enables the player later.
 struct LevelStart {
@@ -73,8 +67,8 @@ void HorrorGameManager::OnEnable() {
 // --- levels ----------------------------------------------------------------------------------
 
 void HorrorGameManager::PlaceLevel() {
-    const Ref<SceneObject>* level = At(Levels, CurrentLevel);
-    const Ref<SceneObject>* spawn = At(PlayerPosition, CurrentLevel);
+    const Ref<SceneObject>* level = EntryAt(Levels, CurrentLevel);
+    const Ref<SceneObject>* spawn = EntryAt(PlayerPosition, CurrentLevel);
     // A counter outside 0..10 or a short list is bad content or a damaged store: play nothing
     // rather than a wrong level, and leave the store as it is.
     CB_FAIL_COND_MSG(!level || !level->get(), log(), "HorrorGameManager: no level ", CurrentLevel);
