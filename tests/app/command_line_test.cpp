@@ -137,6 +137,15 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         // Scripts that run: a byte-order mark is fine; every run ends with its summary.
         {"byte-order mark", script + Path("bom.scn"), 0, {}, {"error", "warning"},
          "bom.scn: passed, 1 expectation met, 0.0 s of game time played\n"},
+        // The game's own log lines (some at error level) only with --verbose; the program's
+        // warnings always, once each.
+        {"the game's log quiet", "--scenario dig-first-sale", 0, {}, {"police", "error"}},
+        {"the game's log with --verbose", "--verbose --scenario dig-first-sale", 0,
+         {"cellbreak: error: police"}},
+        {"a data folder that cannot be made", "--headless --data-dir " +
+                                                  Path("file-not-folder") + "/data",
+         0, {"file-not-folder/data\" cannot be made (", "progress will not be saved"},
+         {"prefs.sqlite", "PrefStore", "store"}},
         // Info lines only with --verbose; warnings always, once each.
         {"quiet by default", script + Path("online.scn"), 0, {},
          {"Using default configuration values."}},
