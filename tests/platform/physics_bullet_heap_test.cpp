@@ -22,7 +22,9 @@ TEST(BulletHeap, BlocksAreAlignedAndAFreedOneServesTheNextOfItsSize) {
 #if !defined(__SANITIZE_ADDRESS__)
         // A size a class holds comes back as the block just freed; a huge one is malloc's.
         void* b = btAlignedAlloc(size, 16);
-        if (size <= 16000) EXPECT_EQ(a, b) << size;
+        if (size <= 16000) {
+            EXPECT_EQ(a, b) << size;
+        }
         btAlignedFree(b);
 #endif
     }
