@@ -12,12 +12,19 @@ enum class Dialect { Core330, Es300 };
 // "#version 330 core", or "#version 300 es" with the default precisions the sources expect.
 [[nodiscard]] std::string Header(Dialect d);
 
-// The lit scene: per-instance transforms, colour and material; box-mapped textures from two
+// The scene: per-instance transforms, colour and material; box-mapped textures from two
 // texture arrays; directional, point and spot lights with up to three shadow maps, a
-// hemisphere ambient, fog, tone mapping and sRGB output. Unlit items (outlines, lines) are
-// their colour as given.
+// hemisphere ambient, fog, tone mapping and sRGB output. Compiled in variants, chosen by
+// defines after the header (each 0 or 1): LIT (0: the colour as given, for outlines and
+// lines), BLEND (a second material by the vertices' alpha, for terrains), SHADOW0 (the main
+// light's map), SHADOW1, SHADOW2 (two lamps' maps); NDIR and NLOCAL, the directional lights
+// and the lamps it adds up. Variants rather than branches and loops of a uniform's length: a
+// software rasteriser runs both sides of a branch and indexes uniforms lane by lane.
 extern const char* const kSceneVertex;
 extern const char* const kSceneFragment;
+// The defines of a variant of the scene shader, to go right after Header().
+[[nodiscard]] std::string SceneDefines(bool lit, bool blend, unsigned shadow_maps_mask,
+                                       int dir_lights, int local_lights);
 // Depth only, into a shadow map.
 extern const char* const kDepthVertex;
 extern const char* const kDepthFragment;
