@@ -1017,7 +1017,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     // Hemisphere ambient from the scene's ambient light, never quite black: corners stay
     // readable.
     const Vec3 amb = Radiance(ambient, 1);
-    const Vec3 sky{std::max(amb.x, 0.012f), std::max(amb.y, 0.012f), std::max(amb.z, 0.014f)};
+    const Vec3 sky{std::max(amb.x, 0.02f), std::max(amb.y, 0.02f), std::max(amb.z, 0.024f)};
     f.sky = sky * 1.2f;
     f.ground = sky * 0.6f;
     f.dirCount = static_cast<int>(dir_dir.size());
