@@ -3,7 +3,8 @@
 // rasteriser), each frame finished with glFinish so the rasterising is counted, not only the
 // queueing. The game does not step between frames: only the drawing is timed. Reports the
 // draw calls, the instances and the shadow maps of a frame. Without a display (and outside
-// ctest's X server) each benchmark is skipped with the reason.
+// ctest's X server) they are not registered, and a line on stderr says so; a display that
+// gives no OpenGL 3.3 context is an error of each.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,22 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
+// Whether there is a display to draw on. Under ctest it is the "xserver" fixture's X
+// server, named in a file of its folder.
+bool FindDisplay() {
+    if (const char* dir = std::getenv("CELLBREAK_TEST_XSERVER"); dir && *dir) {
+        int number = -1;
+        std::ifstream(std::string(dir) + "/display") >> number;
+        if (number >= 0) {
+            setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+            setenv("XAUTHORITY", (std::string(dir) + "/Xauthority").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        }
+    }
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
 // A hidden window's OpenGL 3.3 context and an offscreen target of the benchmark's size, made
 // once for every benchmark; `error` says why there is none.
 struct GlTarget {
@@ -34,18 +51,8 @@ struct GlTarget {
     std::string error;
 
     GlTarget() {
-        // Under ctest the X server is the "xserver" fixture's, named in a file of its folder.
-        if (const char* dir = std::getenv("CELLBREAK_TEST_XSERVER"); dir && *dir) {
-            int number = -1;
-            std::ifstream(std::string(dir) + "/display") >> number;
-            if (number >= 0) {
-                setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
-                setenv("XAUTHORITY", (std::string(dir) + "/Xauthority").c_str(), 1);
-                setenv("SDL_VIDEODRIVER", "x11", 1);
-            }
-        }
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            error = "no display (run under Xvfb: xvfb-run -a build/bin/cellbreak-bench)";
+        if (!FindDisplay()) {
+            error = "no display";
             return;
         }
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -133,9 +140,19 @@ void BM_RenderMainMenu(benchmark::State& state) {
     DrawFrames(state, "load MainMenu\nwait 0.5\n", false);
 }
 
-BENCHMARK(BM_RenderDigCell)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderHorrorLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Registered only where they can draw.
+const bool kRegistered = [] {
+    if (!FindDisplay()) {
+        std::fprintf(stderr, "render benchmarks: no display, not run (run under Xvfb: "
+                             "xvfb-run -a build/bin/cellbreak-bench)\n");
+        return false;
+    }
+    for (auto [name, fn] : {std::pair{"BM_RenderDigCell", &BM_RenderDigCell},
+                            std::pair{"BM_RenderHorrorLevel", &BM_RenderHorrorLevel},
+                            std::pair{"BM_RenderMainMenu", &BM_RenderMainMenu}})
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    return true;
+}();
 
 }  // namespace
 }  // namespace cb

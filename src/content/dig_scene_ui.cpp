@@ -36,8 +36,10 @@ void BindCommand(Button* button, GameManager* gm, const char* command) {
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size = {900, 560}) {
+    SceneObject* backdrop = kit::ModalBackdrop(w, name, parent);
     Image* panel = kit::Panel(w, std::move(name), parent,
                               {.anchor = kCentre, .size = size, .color = kPanel, .shown = false});
+    kit::ShowWithPanel(*panel->object(), *backdrop);
     kit::Label(w, "Title", panel->object(),
                {.text = title,
                 .anchor = kTop,
@@ -206,7 +208,8 @@ void BuildHud(Build& b) {
                                   .fontSize = 26});
         record.details = kit::Label(
             w, "details", slot,
-            {.text = "", .anchor = kLeft, .position = {200, 0}, .size = {180, 30}, .fontSize = 18});
+            // Room for a treasure's description in up to three lines.
+            {.text = "", .anchor = kLeft, .position = {200, 0}, .size = {180, 48}, .fontSize = 13});
         record.price = kit::Label(w, "price", slot,
                                   {.text = "",
                                    .anchor = kBottomLeft,
@@ -311,6 +314,21 @@ void BuildPanels(Build& b) {
     SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     b.panels = layer;
 
+    // A passing notice, first in the layer: a modal panel shown over it hides it.
+    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer,
+                                        {.anchor = kCentre,
+                                         .position = {0, 250},
+                                         .size = {760, 110},
+                                         .color = Color{0.6f, 0.35f, 0.05f, 0.9f},
+                                         .shown = false})
+                                 ->object();
+    kit::Label(w, "Text", notEnough,
+               {.text = "Bring three treasures and the guard will deal.",
+                .anchor = kCentre,
+                .size = {740, 90},
+                .fontSize = 30});
+    gm->WarningInventory = notEnough;
+
     // Pause, with the three settings toggles (face 0 shown, face 1 hidden at the start).
     SceneObject* pause = Dialog(w, "PausePanel", layer, "Paused", {900, 700});
     gm->PausePanel = pause;
@@ -352,19 +370,20 @@ void BuildPanels(Build& b) {
          {"Vibrate_On", "VibrateOff"},
          &GameManager::Viberation},
     };
-    float x = -280;
+    // Narrow enough to keep clear of a medium rectangle advert in either bottom corner.
+    float x = -240;
     for (const Toggle& t : toggles) {
         for (int face = 0; face < 2; ++face) {
             Button* button = kit::UiButton(w, std::string(t.field) + std::to_string(face), pause,
                                            {.caption = t.faces[face],
                                             .anchor = kBottom,
                                             .position = {x, 80},
-                                            .size = {260, 80}});
+                                            .size = {220, 80}});
             BindCommand(button, gm, t.commands[face]);
             if (face == 1) Hide(button->object());
             (gm->*t.list).push_back(button->object());
         }
-        x += 280;
+        x += 240;
     }
 
     SceneObject* fail = Dialog(w, "FailPanel", layer, "Caught!");
@@ -454,8 +473,9 @@ void BuildPanels(Build& b) {
 
     // The sale corner's panel: the carried loot's value and its doubling for a video.
     SceneObject* sale = kit::Panel(w, "Salepanel", layer,
-                                   {.anchor = kRight,
-                                    .position = {-300, 0},
+                                   // Beside the bag, clear of the right side's buttons.
+                                   {.anchor = kLeft,
+                                    .position = {620, 0},
                                     .size = {500, 320},
                                     .color = kPanel,
                                     .shown = false})
@@ -483,15 +503,21 @@ void BuildPanels(Build& b) {
     doubled->onClick.BindByType("RewardedVideoAdz", "DoubleSaleReward");
 
     // The in-game shop, phone and tool screen are filled in by their own content.
+    SceneObject* shopBackdrop = kit::ModalBackdrop(w, "Shoppanel", layer);
     SceneObject* shop =
         kit::Panel(w, "Shoppanel", layer,
                    {.anchor = kCentre, .size = {1500, 900}, .color = kPanel, .shown = false})
             ->object();
+    kit::ShowWithPanel(*shop, *shopBackdrop);
     gm->Shoppanel = shop;
+    SceneObject* phoneBackdrop = kit::ModalBackdrop(w, "Phone", layer);
     b.phone = kit::Empty(w, "Phone", layer);
     Hide(b.phone);
+    kit::ShowWithPanel(*b.phone, *phoneBackdrop);
+    SceneObject* toolBackdrop = kit::ModalBackdrop(w, "ToolScreen", layer);
     b.toolScreen = kit::Empty(w, "ToolScreen", layer);
     Hide(b.toolScreen);
+    kit::ShowWithPanel(*b.toolScreen, *toolBackdrop);
 
     // The officer's offer (sell, let him carry the loot, or decline) and the agreement.
     SceneObject* offer = Dialog(w, "salepanel", layer, "The guard wants your loot", {900, 460});
@@ -534,19 +560,6 @@ void BuildPanels(Build& b) {
     agreeDecline->onClick.Bind(b.patrol, "NoThanks");
     gm->nothanksbtn = {decline->object(), agreeDecline->object()};
 
-    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer,
-                                        {.anchor = kCentre,
-                                         .position = {0, 250},
-                                         .size = {760, 110},
-                                         .color = Color{0.6f, 0.35f, 0.05f, 0.9f},
-                                         .shown = false})
-                                 ->object();
-    kit::Label(w, "Text", notEnough,
-               {.text = "Bring three treasures and the guard will deal.",
-                .anchor = kCentre,
-                .size = {740, 90},
-                .fontSize = 30});
-    gm->WarningInventory = notEnough;
 
     // Sale effects: sparkles and flying coins that fade away on their own.
     SceneObject* sparkles = kit::Picture(w, "salepartic", layer,

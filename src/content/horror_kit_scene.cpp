@@ -68,7 +68,7 @@ void BuildKitMenu(World& w, Scene& /*scene*/) {
     menu->continueButton = resume;
     World* world = &w;
     Button* back = kit::UiButton(w, "Back", canvas,
-                                 {.caption = "Back", .anchor = kBottom, .position = {0, 110}, .size = {300, 100}, .face = kButtonGrey});
+                                 {.caption = "Back", .anchor = kBottomLeft, .position = {220, 110}, .size = {300, 100}, .face = kButtonGrey});
     back->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "dig/auto_off.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 
@@ -134,6 +136,36 @@ Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef
     if (!def.shown) image->object()->SetActive(false);
     return image;
 }
+
+namespace {
+// Shows its backdrop while its panel shows.
+class PanelBackdrop : public GameBehaviour {
+    CB_BEHAVIOUR(PanelBackdrop)
+public:
+    Ref<SceneObject> backdrop;
+    void OnEnable() override {
+        if (SceneObject* b = backdrop.get()) b->SetActive(true);
+    }
+    void OnDisable() override {
+        if (SceneObject* b = backdrop.get()) b->SetActive(false);
+    }
+};
+}  // namespace
+
+SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent) {
+    Image* dim = Panel(world, panel_name + "Backdrop", parent,
+                       {.size = {kCanvasWidth, kCanvasHeight},
+                        .color = Color{0, 0, 0, 0.45f},
+                        .shown = false});
+    return dim->object();
+}
+
+void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
+    panel.AddComponent<PanelBackdrop>()->backdrop = &backdrop;
+    backdrop.SetActive(panel.activeInHierarchy());
+}
+
+void RaiseToModal(SceneObject& object) { object.AddComponent<Canvas>()->sortingOrder = kModalOrder; }
 
 Image* Picture(World& world, std::string name, SceneObject* parent, const PictureDef& def) {
     auto* image =

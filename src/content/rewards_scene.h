@@ -39,6 +39,6 @@ inline constexpr int kDailyQuestMaximum = 3;
 // Registers "RewardsHub".
 void RegisterRewardsScene(World& world);
 // The main menu's button into the hub ("RewardsButton"), on the right of its canvas.
-void AddRewardsHubButton(World& world, SceneObject* canvas);
+SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas);  // the button
 
 }  // namespace cb

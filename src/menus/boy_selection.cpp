@@ -121,7 +121,6 @@ void BoySelection::UnlockGranny(int GrannyIndex) {
                      "BoySelection: no owned bit for entry ", GrannyIndex);
     const auto mask = static_cast<unsigned>(prefs().GetInt(keys::Boy, keys::kDefaultBoyMask));
     prefs().SetInt(keys::Boy, static_cast<int>(mask | (1u << GrannyIndex)));
-    prefs().Flush();
     log().Info("Texture " + std::to_string(GrannyIndex) + " Unlocked!");
 }
 

@@ -93,7 +93,6 @@ void CharacterSelection::UnlockCharacter() {
     if (characterUnlocked.size() < characters.size()) characterUnlocked.resize(characters.size());
     characterUnlocked[static_cast<size_t>(index)] = true;
     prefs().SetInt(keys::UnlockGoat(index), 1);
-    prefs().Flush();
     Refresh();
 }
 

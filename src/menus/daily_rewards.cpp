@@ -99,15 +99,16 @@ int DailyRewardsWindow::GetDaysSinceSignUp() {
     const int64_t now = LocalNow(*this);
     std::optional<int64_t> signUp = ReadStoredTime(*this, keys::sign_up_time);
     if (signUp && *signUp > now) {
-        // Only a clock moved back gets here; counting from the future would reach no day.
+        // Only a clock moved back gets here. The stored time stays: starting over from now
+        // would hand out a later day early once the clock is right again.
         Warn(log(), "Daily rewards: the sign-up time lies in the future (was the clock moved "
-                    "back?); day 1 starts now");
-        signUp.reset();
+                    "back?); no day is reached until the clock passes it");
     }
     if (!signUp) {
         WriteStoredTime(prefs(), keys::sign_up_time, now);
         signUp = now;
     }
+    // Whole days, truncated toward zero as the division does, plus 1.
     return static_cast<int>((now - *signUp) / kSecondsPerDay) + 1;
 }
 
@@ -146,7 +147,6 @@ void DailyRewardsWindow::OnClickClaimButton() {
     } else {
         // The timer is stored all the same, so the claim restarts it for the next visit.
         WriteStoredTime(prefs(), keys::next_reward_time, LocalNow(*this) + kSecondsPerDay);
-        prefs().Flush();
     }
     ApplyValues();
 }
@@ -277,7 +277,6 @@ void Main::OnClickNextButton() {
     CB_FAIL_COND_MSG(!window, log(), "Main: no daily rewards window to move a day on");
     const int days = window->GetDaysSinceSignUp();
     WriteStoredTime(prefs(), keys::sign_up_time, LocalNow(*this) - days * kSecondsPerDay);
-    prefs().Flush();
     window->ApplyValues();
 }
 
@@ -314,7 +313,6 @@ void Main::OnClickResetDailyRewardsButton() {
 void Main::SetNextRewardTime(int64_t local_seconds) {
     nextRewardTime = local_seconds;
     WriteStoredTime(prefs(), keys::next_reward_time, local_seconds);
-    prefs().Flush();
     last_timer_update_ = INT64_MIN;
 }
 

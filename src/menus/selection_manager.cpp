@@ -106,7 +106,6 @@ void SelectionManager::BuyDoll() {
         return;
     SetText(cash, "$ " + std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Doll(dollno), 1);
-    prefs().Flush();
     DollCheck();
 }
 

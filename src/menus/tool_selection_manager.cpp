@@ -78,7 +78,6 @@ void ToolSelectionManager::BuyTool() {
         return;
     SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Tool(toolIndex), 1);
-    prefs().Flush();
     Show(purchaseParticle, true);
     UpdateUI();
 }

@@ -151,8 +151,8 @@ void AI::CanSeeTarget() {
 
     // A target that went away (a disabled NPC, an inactive or destroyed object) is dropped.
     const AI* other = TargetAIComponent.get();
-    const bool npcGone = TargetAIComponent.id().index != 0 && (!other || !other->enabled());
-    if (npcGone || (target.id().index != 0 && (!target || !target->activeInHierarchy()))) {
+    const bool npcGone = TargetAIComponent.wasSet() && (!other || !other->enabled());
+    if (npcGone || (target.wasSet() && (!target || !target->activeInHierarchy()))) {
         target.reset();
         TargetAIComponent.reset();
         targetVisible = false;

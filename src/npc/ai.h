@@ -43,6 +43,10 @@ class WeaponBehavior;
 class AI : public GameBehaviour {
     CB_BEHAVIOUR(AI)
     CB_OPS(AI, CommandNPC, SpawnNPC, ChangeFaction, CanSeeTarget, SearchTarget, InitializeAnim)
+    CB_FIELDS(AI, targetVisible, heardPlayer, heardTarget, pursueTarget, sightBlocked,
+              playerIsBehind, targetDistance, timeout, factionNum, followPlayer, orderedMove,
+              standWatch, huntPlayer, listenRange, attackRange, attackRangeAmt, TargetIsPlayer,
+              TargetIsLean)
 public:
     // --- references found at set-up --------------------------------------------------------
     bool spawned = false;  // set by a spawner before activation: the spawner starts the NPC

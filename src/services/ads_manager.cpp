@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "services/ads_consent_first_controller.h"
 #include "services/firebase_manager.h"
 #include "services/solar_engine_mmp.h"
 
@@ -527,6 +528,10 @@ Routine AdsManager::RewardedInterstitialWithPanel(RewardUserDelegate callback) {
 
 void AdsManager::ShowAppOpen() {
     if (IsAdsOff()) return;
+    if (ConsentQuestionOpen(world())) {
+        log().Info(" AppOpen Ad waits: the consent question is on screen");
+        return;
+    }
     if (MaxReady(MaxUnit::AppOpen))
         ShowMax(MaxUnit::AppOpen);
     else
@@ -686,6 +691,11 @@ bool AdsManager::IsAppOpenAdAvailable() const {
 
 void AdsManager::ShowAdmobAppOpenAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobAppOpenShowing) return;
+    if (ConsentQuestionOpen(world())) {
+        // Kept loaded: the consent screen asks for an app-open advert once it is answered.
+        log().Info(" AppOpen Ad waits: the consent question is on screen");
+        return;
+    }
     log().Info(" AppOpen Ad ShowCall");
     if (IsAppOpenAdAvailable()) {
         log().Info(" Admob AppOpen Ad:WillDisplay");

@@ -227,7 +227,9 @@ TEST(DesktopFlashlight, OnInTheDarkScenesUntilSwitchedAndAgainOnTheNextScene) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.load ? s.load : "(same scene)");
-        if (s.load) ASSERT_TRUE(world.LoadSceneNow(s.load));
+        if (s.load) {
+            ASSERT_TRUE(world.LoadSceneNow(s.load));
+        }
         light.Update(world);
         if (s.toggle) light.Toggle();
         EXPECT_EQ(light.on(), s.on);

@@ -24,6 +24,7 @@
 #include "platform/fx/light.h"
 #include "platform/terrain/terrain.h"
 #include "app/desktop/screenshot.h"
+#include "app/desktop/ui_layout.h"
 #include "app/scenario.h"
 #include "content/content.h"
 #include "platform/core/world.h"
@@ -202,7 +203,9 @@ protected:
 
     // Runs cellbreak, on the test X server after UseXServer(), else with no display at all;
     // returns its exit status. Its output is kept in `log_`.
-    int Run(const std::string& args) {
+    // `environment` (settings for env; without the X server it may start with `-u NAME`) is
+    // added last.
+    int Run(const std::string& args, const std::string& environment = "") {
         std::string cmd = "env -u WAYLAND_DISPLAY -u DISPLAY ";
         if (!display_.empty()) {
             // X11 only: SDL must not fall back to drawing without the server. The software
@@ -211,6 +214,7 @@ protected:
             cmd += "DISPLAY=" + display_ + " XAUTHORITY='" + TestXServer::Authority().string() +
                    "' SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 ";
         }
+        if (!environment.empty()) cmd += environment + " ";
         cmd += "'" CELLBREAK_BIN_DIR "/cellbreak' " + args + " --mute --fresh --data-dir '" +
                (dir_ / "data").string() + "' > '" + (dir_ / "log.txt").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
@@ -258,7 +262,13 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 // Where a widget of a scene is, as shares of the window (x right, y down): the reference
 // canvas is stretched to the window, so the shares are the same at every size.
 struct Spot {
-    float x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    bool found = false;
+    cb::Rect rect;  // reference-canvas units
+    // Where the view puts it in a window of `w` x `h` pixels.
+    [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
+        return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
+            .ToPx(rect);
+    }
 };
 // After the script has played (in this process: the widget's place, not its picture).
 Spot WidgetRect(const std::string& script, const std::string& name) {
@@ -272,9 +282,7 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    const cb::Rect r = w->ScreenRect();
-    return {r.x / cb::kCanvasWidth, 1 - (r.y + r.height) / cb::kCanvasHeight,
-            (r.x + r.width) / cb::kCanvasWidth, 1 - r.y / cb::kCanvasHeight};
+    return {true, w->ScreenRect()};
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -283,10 +291,18 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
     // A widget of each scene whose face the picture must show at its place, after a script.
     struct Case {
         const char* what;
-        const char* script;
+        std::string script;
         const char* widget;
         bool (*looks_right)(Picture::Px);
     };
+    std::string kit_lives;
+    {
+        std::ifstream in(CELLBREAK_SOURCE_DIR "/tests/scenarios/horror-kit-lives.scn");
+        std::ostringstream text;
+        text << in.rdbuf();
+        kit_lives = text.str();
+        ASSERT_FALSE(kit_lives.empty());
+    }
     const Case cases[] = {
         // The bag icon: its brown body.
         {"dig", "load GamePlayPrionDig\nwait 0.2\n", "BagIcon",
@@ -297,16 +313,22 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
         // A horror level's glimpse in the corner: a pale face out of the dark.
         {"horror", "pref Currentlevel int 5\nload GamePlay_Horror\nwait 2\n", "HorrorImage",
          [](Picture::Px c) { return c.r + c.g + c.b > 90; }},
+        // The block's game over, after its fade to black: its grey "Menu" button shows.
+        {"kit-game-over", kit_lives, "Exit",
+         [](Picture::Px c) { return c.r > 60 && c.r < 120 && c.b > c.r + 6; }},
+        // A story level's opening dialogue: its green OK, not the touch strip or the stick.
+        {"horror-dialogue", "load GamePlay_Horror\nwait 6\nexpect active Dialog/okBt true\n",
+         "okBt", [](Picture::Px c) { return c.g > c.r + 40 && c.g > c.b + 40; }},
     };
     struct Size {
         int w, h;
     };
     for (const Case& c : cases) {
         const Spot spot = WidgetRect(c.script, c.widget);
-        ASSERT_GE(spot.x0, 0) << c.what << " has no widget " << c.widget;
+        ASSERT_TRUE(spot.found) << c.what << " has no widget " << c.widget;
         const fs::path script = dir_ / (std::string(c.what) + ".scn");
         std::ofstream(script) << c.script;
-        for (Size size : {Size{1280, 720}, Size{800, 600}}) {
+        for (Size size : {Size{1280, 720}, Size{800, 600}, Size{720, 1280}}) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.w) + "x" +
                          std::to_string(size.h));
             const fs::path file = dir_ / (std::string(c.what) + std::to_string(size.w) + ".png");
@@ -327,8 +349,9 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
             for (int i = 0; i < 5; ++i)
                 for (int j = 0; j < 5; ++j) {
                     const float u = 0.3f + 0.1f * i, v = 0.3f + 0.1f * j;
-                    const int x = static_cast<int>((spot.x0 + (spot.x1 - spot.x0) * u) * p.width);
-                    const int y = static_cast<int>((spot.y0 + (spot.y1 - spot.y0) * v) * p.height);
+                    const cb::desktop::PxRect r = spot.In(p.width, p.height);
+                    const int x = static_cast<int>(r.x0 + r.w() * u);
+                    const int y = static_cast<int>(r.y0 + r.h() * v);
                     ASSERT_TRUE(x >= 0 && y >= 0 && x < p.width && y < p.height);
                     ++total;
                     if (c.looks_right(p.At(x, y))) ++right;
@@ -375,7 +398,7 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
               0)
         << log_;
     EXPECT_NE(log_.find("pause.scn: passed, 1 expectation met"), std::string::npos) << log_;
-    EXPECT_NE(log_.find("1 frames"), std::string::npos) << log_;  // the state left, not more play
+    EXPECT_NE(log_.find(", 1 frame)"), std::string::npos) << log_;  // the state left, not more play
     Picture p;
     ASSERT_TRUE(Load(file, p)) << "not a readable PNG";
     EXPECT_EQ(p.width, 1280);
@@ -385,13 +408,37 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
 TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
-    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    // A folder that is there but takes no new file, whoever runs the test.
+    const fs::path file = "/proc/cellbreak-shot.png";
     const int status = Run(Shot("DesktopPreview", file, 1));
     // Failed for the reason under test, not for want of a display.
     ASSERT_NE(log_.find("cannot write " + file.string()), std::string::npos) << log_;
     EXPECT_EQ(status, 1) << log_;
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+// A session without a runtime folder (a Wayland name inherited, no XDG_RUNTIME_DIR, no X
+// display): the picture is drawn in memory without a stray error from a Wayland that cannot
+// connect.
+TEST_F(DesktopScreenshot, NoRuntimeFolderLeavesNoStrayErrors) {
+    const fs::path file = dir_ / "shot.png";
+    const int status = Run(Shot("MainMenu", file, 1), "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0");
+    if (status == cb::kDesktopUnavailable) GTEST_SKIP() << "no offscreen GL here:\n" << log_;
+    ASSERT_EQ(status, 0) << log_;
+    EXPECT_EQ(log_.find("XDG_RUNTIME_DIR"), std::string::npos) << log_;
+    EXPECT_TRUE(fs::exists(file));
+}
+
+// A folder that is not there is refused before any frame is rendered (no display needed).
+TEST_F(DesktopScreenshot, MissingFolderIsRefusedBeforeRendering) {
+    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    const int status = Run(Shot("DesktopPreview", file, 1000));
+    EXPECT_EQ(status, 2) << log_;
+    EXPECT_NE(log_.find("there is no folder " + (dir_ / "missing-folder").string()),
+              std::string::npos)
+        << log_;
+    EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
 }
 
 TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
@@ -501,6 +548,48 @@ TEST_F(DesktopScreenshot, AShadowFallsWhereTheSunAndTheShapeSay) {
     EXPECT_LT(in_shadow.mean, in_sun.mean * 0.8)
         << "no darker patch where the capsule keeps the sun off the ground (" << in_shadow.mean
         << " there, " << in_sun.mean << " beside it)";
+}
+
+// The session's steps in this process, as a host with its own main loop drives them: each
+// Frame is one World::Step and returns, the last of a screenshot's frames writes it.
+TEST_F(DesktopScreenshot, SessionStepsOneFrameAtATime) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", TestXServer::Authority().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    cb::World world;
+    cb::DesktopOptions options;
+    options.screenshotPath = (dir_ / "steps.png").string();
+    options.frames = 3;
+    options.startScene = std::string(cb::kPreviewSceneName);
+    options.mute = true;
+    cb::DesktopSession session(world, options);
+    ASSERT_EQ(session.Open(), 0);
+    const int64_t before = world.time().frameCount;
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_EQ(world.time().frameCount, before + 1) << "a frame is one step, no loop inside";
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_FALSE(fs::exists(options.screenshotPath)) << "written before its last frame";
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_TRUE(fs::exists(options.screenshotPath));
+    // Ended: a further frame steps nothing.
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_EQ(world.time().frameCount, before + 3);
+    session.Close();
+}
+
+TEST_F(DesktopScreenshot, SessionThatDidNotOpenEndsAtOnce) {
+    cb::World world;
+    cb::DesktopOptions options;
+    options.startScene = "NoSuchScene";
+    cb::DesktopSession session(world, options);
+    EXPECT_EQ(session.Open(), 2);
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_EQ(world.time().frameCount, 0);
+    session.Close();  // nothing to release, nothing flushed
 }
 
 // --- the PNG writer on its own -------------------------------------------------------------

@@ -220,8 +220,8 @@ struct LocalLight {
 
 GLuint Link(const std::string& defines, const char* vs_src, const char* fs_src,
             std::string& error) {
-    const std::string header = shaders::Header(shaders::Dialect::Core330) + defines;
-    const std::string vs_text = header + vs_src, fs_text = header + fs_src;
+    // The dialect's #version line goes in front of the defines when each is compiled.
+    const std::string vs_text = defines + vs_src, fs_text = defines + fs_src;
     GLuint vs = Compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);

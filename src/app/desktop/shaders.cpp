@@ -2,15 +2,6 @@
 
 namespace cb::desktop::shaders {
 
-std::string Header(Dialect d) {
-    if (d == Dialect::Core330) return "#version 330 core\n";
-    return "#version 300 es\n"
-           "precision highp float;\n"
-           "precision highp int;\n"
-           "precision mediump sampler2DArray;\n"
-           "precision mediump sampler2DShadow;\n";
-}
-
 std::string SceneDefines(bool lit, bool blend, unsigned mask, int dirs, int locals) {
     std::string d;
     d += "#define NDIR " + std::to_string(dirs) + "\n";
@@ -124,6 +115,7 @@ in vec4 vShadow1;
 in vec4 vShadow2;
 #endif
 out vec4 fragColor;
+precision highp sampler2DArray;
 
 #if LIT == 0
 void main() { fragColor = vec4(vColor.rgb, vColor.a * vShare); }

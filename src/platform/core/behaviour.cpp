@@ -30,6 +30,11 @@ bool OpTable::Has(std::string_view name) const {
     return false;
 }
 
+const FieldTable& GameBehaviour::Fields() const {
+    static const FieldTable kNone;
+    return kNone;
+}
+
 const OpTable& GameBehaviour::Ops() const {
     static constexpr OpTable kNone{};
     return kNone;
@@ -117,7 +122,7 @@ void GameBehaviour::RegisterOp(std::string name, std::function<void(const std::s
 
 GameBehaviour* ResolveCallTarget(World& world, const OpCall& call) {
     if (GameBehaviour* target = call.target.get()) return target;
-    if (call.target.id().index != 0 || call.targetType.empty()) return nullptr;  // gone
+    if (call.target.wasSet() || call.targetType.empty()) return nullptr;  // gone
     return world.FindBehaviourByTypeName(call.targetType);
 }
 
