@@ -150,7 +150,7 @@ const bool kRegistered = [] {
     for (auto [name, fn] : {std::pair{"BM_RenderDigCell", &BM_RenderDigCell},
                             std::pair{"BM_RenderHorrorLevel", &BM_RenderHorrorLevel},
                             std::pair{"BM_RenderMainMenu", &BM_RenderMainMenu}})
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
     return true;
 }();
 

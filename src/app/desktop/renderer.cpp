@@ -211,7 +211,7 @@ struct LocalLight {
     Vec3 color;
     Vec3 dir;
     float outerCos = -2;  // below -1: a point light (its cone takes in everything)
-    float innerCos = -1.9f;
+    float innerCos = -1.999f;
     int shadow = -1;
     float score = 0;  // how much it matters to this view
     const Light* source = nullptr;
@@ -1040,7 +1040,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
         f.localPos[i * 4] = l.pos.x;
         f.localPos[i * 4 + 1] = l.pos.y;
         f.localPos[i * 4 + 2] = l.pos.z;
-        f.localPos[i * 4 + 3] = l.range;
+        f.localPos[i * 4 + 3] = 1 / l.range;
         f.localColor[i * 4] = l.color.x;
         f.localColor[i * 4 + 1] = l.color.y;
         f.localColor[i * 4 + 2] = l.color.z;
@@ -1049,7 +1049,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
         f.localSpot[i * 4 + 1] = l.dir.y;
         f.localSpot[i * 4 + 2] = l.dir.z;
         f.localSpot[i * 4 + 3] = l.outerCos;
-        f.localInner[i] = l.innerCos;
+        f.localInner[i] = 1 / std::max(l.innerCos - l.outerCos, 1e-3f);
     }
     f.fog = bg;
     f.exposure = Clamp(look.brightness, 0.25f, 4.f);

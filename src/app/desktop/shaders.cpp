@@ -141,10 +141,10 @@ uniform vec3 uGround;
 uniform vec3 uDirDir[2];
 uniform vec3 uDirColor[2];
 uniform float uDirShadow[2];   // 1: the light's shadow is map 0
-uniform vec4 uLocalPos[8];     // xyz, range
+uniform vec4 uLocalPos[8];     // xyz, 1 / range
 uniform vec4 uLocalColor[8];   // rgb, its shadow map (0: none)
 uniform vec4 uLocalSpot[8];    // direction, cos of the outer cone (-2: a point light)
-uniform float uLocalInner[8];  // cos of the inner cone
+uniform float uLocalInner[8];  // 1 / (cos of the inner cone - cos of the outer)
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uExposure;
@@ -172,8 +172,23 @@ vec3 ToSrgb(vec3 c) {
 }
 
 float Lobe(vec3 n, vec3 l, vec3 v, float shininess) {
-    vec3 h = normalize(l + v);
+    vec3 h = l + v;
+    h *= inversesqrt(max(dot(h, h), 1e-8));
     return exp2(shininess * (max(dot(n, h), 1e-4) - 1.0) * 1.4427);  // ~ pow(n.h, shininess)
+}
+
+// How much of lamp `i` reaches the point (distance, facing, cone, shadow); `l` the way to it.
+float Lamp(int i, vec3 n, float s1, float s2, out vec3 l) {
+    vec3 d = uLocalPos[i].xyz - vWorld;
+    float d2 = max(dot(d, d), 1e-8);
+    float inv = inversesqrt(d2);
+    l = d * inv;
+    float fall = clamp(1.0 - d2 * inv * uLocalPos[i].w, 0.0, 1.0);
+    // The cone's edge, smoothed; a point light's cone takes in every direction.
+    float t = clamp((dot(-l, uLocalSpot[i].xyz) - uLocalSpot[i].w) * uLocalInner[i], 0.0, 1.0);
+    float map = uLocalColor[i].w;
+    float sh = map > 1.5 ? s2 : (map > 0.5 ? s1 : 1.0);
+    return fall * fall * max(dot(n, l), 0.0) * (t * t * (3.0 - 2.0 * t)) * sh;
 }
 
 void main() {
@@ -234,33 +249,20 @@ void main() {
         light += col * diffuseColor;
         spec += col * Lobe(n, l, v, shininess);
     }
-    for (int i = 0; i < NLOCAL; ++i) {
-        vec3 d = uLocalPos[i].xyz - vWorld;
-        float dist = length(d);
-        vec3 l = d / max(dist, 1e-4);
-        float fall = clamp(1.0 - dist / uLocalPos[i].w, 0.0, 1.0);
-        // A point light's cone takes in every direction (its cosines are below -1).
-        float att = fall * fall * max(dot(n, l), 0.0) *
-                    smoothstep(uLocalSpot[i].w, uLocalInner[i], dot(-l, uLocalSpot[i].xyz));
-        float map = uLocalColor[i].w;
-        att *= map > 1.5 ? s2 : (map > 0.5 ? s1 : 1.0);
-        light += uLocalColor[i].rgb * (att * diffuseColor);
-    }
 #if NLOCAL > 0
-    // The highlight of the lamp that matters most (the flashlight when it is on); the others'
-    // are left out, which a rough wall hardly shows and a software rasteriser feels.
+    // The lamp that matters most (the flashlight when it is on) adds its highlight too; the
+    // others' are left out, which a rough wall hardly shows and a software rasteriser feels.
     {
-        vec3 d = uLocalPos[0].xyz - vWorld;
-        float dist = length(d);
-        vec3 l = d / max(dist, 1e-4);
-        float fall = clamp(1.0 - dist / uLocalPos[0].w, 0.0, 1.0);
-        float att = fall * fall * max(dot(n, l), 0.0) *
-                    smoothstep(uLocalSpot[0].w, uLocalInner[0], dot(-l, uLocalSpot[0].xyz));
-        float map = uLocalColor[0].w;
-        att *= map > 1.5 ? s2 : (map > 0.5 ? s1 : 1.0);
+        vec3 l;
+        float att = Lamp(0, n, s1, s2, l);
+        light += uLocalColor[0].rgb * (att * diffuseColor);
         spec += uLocalColor[0].rgb * (att * Lobe(n, l, v, shininess));
     }
 #endif
+    for (int i = 1; i < NLOCAL; ++i) {
+        vec3 l;
+        light += uLocalColor[i].rgb * (Lamp(i, n, s1, s2, l) * diffuseColor);
+    }
     vec3 color = light + spec * f0 * cavity + base * look.w;
     vec3 shown = ToSrgb(Tonemap(color * uExposure));
 
