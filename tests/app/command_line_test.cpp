@@ -205,7 +205,14 @@ TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
             << err_;
         EXPECT_NE(out_.find(std::string(scenario) + ": refused (status 2)"), std::string::npos) << out_;
     }
+    // --fresh clears the game's own files, every rotated report among them, and nothing else.
+    for (const char* name : {"analytics.jsonl.7", "ad_revenue.jsonl.1", "analytics.jsonl.old", "notes.txt"})
+        WriteAll(dir_ / "data" / name, "x");
     EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "analytics.jsonl.7"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "ad_revenue.jsonl.1"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "analytics.jsonl.old"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "notes.txt"));
 }
 
 // A soak records its play; the recording plays back to the same state, and a recording that
