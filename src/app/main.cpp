@@ -129,7 +129,7 @@ int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMo
         return result.exitCode;
     }
     cb::Replay record;
-    record.settings = settings_text;
+    record.settings = cb::SettingsForReplay(settings_text);
     const std::string failure_file =
         record_path.empty()
             ? std::string("soak-") + cb::SoakModeName(mode) + "-" + std::to_string(seed) + ".replay"
