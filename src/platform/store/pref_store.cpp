@@ -370,10 +370,6 @@ bool PrefStore::IsLazy(std::string_view key) const {
     return std::find(lazy_keys_.begin(), lazy_keys_.end(), key) != lazy_keys_.end();
 }
 
-const PrefStore::Entry* PrefStore::Holds(std::string_view key, Type type) const {
-    const auto it = map_.find(key);
-    return it != map_.end() && it->second.type == type ? &it->second : nullptr;
-}
 
 void PrefStore::MarkDirty(Map::value_type& item) {
     if (!flush_requested_ && !IsLazy(item.first)) flush_requested_ = true;
@@ -382,16 +378,16 @@ void PrefStore::MarkDirty(Map::value_type& item) {
     dirty_.push_back(&item);
 }
 
-PrefStore::Entry& PrefStore::Slot(std::string_view key) {
-    auto it = map_.find(key);
+PrefStore::Entry& PrefStore::Slot(Map::iterator it, std::string_view key) {
     if (it == map_.end()) it = map_.emplace(std::string(key), Entry{}).first;
     MarkDirty(*it);
     return it->second;
 }
 
 void PrefStore::SetInt(std::string_view key, int value) {
-    if (const Entry* held = Holds(key, Type::Int); held && held->i == value) return;
-    Entry& e = Slot(key);
+    const auto it = map_.find(key);
+    if (it != map_.end() && it->second.type == Type::Int && it->second.i == value) return;
+    Entry& e = Slot(it, key);
     if (e.type != Type::Int) {
         e.type = Type::Int;
         e.warned = 0;
@@ -401,10 +397,11 @@ void PrefStore::SetInt(std::string_view key, int value) {
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
-    if (const Entry* held = Holds(key, Type::Float);
-        held && std::bit_cast<uint32_t>(held->f) == std::bit_cast<uint32_t>(value))
+    const auto it = map_.find(key);
+    if (it != map_.end() && it->second.type == Type::Float &&
+        std::bit_cast<uint32_t>(it->second.f) == std::bit_cast<uint32_t>(value))
         return;
-    Entry& e = Slot(key);
+    Entry& e = Slot(it, key);
     if (e.type != Type::Float) {
         e.type = Type::Float;
         e.warned = 0;
@@ -414,8 +411,9 @@ void PrefStore::SetFloat(std::string_view key, float value) {
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
-    if (const Entry* held = Holds(key, Type::String); held && held->s == value) return;
-    Entry& e = Slot(key);
+    const auto it = map_.find(key);
+    if (it != map_.end() && it->second.type == Type::String && it->second.s == value) return;
+    Entry& e = Slot(it, key);
     if (e.type != Type::String) {
         e.type = Type::String;
         e.warned = 0;
