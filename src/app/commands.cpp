@@ -45,14 +45,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// C#-like shortest text of a number: whole values without a fraction.
-std::string NumberText(double v) {
-    if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    std::ostringstream s;
-    s.precision(9);
-    s << v;
-    return s.str();
-}
 
 constexpr std::string_view kOps[] = {"==", "!=", "<", "<=", ">", ">="};
 
@@ -540,12 +532,12 @@ CommandResult ExpectNoReport(CommandContext& c) {
     return Ok();
 }
 
-// "Type.field": the first behaviour of that type in the loaded scenes, and the field.
-CommandResult ExpectField(CommandContext& c) {
+// "Type.field": the first behaviour of that type in the loaded scenes, and its field.
+CommandResult ReadField(CommandContext& c, FieldValue& out) {
     const std::string& name = Arg(c, 0);
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-        return Refused("expect field Type.field OP VALUE");
+        return Refused("a field is named Type.field");
     const std::string type = name.substr(0, dot), field = name.substr(dot + 1);
     OpCall probe;
     probe.targetType = type;
@@ -553,7 +545,30 @@ CommandResult ExpectField(CommandContext& c) {
     if (!b) return Refused("no behaviour of type " + type + " in the loaded scenes");
     const FieldDef* def = b->Fields().Find(field);
     if (!def) return Refused(type + " has no field " + field + " that scripts can read");
-    const FieldValue have = def->read(*b);
+    out = def->read(*b);
+    return Ok();
+}
+
+std::string FieldText(const FieldValue& v) {
+    switch (v.kind) {
+        case FieldValue::Kind::Bool: return v.flag ? "true" : "false";
+        case FieldValue::Kind::Number: return NumberText(v.number);
+        case FieldValue::Kind::Text: break;
+    }
+    return v.text;
+}
+
+CommandResult PrintField(CommandContext& c) {
+    FieldValue have;
+    if (CommandResult r = ReadField(c, have); r.code != 0) return r;
+    Runner(c).Say(Arg(c, 0) + "=" + FieldText(have));
+    return Ok();
+}
+
+CommandResult ExpectField(CommandContext& c) {
+    const std::string& name = Arg(c, 0);
+    FieldValue have;
+    if (CommandResult r = ReadField(c, have); r.code != 0) return r;
     const std::string &op = Arg(c, 1), &want = Arg(c, 2);
     bool holds = false;
     std::string seen;
@@ -672,6 +687,8 @@ std::vector<Command> MakeTable() {
         // --- the script's own -----------------------------------------------------------------
         {"print pref", {{"KEY", K::Word}}, "prints KEY=value", "print pref GameScore", false, false,
          false, PrintPref},
+        {"print field", {{"Type.field", K::Word}}, "prints Type.field=value (see expect field)",
+         "print field Enemy.searchState", false, false, false, PrintField},
         {"echo", {{"TEXT", K::Words}}, "prints the text", "echo \"dig done\"", false, false, false,
          Echo},
         {"ads fill", {{"", K::Choice, "on|off"}},
@@ -781,6 +798,15 @@ bool Fits(const CommandArg& arg, const std::string& word, std::string& why) {
 }
 
 }  // namespace
+
+// C#-like shortest text of a number: whole values without a fraction.
+std::string NumberText(double v) {
+    if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    std::ostringstream s;
+    s.precision(9);
+    s << v;
+    return s.str();
+}
 
 std::string Command::Usage() const {
     std::string u(name);

@@ -109,4 +109,7 @@ void PrintCommands(std::ostream& out);
 // The object a script names (see the top); null when there is none.
 [[nodiscard]] SceneObject* ResolveObject(World& world, std::string_view path_or_name);
 
+// C#-like shortest text of a number (whole values without a fraction), as lines quote it.
+std::string NumberText(double v);
+
 }  // namespace cb

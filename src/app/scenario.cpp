@@ -33,15 +33,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// A number as a script writes it: whole values without a fraction.
-std::string FloatText(float v) {
-    if (std::floor(v) == v && std::fabs(v) < 1e9f) return std::to_string(static_cast<long long>(v));
-    std::ostringstream s;
-    s.precision(9);
-    s << v;
-    return s.str();
-}
-
 // Text from a script as an error message shows it: control bytes and bytes that are not
 // UTF-8 as \xNN, and at most `limit` bytes of it, so a binary or runaway line stays readable.
 std::string Printable(std::string_view text, size_t limit) {
@@ -134,7 +125,7 @@ void ScenarioRunner::Frames(int n) {
 
 void ScenarioRunner::Wait(float seconds) {
     world_.RunFor(seconds, kFrame);
-    if (onStep && line_depth_ == 0) onStep("wait " + FloatText(seconds));
+    if (onStep && line_depth_ == 0) onStep("wait " + NumberText(seconds));
 }
 
 bool ScenarioRunner::WaitUntil(const std::function<bool()>& predicate, float limit_seconds) {

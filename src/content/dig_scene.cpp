@@ -736,6 +736,8 @@ void BuildLights(Build& b, PlayerTrigger& trigger) {
         bulb->intensity = pairs[c].indoor;
         bulb->range = 8;
         bulb->color = Color{1.0f, 0.9f, 0.7f, 1};
+        // The bulb the light comes from, under the ceiling (drawn glowing in its socket).
+        kit::Sphere(w, "Glass", in, {}, 0.07f, bulb->color, Body::None);
         SceneObject* out =
             kit::Empty(w, "outdoorLight" + std::to_string(c), set, {0, 10, -10}, {50, -30, 0});
         auto* sun = out->AddComponent<Light>();

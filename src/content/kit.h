@@ -125,6 +125,10 @@ Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef
 // presses (see "Screen composition" in docs/engine.md).
 SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent);
 void ShowWithPanel(SceneObject& panel, SceneObject& backdrop);
+// The canvas order of modal panels that must be read over everything a level draws (its
+// story layer at 15, its fades at 30): a canvas of their own on the object.
+inline constexpr int kModalOrder = 35;
+void RaiseToModal(SceneObject& object);
 
 // A picture; the same as a panel but meant for sprites and fill bars, and it lets presses
 // through.

@@ -204,16 +204,15 @@ void BuildMainScreen(MenuBuild& m) {
     // a column that hid itself on every showing would leave the menu without buttons.
     banner->object()->AddComponent<checkselection>();
 
-    // Cash, always in view.
-    kit::Label(w, "ScoreGame", m.canvas,
-               {.text = "0",
-                .anchor = kTopRight,
-                .position = {-180, -60},
-                .size = {300, 70},
-                .fontSize = 44,
-                .color = kGold})
-        ->object()
-        ->AddComponent<ScoreGame>();
+    // Cash, beside the main column (the selection screen shows its own).
+    Text* score = kit::Label(w, "ScoreGame", m.canvas,
+                             {.text = "0",
+                              .anchor = kTopRight,
+                              .position = {-180, -60},
+                              .size = {300, 70},
+                              .fontSize = 44,
+                              .color = kGold});
+    score->object()->AddComponent<ScoreGame>();
 
     Image* column =
         kit::Panel(w, "MainMenupanel", m.canvas,
@@ -244,7 +243,12 @@ void BuildMainScreen(MenuBuild& m) {
                                     .size = {380, 110}, .face = kButtonRed});
     World* world = &w;
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
-    AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub (rewards_scene.cpp)
+    SceneObject* rewards = AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub
+
+    // The main screen's banner, cash and mode buttons belong to the main column: a screen
+    // that takes its place (the prisoners, a level or chapter list) shows nothing of them.
+    for (SceneObject* part : {banner->object(), score->object(), horror->object(), rewards})
+        if (part) kit::ShowWithPanel(*main, *part);
 
     // The level panel has no command of its own to open it: its button swaps the panels.
     m.menu->Levelpanel = Dialog(m, "Levelpanel", "Choose a level");
@@ -461,6 +465,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
             w, "loadingParticle", host,
             {.anchor = kTopRight, .position = {-120, -200}, .size = {80, 80}, .sprite = "spinner"})
             ->object();
+    s->loadingParticle->SetActive(false);  // nothing loads until a button asks
     SceneObject* ads =
         kit::Panel(
             w, "LoadingAds", host,

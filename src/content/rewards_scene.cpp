@@ -378,7 +378,7 @@ void RegisterRewardsScene(World& world) {
         kRewardsSceneName, [](World& w, Scene& s) { BuildRewardsScene(w, s); }, 0.2f);
 }
 
-void AddRewardsHubButton(World& world, SceneObject* canvas) {
+SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
                               {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
                                .size = {380, 110}, .face = kGold});
@@ -386,6 +386,7 @@ void AddRewardsHubButton(World& world, SceneObject* canvas) {
     auto* link = b->object()->AddComponent<SceneLink>();
     link->sceneName = kRewardsSceneName;
     b->onClick.Bind(link, "Open");
+    return b->object();
 }
 
 }  // namespace cb

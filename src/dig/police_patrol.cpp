@@ -205,8 +205,8 @@ void PolicePatrol::ReturnToSpawn() {
 void PolicePatrol::OffPolice() {
     NavMeshAgent* a = agent.get();
     if (!policeInstance || !a || !returning) return;
-    log().Error(FormatNumber(a->remainingDistance()));
-    log().Error("returning");
+    log().Game(LogLevel::Error, FormatNumber(a->remainingDistance()));
+    log().Game(LogLevel::Error, "returning");
     returning = false;
     a->Stop();
     Play("Idle");

@@ -15,6 +15,14 @@ constexpr const char kAppOpenWait[] = "AppOpenWait";
 constexpr const char kAppOpenAsked[] = "AdsConsentFirstController: app-open advert asked for";
 }  // namespace
 
+bool ConsentQuestionOpen(const World& world) {
+    for (const AdsConsentFirstController* c : world.FindObjectsOfType<AdsConsentFirstController>()) {
+        for (const Ref<SceneObject>* panel : {&c->consentad_untickpanel, &c->consenttad_tickpanel})
+            if (const SceneObject* o = panel->get(); o && o->activeInHierarchy()) return true;
+    }
+    return false;
+}
+
 void AdsConsentFirstController::Start() {
     if (prefs().GetInt(keys::ConsentAd, 0) != 0) {
         Hide(consentad_untickpanel);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,12 +26,12 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kFrame = 1.f / 60.f;
 
 // A data folder of the test's own, removed afterwards.
 class ScratchDir {
@@ -167,6 +168,12 @@ TEST(SoakChecksTest, AnObjectLeftInAnUnloadedSceneOrWithATransformOfNaNBreaksThe
     EXPECT_NE(broken.find("\"Fine\" has a position, rotation or scale that is not a finite"),
               std::string::npos)
         << broken;
+    // The check's lists of live objects follow objects made after it last looked.
+    world.Find("Fine")->SetLocalPosition({});
+    EXPECT_EQ(checks.AfterFrame(4), "");
+    world.CreateObject("Late")->SetLocalScale({1, std::numeric_limits<float>::infinity(), 1});
+    const std::string late = checks.AfterFrame(5);
+    EXPECT_NE(late.find("\"Late\" has a position"), std::string::npos) << late;
 }
 
 // --- the store ------------------------------------------------------------------------------------

@@ -590,10 +590,11 @@ TEST_F(SaveGame, AFailedWriteKeepsThePreviousFileAndTheLevel) {
 }
 
 TEST_F(SaveGame, AFolderThatCannotHoldTheFileLogsAnError) {
-    // A data folder below a plain file cannot be made, whoever runs the test.
-    WriteAll(dir_ / "plain", "x");
+    // A folder where the save file goes cannot be replaced by it, whoever runs the test.
+    fs::create_directories(dir_ / "data" / "save.xml");
+    WriteAll(dir_ / "data" / "save.xml" / "plain", "x");
     WorldOptions options;
-    options.dataDir = (dir_ / "plain" / "data").string();
+    options.dataDir = (dir_ / "data").string();
     options.memoryPrefs = true;
     world_ = std::make_unique<World>(options);
     world().RegisterScene(kLevel, [this](World& wd, Scene&) { BuildLevel(wd); }, 0.f);
@@ -602,7 +603,7 @@ TEST_F(SaveGame, AFolderThatCannotHoldTheFileLogsAnError) {
     ASSERT_FALSE(world().log().Lines().empty());
     EXPECT_EQ(world().log().Lines().back().level, LogLevel::Error);
     EXPECT_TRUE(world().log().Lines().back().text.starts_with("SaveGameManager: cannot write \""));
-    EXPECT_EQ(ReadAll(dir_ / "plain"), "x");
+    EXPECT_EQ(ReadAll(dir_ / "data" / "save.xml" / "plain"), "x");
 }
 
 TEST_F(SaveGame, TemporaryFilesOfSavesCutShortAreRemovedOnTheNextWriteOrLoad) {

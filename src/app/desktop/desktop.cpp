@@ -251,6 +251,14 @@ int DesktopSession::Open() {
     const int win_h = settings_size ? st.settings.height : height;
 
     Session& s = st.win;
+    // Without a runtime folder Wayland cannot connect, and trying prints a stray error of its
+    // own ("XDG_RUNTIME_DIR is invalid"): SDL's usual order, without it.
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); !chosen || !*chosen) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (!runtime || !*runtime || !std::filesystem::is_directory(runtime, ec))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::cerr << "cellbreak: cannot open a window (" << SDL_GetError()
                   << "); use --headless, or xvfb-run for screenshots\n";
@@ -459,7 +467,7 @@ int DesktopSession::State::WriteScreenshot(const std::string& path) {
         return 1;
     }
     std::cout << "cellbreak: wrote " << path << " (" << fb_w << "x" << fb_h << ", " << frames
-              << " frames)\n";
+              << (frames == 1 ? " frame)\n" : " frames)\n");
     return 0;
 }
 

@@ -63,6 +63,12 @@ public:
     void KeyUp(std::string_view key);
     // Pixels, y down (as windows report it).
     void MouseMotion(float dx, float dy);
+    // A finger dragged over the free part of a touch screen: a look whatever SetLooking says.
+    // Pixels, y down.
+    void TouchLook(float dx, float dy) {
+        mouse_dx_ += dx;
+        mouse_dy_ += dy;
+    }
     // Look speed factor over kMouseAxisPerPixel, and whether moving up looks down.
     void SetLookFeel(float sensitivity, bool invert) {
         look_scale_ = sensitivity;

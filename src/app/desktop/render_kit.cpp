@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "app/desktop/browser.h"
 #include "platform/core/object.h"
 
 namespace cb::desktop::render_kit {
@@ -225,7 +226,10 @@ MeshBuilder PlaneMesh() {
 
 GLuint Compile(GLenum type, const char* source, std::string& error) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &source, nullptr);
+    // The same sources serve GLSL 3.30 and GLSL ES 3.00: the dialect's lines go in front.
+    const std::string text = browser::WithShaderPrelude(source);
+    const char* text_ptr = text.c_str();
+    glShaderSource(s, 1, &text_ptr, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

@@ -1,0 +1,17 @@
+# The page: build-web/cellbreak.html with its .js, .wasm and .data (the shipped settings).
+set(web_dir ${CMAKE_SOURCE_DIR}/web)
+set(CELLBREAK_WEB_OUT ${CMAKE_BINARY_DIR}/.. CACHE PATH "where the page's files go")
+set_target_properties(cellbreak PROPERTIES SUFFIX ".html"
+                      RUNTIME_OUTPUT_DIRECTORY ${CELLBREAK_WEB_OUT})
+target_link_options(cellbreak PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+  # The view's loop hands the page back to the browser each frame.
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  -sFETCH=1 -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency','ccall','UTF8ToString']
+  --shell-file ${web_dir}/shell.html
+  --pre-js ${web_dir}/storage.js
+  --preload-file ${CMAKE_SOURCE_DIR}/src/content/settings.json@/content/settings.json)
+set_property(TARGET cellbreak APPEND PROPERTY LINK_DEPENDS
+             ${web_dir}/shell.html ${web_dir}/storage.js ${CMAKE_SOURCE_DIR}/src/content/settings.json)

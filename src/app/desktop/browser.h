@@ -1,0 +1,31 @@
+#pragma once
+// What the view does differently in a web page (browser_web.cpp) from a desktop window
+// (browser_native.cpp, where most of it does nothing).
+
+#include <string>
+#include <string_view>
+
+namespace cb {
+class World;
+}
+
+namespace cb::desktop::browser {
+
+// The first lines of every shader: GLSL 3.30 core on the desktop, GLSL ES 3.00 (WebGL 2) with
+// its precision lines in the browser. Shader sources start after them.
+std::string_view ShaderPrelude();
+// A shader source with the prelude in front; a #version line it carries itself is replaced.
+std::string WithShaderPrelude(std::string_view source);
+
+// Hands the page back to the browser until it wants the next frame (desktop: returns at once).
+void WaitForNextFrame();
+
+// After each shown frame: files written since the last call go to the browser's persistent
+// storage, and the page counts the frame (desktop: nothing to do, the files are on disk).
+void AfterFrame(World& world);
+
+// The page's drawing area in CSS pixels, which the window takes at start; false on the
+// desktop, where the window's settings say.
+bool PageSize(int& width, int& height);
+
+}  // namespace cb::desktop::browser

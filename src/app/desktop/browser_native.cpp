@@ -1,0 +1,13 @@
+#include "app/desktop/browser.h"
+
+namespace cb::desktop::browser {
+
+std::string_view ShaderPrelude() { return "#version 330 core\n"; }
+
+void WaitForNextFrame() {}
+
+void AfterFrame(World&) {}
+
+bool PageSize(int&, int&) { return false; }
+
+}  // namespace cb::desktop::browser
