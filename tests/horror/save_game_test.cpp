@@ -5,6 +5,7 @@
 #include "horror/save_game_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/device/files.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
@@ -76,10 +78,11 @@ protected:
         fs::remove_all(dir_);
     }
 
-    void MakeWorld() {
+    void MakeWorld(bool memory_prefs = true) {
+        world_.reset();
         WorldOptions options;
         options.dataDir = dir_.string();
-        options.memoryPrefs = true;
+        options.memoryPrefs = memory_prefs;
         world_ = std::make_unique<World>(options);
         World& w = *world_;
         w.RegisterScene("LoadScene", [](World& wd, Scene&) { wd.CreateObject("LoaderRoot"); }, 0.f);
@@ -565,6 +568,39 @@ TEST_F(SaveGame, ASecondBadFileTakesTheNextFreeName) {
     Start(1);
     EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-1"), "older");
     EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-2"), "junk");
+}
+
+// A run whose store is never written (here: another copy of the game has the data folder)
+// cannot keep "HasSaveGame": it writes no save either, which would only replace the save the
+// other copy's store points at.
+TEST_F(SaveGame, ARunThatCannotKeepItsProgressWritesNoSave) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FolderLock other(dir_.string());  // the other copy, still running
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    WriteAll(SavePath(), "previous");
+    MakeWorld(false);
+    EXPECT_TRUE(world().prefs().readOnly());
+    Start(0);
+    saver->Save();
+    world().Step();
+    EXPECT_EQ(ReadAll(SavePath()), "previous");
+    EXPECT_TRUE(world().log().Contains(LogLevel::Error, "SaveGameManager: progress is not saved in this run; \"" +
+                                                            SavePath().string() + "\" is left as it is"));
+    EXPECT_EQ(world().activeScene()->name(), kLevel) << "the player stays in the level";
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 TEST_F(SaveGame, AFailedWriteKeepsThePreviousFileAndTheLevel) {
