@@ -5,7 +5,6 @@
 #include "horror/save_game_manager.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,11 +28,11 @@
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
-#include "platform/device/files.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
 #include "support/interaction_kit.h"
+#include "support/other_copy.h"
 
 namespace cb {
 namespace {
@@ -574,19 +573,8 @@ TEST_F(SaveGame, ASecondBadFileTakesTheNextFreeName) {
 // cannot keep "HasSaveGame": it writes no save either, which would only replace the save the
 // other copy's store points at.
 TEST_F(SaveGame, ARunThatCannotKeepItsProgressWritesNoSave) {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        FolderLock other(dir_.string());  // the other copy, still running
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) != 1) _exit(1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    testsupport::OtherCopy other(dir_.string());
+    ASSERT_TRUE(other.held());
     WriteAll(SavePath(), "previous");
     MakeWorld(false);
     EXPECT_TRUE(world().prefs().readOnly());
@@ -597,10 +585,7 @@ TEST_F(SaveGame, ARunThatCannotKeepItsProgressWritesNoSave) {
     EXPECT_TRUE(world().log().Contains(LogLevel::Error, "SaveGameManager: progress is not saved in this run; \"" +
                                                             SavePath().string() + "\" is left as it is"));
     EXPECT_EQ(world().activeScene()->name(), kLevel) << "the player stays in the level";
-    ASSERT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_TRUE(other.End());
 }
 
 TEST_F(SaveGame, AFailedWriteKeepsThePreviousFileAndTheLevel) {

@@ -23,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "support/fault_vfs.h"
+#include "support/other_copy.h"
 
 namespace cb {
 namespace {
@@ -830,21 +831,8 @@ TEST_F(PrefStoreTest, ASecondCopyOfTheGameOnTheFolderRunsWithoutSaving) {
         World same_process(options);
         EXPECT_FALSE(same_process.prefs().readOnly());
     }
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto* other = new World(options);  // the other copy, still running
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        if (read(done[0], &c, 1) != 1) _exit(1);
-        (void)other;
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    testsupport::OtherCopy other(dir_);  // the other copy, still running
+    ASSERT_TRUE(other.held());
     {
         World second(options);
         EXPECT_TRUE(second.prefs().readOnly());
@@ -855,16 +843,12 @@ TEST_F(PrefStoreTest, ASecondCopyOfTheGameOnTheFolderRunsWithoutSaving) {
         EXPECT_TRUE(said);
         second.prefs().SetInt("GameScore", 0);
     }
-    ASSERT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(other.End());
     {
         World after(options);
         EXPECT_FALSE(after.prefs().readOnly()) << "the lock went with the other copy";
         EXPECT_EQ(after.prefs().GetInt("GameScore"), 300);
     }
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 }  // namespace
