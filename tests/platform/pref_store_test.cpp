@@ -717,6 +717,26 @@ TEST_F(PrefStoreTest, AStoreLockedByAnotherConnectionIsNeverOverwritten) {
     EXPECT_EQ(Warnings(), 1);
 }
 
+// A lock taken after the file was read only holds a flush back: it fails, keeps its keys, and
+// the next one after the lock is gone writes them.
+TEST_F(PrefStoreTest, ALockTakenDuringPlayHoldsAFlushBackAndLosesNothing) {
+    PrefStore store(path_, &log_);
+    store.SetInt("GameScore", 10);
+    ASSERT_TRUE(store.Flush());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("GameScore", 20);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_FALSE(store.readOnly()) << "the file was read: it is still the game's to write";
+    EXPECT_EQ(store.DirtyCount(), 1u);
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    EXPECT_TRUE(store.Flush());
+    PrefStore reader(path_, nullptr, PrefStore::Access::ReadOnly);
+    EXPECT_EQ(reader.GetInt("GameScore"), 20);
+}
+
 // A link named like the store (or one of its side files) is never followed: the file it points
 // at, inside or outside the folder, is neither read nor made, and the link stays.
 TEST_F(PrefStoreTest, ALinkInThePlaceOfTheStoreIsNotFollowed) {

@@ -41,6 +41,9 @@ constexpr const char* kUpsertSql =
     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
 
+// How long a flush waits for a lock another program holds, once the file has been read.
+constexpr int kFlushBusyTimeoutMs = 200;
+
 const char* TypeName(int code) {
     switch (code) {
         case kTypeInt:
@@ -611,6 +614,10 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     // Keys already in the cache (written, or deleted, while the file was out of reach) are
     // newer than the file's copy and win.
     for (auto& [key, entry] : rows) map_.try_emplace(std::move(key), std::move(entry));
+    // The file is read: from now on a flush runs inside a frame, and a lock taken meanwhile by
+    // another program fails it soon (it is tried again a few seconds later) instead of
+    // holding the frame for the whole wait of the open.
+    sqlite3_busy_timeout(db->conn, std::min(busy_timeout_ms_, kFlushBusyTimeoutMs));
     db_ = std::move(db);
     return OpenResult::Ok;
 }
