@@ -2,7 +2,7 @@
 // a 1280 x 720 offscreen target through the machine's OpenGL (under Xvfb, Mesa's software
 // rasteriser), each frame finished with glFinish so the rasterising is counted, not only the
 // queueing. The game does not step between frames: only the drawing is timed. Reports the
-// draw calls, the instances and the shadow maps of a frame. Without a display (and outside
+// draw calls, the instances, the shadow maps and the lights of a frame. Without a display (and outside
 // ctest's X server) they are not registered, and a line on stderr says so; a display that
 // gives no OpenGL 3.3 context is an error of each.
 #include <SDL.h>
@@ -127,6 +127,7 @@ void DrawFrames(benchmark::State& state, const char* script, bool flashlight) {
     state.counters["draw_calls"] = info.drawn;
     state.counters["instances"] = info.objects;
     state.counters["shadow_maps"] = info.shadowMaps;
+    state.counters["lights"] = info.lights;
     renderer.Shutdown();
 }
 

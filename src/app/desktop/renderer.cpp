@@ -1032,6 +1032,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
         f.dirShadow[i] = dir_shadow[i] == 0 ? 1.f : 0.f;
     }
     f.localCount = static_cast<int>(s.locals.size());
+    info.lights = f.dirCount + f.localCount;
     // Slots past the live lamps stay dark (range 1: no division by nothing).
     std::fill(std::begin(f.localColor), std::end(f.localColor), 0.f);
     for (int i = 0; i < kMaxLocalLights; ++i) f.localPos[i * 4 + 3] = 1;

@@ -22,6 +22,7 @@ struct ViewInfo {
     int drawn = 0;        // draw calls of scene geometry (the shadow passes' not counted)
     int objects = 0;      // instances drawn in the main pass
     int shadowMaps = 0;   // shadow maps rendered this frame
+    int lights = 0;       // directional lights and lamps (the flashlight included) shaded
 };
 
 // What the player sets beside the scene.
