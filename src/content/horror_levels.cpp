@@ -299,6 +299,7 @@ void Level0(Level& l) {
             {{4, 3}, {4, 10}});
     l.Prop("Desk", {0.6f, 0.4f, 4.4f}, {1.0f, 0.8f, 0.6f}, kWood);
     l.Prop("Toilet", {3.5f, 0.25f, 1.5f}, {0.5f, 0.5f, 0.5f}, kTiles);
+    l.Prop("Sink", {2.6f, 0.425f, 1.2f}, {0.5f, 0.85f, 0.4f}, kTiles);
     l.Spawn({1.5f, 0, 2.2f}, 90);
     l.Hide("Bed", {1.0f, 0, 2.2f}, 0, false);
     l.Hide("BedB", {1.0f, 0, 10.0f}, 0, false);

@@ -124,6 +124,18 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
          {"--scene chooses the window's first scene"}},
         {"data folder is a file", "--data-dir " + Path("file-not-folder") + " --headless", 2,
          {"is a file, not a folder"}},
+        // The layout check goes with a scripted run; only it takes a list of sizes.
+        {"layout check alone", "--check-layout", 2, {"--check-layout goes with"}},
+        {"a list of sizes without the check", "--headless --size 1280x720,640x360", 2,
+         {"a list of sizes goes with --check-layout"}},
+        {"a bad size in the list", "--check-layout --headless --size 1280x720,10x10", 2,
+         {"--size 1280x720,10x10 is not WIDTHxHEIGHT"}},
+        {"a list beside a screenshot",
+         "--check-layout --headless --size 1280x720,640x360 --screenshot " + Path("x.png"), 2,
+         {"a screenshot takes one --size"}},
+        {"layout check of a script", "--check-layout --size 1280x720,720x1280 " + script +
+                                         Path("echo.scn"),
+         0, {}, {"layout:"}, "layout check: 1 screen states at 2 sizes, 0 faults"},
         // Scripts that cannot be run.
         {"script is a folder", script + Path("a-folder.scn"), 2, {"it is a folder"}},
         {"script missing", script + Path("missing.scn"), 2, {"there is no such file"}},

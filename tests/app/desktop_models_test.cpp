@@ -489,6 +489,20 @@ TEST(DesktopModels, HandsHoldWhatTheCharacterCarries) {
     auto [left, right] = hands();
     EXPECT_LT(Distance(right, {0.38f, 0.95f, 0.32f}), 0.03f) << "the clipboard in his right hand";
     EXPECT_LT(left.y, 0.9f) << "the other hangs";
+    // A blow takes the hand off it: the arm goes up from the clipboard, comes back to it.
+    AnimatorControllerDef def;
+    def.AddState("Attack", 1.2f);
+    auto* anim = officer->AddComponent<Animator>(AnimatorController::Create(std::move(def)));
+    EXPECT_GT(hands().second.y, 1.9f) << "raised over his head";
+    float last = hands().second.y;
+    for (int i = 0; i < 60 * 3; ++i) {
+        world.Step(1 / 60.f);
+        const float y = hands().second.y;
+        EXPECT_LT(std::fabs(y - last), 0.08f) << "no jump at frame " << i;
+        last = y;
+    }
+    EXPECT_LT(Distance(hands().second, {0.38f, 0.95f, 0.32f}), 0.03f) << "back on the clipboard";
+    officer->RemoveComponent(anim);
     for (SceneObject* l : loot) l->SetActive(true);
     std::tie(left, right) = hands();
     EXPECT_LT(Distance(left, {-0.35f, 0.94f, 0.25f}), 0.03f) << "loot in each hand";
@@ -572,6 +586,10 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
          {"bar"},
          "wood"},
         {Shape("Barrel1"), {"drum", "hoop"}, {}, "rusty_metal"},
+        {Shape("Body", Primitive::Box, world.CreateObject("Chest"), {1.4f, 0.9f, 0.8f}),
+         {"chest", "band", "lock"},
+         {},
+         "planks"},
     };
     for (const Case& c : cases) {
         const std::string what =
@@ -655,7 +673,7 @@ TEST_F(PropTest, TreasuresByKind) {
     // The table's copies are told by their names.
     std::vector<ModelPart> parts;
     EXPECT_TRUE(PropParts(*Shape("Gold Bar (table)"), parts));
-    for (const char* name : {"WallLeft", "Treasure9", "Freezer", "Leaf"}) {
+    for (const char* name : {"WallLeft", "Treasure9", "Freezer", "Leaf", "Body"}) {
         parts.clear();
         EXPECT_FALSE(PropParts(*Shape(name), parts)) << name;
         EXPECT_TRUE(parts.empty());

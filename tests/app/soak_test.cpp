@@ -25,12 +25,12 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kFrame = 1.f / 60.f;
 
 // A data folder of the test's own, removed afterwards.
 class ScratchDir {

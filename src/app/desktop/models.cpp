@@ -224,12 +224,12 @@ void ToiletParts(Parts& p) {
 void SinkParts(Parts& p) {
     p.material = "porcelain";
     p.Can({0, -0.15f, -0.1f}, {0.3f, 0.7f, 0.3f}, kPorcelain, {}, "pedestal");
-    p.Box({0, 0.35f, 0}, {1, 0.3f, 1}, kPorcelain, "basin");
-    p.material = "water";
-    p.Box({0, 0.48f, 0.05f}, {0.8f, 0.05f, 0.7f}, {0.35f, 0.4f, 0.45f, 1}, "bowl");
+    p.Can({0, 0.35f, 0.02f}, {1, 0.3f, 0.96f}, kPorcelain, {}, "basin");
+    p.Box({0, 0.4f, -0.42f}, {0.9f, 0.2f, 0.16f}, kPorcelain, "basin_back");
+    p.Can({0, 0.47f, 0.06f}, {0.78f, 0.07f, 0.7f}, Shade(kPorcelain, 0.72f), {}, "bowl");
     p.material = "chrome";
-    p.Can({0, 0.62f, -0.38f}, {0.08f, 0.25f, 0.08f}, kChrome, {}, "tap");
-    p.Can({0, 0.72f, -0.3f}, {0.06f, 0.2f, 0.06f}, kChrome, kAlongZ, "spout");
+    p.Can({0, 0.58f, -0.42f}, {0.12f, 0.18f, 0.14f}, kChrome, {}, "tap");
+    p.Can({0, 0.64f, -0.3f}, {0.08f, 0.24f, 0.1f}, kChrome, kAlongZ, "spout");
 }
 
 // The dig cell's door: a steel slab with a barred window in its upper part and a lock.
@@ -281,6 +281,16 @@ void BulbParts(Color c, Parts& p) {
     p.Ball({0, 0, 0}, {1, 1.1f, 1}, {c.r, c.g, c.b, 1}, "bulb");
     p.material = "painted_metal";
     p.Can({0, 0.62f, 0}, {0.5f, 0.45f, 0.5f}, {0.12f, 0.12f, 0.13f, 1}, {}, "socket");
+}
+
+// A hiding chest's box: planks, iron bands round it, a lock plate on its front (+z).
+void ChestParts(Color c, Parts& p) {
+    p.material = "planks";
+    p.Box({0, 0, 0}, {1, 1, 1}, c, "chest");
+    p.material = "rusty_metal";
+    for (float x : {-0.36f, 0.36f})
+        p.Box({x, 0, 0}, {0.06f, 1.02f, 1.04f}, {0.25f, 0.2f, 0.16f, 1}, "band");
+    p.Box({0, 0.25f, 0.5f}, {0.12f, 0.3f, 0.06f}, {0.3f, 0.25f, 0.18f, 1}, "lock");
 }
 
 void BarrelParts(Color c, Parts& p) {  // a drum with hoops
@@ -347,21 +357,23 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         return out.size() > before;
     }
     if (r.primitive != Primitive::Box) return false;
-    // The box's size in metres: the content sizes some boxes by their scale, some by the
-    // renderer's size; the parts that keep a thickness in metres need both.
-    const Mat4 world = WorldMatrix(o);
-    const Vec3 size{r.size.x * ColumnLength(world, 0), r.size.y * ColumnLength(world, 1),
+    // The box's size in metres (the content sizes some boxes by their scale, some by the
+    // renderer's size), for the parts that keep a thickness in metres; only those ask.
+    auto metres = [&] {
+        const Mat4 world = WorldMatrix(o);
+        return Vec3{r.size.x * ColumnLength(world, 0), r.size.y * ColumnLength(world, 1),
                     r.size.z * ColumnLength(world, 2)};
+    };
     if (Treasure t = TreasureOf(r); t != Treasure::None)
         TreasureParts(t, r.color, p);
     else if (name == "PlaceTable" || name == "Table" || name == "Workbench")
-        TableParts(r.color, size, false, p);
+        TableParts(r.color, metres(), false, p);
     else if (name == "Desk")
-        TableParts(r.color, size, true, p);
+        TableParts(r.color, metres(), true, p);
     else if (name == "Prison_Bed")
-        BedFrameParts(r.color, size, p);
+        BedFrameParts(r.color, metres(), p);
     else if (name == "Mattress")
-        MattressParts(r.color, !HasChildNamed(parent, "Pillow"), size, p);
+        MattressParts(r.color, !HasChildNamed(parent, "Pillow"), metres(), p);
     else if (name == "Pillow")
         PillowParts(r.color, p);
     else if (name == "Toilet")
@@ -372,6 +384,8 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         CellSlabParts(r.color, p);
     else if (name == "Leaf" && Has(parent_name, "Door"))
         Has(parent_name, "Cell") ? BarredDoorParts(p) : WoodenDoorParts(r.color, p);
+    else if (name == "Body" && Starts(parent_name, "Chest"))
+        ChestParts(r.color, p);
     else if (Starts(name, "Barrel"))
         BarrelParts(r.color, p);
     else if (name == "Shelves" || name == "Shelf")
@@ -772,9 +786,15 @@ void FigureParts(Figure who, const Pose& given, float height, float floor, Color
     }
     if ((grips.left || grips.right) && who != Figure::Crawler) {
         const Joints first = JointsOf(pose, height, look.build, floor);
-        if (grips.right)
-            Reach(first.shoulder[1], *grips.right, height, 1, pose.rightArm, pose.rightArmOut,
-                  pose.rightElbow);
+        if (grips.right) {
+            Pose reach = pose;
+            Reach(first.shoulder[1], *grips.right, height, 1, reach.rightArm, reach.rightArmOut,
+                  reach.rightElbow);
+            const float k = std::clamp(grips.rightWeight, 0.f, 1.f);
+            pose.rightArm += (reach.rightArm - pose.rightArm) * k;
+            pose.rightArmOut += (reach.rightArmOut - pose.rightArmOut) * k;
+            pose.rightElbow += (reach.rightElbow - pose.rightElbow) * k;
+        }
         if (grips.left)
             Reach(first.shoulder[0], *grips.left, height, -1, pose.leftArm, pose.leftArmOut,
                   pose.leftElbow);
@@ -973,7 +993,7 @@ Color SkinOf(const SceneObject& body) {
 // What the character's hands hold, in figure space: a rifle on the body (both hands, the
 // figure leaning into it a little: the trigger hand at its grip near the back, the other
 // ahead of it), the loot shown beside the body (one piece in each hand), else a clipboard
-// beside it in the right hand. Only what is drawn counts.
+// beside it in the right hand unless the pose raises that arm. Only what is drawn counts.
 Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
     auto shown = [](const SceneObject& o) {
         const Renderer* r = o.GetComponent<Renderer>();
@@ -1005,7 +1025,11 @@ Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
             clipboard = sibling;
         }
     }
-    if (!g.right && clipboard) g.right = at(*clipboard, true) + Vec3{0, -0.1f, 0};  // its foot
+    if (!g.right && clipboard) {
+        g.right = at(*clipboard, true) + Vec3{0, -0.1f, 0};  // its foot
+        // A blow raises the arm off it, and it comes back as the arm comes down.
+        g.rightWeight = std::clamp((1.2f - pose.rightArm) / 0.6f, 0.f, 1.f);
+    }
     return g;
 }
 

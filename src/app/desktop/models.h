@@ -85,6 +85,7 @@ struct Joints {
 // Where a figure's hands hold something (figure space, metres); none: the pose's arms.
 struct Grips {
     std::optional<Vec3> left, right;
+    float rightWeight = 1;  // how far the right arm goes from its pose to its grip (0..1)
 };
 // The parts of figure `who`, `height` tall, in `pose`, standing on `floor`, wearing `clothes`
 // (the content's colour for the body) with `skin` (its head's); a hand with a grip reaches
