@@ -877,10 +877,15 @@ CommandResult ParseCommand(std::string_view line, bool events_only, ParsedLine& 
             name_words = n;
         }
     }
-    const std::string shown_line(Trim(line).substr(0, 40));
     if (!found || (events_only && !found->event)) {
-        const std::string first(Trim(line).substr(0, Trim(line).find_first_of(" \t")));
         if (events_only) return Refused("\"" + std::string(line) + "\" is no event");
+        const std::string first(Trim(line).substr(0, Trim(line).find_first_of(" \t")));
+        // A known first word ("expect", "ads") with an unknown rest: name the ones there are.
+        std::string family;
+        for (const Command& c : Commands())
+            if (c.name.substr(0, c.name.find(' ')) == first && c.name != first)
+                family += (family.empty() ? "" : ", ") + std::string(c.name);
+        if (!family.empty()) return Refused("no such " + first + " command; there are " + family);
         return Refused("unknown command \"" + first + "\" (--help-script lists them)");
     }
     const Command& c = *found;
