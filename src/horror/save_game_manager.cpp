@@ -196,6 +196,8 @@ void SaveGameManager::Load() {
 }
 
 void SaveGameManager::RemoveLeftovers() {
+    // A run that saves nothing leaves the folder's files, stale ones too, to the copy that saves.
+    if (prefs().readOnly()) return;
     const StaleTempSweep sweep = RemoveStaleTempFiles(path);
     for (const std::string& file : sweep.removed)
         log().Info(Concat("SaveGameManager: removed ", Quoted(file), ", left by a save that was cut short"));
