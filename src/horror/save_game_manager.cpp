@@ -305,6 +305,12 @@ bool SaveGameManager::Restore() {
 
 bool SaveGameManager::RefuseFile(const std::string& why) {
     namespace fs = std::filesystem;
+    if (prefs().readOnly()) {
+        // Moving it aside is a write this run may not make (another copy may be using it).
+        Warn(log(), "SaveGameManager: ", Quoted(path), " is not a usable save file (", why,
+             "); left as it is, since this run saves nothing, and the level starts fresh");
+        return false;
+    }
     std::error_code ec;
     std::string aside;
     for (int n = 1;; ++n) {
