@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/desktop/models.h"
+#include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
+#include "menus/material.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
@@ -381,6 +383,37 @@ struct Character {
         return out;
     }
 };
+
+TEST(DesktopModels, EachPrisonerHasHisOwnLook) {
+    // The four prisoners in the same suit still differ (hair, build).
+    const Color suit{1, 0.5f, 0, 1}, skin{0.9f, 0.75f, 0.6f, 1};
+    std::set<std::vector<float>> looks;
+    for (int variant = 0; variant < menu_catalogue::kPrisonerCount; ++variant) {
+        std::vector<ModelPart> parts;
+        FigureParts(Figure::Prisoner, Pose{}, kTall, 0, suit, skin, parts, {}, variant);
+        std::vector<float> look;
+        for (const ModelPart& p : parts) {
+            look.insert(look.end(),
+                        {p.color.r, p.color.g, p.color.b, render_kit::ColumnLength(p.local, 0)});
+        }
+        EXPECT_TRUE(looks.insert(look).second) << "prisoner " << variant << " looks like another";
+    }
+    // The menu's prisoner wears the suit of the texture the selection gave his body.
+    World world;
+    Character doll(world, "DollModel", {0, 0, 0}, {0, 0.8f, 0}, 1.5f);
+    auto material = std::make_shared<Material>();
+    doll.body->object()->AddComponent<MaterialSlot>()->material = material;
+    auto torso = [&] {
+        std::vector<ModelPart> parts;
+        CharacterParts(*doll.body, parts);
+        return ByName(parts).at("torso")->color;
+    };
+    EXPECT_EQ(torso().g, doll.body->color.g) << "no texture yet: the body's colour";
+    material->mainTexture = std::string(menu_catalogue::kPrisonerBodyTexture) + "2";
+    EXPECT_EQ(torso().g, menu_catalogue::kPrisonerSuits[2].g);
+    material->mainTexture = std::string(menu_catalogue::kPrisonerBodyTexture) + "9";
+    EXPECT_EQ(torso().g, doll.body->color.g) << "a prisoner the catalogue has not";
+}
 
 TEST(DesktopModels, AFigureStandsOnTheFloorItsCharacterStandsOn) {
     World world;

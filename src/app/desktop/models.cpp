@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
+#include "menus/material.h"
 #include "platform/anim/animator.h"
 #include "platform/core/object.h"
 #include "platform/fx/light.h"
@@ -657,7 +659,20 @@ struct Look {
     float stoop = 0;  // a lean the figure always has
 };
 
-Look LookOf(Figure who, Color clothes) {
+// The prisoners tell apart by more than the suit: hair, build.
+struct PrisonerLook {
+    Color hair;
+    Headgear headgear;
+    float build;
+};
+constexpr PrisonerLook kPrisonerLooks[] = {
+    {{0.15f, 0.11f, 0.08f, 1}, Headgear::Hair, 1},       // cropped dark hair
+    {{0.55f, 0.38f, 0.2f, 1}, Headgear::Beanie, 0.95f},  // a digger's cap, a sandy beard
+    {{0.2f, 0.15f, 0.1f, 1}, Headgear::None, 1.15f},     // shaven head, broad
+    {{0.88f, 0.88f, 0.86f, 1}, Headgear::Hair, 0.9f},    // white hair, thin
+};
+
+Look LookOf(Figure who, Color clothes, int variant) {
     Look l;
     l.top = clothes;
     l.legs = Shade(clothes, 0.75f);
@@ -669,7 +684,12 @@ Look LookOf(Figure who, Color clothes) {
             l.legs = Shade(clothes, 0.9f);
             l.shoes = {0.85f, 0.85f, 0.82f, 1};
             l.shoesMaterial = "rubber";
-            l.hair = {0.15f, 0.11f, 0.08f, 1};
+            if (variant >= 0 && variant < static_cast<int>(std::size(kPrisonerLooks))) {
+                const PrisonerLook& v = kPrisonerLooks[variant];
+                l.hair = v.hair;
+                l.headgear = v.headgear;
+                l.build = v.build;
+            }
             break;
         case Figure::Officer:  // tunic, darker trousers, black boots, peaked cap, belt, badge
             l.topMaterial = l.legsMaterial = "uniform";
@@ -760,8 +780,8 @@ float FigureHeight(Figure who) {
 }
 
 void FigureParts(Figure who, const Pose& given, float height, float floor, Color clothes,
-                 Color skin, std::vector<ModelPart>& out, const Grips& grips) {
-    const Look look = LookOf(who, clothes);
+                 Color skin, std::vector<ModelPart>& out, const Grips& grips, int variant) {
+    const Look look = LookOf(who, clothes, variant);
     Pose pose = given;
     pose.lean += look.stoop;
     pose.headPitch -= look.stoop * 0.6f;  // a stooped figure still looks ahead
@@ -1076,7 +1096,30 @@ void CharacterParts(const Renderer& body, std::vector<ModelPart>& out) {
     Grips grips;
     if (!hung) grips = GripsOf(o, body.center, scale, pose);
     const size_t first = out.size();
-    FigureParts(who, pose, tall, floor, body.color, SkinOf(o), out, grips);
+    // The menu's prisoners wear the suit their body texture names (the selection re-skins it).
+    Color clothes = body.color;
+    int variant = 0;
+    if (who == Figure::Prisoner)
+        if (const auto* slot = o.GetComponent<MaterialSlot>(); slot && slot->material) {
+            const std::string_view texture = slot->material->mainTexture;
+            const std::string_view prefix = menu_catalogue::kPrisonerBodyTexture;
+            if (Starts(texture, prefix) && texture.size() == prefix.size() + 1) {
+                const int n = texture.back() - '0';
+                if (n >= 0 && n < menu_catalogue::kPrisonerCount) {
+                    variant = n;
+                    clothes = menu_catalogue::kPrisonerSuits[n];
+                }
+            }
+        }
+    // The line-up's prisoners are told by their names' numbers.
+    if (who == Figure::Prisoner && variant == 0)
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (const std::string_view n = p->name();
+                Starts(n, "Prisoner") && n.size() == 9 && n[8] >= '0' && n[8] <= '9') {
+                variant = n[8] - '0';
+                break;
+            }
+    FigureParts(who, pose, tall, floor, clothes, SkinOf(o), out, grips, variant);
     // The renderer applies the body's world matrix, its scale included: undo the scale so the
     // figure keeps its proportions on a squashed model.
     const Mat4 unscale = Scaling({1 / scale.x, 1 / scale.y, 1 / scale.z});

@@ -89,9 +89,10 @@ struct Grips {
 };
 // The parts of figure `who`, `height` tall, in `pose`, standing on `floor`, wearing `clothes`
 // (the content's colour for the body) with `skin` (its head's); a hand with a grip reaches
-// for it (a crawler's stay on the ground).
+// for it (a crawler's stay on the ground). `variant` picks one of the prisoners (0..3: hair,
+// build); other figures have one look.
 void FigureParts(Figure who, const Pose& pose, float height, float floor, Color clothes, Color skin,
-                 std::vector<ModelPart>& out, const Grips& grips = {});
+                 std::vector<ModelPart>& out, const Grips& grips = {}, int variant = 0);
 // How tall a figure is (floor to crown, metres); 0 for a Person, who takes the capsule's.
 [[nodiscard]] float FigureHeight(Figure who);
 
@@ -104,7 +105,9 @@ void FigureParts(Figure who, const Pose& pose, float height, float floor, Color 
 // on the body's object or above it; its feet on the floor the character stands on, or, for a
 // body raised above it (one hung up), under the capsule. Its hands hold what the character
 // carries where the content put it: a rifle on the body (both hands), the loot beside it
-// while shown (one in each), else a clipboard ("Plane") in the right hand.
+// while shown (one in each), else a clipboard ("Plane") in the right hand. A prisoner whose
+// body material names a prisoner's texture ("prisoner_body_2") wears that prisoner's suit and
+// look; one of the line-up ("Prisoner2") that prisoner's look.
 void CharacterParts(const Renderer& body, std::vector<ModelPart>& out);
 
 }  // namespace cb::desktop
