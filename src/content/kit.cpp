@@ -155,7 +155,7 @@ public:
 SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent) {
     Image* dim = Panel(world, panel_name + "Backdrop", parent,
                        {.size = {kCanvasWidth, kCanvasHeight},
-                        .color = Color{0, 0, 0, 0.45f},
+                        .color = Color{0, 0, 0, 0.6f},
                         .shown = false});
     return dim->object();
 }

@@ -199,9 +199,10 @@ SceneObject* Character(Yard& y, std::string name, Vec3 at, float yaw, Color colo
     kit::MakeSkinned(*body);
     kit::Sphere(w, "Head", body, {0, 0.9f, 0}, 0.22f, kSkin, Body::None);
     kit::Block(w, "Arms", body, {0, 0.35f, 0.25f}, {0.6f, 0.12f, 0.35f}, color, Body::None);
-    SceneObject* barHolder = kit::Empty(w, "HealthBarHolder", root, {-0.4f, 2.25f, 0});
+    // A slim bar, about as wide as the shoulders: read from afar, no slab close by.
+    SceneObject* barHolder = kit::Empty(w, "HealthBarHolder", root, {-0.3f, 2.2f, 0});
     SceneObject* bar = kit::Empty(w, "HealthBar", barHolder);
-    kit::Block(w, "Fill", bar, {0.4f, 0, 0}, {0.8f, 0.07f, 0.07f}, kBar, Body::None);
+    kit::Block(w, "Fill", bar, {0.3f, 0, 0}, {0.6f, 0.045f, 0.02f}, kBar, Body::None);
     look = root->AddComponent<NpcLook>();
     look->body = body;
     look->healthBar = bar;
@@ -269,7 +270,9 @@ void BuildYard(Yard& y) {
 
 void BuildPlayer(Yard& y) {
     World& w = y.world;
-    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27});
+    // Turned a little toward Mack, who waits beside the gate: he is in view, not cut by the
+    // edge of it.
+    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27}, {0, 25, 0});
     y.player = player;
     player->SetTag("Player");
     player->SetLayer(npc_layers::kPlayer);

@@ -132,6 +132,35 @@ TEST_F(ScenarioRunnerTest, FailedExpectationsExitOneWithTheLine) {
     }
 }
 
+// Each comparison at and beside its boundary, for a whole number, a float and a text.
+TEST_F(ScenarioRunnerTest, ExpectationsCompareWithEachOperatorAtItsBoundary) {
+    struct Case {
+        const char* op;
+        const char* value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"==", "5", true},  {"==", "6", false}, {"!=", "5", false}, {"!=", "4", true},
+        {"<", "5", false},  {"<", "6", true},   {"<=", "5", true},  {"<=", "4", false},
+        {">", "5", false},  {">", "4", true},   {">=", "5", true},  {">=", "6", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* type : {"int", "float"}) {
+            const std::string expect = std::string("expect pref Count ") + c.op + " " + c.value;
+            SCOPED_TRACE(std::string(type) + ": " + expect);
+            const ScenarioResult r = Run(std::string("pref Count ") + type + " 5\n" + expect + "\n");
+            EXPECT_EQ(r.exitCode, c.holds ? 0 : 1) << r.message;
+        }
+    }
+    // Texts compare in byte order.
+    EXPECT_EQ(Run("pref Name string b\nexpect pref Name <= \"b\"\nexpect pref Name >= \"b\"\n"
+                  "expect pref Name > \"a\"\nexpect pref Name < \"c\"\n")
+                  .exitCode,
+              0);
+    EXPECT_EQ(Run("pref Name string b\nexpect pref Name >= \"c\"\n").exitCode, 1);
+    EXPECT_EQ(Run("pref Name string b\nexpect pref Name <= \"a\"\n").exitCode, 1);
+}
+
 TEST_F(ScenarioRunnerTest, LinesThatCannotRunExitTwo) {
     const char* lines[] = {
         "load NoSuchScene",   "click Panel/Hidden",     "click Label",

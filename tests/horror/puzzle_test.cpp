@@ -105,6 +105,22 @@ TEST_F(PuzzleTest, TheShuffleKeepsEveryBlockOnACellWithTheMatchingID) {
     EXPECT_EQ(solved, puzzle->CheckBlocks() ? 1 : 0);
 }
 
+// The shuffle can move every tile: over a few seeds each one ends somewhere other than where
+// it was built (a shuffle that never picks one of them leaves it in place for good).
+TEST_F(PuzzleTest, TheShuffleMovesEveryTile) {
+    std::array<bool, 3> moved{};
+    const std::array<int, 4> start = {0, 1, 3, 2};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        world.random().Seed(seed);
+        Build(start, true);
+        world.Step(kFrame);
+        for (int i = 0; i < 3; ++i)
+            if (CellOf(blocks[static_cast<size_t>(i)]) != start[static_cast<size_t>(i)])
+                moved[static_cast<size_t>(i)] = true;
+    }
+    EXPECT_EQ(moved, (std::array<bool, 3>{true, true, true}));
+}
+
 TEST_F(PuzzleTest, AMissingTileWarnsAndNothingMovesOrFires) {
     Build({0, 1, 3, 2}, true);
     puzzle->blocks[1] = nullptr;  // the content left the entry unset

@@ -98,6 +98,19 @@ TEST_F(InventoryTest, PickingUpWhileHoldingDropsTheFirstWhereItIsWithPhysicsOn) 
     EXPECT_TRUE(bottle->GetComponent<Rigidbody>()->isKinematic);  // held: stays in the hand
 }
 
+TEST_F(InventoryTest, DroppingLetsTheItemGoAndDisablesTheDropButton) {
+    SceneObject* key = Loose("Key", {2, 0.1f, 2});
+    hand->AddItem(5, *key);
+    ASSERT_TRUE(hand->DropButton->enabled());
+    hand->DropItem();
+    EXPECT_FALSE(hand->DropButton->enabled());
+    EXPECT_EQ(hand->CurrentItemID, -1);
+    EXPECT_EQ(hand->CurrentItem.get(), nullptr);
+    EXPECT_EQ(key->parent(), nullptr);
+    EXPECT_EQ(key->layer(), 9);
+    EXPECT_FALSE(key->GetComponent<Rigidbody>()->isKinematic);
+}
+
 TEST_F(InventoryTest, DropAndRemoveOnlyActWithAnItemHeld) {
     hand->DropItem();
     hand->RemoveItem();

@@ -89,6 +89,19 @@ TEST_F(ConsentTest, FirstRunKeepsTheConsentPanelAndAgreeingShowsTheSplashThenAsk
     EXPECT_EQ(Requests(), 1);
 }
 
+// The controller's start sets the time scale back to 1, on a first run and a later one alike
+// (a scene left paused would otherwise hold the splash's wait for good).
+TEST_F(ConsentTest, StartSetsTheTimeScaleToOne) {
+    for (int consent_given : {0, 1}) {
+        SCOPED_TRACE(consent_given);
+        ConsentScreen screen;
+        screen.world.prefs().SetInt(keys::ConsentAd, consent_given);
+        screen.world.SetTimeScale(0.25f);
+        screen.Build();
+        EXPECT_EQ(screen.world.timeScale(), 1.f);
+    }
+}
+
 TEST_F(ConsentTest, ALaterRunGoesStraightToTheSplashAndTheRequest) {
     world.prefs().SetInt(keys::ConsentAd, 1);
     Build();

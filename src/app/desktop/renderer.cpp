@@ -661,7 +661,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     const SceneObject& co = *cam->object();
     s.eye = co.position();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float fov = Clamp(cam->fieldOfView, 1.f, 179.f);
+    const float fov = cam->VerticalFovFor(aspect);
     const float near_z = std::max(cam->nearClipPlane, 0.001f);
     const float far_z = std::max(cam->farClipPlane, near_z + 0.01f);
     const Mat4 view_proj =

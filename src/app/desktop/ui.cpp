@@ -531,7 +531,13 @@ struct UiView::Impl {
     void Crosshair(World& world) {
         // The dig scene has its own crosshair picture; other scenes where a player looks
         // around get a small mark, menus none.
-        if (world.Find("crosshair") || !world.FindWithTag("Player")) return;
+        if (!world.FindWithTag("Player")) return;
+        for (const Entry& e : entries) {
+            std::string n = e.widget->object()->name();
+            std::transform(n.begin(), n.end(), n.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (n == "crosshair") return;  // "crosshair", "Crosshair": the scene's own
+        }
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
         ImVec2 c(display.x * 0.5f, display.y * 0.5f);
         float s = std::max(6.f, display.y * 0.012f);
@@ -561,12 +567,11 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
 
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
+    s.entries = LayOutWidgets(world, s.fit);
     if (scene_view) {
         s.Crosshair(world);
         s.Indicators(world);
     }
-
-    s.entries = LayOutWidgets(world, s.fit);
 
     s.Pointer(blocked);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();

@@ -21,7 +21,7 @@ CanvasFit CanvasFit::For(ImVec2 display) {
     CanvasFit f;
     f.display = {std::max(display.x, 1.f), std::max(display.y, 1.f)};
     // Tall enough for the helpers' font, small beside the game's own interface.
-    f.helperStrip = std::clamp(std::round(f.display.y * 0.034f), 14.f, 26.f);
+    f.helperStrip = std::clamp(std::round(f.display.y * 0.034f), 16.f, 26.f);
     const float room = std::max(f.display.y - f.helperStrip, 1.f);
     f.scale = std::min(f.display.x / kCanvasWidth, room / kCanvasHeight);
     f.ox = (f.display.x - kCanvasWidth * f.scale) * 0.5f;
