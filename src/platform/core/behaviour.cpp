@@ -198,8 +198,11 @@ void GameBehaviour::StopRoutine(RoutineId id) {
 
 void GameBehaviour::StopAllRoutines() {
     if (routines_.empty()) return;
-    std::vector<RoutineState*> copy = routines_;
-    for (RoutineState* s : copy) internal::SchedulerOf(world()).Stop(s);
+    // From the back, without a copy: a stop removes its routine by moving the last one into
+    // its place, which has been seen to already (a running one stays, marked to stop).
+    Scheduler& scheduler = internal::SchedulerOf(world());
+    for (size_t i = routines_.size(); i-- > 0;)
+        if (i < routines_.size()) scheduler.Stop(routines_[i]);
 }
 
 // --- shortcuts ---------------------------------------------------------------------------------

@@ -61,8 +61,17 @@ void SceneObject::SetTag(std::string tag) {
 void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
 
 std::string SceneObject::Path() const {
-    if (!parent_) return name_;
-    return parent_->Path() + "/" + name_;
+    std::string out;
+    AppendPath(out);
+    return out;
+}
+
+void SceneObject::AppendPath(std::string& out) const {
+    if (parent_) {
+        parent_->AppendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 // --- activity ----------------------------------------------------------------------------------

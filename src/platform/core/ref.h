@@ -24,6 +24,9 @@ Object* ResolveHandle(HandleId id);
 // Every object that holds a handle now, in slot order: what a Ref can read as non-null
 // (checks of the engine's own bookkeeping; the soak player uses it).
 void ForEachLiveObject(void (*visit)(Object*, void*), void* context);
+// Changes whenever a handle is taken or given back: while it stands, ForEachLiveObject would
+// visit the same objects.
+uint64_t LiveObjectsVersion();
 }  // namespace detail
 
 // Base of every engine-owned thing a Ref can point at. Not copyable: identity is the handle.
