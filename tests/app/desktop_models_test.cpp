@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/desktop/models.h"
+#include "content/content.h"
+#include "content/horror_scene.h"
 #include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
 #include "menus/material.h"
@@ -660,6 +662,170 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
         EXPECT_NEAR(head, 1, 1e-3f);
         EXPECT_NEAR(foot, 0.75f, 1e-3f);
     }
+}
+
+TEST_F(PropTest, TheRoomsFurnitureReadsAsWhatItIs) {
+    SceneObject* torture = world.CreateObject("TorcherRoom");
+    SceneObject* grate = world.CreateObject("Grate");
+    SceneObject* items = world.CreateObject("ItemParent");
+    SceneObject* yard = world.CreateObject("Yard");
+    Renderer* scaledCrate = Shape("Crate3", Primitive::Box, yard);
+    scaledCrate->object()->SetLocalScale({2.2f, 1.2f, 1.6f});
+    struct Case {
+        Renderer* shape;
+        std::vector<std::string> has;
+        std::vector<std::string> hasNot;
+        std::string material;  // of its first part
+    } cases[] = {
+        {Shape("Counter", Primitive::Box, nullptr, {7, 0.9f, 0.8f}),
+         {"worktop", "cupboards", "door", "handle", "plinth"},
+         {},
+         "chrome"},
+        {Shape("Cabinet", Primitive::Box, nullptr, {0.6f, 1.8f, 1.2f}),
+         {"cabinet", "door", "handle"},
+         {},
+         "painted_metal"},
+        {Shape("Washer1", Primitive::Box, nullptr, {1, 1, 0.9f}),
+         {"washer", "door", "door_ring", "knob"},
+         {},
+         "painted_metal"},
+        {Shape("Pew3", Primitive::Box, nullptr, {2.2f, 0.6f, 0.5f}),
+         {"seat", "back", "end"},
+         {},
+         "wood"},
+        {Shape("Altar", Primitive::Box, nullptr, {2.4f, 1, 1}),
+         {"altar", "cloth", "candle", "flame"},
+         {},
+         "concrete"},
+        {Shape("Rack", Primitive::Box, nullptr, {0.5f, 2, 1.4f}),
+         {"post", "shelf", "stock"},
+         {"roller"},
+         "painted_metal"},
+        {Shape("Rack", Primitive::Box, torture, {2, 1, 0.8f}),
+         {"leg", "roller", "rope"},
+         {"shelf"},
+         "wood"},
+        {Shape("Bench", Primitive::Box, nullptr, {2.5f, 0.5f, 0.5f}), {"seat", "leg"}, {}, "planks"},
+        {Shape("CratesNorth", Primitive::Box, nullptr, {1.6f, 1.3f, 0.8f}),
+         {"crate", "batten", "band"},
+         {},
+         "planks"},
+        {scaledCrate, {"crate", "batten"}, {}, "planks"},
+        {Shape("Screen", Primitive::Box, nullptr, {2.2f, 2, 0.1f}),
+         {"post", "foot", "panel"},
+         {},
+         "chrome"},
+        {Shape("Stack2", Primitive::Box, nullptr, {10, 2.2f, 0.6f}),
+         {"upright", "shelf", "books"},
+         {},
+         "wood"},
+        {Shape("WaterTank", Primitive::Box, nullptr, {2, 2, 2}),
+         {"tank", "hoop", "leg", "pipe"},
+         {},
+         "rusty_metal"},
+        {Shape("Chimney", Primitive::Box, nullptr, {1, 1.3f, 2.2f}), {"stack", "cap", "pot"}, {}, "brick"},
+        {Shape("Vent", Primitive::Box, nullptr, {2.2f, 1.3f, 0.6f}),
+         {"housing", "hood", "louvre"},
+         {},
+         "painted_metal"},
+        {Shape("Cart", Primitive::Box, nullptr, {2, 1, 1}),
+         {"bed", "wheel", "shaft", "load"},
+         {},
+         "planks"},
+        {Shape("Podium", Primitive::Box, nullptr, {1.2f, 0.2f, 1.2f}), {"podium", "rim"}, {}, "plastic"},
+        {Shape("Bars", Primitive::Box, grate, {0.1f, 1.2f, 2}), {"bar", "frame"}, {}, "bars"},
+        {Shape("Shovel", Primitive::Box, items, {0.05f, 1.1f, 0.05f}), {"shaft", "grip"}, {}, "wood"},
+        {Shape("Bag", Primitive::Box, items, {0.35f, 0.4f, 0.25f}), {"bag", "flap", "strap"}, {}, "cloth"},
+        {Shape("ToolRack", Primitive::Box, nullptr, {0.1f, 0.08f, 1.2f}), {"rail", "peg"}, {}, "wood"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.shape->object()->name();
+        std::vector<ModelPart> parts;
+        ASSERT_TRUE(PropParts(*c.shape, parts)) << what;
+        const auto names = Names(parts);
+        for (const std::string& n : c.has) EXPECT_TRUE(names.count(n)) << what << " has a " << n;
+        for (const std::string& n : c.hasNot)
+            EXPECT_FALSE(names.count(n)) << what << " has no " << n;
+        EXPECT_EQ(parts.front().material, c.material) << what;
+        ExpectKnownMaterials(parts, what);
+        // Drawn about its box (a candle's flame or a grip may stand a little out),
+        // in a sensible number of parts for a software rasteriser.
+        EXPECT_LE(parts.size(), 120u) << what;
+        const Vec3 scale = c.shape->object()->localScale();
+        const Vec3 size{c.shape->size.x * scale.x, c.shape->size.y * scale.y,
+                        c.shape->size.z * scale.z};
+        for (const ModelPart& p : parts) {
+            const Vec3 at = render_kit::Apply(p.local, {});
+            const float out = std::max({(std::fabs(at.x) - 0.5f) * size.x,
+                                        (std::fabs(at.y) - 0.5f) * size.y,
+                                        (std::fabs(at.z) - 0.5f) * size.z});
+            EXPECT_LE(out, 0.25f) << what << ": " << p.name << " is out of its box (metres)";
+        }
+    }
+    // The stack's books follow its length: more bays for a longer one.
+    std::vector<ModelPart> longer, shorter;
+    PropParts(*Shape("Stack0", Primitive::Box, nullptr, {10, 2.2f, 0.6f}), longer);
+    PropParts(*Shape("Stack1", Primitive::Box, nullptr, {2.4f, 2.2f, 0.6f}), shorter);
+    EXPECT_GT(Names(longer).count("books"), 2 * Names(shorter).count("books"));
+    // Names that only look alike stay the content's boxes.
+    for (auto [name, parent] : {std::pair{"Bars", "Set"}, {"Shovel", "Tools"}, {"Bag", "Shop"}}) {
+        std::vector<ModelPart> parts;
+        EXPECT_FALSE(PropParts(*Shape(name, Primitive::Box, world.CreateObject(parent)), parts))
+            << name << " under " << parent;
+    }
+}
+
+// Where a model's front is: the side of the box its "door" (or the like) is on.
+std::string FrontOf(const std::vector<ModelPart>& parts, std::string_view part) {
+    Vec3 sum{};
+    int n = 0;
+    for (const ModelPart& p : parts)
+        if (p.name == part) {
+            sum = sum + render_kit::Apply(p.local, {});
+            ++n;
+        }
+    if (!n) return "none";
+    sum = sum * (1.f / static_cast<float>(n));
+    if (std::fabs(sum.x) > std::fabs(sum.z)) return sum.x > 0 ? "+x" : "-x";
+    return sum.z > 0 ? "+z" : "-z";
+}
+
+TEST(DesktopModels, FurnitureFacesIntoItsRoom) {
+    // The levels as the game builds them: each piece's back to the wall it stands against.
+    World world;
+    RegisterContent(world);
+    ASSERT_TRUE(world.LoadSceneNow(kHorrorGameSceneName));
+    struct Case {
+        const char* name;
+        Vec3 at;  // its place in its level
+        const char* part;
+        const char* front;
+    } cases[] = {
+        {"Counter", {4.5f, 0.45f, 0.5f}, "door", "+z"},    // the kitchen's south wall
+        {"Washer0", {1, 0.5f, 7.4f}, "door", "-z"},        // the laundry's north wall
+        {"Cabinet", {0.4f, 0.9f, 2}, "door", "+x"},        // the workshop's west wall
+        {"Cabinet", {5.5f, 0.9f, 9.6f}, "door", "-z"},     // the infirmary office's north corner
+        {"Altar", {4, 0.5f, 12.8f}, "frontal", "-z"},      // the chapel's far end, to the nave
+    };
+    for (const Case& c : cases) {
+        const Renderer* found = nullptr;
+        for (SceneObject* o : world.objects())
+            if (o && o->name() == c.name && Distance(o->localPosition(), c.at) < 0.01f)
+                found = o->GetComponent<Renderer>();
+        ASSERT_NE(found, nullptr) << c.name;
+        std::vector<ModelPart> parts;
+        ASSERT_TRUE(PropParts(*found, parts)) << c.name;
+        EXPECT_EQ(FrontOf(parts, c.part), c.front) << c.name << " at " << c.at.x << ", " << c.at.z;
+    }
+    // Away from any floor (a bare object): facing +z.
+    World bare;
+    SceneObject* lone = bare.CreateObject("Cabinet");
+    auto* r = lone->AddComponent<MeshRenderer>();
+    r->primitive = Primitive::Box;
+    r->size = {0.6f, 1.8f, 1.2f};
+    std::vector<ModelPart> parts;
+    ASSERT_TRUE(PropParts(*r, parts));
+    EXPECT_EQ(FrontOf(parts, "door"), "+z");
 }
 
 TEST_F(PropTest, LampsGlowAndOnlyALampsGlassIsOne) {

@@ -2,7 +2,9 @@
 // Models made of the unit primitives for what the content gives one box, one sphere or one
 // capsule: the treasures by kind (bar, watch, ring box, pouch, pearls, jade), the tools'
 // handles and bits, the beds, mattresses and pillows, the toilet and the sink, tables and
-// desks, the doors (barred on a cell), the lamps' bulbs; and characters (a skinned capsule:
+// desks, the doors (barred on a cell), the lamps' bulbs, the levels' room furniture (counters,
+// cabinets, washers, pews, the altar, racks, crates, benches, a ward screen, book stacks, the
+// roof's tank, chimney and vent, a cart), the menu stage's podium and kit; and characters (a skinned capsule:
 // the prisoners, the officer, the guards, Mack, the crawlers, the keeper, the father) as
 // jointed figures in their own clothes, posed by the state their animator plays and
 // cross-faded when it changes.
