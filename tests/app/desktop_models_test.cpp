@@ -15,6 +15,7 @@
 #include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
 #include "menus/material.h"
+#include "npc/ai.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
@@ -542,6 +543,153 @@ TEST(DesktopModels, HandsHoldWhatTheCharacterCarries) {
     std::tie(left, right) = hands();
     EXPECT_LT(Distance(left, {-0.35f, 0.94f, 0.25f}), 0.03f) << "loot in each hand";
     EXPECT_LT(Distance(right, {0.35f, 0.94f, 0.25f}), 0.03f);
+}
+
+// A guard as the yard builds him: the root with his AI, the model with his animator, the body
+// and the rifle on it.
+struct GuardRig {
+    World world;
+    SceneObject* root = world.CreateObject("Guard1");
+    SceneObject* model = world.CreateObject("Model", root);
+    SceneObject* body = world.CreateObject("Body", model);
+    SceneObject* rifle = world.CreateObject("Rifle", body);
+    SkinnedMeshRenderer* skin = body->AddComponent<SkinnedMeshRenderer>();
+    MeshRenderer* gun = rifle->AddComponent<MeshRenderer>();
+    GuardRig() {
+        body->SetLocalPosition({0, 0.9f, 0});
+        skin->primitive = Primitive::Capsule;
+        skin->size = {0.7f, 1.5f, 0.7f};
+        rifle->SetLocalPosition({0.2f, 0.35f, 0.55f});
+        gun->primitive = Primitive::Box;
+        gun->size = {0.06f, 0.08f, 0.6f};
+    }
+    // The barrel's direction and the right hand, in the body's space.
+    std::pair<Vec3, Vec3> Held() {
+        std::vector<ModelPart> rifle_parts, figure;
+        EXPECT_TRUE(PropParts(*gun, rifle_parts));
+        const render_kit::Mat4 frame =
+            render_kit::Translation(rifle->localPosition()) * render_kit::Scaling(gun->size);
+        const ModelPart* barrel = ByName(rifle_parts).at("barrel");
+        const Vec3 a = render_kit::Apply(frame * barrel->local, {0, -0.5f, 0});
+        const Vec3 b = render_kit::Apply(frame * barrel->local, {0, 0.5f, 0});
+        CharacterParts(*skin, figure);
+        const Vec3 hand = render_kit::Apply(ByName(figure).at("right_hand")->local, {});
+        return {(b - a).Normalized(), hand};
+    }
+};
+
+TEST(DesktopModels, TheRifleTurnsToTheGuardsAimAndHisHandsGoWithIt) {
+    struct Case {
+        const char* what;
+        Vec3 target;      // in the body's space (the guard faces +z)
+        bool visible;
+        float yaw, pitch;  // the barrel's expected turn, degrees (+: right, down)
+    } cases[] = {
+        {"no target in sight: straight ahead", {3, -1, 6}, false, 0, 0},
+        {"a target ahead and below", {0.2f, -1.2f, 4.55f}, true, 0, 20.4f},
+        {"a target up to the right", {2.2f, 2.35f, 2.55f}, true, 35, -35.3f},
+        {"far to the side: as far as the arms turn", {8, 0.32f, 0.6f}, true, 35, 0},
+        {"straight above: at most a steep aim", {0.2f, 9, 0.56f}, true, 0, -45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuardRig g;
+        SceneObject* target = g.world.CreateObject("Target");
+        target->SetPosition(g.body->TransformPoint(c.target));
+        AI* ai = g.root->AddComponent<AI>();
+        ai->target = target;
+        ai->targetVisible = c.visible;
+        ai->targetEyeHeight = 0;
+        const auto [dir, hand] = g.Held();
+        const float yaw = std::atan2(dir.x, dir.z) * kRad2Deg;
+        const float pitch = std::atan2(-dir.y, std::sqrt(dir.x * dir.x + dir.z * dir.z)) * kRad2Deg;
+        EXPECT_NEAR(yaw, c.yaw, 1.5f);
+        EXPECT_NEAR(pitch, c.pitch, 1.5f);
+        // The trigger hand stays on the grip, wherever the rifle points.
+        const RifleHold hold = RifleHoldOf(*g.rifle);
+        const Vec3 grip = g.rifle->localPosition() + RifleGrip();
+        EXPECT_LT(Distance(hand, hold.Apply(grip, grip) - g.skin->center), 0.04f);
+        if (c.visible && std::fabs(c.yaw) < 34 && std::fabs(c.pitch) < 44) {
+            // Within reach of the turn: the barrel runs along the line from the grip to him.
+            EXPECT_GT(Dot(dir, (c.target - grip).Normalized()), 0.9995f);
+        }
+    }
+}
+
+TEST(DesktopModels, AShotKicksTheRifleAndTheHandsHoldingIt) {
+    GuardRig g;
+    AnimatorControllerDef def;
+    def.AddState("Idle", 1, true);
+    def.AddState("Shoot", 1, true);
+    def.AddTrigger("Fire");
+    def.AddAnyStateTransition("Shoot").When("Fire", AnimCondition::If);
+    auto* anim = g.model->AddComponent<Animator>(AnimatorController::Create(std::move(def)));
+    g.world.Step(1 / 60.f);
+    const auto [rest_dir, rest_hand] = g.Held();
+    EXPECT_EQ(RifleHoldOf(*g.rifle).recoil, 0) << "no kick at rest";
+    anim->SetTrigger("Fire");
+    float most = 0, back = 0, up = 0, last_z = rest_hand.z;
+    bool smooth = true;
+    for (int i = 0; i < 60; ++i) {
+        g.world.Step(1 / 60.f);
+        const auto [dir, hand] = g.Held();
+        most = std::max(most, RifleHoldOf(*g.rifle).recoil);
+        back = std::max(back, rest_hand.z - hand.z);
+        up = std::max(up, dir.y - rest_dir.y);
+        smooth = smooth && std::fabs(hand.z - last_z) < 0.03f;
+        last_z = hand.z;
+    }
+    EXPECT_GT(most, 0.9f) << "each shot kicks";
+    EXPECT_GT(back, 0.03f) << "the hand goes back with the rifle";
+    EXPECT_GT(up, 0.08f) << "the muzzle lifts";
+    EXPECT_TRUE(smooth);
+    EXPECT_LT(RifleHoldOf(*g.rifle).recoil, 0.05f) << "settled by the clip's end";
+    // Only a rifle on a character's body is held so; a rifle lying about is the content's box.
+    World world;
+    auto* loose = world.CreateObject("Rifle")->AddComponent<MeshRenderer>();
+    loose->primitive = Primitive::Box;
+    std::vector<ModelPart> parts;
+    EXPECT_FALSE(PropParts(*loose, parts));
+}
+
+TEST(DesktopModels, TheHungFatherHangsByChainsFromHisWrists) {
+    World world;
+    SceneObject* place = world.CreateObject("Fatherpunished");
+    SceneObject* father = world.CreateObject("Father", place);
+    father->SetLocalPosition({0, 1.4f, 0});
+    auto* body = father->AddComponent<SkinnedMeshRenderer>();
+    body->primitive = Primitive::Capsule;
+    body->size = {0.6f, 1.7f, 0.6f};
+    std::vector<ModelPart> parts;
+    CharacterParts(*body, parts);
+    const auto names = [&] {
+        std::multiset<std::string> n;
+        for (const ModelPart& p : parts) n.emplace(p.name);
+        return n;
+    }();
+    EXPECT_EQ(names.count("cuff"), 2u);
+    EXPECT_EQ(names.count("beam"), 1u);
+    ASSERT_GE(names.count("chain"), 10u);
+    // Every link over a hand, between it and the beam.
+    const auto by = ByName(parts);
+    const Vec3 hands[] = {render_kit::Apply(by.at("left_hand")->local, {}),
+                          render_kit::Apply(by.at("right_hand")->local, {})};
+    const float beam = render_kit::Apply(by.at("beam")->local, {}).y;
+    for (const ModelPart& p : parts) {
+        if (p.name != "chain") continue;
+        EXPECT_TRUE(IsKnownMaterial(p.material));
+        const Vec3 at = render_kit::Apply(p.local, {});
+        const float off = std::min(std::hypot(at.x - hands[0].x, at.z - hands[0].z),
+                                   std::hypot(at.x - hands[1].x, at.z - hands[1].z));
+        EXPECT_LT(off, 0.01f);
+        EXPECT_GT(at.y, std::min(hands[0].y, hands[1].y));
+        EXPECT_LT(at.y, beam);
+    }
+    // Standing on his feet, he has none.
+    father->SetLocalPosition({0, 0.85f, 0});
+    parts.clear();
+    CharacterParts(*body, parts);
+    for (const ModelPart& p : parts) EXPECT_NE(p.name, "chain");
 }
 
 // --- props ---------------------------------------------------------------------------------------

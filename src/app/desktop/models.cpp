@@ -9,6 +9,7 @@
 #include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
 #include "menus/material.h"
+#include "npc/ai.h"
 #include "platform/anim/animator.h"
 #include "platform/core/object.h"
 #include "platform/fx/light.h"
@@ -735,6 +736,10 @@ bool HasLight(const SceneObject* o) { return o && o->GetComponent<Light>(); }
 
 }  // namespace
 
+namespace {
+bool HeldRifleParts(const Renderer& r, Parts& p);
+}  // namespace
+
 bool IsKnownMaterial(std::string_view name) { return MaterialByName(name).has_value(); }
 
 bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
@@ -826,7 +831,8 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         BagParts(r.color, p);
     else if (name == "ToolRack")
         ToolRackParts(r.color, p);
-    else if (name == "Handle")
+    else if (name == "Rifle" && HeldRifleParts(r, p)) {
+    } else if (name == "Handle")
         HandleParts(r.color, p);
     else if (name == "Blade")
         BladeParts(r.color, p);
@@ -1444,6 +1450,83 @@ Color SkinOf(const SceneObject& body) {
     return head ? head->color : Color{0.93f, 0.76f, 0.62f, 1};
 }
 
+// The bearer of what is carried on a body: the nearest AI on it or above it.
+const AI* BearerOf(const SceneObject& o) {
+    for (const SceneObject* up = &o; up; up = up->parent())
+        if (const AI* ai = up->GetComponent<AI>()) return ai;
+    return nullptr;
+}
+
+// The shot's kick through a pass of the "Shoot" clip: sharp at the shot, settling after.
+float Kick(float t) {
+    t -= std::floor(t);
+    constexpr float kRise = 0.06f;
+    return t < kRise ? t / kRise : std::exp(-(t - kRise) * 9);
+}
+
+}  // namespace
+
+Vec3 RifleGrip() { return kRightGrip; }
+
+RifleHold RifleHoldOf(const SceneObject& rifle) {
+    RifleHold hold;
+    const SceneObject* body = rifle.parent();
+    if (!body) return hold;
+    float yaw = 0, pitch = 0;
+    if (const AI* ai = BearerOf(rifle); ai && ai->targetVisible)
+        if (const SceneObject* target = ai->target.get()) {
+            const Vec3 eyes = target->position() + target->up() * ai->targetEyeHeight;
+            const Vec3 d = body->InverseTransformPoint(eyes) - (rifle.localPosition() + kRightGrip);
+            const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+            if (flat > 0.05f) {
+                yaw = std::clamp(std::atan2(d.x, d.z) * kRad2Deg, -kMaxAimYaw, kMaxAimYaw);
+                pitch = std::clamp(std::atan2(-d.y, flat) * kRad2Deg, -kMaxAimPitch, kMaxAimPitch);
+            }
+        }
+    if (const Animator* a = AnimatorOf(&rifle)) {
+        std::string state = a->currentState();
+        std::transform(state.begin(), state.end(), state.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (Has(state, "shoot")) hold.recoil = Kick(a->normalizedTime());
+    }
+    // The kick lifts the muzzle and pushes the rifle back into the shoulder.
+    hold.turn = Quat::Euler(0, yaw, 0) * Quat::Euler(pitch - 7 * hold.recoil, 0, 0);
+    hold.shift = hold.turn * Vec3{0, 0, -0.05f * hold.recoil};
+    return hold;
+}
+
+namespace {
+
+// A rifle on a character's body, held as RifleHoldOf says: stock, receiver, grip, magazine,
+// barrel and sight, in metres along the rifle's length (+z the muzzle) over its box.
+bool HeldRifleParts(const Renderer& r, Parts& p) {
+    const SceneObject& rifle = *r.object();
+    if (!rifle.parent() || !HasBody(*rifle.parent())) return false;
+    const float length = std::max(r.size.z, 0.1f);
+    const RifleHold hold = RifleHoldOf(rifle);
+    const Mat4 held = Translation(kRightGrip + hold.shift) * Trs({}, hold.turn, {1, 1, 1}) *
+                      Translation(kRightGrip * -1.f);
+    const Mat4 unit = Scaling({1 / std::max(r.size.x, 0.01f), 1 / std::max(r.size.y, 0.01f),
+                               1 / length});
+    const size_t first = p.out.size();
+    const float l = length;
+    const Color metal = r.color, wood{0.36f, 0.22f, 0.12f, 1};
+    p.material = "wood";
+    p.Box({0, -0.01f, -0.37f * l}, {0.045f, 0.1f, 0.26f * l}, wood, "stock");
+    p.material = "painted_metal";
+    p.Box({0, 0.005f, -0.1f * l}, {0.05f, 0.07f, 0.3f * l}, metal, "receiver");
+    p.Box({0, -0.06f, -0.2f * l}, {0.035f, 0.08f, 0.04f}, Shade(metal, 0.8f), "grip");
+    p.Box({0, -0.075f, -0.02f * l}, {0.03f, 0.1f, 0.05f}, Shade(metal, 0.7f), "magazine");
+    p.material = "wood";
+    p.Box({0, -0.01f, 0.12f * l}, {0.045f, 0.05f, 0.16f * l}, wood, "handguard");
+    p.material = "painted_metal";
+    p.Can({0, 0.01f, 0.33f * l}, {0.018f, 0.3f * l, 0.018f}, Shade(metal, 0.6f), kAlongZ,
+          "barrel");
+    p.Box({0, 0.035f, 0.46f * l}, {0.008f, 0.02f, 0.01f}, Shade(metal, 0.6f), "sight");
+    for (size_t i = first; i < p.out.size(); ++i) p.out[i].local = unit * held * p.out[i].local;
+    return true;
+}
+
 // What the character's hands hold, in figure space: a rifle on the body (both hands, the
 // figure leaning into it a little: the trigger hand at its grip near the back, the other
 // ahead of it), the loot shown beside the body (one piece in each hand), else a clipboard
@@ -1461,9 +1544,14 @@ Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
     Grips g;
     for (const SceneObject* child : body.children())
         if (Has(child->name(), "Rifle") && shown(*child)) {
-            const Vec3 rifle = at(*child, false);
-            g.right = rifle + kRightGrip;
-            g.left = rifle + kLeftGrip;
+            const RifleHold hold = RifleHoldOf(*child);
+            const Vec3 middle = child->localPosition(), pivot = middle + kRightGrip;
+            auto fig = [&](Vec3 local) {
+                const Vec3 q = hold.Apply(local, pivot) - centre;
+                return Vec3{q.x * scale.x, q.y * scale.y, q.z * scale.z};
+            };
+            g.right = fig(pivot);
+            g.left = fig(middle + kLeftGrip);
             pose.lean += 0.1f;
             return g;
         }
@@ -1497,6 +1585,34 @@ Pose Hung() {
     p.leftLeg = p.rightLeg = 0.05f;
     p.headPitch = 0.5f;
     return p;
+}
+
+// What a hung figure hangs by: an iron cuff on each wrist, a chain of links from each up to a
+// beam over his head.
+void ChainsParts(size_t first, std::vector<ModelPart>& out) {
+    std::optional<Vec3> hands[2];
+    for (size_t i = first; i < out.size(); ++i) {
+        if (out[i].name == "left_hand") hands[0] = Apply(out[i].local, {});
+        if (out[i].name == "right_hand") hands[1] = Apply(out[i].local, {});
+    }
+    if (!hands[0] || !hands[1]) return;
+    constexpr float kRise = 0.55f, kLink = 0.065f;
+    const float top = std::max(hands[0]->y, hands[1]->y) + kRise;
+    Parts p{out};
+    const Color iron{0.24f, 0.22f, 0.2f, 1};
+    for (const Vec3& hand : {*hands[0], *hands[1]}) {
+        p.material = "rusty_metal";
+        p.Can(hand + Vec3{0, 0.05f, 0}, {0.075f, 0.04f, 0.075f}, iron, {}, "cuff");
+        p.material = "chrome";
+        int n = 0;
+        for (float y = hand.y + 0.1f; y < top - kLink * 0.5f; y += kLink, ++n)
+            p.Add(Primitive::Sphere, {hand.x, y + kLink * 0.5f, hand.z}, {0.012f, kLink * 1.2f, 0.04f},
+                  Shade(kChrome, 0.55f), Quat::Euler(0, n % 2 ? 90.f : 0.f, 0), "chain");
+    }
+    p.material = "wood";
+    const Vec3 mid = (*hands[0] + *hands[1]) * 0.5f;
+    const float span = std::fabs(hands[0]->x - hands[1]->x) + 0.5f;
+    p.Box({mid.x, top + 0.05f, mid.z}, {span, 0.12f, 0.12f}, {0.3f, 0.2f, 0.12f, 1}, "beam");
 }
 
 }  // namespace
@@ -1554,6 +1670,7 @@ void CharacterParts(const Renderer& body, std::vector<ModelPart>& out) {
                 break;
             }
     FigureParts(who, pose, tall, floor, clothes, SkinOf(o), out, grips, variant);
+    if (hung) ChainsParts(first, out);
     // The renderer applies the body's world matrix, its scale included: undo the scale so the
     // figure keeps its proportions on a squashed model.
     const Mat4 unscale = Scaling({1 / scale.x, 1 / scale.y, 1 / scale.z});
