@@ -746,7 +746,7 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
     const size_t before = out.size();
     Parts p{out};
     const SceneObject& o = *r.object();
-    const std::string& name = o.name();
+    const std::string_view name = o.name();  // a view: each comparison below checks the length first
     const SceneObject* parent = o.parent();
     const std::string_view parent_name = parent ? std::string_view(parent->name()) : "";
     if (r.primitive == Primitive::Sphere) {
