@@ -23,14 +23,13 @@
 
 #include <string_view>
 
+#include "foundation/scene_names.h"
 #include "platform/core/math.h"
 
 namespace cb {
 
 class World;
 
-inline constexpr char kMenuSceneName[] = "MainMenu";
-inline constexpr char kLoadSceneName[] = "LoadScene";
 
 // The dig menu's Play marks its load of "LoadScene" as the dig mode's, so the loading screen
 // opens the cell whatever the horror kit left in "SceneName" (the kit's last request stays

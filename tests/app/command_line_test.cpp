@@ -72,6 +72,9 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
     WriteAll(dir_ / "malformed.json", "{\"remote_config_url\": ");
     WriteAll(dir_ / "wrong-type.json", "{\"remote_config_timeout_ms\": \"hunter2-secret\"}");
     WriteAll(dir_ / "no-timeout.json", "{\"remote_config_timeout_ms\": 0}");
+    WriteAll(dir_ / "days.replay",
+             "cellbreak replay 1\nseed 1\nmode dig\nclock 0 0\nsettings 2\n{}\n"
+             "frames 900000000\nhash 0000000000000000\nevents 0\n");
 
     struct Case {
         const char* what;
@@ -124,6 +127,18 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
          {"--scene chooses the window's first scene"}},
         {"data folder is a file", "--data-dir " + Path("file-not-folder") + " --headless", 2,
          {"is a file, not a folder"}},
+        // The layout check goes with a scripted run; only it takes a list of sizes.
+        {"layout check alone", "--check-layout", 2, {"--check-layout goes with"}},
+        {"a list of sizes without the check", "--headless --size 1280x720,640x360", 2,
+         {"a list of sizes goes with --check-layout"}},
+        {"a bad size in the list", "--check-layout --headless --size 1280x720,10x10", 2,
+         {"--size 1280x720,10x10 is not WIDTHxHEIGHT"}},
+        {"a list beside a screenshot",
+         "--check-layout --headless --size 1280x720,640x360 --screenshot " + Path("x.png"), 2,
+         {"a screenshot takes one --size"}},
+        {"layout check of a script", "--check-layout --size 1280x720,720x1280 " + script +
+                                         Path("echo.scn"),
+         0, {}, {"layout:"}, "layout check: 1 screen states at 2 sizes, 0 faults"},
         // Scripts that cannot be run.
         {"script is a folder", script + Path("a-folder.scn"), 2, {"it is a folder"}},
         {"script missing", script + Path("missing.scn"), 2, {"there is no such file"}},
@@ -160,6 +175,8 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
                                     Path("echo.scn"),
          0, {"\"remote_config_timeout_ms\" is not an integer; using the shipped value."},
          {"hunter2"}, "hello"},
+        {"replay of days", "--replay " + Path("days.replay"), 2,
+         {"frames 900000000 is more than the longest soak plays"}},
         {"settings folder", "--settings " + Path("a-folder.scn") + " " + script + Path("echo.scn"),
          0, {"a-folder.scn\" is a folder, not a file; using the shipped settings."}, {}, "hello"},
         {"no timeout", "--settings " + Path("no-timeout.json") + " " + script + Path("echo.scn"),
@@ -214,7 +231,14 @@ TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
             << err_;
         EXPECT_NE(out_.find(std::string(scenario) + ": refused (status 2)"), std::string::npos) << out_;
     }
+    // --fresh clears the game's own files, every rotated report among them, and nothing else.
+    for (const char* name : {"analytics.jsonl.7", "ad_revenue.jsonl.1", "analytics.jsonl.old", "notes.txt"})
+        WriteAll(dir_ / "data" / name, "x");
     EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "analytics.jsonl.7"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "ad_revenue.jsonl.1"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "analytics.jsonl.old"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "notes.txt"));
 }
 
 // A soak records its play; the recording plays back to the same state, and a recording that

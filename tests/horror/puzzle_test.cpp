@@ -12,11 +12,11 @@
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 // Cell i's local position; 0 and 1 are neighbours, as are 0 and 2, 1 and 3, 2 and 3.
 constexpr std::array<Vec3, 4> kCells = {Vec3{0, 0, 0}, Vec3{0.25f, 0, 0}, Vec3{0, 0.25f, 0},
                                         Vec3{0.25f, 0.25f, 0}};

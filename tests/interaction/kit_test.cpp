@@ -20,11 +20,11 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/widgets.h"
 #include "support/interaction_kit.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // --- the hand --------------------------------------------------------------------------------------
 

@@ -20,11 +20,11 @@
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // Stands in for the analytics manager (found by type name); keeps the events it was given.
 class FakeFirebaseManager : public GameBehaviour {

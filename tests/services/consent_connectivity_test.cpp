@@ -12,11 +12,11 @@
 #include "services/ads_consent_first_controller.h"
 #include "services/net_check.h"
 #include "support/ads_manager_double.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 using testing_support::AdsManagerDouble;
 
