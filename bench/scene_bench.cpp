@@ -1,6 +1,7 @@
 // Whole-scene frame costs: one frame of a real content scene after it has settled, driven by
 // the scripted player's inputs. Every scene benchmark reports `allocs_per_frame`, the heap
-// allocations one frame makes (the benchmark binary counts every operator new).
+// allocations one frame makes (the benchmark binary counts operator new, malloc, calloc and
+// realloc).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -6,12 +6,13 @@ set_target_properties(cellbreak PROPERTIES SUFFIX ".html"
 target_link_options(cellbreak PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
-  # The view's loop hands the page back to the browser each frame.
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sFETCH=1 -lidbfs.js
+  # SDL's audio calls dynCall; Debian's 3.1.6 cannot minify the page (a bug in its htmlmin call).
+  -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency','ccall','UTF8ToString']
-  --shell-file ${web_dir}/shell.html
-  --pre-js ${web_dir}/storage.js
-  --preload-file ${CMAKE_SOURCE_DIR}/src/content/settings.json@/content/settings.json)
+  # (SHELL: keeps CMake from merging the repeated flags.)
+  "SHELL:--shell-file ${web_dir}/shell.html"
+  "SHELL:--pre-js ${web_dir}/storage.js" "SHELL:--pre-js ${web_dir}/compat.js"
+  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content/settings.json@/content/settings.json")
 set_property(TARGET cellbreak APPEND PROPERTY LINK_DEPENDS
-             ${web_dir}/shell.html ${web_dir}/storage.js ${CMAKE_SOURCE_DIR}/src/content/settings.json)
+             ${web_dir}/shell.html ${web_dir}/storage.js ${web_dir}/compat.js ${CMAKE_SOURCE_DIR}/src/content/settings.json)

@@ -52,7 +52,8 @@ Module.preRun.push(function() {
         return;
       }
       storage.syncs++;
-      // Written again while this one ran: the next frame's call takes it.
+      // Written again while this one ran (a hidden page may draw no further frame).
+      if (storage.written) storage.syncIfWritten();
     });
   };
   addRunDependency('cellbreak-storage');

@@ -1,7 +1,6 @@
 // The cellbreak executable: the desktop window when a display exists, else the headless
 // runner with its scenario scripts.
-#include <CLI/CLI.hpp>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,11 +10,14 @@
 
 #include <stdlib.h>
 
+#include "app/command_line.h"
 #include "app/desktop/desktop.h"  // desktop view
+#include "app/desktop/layout_check.h"
 #include "app/replay.h"
 #include "app/scenario.h"
 #include "app/soak.h"
 #include "content/content.h"
+#include "content/dig_scene.h"
 #include "platform/core/world.h"
 #include "platform/device/files.h"
 #include "platform/store/pref_store.h"
@@ -27,6 +29,11 @@ namespace fs = std::filesystem;
 // Command-line and script errors: the run did not start or a line could not be run.
 constexpr int kUsageError = 2;
 
+int Refuse(const std::string& why) {
+    std::cerr << "cellbreak: " << why << "\n";
+    return kUsageError;
+}
+
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return std::string(xdg) + "/cellbreak";
@@ -35,14 +42,21 @@ std::string DefaultDataDir() {
     return "cellbreak-data";
 }
 
-// Removes only the files the game itself writes, never anything else in the folder.
-void ClearGameFiles(const std::string& dir) {
-    std::error_code ec;
+// Removes only the files the game itself writes, never anything else in the folder. False
+// with the reason when one of them stays (a read-only folder): the run would not be fresh.
+bool ClearGameFiles(const std::string& dir, std::string& why) {
     for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm",
                              "remote_config_cache.json", "save.xml", "analytics.jsonl",
                              "analytics.jsonl.1", "ad_revenue.jsonl", "ad_revenue.jsonl.1",
-                             "attribution.jsonl", "attribution.jsonl.1"})
-        fs::remove(fs::path(dir) / name, ec);
+                             "attribution.jsonl", "attribution.jsonl.1"}) {
+        const fs::path file = fs::path(dir) / name;
+        std::error_code ec;
+        if (!fs::remove(file, ec) && ec) {
+            why = "cannot remove " + file.string() + " (" + ec.message() + ")";
+            return false;
+        }
+    }
+    return true;
 }
 
 // The scratch data folder of a scripted run: made empty, removed on every way out of main.
@@ -126,124 +140,123 @@ int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMo
     return result.exitCode;
 }
 
+// The scenes a window can start in, and the chapter parts that are loaded into the cell.
+std::vector<std::string> StartableScenes(const cb::World& world) {
+    std::vector<std::string> names;
+    for (const std::string& name : world.sceneNames())
+        if (std::find(std::begin(cb::kDigChapterScenes), std::end(cb::kDigChapterScenes), name) ==
+            std::end(cb::kDigChapterScenes))
+            names.push_back(name);
+    return names;
+}
+
+// The window's first scene: one the content has, and not a chapter that only makes sense
+// loaded into the cell. Empty when it can start; else the refusal.
+std::string CheckStartScene(const cb::World& world, const std::string& scene) {
+    if (std::find(std::begin(cb::kDigChapterScenes), std::end(cb::kDigChapterScenes), scene) !=
+        std::end(cb::kDigChapterScenes))
+        return "--scene " + scene + " is a chapter the cell scene loads into itself; start in " +
+               cb::kDigSceneName + " (--scene " + cb::kDigSceneName + ")";
+    if (!world.HasScene(scene))
+        return "no scene named " + scene +
+               cb::DidYouMean(scene, world.sceneNames()) + " (--list-scenes lists them)";
+    return {};
+}
+
+// The window (and, without a display, the headless run after all: kDesktopUnavailable).
+int RunWindow(cb::World& world, const cb::DesktopOptions& desktop, bool profile) {
+    const int status = cb::RunDesktop(world, desktop);
+    world.prefs().Flush();
+    if (profile && status != cb::kDesktopUnavailable) world.profile().Print(std::cout);
+    return status;
+}
+
+// A script or a built-in scenario headless, then the picture of what it left when asked.
+int RunScripted(cb::World& world, const cb::CommandLine& line, const std::string& script_text,
+                cb::DesktopOptions desktop) {
+    cb::ScenarioRunner runner(world, std::cout);
+    std::unique_ptr<cb::desktop::LayoutCheck> layout;
+    std::vector<cb::desktop::WindowSize> layout_sizes{{1280, 720}};
+    if (line.checkLayout) {
+        if (!line.sizes.empty()) {
+            layout_sizes.clear();
+            for (const auto& size : line.sizes) layout_sizes.push_back({size.width, size.height});
+        }
+        layout = std::make_unique<cb::desktop::LayoutCheck>(layout_sizes);
+        runner.onStep = [&](std::string_view where) { layout->Check(world, where); };
+    }
+    cb::ScenarioResult result;
+    if (!line.script.empty()) {
+        result = runner.RunScript(script_text, line.script);
+    } else {
+        const std::string name = line.scenario.empty() ? "dig-first-sale" : line.scenario;
+        const cb::BuiltinScenario* found = nullptr;
+        std::vector<std::string> names;
+        for (const auto& s : cb::BuiltinScenarios()) {
+            if (s.name == name) found = &s;
+            names.push_back(s.name);
+        }
+        if (!found)
+            return Refuse("no scenario named " + name + cb::DidYouMean(name, names) +
+                          " (--list-scenarios lists them)");
+        result = runner.RunBuiltin(*found);
+    }
+    world.prefs().Flush();
+    if (line.profile) world.profile().Print(std::cout);
+    if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
+    runner.PrintSummary(result);
+    if (layout) {
+        runner.onStep = nullptr;
+        for (const std::string& fault : layout->faults()) std::cerr << "layout: " << fault << "\n";
+        std::cout << "layout check: " << layout->statesChecked() << " screen states at "
+                  << layout_sizes.size() << (layout_sizes.size() == 1 ? " size, " : " sizes, ")
+                  << layout->faults().size() << " faults\n";
+        if (result.exitCode == 0 && !layout->faults().empty()) result.exitCode = 1;
+    }
+
+    // --- desktop view: a picture of the state the script or scenario left ------------------
+    if (!line.screenshot.empty()) {
+        // One frame unless asked for more: the picture is of the state left, not of later play.
+        if (!line.Given("--frames")) desktop.frames = 1;
+        desktop.startScene.clear();
+        const int status = cb::RunDesktop(world, desktop);
+        world.prefs().Flush();
+        if (result.exitCode == 0) return status;
+    }
+    return result.exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Cellbreak: dig your way out of the cell."};
-    bool headless = false, list = false, fresh = false, mute = false, verbose = false;
-    bool profile = false;
-    std::string scenario, script, data_dir, settings, screenshot, start_scene;
-    std::string soak_mode_name = "all", record_path, replay_path;
-    double soak_seconds = 0;
-    uint64_t seed = 1;
-    int frames = 120;
-    app.add_flag("--headless", headless, "Run without a window");
-    app.add_option("--scenario", scenario, "Run a built-in scenario");
-    app.add_flag("--list-scenarios", list, "List the built-in scenarios");
-    app.add_option("--script", script, "Run a scenario script (.scn)");
-    app.add_option("--seed", seed, "Seed of the random generator (default 1)");
-    app.add_option("--data-dir", data_dir,
-                   "Data folder: the progress store, caches, the save and the reports");
-    app.add_option("--settings", settings, "Settings file (JSON)");
-    app.add_option("--screenshot", screenshot,
-                   "Save a PNG and exit: of the window after --frames frames, or of the state a "
-                   "script or scenario leaves");
-    CLI::Option* frames_option =
-        app.add_option("--frames", frames,
-                       "Frames to render before the screenshot (default 120; 1 after a script or "
-                       "scenario)")
-            ->check(CLI::Range(1, 1000000));
-    app.add_option("--scene", start_scene, "Scene the window starts in (default Splash)");
-    std::string window_size;
-    app.add_option("--size", window_size,
-                   "Window and screenshot size WIDTHxHEIGHT (64..8192 each; default 1280x720, "
-                   "or the desktop settings' resolution)");
-    app.add_flag("--fresh", fresh,
-                 "Start from an empty progress store (removes the game's files in the data "
-                 "folder)");
-    app.add_flag("--mute", mute, "No sound");
-    app.add_flag("--verbose", verbose, "Also print the game's info lines to stderr");
-    app.add_flag("--profile", profile,
-                 "At the end, print the mean and worst frame time and each engine phase's share");
-    CLI::Option* soak_option =
-        app.add_option("--soak", soak_seconds,
-                       "Play SECONDS of game time headless with random input, checking invariants "
-                       "every frame")
-            ->check(CLI::Range(0.0, 1e7));
-    CLI::Option* mode_option =
-        app.add_option("--mode", soak_mode_name, "What the soak plays: dig, menus, horror, npc or all")
-            ->check(CLI::IsMember({"dig", "menus", "horror", "npc", "all"}));
-    CLI::Option* record_option =
-        app.add_option("--record", record_path, "Write the soak's seed, mode, clock, settings and input to FILE");
-    CLI::Option* replay_option =
-        app.add_option("--replay", replay_path, "Play a recorded soak again and compare its state");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // --help prints and succeeds; every other parse error is a usage error.
-        const int shown = app.exit(e);
-        return shown == 0 ? 0 : kUsageError;
+    cb::CommandLine line;
+    if (std::string why; !cb::ParseCommandLine(argc, argv, line, why)) return Refuse(why);
+    if (line.help) {
+        cb::PrintHelp(std::cout);
+        return 0;
     }
-
-    if (list) {
+    if (line.listScenarios) {
         for (const auto& s : cb::BuiltinScenarios()) std::cout << s.name << "  " << s.summary << "\n";
         return 0;
     }
+    if (std::string why = cb::CheckCombination(line); !why.empty()) return Refuse(why);
 
-    const bool soak = soak_option->count() > 0, replaying = replay_option->count() > 0;
-    if (soak && soak_seconds <= 0) {
-        std::cerr << "cellbreak: --soak needs a number of seconds above 0\n";
-        return kUsageError;
-    }
-    if ((mode_option->count() || record_option->count()) && !soak) {
-        std::cerr << "cellbreak: --mode and --record go with --soak\n";
-        return kUsageError;
-    }
-    if (soak || replaying) {
-        if ((soak && replaying) || !script.empty() || !scenario.empty() || !screenshot.empty() ||
-            !start_scene.empty() || profile) {
-            std::cerr << "cellbreak: --soak and --replay run alone (no --replay with --soak, no "
-                         "--script, --scenario, --screenshot, --scene or --profile)\n";
-            return kUsageError;
-        }
-        if (!data_dir.empty() && !fresh) {
-            std::cerr << "cellbreak: a soak or replay starts from an empty store: with --data-dir "
-                         "add --fresh (it removes the game's files there)\n";
-            return kUsageError;
-        }
-        if (replaying && (app.count("--seed") || !settings.empty())) {
-            std::cerr << "cellbreak: a replay plays with the seed and settings it recorded\n";
-            return kUsageError;
-        }
-    }
+    const bool soak = line.Given("--soak"), replaying = line.Given("--replay");
     cb::Replay replay;
     if (replaying) {
         std::string why;
-        if (!cb::ReadReplayFile(replay_path, replay, why)) {
-            std::cerr << "cellbreak: cannot play the replay " << replay_path << ": " << why << "\n";
-            return kUsageError;
-        }
+        if (!cb::ReadReplayFile(line.replayPath, replay, why))
+            return Refuse("cannot play the replay " + line.replayPath + ": " + why);
     }
 
-    const bool run_script = !script.empty() || !scenario.empty() || headless || soak || replaying;
-    if (!start_scene.empty() && run_script) {
-        std::cerr << "cellbreak: --scene chooses the window's first scene; a script or scenario "
-                     "loads its own (the script command load SCENE)\n";
-        return kUsageError;
-    }
-    if (!data_dir.empty()) {
-        std::error_code ec;
-        if (fs::exists(data_dir, ec) && !fs::is_directory(data_dir, ec)) {
-            std::cerr << "cellbreak: --data-dir " << data_dir << " is a file, not a folder\n";
-            return kUsageError;
-        }
-    }
-
+    const bool run_script = !line.script.empty() || !line.scenario.empty() || line.headless ||
+                            soak || replaying;
     // Scripted play never touches the player's own progress: without --data-dir it runs in a
     // scratch folder that starts empty.
-    const bool scripted = run_script || !screenshot.empty() || !cb::DisplayAvailable();
+    const bool scripted = run_script || !line.screenshot.empty() || !cb::DisplayAvailable();
+    std::string data_dir = line.dataDir;
     std::unique_ptr<ScratchFolder> scratch;
-    if (data_dir.empty()) {
+    if (data_dir.empty() && !line.listScenes) {
         if (scripted) {
             scratch = std::make_unique<ScratchFolder>();
             data_dir = scratch->path();
@@ -251,22 +264,23 @@ int main(int argc, char** argv) {
             data_dir = DefaultDataDir();
         }
     }
-    if (fresh) ClearGameFiles(data_dir);
+    if (line.fresh && !line.listScenes) {
+        if (std::string why; !ClearGameFiles(data_dir, why))
+            return Refuse("--fresh " + why + "; the run would not start from an empty store");
+    }
 
     std::string script_text;
-    if (!script.empty()) {
+    if (!line.script.empty()) {
         std::string why;
-        if (!ReadScript(script, script_text, why)) {
-            std::cerr << "cellbreak: cannot run the script " << script << ": " << why << "\n";
-            return kUsageError;
-        }
+        if (!ReadScript(line.script, script_text, why))
+            return Refuse("cannot run the script " + line.script + ": " + why);
     }
 
     cb::WorldOptions options;
     options.dataDir = data_dir;
-    options.settingsPath = settings.empty() ? cb::ShippedSettingsPath() : settings;
-    if (!settings.empty()) options.fallbackSettingsPath = cb::ShippedSettingsPath();
-    options.seed = seed;
+    options.settingsPath = line.settings.empty() ? cb::ShippedSettingsPath() : line.settings;
+    if (!line.settings.empty()) options.fallbackSettingsPath = cb::ShippedSettingsPath();
+    options.seed = line.seed;
     // A soak records the settings file it plays with; a replay plays with the recorded one,
     // standing on the shipped settings as the recorded file did.
     std::string settings_text;
@@ -278,50 +292,50 @@ int main(int argc, char** argv) {
         options.seed = replay.seed;
         const std::string recorded = (fs::path(data_dir) / "replay-settings.json").string();
         std::string why;
-        if (!cb::WriteFileAtomically(recorded, replay.settings, why)) {
-            std::cerr << "cellbreak: cannot set up the replay's settings: " << why << "\n";
-            return kUsageError;
-        }
+        if (!cb::WriteFileAtomically(recorded, replay.settings, why))
+            return Refuse("cannot set up the replay's settings: " + why);
         options.settingsPath = recorded;
         options.fallbackSettingsPath = cb::ShippedSettingsPath();
     }
-    options.echoLog = verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
+    options.echoLog = line.verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
+    if (line.listScenes) options = cb::WorldOptions{};  // only the names: no store, no files
     cb::World world(options);
-    world.profile().SetEnabled(profile);
+    world.profile().SetEnabled(line.profile);
     cb::RegisterContent(world);
+    cb::RegisterPreviewScene(world);  // the window's own, when the content has none to show
+
+    if (line.listScenes) {
+        for (const std::string& name : StartableScenes(world)) std::cout << name << "\n";
+        return 0;
+    }
+    // Refused with or without a display: the name is wrong either way.
+    if (!line.startScene.empty()) {
+        if (std::string why = CheckStartScene(world, line.startScene); !why.empty())
+            return Refuse(why);
+    }
 
     cb::DesktopOptions desktop;
-    if (!window_size.empty()) {
-        int w = 0, h = 0;
-        char x = 0, rest = 0;
-        if (std::sscanf(window_size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 ||
-            (x != 'x' && x != 'X') || w < 64 || w > 8192 || h < 64 || h > 8192) {
-            std::cerr << "cellbreak: --size " << window_size
-                      << " is not WIDTHxHEIGHT with each from 64 to 8192\n";
-            return kUsageError;
-        }
-        desktop.width = w;
-        desktop.height = h;
+    if (line.Given("--size")) {
+        desktop.width = line.width;
+        desktop.height = line.height;
         desktop.sizeGiven = true;
     }
-    desktop.mute = mute;
-    desktop.screenshotPath = screenshot;
-    desktop.frames = frames;
-    desktop.startScene = start_scene;
+    desktop.mute = line.mute;
+    desktop.screenshotPath = line.screenshot;
+    desktop.frames = line.frames;
+    desktop.startScene = line.startScene;
 
     // --- desktop view: a window when a display exists (or for a screenshot), unless a
     // headless run, a scenario or a script was asked for --------------------------------------
-    if (!run_script && (!screenshot.empty() || cb::DisplayAvailable())) {
-        int status = cb::RunDesktop(world, desktop);
-        world.prefs().Flush();
-        if (profile && status != cb::kDesktopUnavailable) world.profile().Print(std::cout);
+    if (!run_script && (!line.screenshot.empty() || cb::DisplayAvailable())) {
+        const int status = RunWindow(world, desktop, line.profile);
         // No window after all (a display that cannot be opened): the headless run follows.
-        if (status != cb::kDesktopUnavailable || !screenshot.empty()) return status;
+        if (status != cb::kDesktopUnavailable || !line.screenshot.empty()) return status;
     }
-    if (!run_script && !start_scene.empty()) {
+    if (!run_script && !line.startScene.empty()) {
         // The window's first scene was asked for: playing the headless default instead would
         // be a silent stand-in.
-        std::cerr << "cellbreak: --scene " << start_scene
+        std::cerr << "cellbreak: --scene " << line.startScene
                   << " needs the window, and no display could be opened\n";
         return cb::kDesktopUnavailable;
     }
@@ -329,46 +343,13 @@ int main(int argc, char** argv) {
 
     if (soak || replaying) {
         cb::SoakMode mode = cb::SoakMode::All;
-        if (!cb::ParseSoakMode(soak ? soak_mode_name : replay.mode, mode)) {
-            std::cerr << "cellbreak: the replay's mode \"" << replay.mode << "\" is no soak mode\n";
-            return kUsageError;
-        }
-        const int status = RunSoakOrReplay(world, replay_path, mode, soak_seconds, seed,
-                                           record_path, settings_text, replaying ? &replay : nullptr);
+        if (!cb::ParseSoakMode(soak ? line.soakMode : replay.mode, mode))
+            return Refuse("the replay's mode \"" + replay.mode + "\" is no soak mode");
+        const int status = RunSoakOrReplay(world, line.replayPath, mode, line.soakSeconds,
+                                           line.seed, line.recordPath, settings_text,
+                                           replaying ? &replay : nullptr);
         world.prefs().Flush();
         return status;
     }
-
-    cb::ScenarioRunner runner(world, std::cout);
-    cb::ScenarioResult result;
-    if (!script.empty()) {
-        result = runner.RunScript(script_text, script);
-    } else {
-        if (scenario.empty()) scenario = "dig-first-sale";
-        const cb::BuiltinScenario* found = nullptr;
-        for (const auto& s : cb::BuiltinScenarios())
-            if (s.name == scenario) found = &s;
-        if (!found) {
-            std::cerr << "cellbreak: no scenario named " << scenario
-                      << " (--list-scenarios lists them)\n";
-            return kUsageError;
-        }
-        result = runner.RunBuiltin(*found);
-    }
-    world.prefs().Flush();
-    if (profile) world.profile().Print(std::cout);
-    if (result.exitCode != 0) std::cerr << "cellbreak: " << result.message << "\n";
-    runner.PrintSummary(result);
-
-    // --- desktop view: a picture of the state the script or scenario left ------------------
-    if (!screenshot.empty()) {
-        // One frame unless asked for more: the picture is of the state left, not of later play.
-        if (frames_option->count() == 0) desktop.frames = 1;
-        desktop.startScene.clear();
-        const int status = cb::RunDesktop(world, desktop);
-        world.prefs().Flush();
-        if (result.exitCode == 0) return status;
-    }
-    // ----------------------------------------------------------------------------------------
-    return result.exitCode;
+    return RunScripted(world, line, script_text, desktop);
 }

@@ -173,12 +173,18 @@ void ScenarioRunner::PrintSummary(const ScenarioResult& result) const {
 
 void ScenarioRunner::Frames(int n) {
     for (int i = 0; i < n; ++i) world_.Step(kFrame);
+    if (onStep && line_depth_ == 0) onStep("frames " + std::to_string(n));
 }
 
-void ScenarioRunner::Wait(float seconds) { world_.RunFor(seconds, kFrame); }
+void ScenarioRunner::Wait(float seconds) {
+    world_.RunFor(seconds, kFrame);
+    if (onStep && line_depth_ == 0) onStep("wait " + FloatText(seconds));
+}
 
 bool ScenarioRunner::WaitUntil(const std::function<bool()>& predicate, float limit_seconds) {
-    return world_.RunUntil(predicate, limit_seconds, kFrame);
+    const bool met = world_.RunUntil(predicate, limit_seconds, kFrame);
+    if (onStep && line_depth_ == 0) onStep("a wait until a condition holds");
+    return met;
 }
 
 void ScenarioRunner::Say(std::string_view text) { out_ << text << "\n" << std::flush; }
@@ -247,6 +253,14 @@ ScenarioResult ScenarioRunner::RunScript(std::string_view text, std::string_view
 }
 
 ScenarioResult ScenarioRunner::RunLine(std::string_view line) {
+    ++line_depth_;
+    ScenarioResult r = RunOneLine(line);
+    --line_depth_;
+    if (onStep && r.exitCode == 0 && line_depth_ == 0) onStep(current_line_);
+    return r;
+}
+
+ScenarioResult ScenarioRunner::RunOneLine(std::string_view line) {
     current_line_ = std::string(line);
     std::vector<std::string> a = SplitScriptLine(line);
     if (a.empty()) return {};

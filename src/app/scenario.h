@@ -55,6 +55,9 @@ public:
     // time played since the run began.
     void PrintSummary(const ScenarioResult& result) const;
     [[nodiscard]] int expectationsMet() const { return expectations_met_; }
+    // Hears of every screen state the run reaches: after each line that ran, and after each
+    // stretch of play a built-in scenario runs itself (`where` names it).
+    std::function<void(std::string_view where)> onStep;
 
     // --- building blocks for built-in scenarios ------------------------------------------------
     void Frames(int n);
@@ -72,6 +75,7 @@ public:
     static constexpr float kMaxAwaitSeconds = 60.f;
 
 private:
+    ScenarioResult RunOneLine(std::string_view line);
     ScenarioResult Fail(int code, std::string reason) const;
     ScenarioResult Expect(const std::vector<std::string>& args);
     ScenarioResult Look(std::string_view name);
@@ -91,6 +95,7 @@ private:
     std::string run_name_ = "script";
     double run_start_ = 0;  // the world's unscaled time when the run began
     int expectations_met_ = 0;
+    int line_depth_ = 0;  // inside RunLine: its own waits are not steps of their own
 };
 
 // Runs script lines for a built-in scenario until one fails; the first failure is kept.

@@ -101,18 +101,19 @@ ScenarioResult RewardDoubleSale(ScenarioRunner& r) {
                    "expect pref SalePropAmount == 250", "expect pref GameScore == 0"}))
         return play.result();
     r.Say("One treasure collected: a sale worth 250, no cash yet.");
-    if (!play.All({"goto SalePoint", "look SalePoint", "axis Vertical 1 0.6",
-                   "expect active GameCanvas/Salepanel true",
+    if (!play.All({"pref GameScore int 400", "goto SalePoint", "look SalePoint",
+                   "axis Vertical 1 0.6", "expect active GameCanvas/Salepanel true",
                    "click GameCanvas/Salepanel/DoubleSale", "wait 1",
-                   "expect pref GameScore == 0", "wait 2", "expect advert shown"}))
+                   "expect pref GameScore == 400", "wait 2", "expect advert shown"}))
         return play.result();
-    r.Say("At the sale corner, \"Double it\": the rewarded advert plays; nothing paid yet.");
-    if (!play.All({"wait 8", "expect advert none", "expect pref GameScore == 500",
+    r.Say("With 400 cash, at the sale corner, \"Double it\": the rewarded advert plays; "
+          "nothing paid yet.");
+    if (!play.All({"wait 8", "expect advert none", "expect pref GameScore == 1200",
                    "expect pref SalePropAmount == 250", "wait 10",
-                   "expect pref GameScore == 500"}))
+                   "expect pref GameScore == 1200"}))
         return play.result();
-    r.Say("Watched to the end: exactly twice the sale (500) added, once; the loot is still "
-          "to sell.");
+    r.Say("Watched to the end: the cash tripled (400 to 1200) once, by the game manager's "
+          "doubled reward; the loot is still to sell.");
     return play.result();
 }
 
@@ -209,7 +210,7 @@ std::vector<BuiltinScenario> ServicesScenarios() {
         {"offline-panel", "Offline: exactly one no-internet panel; online again: none",
          OfflinePanel},
         {"reward-double-sale",
-         "A watched rewarded advert doubles the sale: exactly twice the sale added, once",
+         "A watched rewarded advert for the doubled sale: the cash tripled, once",
          RewardDoubleSale},
         {"placement-flags",
          "The exit and dig-pause interstitials follow their remote switches: off none, on one",

@@ -1,5 +1,7 @@
 #include "content/content.h"
 
+#include <iterator>
+
 #include "content/dig_scene.h"
 #include "content/first_scene.h"
 #include "content/horror_scene.h"
@@ -7,8 +9,10 @@
 #include "content/menu_scene.h"
 #include "content/npc_scene.h"
 #include "content/rewards_scene.h"
+#include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/core/world.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
 #include "services/firebase_manager.h"
@@ -18,6 +22,7 @@
 namespace cb {
 
 void RegisterContent(World& world) {
+    world.prefs().SetLazyKeys({std::begin(keys::kLazyKeys), std::end(keys::kLazyKeys)});
     RemoteConfigurationSetting::ResetStatics();
     AdsManager::ResetStatics();
     RegisterFirstScene(world);

@@ -2,10 +2,13 @@
 // "LoadScene" with no request: its Loading behaviour, in scene mode, loads the dig scene in the
 // background and lets it in once the load is nearly done and the bar is full (about 8.3 s at
 // the default speed, however fast the dig scene loads). The horror kit names the scene it wants
-// in "SceneName" first: then the kit's SceneLoader takes that request (and clears it) and loads
-// the named scene, and the dig loader is not built at all, so neither acts on the other's load.
+// in "SceneName" first: then the kit's SceneLoader reads that request (the key keeps it) and
+// loads the named scene, and the dig loader is not built at all, so neither acts on the
+// other's load. The dig menu's Play marks its load (DigLoadRequest), so a kit request still
+// stored is no stand-in for the cell.
 
 #include <string>
+#include <utility>
 
 #include "content/dig_scene.h"
 #include "content/kit.h"
@@ -58,7 +61,8 @@ void BuildLoadScene(World& w, Scene& /*scene*/) {
         w, "Tip", o,
         {.text = kTip, .anchor = kBottom, .position = {0, 70}, .size = {1600, 50}, .fontSize = 28});
 
-    if (!w.prefs().GetString(keys::SceneName, "").empty()) {
+    const bool dig_asked = std::exchange(w.Context<DigLoadRequest>().pending, false);
+    if (!dig_asked && !w.prefs().GetString(keys::SceneName, "").empty()) {
         // The horror kit's request: its loader fills the bar with the load's progress.
         percent->text.clear();
         auto* kitLoader = o->AddComponent<SceneLoader>();

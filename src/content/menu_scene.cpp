@@ -510,7 +510,10 @@ void BuildItemSelection(MenuBuild& m) {
                                   .size = {380, 110},
                                   .face = kButtonGreen});
     World* world = &w;
-    play->onClick.AddListener([world] { world->LoadScene(kLoadSceneName); });
+    play->onClick.AddListener([world] {
+        world->Context<DigLoadRequest>().pending = true;
+        world->LoadScene(kLoadSceneName);
+    });
     Button* back = kit::UiButton(w, "Back", o,
                                  {.caption = "Back",
                                   .anchor = kBottom,

@@ -28,6 +28,13 @@ class World;
 inline constexpr char kMenuSceneName[] = "MainMenu";
 inline constexpr char kLoadSceneName[] = "LoadScene";
 
+// The dig menu's Play marks its load of "LoadScene" as the dig mode's, so the loading screen
+// opens the cell whatever the horror kit left in "SceneName" (the kit's last request stays
+// stored there: its level, or "MainMenu" after leaving one).
+struct DigLoadRequest {
+    bool pending = false;
+};
+
 namespace menu_catalogue {
 // Prisoners of the selection screen (SelectionManager.prices); prisoner 0 is free.
 inline constexpr int kPrisonerCount = 4;

@@ -132,6 +132,13 @@ inline constexpr std::string_view kFixedKeys[] = {
 };
 
 // Every family prefix above.
+// Bookkeeping the player is never shown (what the next scene is to do, where to return, a
+// counter nobody reads): a change waits a few seconds for its flush instead of being made
+// durable at the end of its frame like every other key.
+inline constexpr const char* kLazyKeys[] = {
+    SaleCount, Category, GamePlaySelection, tools, Boy1, LoadGame, SceneName, Reward,
+};
+
 inline constexpr std::string_view kFamilyPrefixes[] = {
     UnlockedShovelPrefix, UnlockedDrillPrefix, ToolPrefix,       DollPrefix,
     UnlockGoatPrefix,     RewardClaimedPrefix, QuestValuePrefix, QuestClaimedPrefix,

@@ -17,8 +17,8 @@ void SceneLoader::Awake() {
         sceneName = mainMenuSceneName;
         return;
     }
+    // Read, not taken: the key keeps naming the last scene asked for.
     sceneName = prefs().GetString(keys::SceneName, "");
-    prefs().DeleteKey(keys::SceneName);  // the request is taken
 }
 
 void SceneLoader::Start() {

@@ -5,8 +5,9 @@
 // soon as it is loaded.
 //
 // "LoadScene" also serves the dig mode, whose own loader opens the cell. The kit's request is
-// the "SceneName" key: this loader takes it (reads and deletes it) when created, so a later
-// load of "LoadScene" without a new request is the dig mode's again.
+// the "SceneName" key: this loader reads it when created and leaves it stored (it goes on
+// naming the level, or "MainMenu" after leaving one); the content tells the dig mode's loads
+// apart by how they were asked for.
 
 #include <string>
 

@@ -99,15 +99,16 @@ int DailyRewardsWindow::GetDaysSinceSignUp() {
     const int64_t now = LocalNow(*this);
     std::optional<int64_t> signUp = ReadStoredTime(*this, keys::sign_up_time);
     if (signUp && *signUp > now) {
-        // Only a clock moved back gets here; counting from the future would reach no day.
+        // Only a clock moved back gets here. The stored time stays: starting over from now
+        // would hand out a later day early once the clock is right again.
         Warn(log(), "Daily rewards: the sign-up time lies in the future (was the clock moved "
-                    "back?); day 1 starts now");
-        signUp.reset();
+                    "back?); no day is reached until the clock passes it");
     }
     if (!signUp) {
         WriteStoredTime(prefs(), keys::sign_up_time, now);
         signUp = now;
     }
+    // Whole days, truncated toward zero as the division does, plus 1.
     return static_cast<int>((now - *signUp) / kSecondsPerDay) + 1;
 }
 

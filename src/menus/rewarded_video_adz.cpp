@@ -90,12 +90,9 @@ void RewardedVideoAdz::ToolUnlockGP() {
 void RewardedVideoAdz::DoubleReward() {
     GameManager* gm = GameManager::instance.get();
     CB_FAIL_COND_MSG(!gm, log(), "RewardedVideoAdz: no game manager for the doubled sale");
-    // The offer reads "twice the loot's value": that is what it pays, from the sale amount as
-    // it stands now (nothing once the loot is sold).
-    const int64_t sale = prefs().GetInt(keys::SalePropAmount, 0);
-    const int64_t doubled = std::min<int64_t>(2 * std::max<int64_t>(sale, 0), INT32_MAX);
-    gm->newdoublw = static_cast<int>(doubled);
-    AddCash(static_cast<int>(doubled));
+    // The game manager's own rule: twice the cash added, so the cash ends at three times its
+    // value (the sale amount is not read).
+    gm->DoubleReward();
     Show(gm->salepartic, true);
     Show(gm->salecoins, true);
 }

@@ -16,7 +16,7 @@
 //   GameplayHealth        PlayerHealth      energy back to full
 //   GameplayPoliceTime    PoliceBackTime    30 s more on the police countdown
 //   GameplayToolUnlock    ToolUnlockGP      the tool picked in the cell becomes the tool
-//   DoubleSaleReward      DoubleReward      "GameScore" + twice the loot's sale amount, and
+//   DoubleSaleReward      DoubleReward      GameManager.DoubleReward (the cash tripled), and
 //                                           the sale effects
 //   CoinReward_1000       Coins1000         "GameScore" + 500
 //   CoinReward_2000       Coins2000         "GameScore" + 1000

@@ -71,6 +71,7 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
     fs::create_directories(dir_ / "a-folder.scn");
     WriteAll(dir_ / "malformed.json", "{\"remote_config_url\": ");
     WriteAll(dir_ / "wrong-type.json", "{\"remote_config_timeout_ms\": \"hunter2-secret\"}");
+    WriteAll(dir_ / "no-timeout.json", "{\"remote_config_timeout_ms\": 0}");
 
     struct Case {
         const char* what;
@@ -79,6 +80,7 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         std::vector<std::string> err_has;  // each must be on stderr
         std::vector<std::string> err_lacks = {};
         std::string out_has = {};
+        bool noDisplay = false;  // refused the same with or without a display
     };
     const std::string script = "--headless --script ";
     const std::vector<Case> cases = {
@@ -90,6 +92,34 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         {"size not a size", "--size big --headless", 2, {"--size big"}},
         {"size with more after it", "--size 800x600x2 --headless", 2, {"--size 800x600x2"}},
         {"no such scenario", "--scenario nope", 2, {"no scenario named nope"}},
+        {"scenario in other letters", "--scenario DIG-FIRST-SALE", 2,
+         {"no scenario named DIG-FIRST-SALE; did you mean dig-first-sale?"}},
+        // Our own parser's refusals: each names the flag and what it wants.
+        {"unknown flag near two", "--sceen Splash", 2,
+         {"unknown flag --sceen; did you mean --seed or --scene? (--help lists them)"}},
+        {"unknown flag near none", "--bogus", 2, {"unknown flag --bogus (--help lists them)"},
+         {"did you mean"}},
+        {"a stray word", "headless", 2, {"unexpected word \"headless\""}},
+        {"a flag given twice", "--seed 1 --seed 2 --headless", 2, {"--seed is given twice"}},
+        {"a missing value", "--headless --seed", 2, {"--seed needs a value (--seed N)"}},
+        {"a value forgotten before the next flag", "--script --headless", 2,
+         {"--script needs a value (--script FILE)"}},
+        {"a switch with a value", "--headless=yes", 2, {"--headless takes no value"}},
+        {"seed with an equals sign", "--seed=abc", 2, {"--seed abc is not a whole number"}},
+        {"frames without a screenshot", "--frames 5 --headless", 2,
+         {"--frames counts the frames before a screenshot"}},
+        {"screenshot into a missing folder", "--screenshot " + Path("no/such/x.png"), 2,
+         {"there is no folder"}},
+        {"screenshot onto a folder", "--screenshot " + Path("a-folder.scn"), 2,
+         {"is a folder, not a file name"}},
+        // Scene names: wrong ones exit 2 with the nearest, with or without a display.
+        {"no such scene", "--scene mainmenu", 2,
+         {"no scene named mainmenu; did you mean MainMenu", "(--list-scenes lists them)"}},
+        {"no such scene, no display", "--scene Nowhere", 2, {"no scene named Nowhere"}, {}, {},
+         true},
+        {"a chapter of the cell", "--scene DigChapter2", 2,
+         {"--scene DigChapter2 is a chapter the cell scene loads into itself",
+          "--scene GamePlayPrionDig"}, {}, {}, true},
         {"scene beside a script", "--scene MainMenu " + script + Path("echo.scn"), 2,
          {"--scene chooses the window's first scene"}},
         {"data folder is a file", "--data-dir " + Path("file-not-folder") + " --headless", 2,
@@ -121,10 +151,15 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
                                     Path("echo.scn"),
          0, {"\"remote_config_timeout_ms\" is not an integer; using the shipped value."},
          {"hunter2"}, "hello"},
+        {"settings folder", "--settings " + Path("a-folder.scn") + " " + script + Path("echo.scn"),
+         0, {"a-folder.scn\" is a folder, not a file; using the shipped settings."}, {}, "hello"},
+        {"no timeout", "--settings " + Path("no-timeout.json") + " " + script + Path("echo.scn"),
+         0, {"\"remote_config_timeout_ms\" is 0, not a positive number of milliseconds; using 2000."},
+         {}, "hello"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Run(c.args), c.status) << err_;
+        EXPECT_EQ(Run(c.args, c.noDisplay), c.status) << err_;
         for (const std::string& s : c.err_has) EXPECT_NE(err_.find(s), std::string::npos) << err_;
         for (const std::string& s : c.err_lacks) EXPECT_EQ(err_.find(s), std::string::npos) << err_;
         if (!c.out_has.empty()) {
@@ -213,8 +248,11 @@ TEST_F(CommandLineTest, SoakAndReplayFlagsThatCannotBeUsedExitWithTheReason) {
     };
     const std::vector<Case> cases = {
         {"no seconds", "--soak 0", "--soak needs a number of seconds above 0"},
-        {"negative seconds", "--soak -5", "--soak"},
-        {"unknown mode", "--soak 1 --mode cooking", "--mode"},
+        // Every number out of reach gets the same words.
+        {"negative seconds", "--soak -5", "--soak needs a number of seconds above 0"},
+        {"not a number of seconds", "--soak soon", "--soak needs a number of seconds above 0"},
+        {"unknown mode", "--soak 1 --mode cooking", "--mode cooking is not dig, menus,"},
+        {"mode in other letters", "--soak 1 --mode DIG", "did you mean dig?"},
         {"mode without a soak", "--mode dig --headless", "--mode and --record go with --soak"},
         {"record without a soak", "--record " + Path("x.replay"), "go with --soak"},
         {"soak beside a script", "--soak 1 --script " + Path("echo.scn"), "run alone"},
@@ -235,12 +273,37 @@ TEST_F(CommandLineTest, SoakAndReplayFlagsThatCannotBeUsedExitWithTheReason) {
 }
 
 TEST_F(CommandLineTest, HelpListsEveryFlagAndSucceeds) {
-    ASSERT_EQ(Run("--help"), 0);
-    for (const char* flag : {"--headless", "--scenario", "--list-scenarios", "--script", "--seed",
-                             "--data-dir", "--settings", "--screenshot", "--frames", "--scene",
-                             "--size", "--fresh", "--mute", "--verbose", "--profile", "--soak",
-                             "--mode", "--record", "--replay"})
-        EXPECT_NE(out_.find(flag), std::string::npos) << flag;
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        ASSERT_EQ(Run(help), 0);
+        for (const char* flag : {"--headless", "--scenario", "--list-scenarios", "--list-scenes",
+                                 "--script", "--seed", "--data-dir", "--settings", "--screenshot",
+                                 "--frames", "--scene", "--size", "--fresh", "--mute",
+                                 "--verbose", "--profile", "--soak", "--mode", "--record",
+                                 "--replay"})
+            EXPECT_NE(out_.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
+        EXPECT_TRUE(err_.empty()) << err_;
+    }
+}
+
+// The scenes a window can start in, without the chapters the cell loads into itself; every
+// name listed is one --scene takes.
+TEST_F(CommandLineTest, ListScenesNamesTheScenesAWindowCanStartIn) {
+    ASSERT_EQ(Run("--list-scenes", true), 0) << err_;
+    for (const char* scene : {"\nMainMenu\n", "\nGamePlayPrionDig\n", "Splash\n", "\nRewardsHub\n"})
+        EXPECT_NE(("\n" + out_).find(scene), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("DigChapter"), std::string::npos) << out_;
+    EXPECT_FALSE(ScratchLeft());
+}
+
+// --fresh that cannot remove a file of the game's says so and does not run on the old store.
+TEST_F(CommandLineTest, FreshThatCannotRemoveTheGamesFilesIsRefused) {
+    // A folder where the save file would be: the removal fails whoever runs the test.
+    fs::create_directories(dir_ / "data" / "save.xml" / "inside");
+    EXPECT_EQ(Run("--fresh --headless --data-dir " + Path("data")), 2) << err_;
+    EXPECT_NE(err_.find("--fresh cannot remove"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("save.xml"), std::string::npos) << err_;
+    EXPECT_EQ(out_.find("dig-first-sale"), std::string::npos) << out_;
 }
 
 }  // namespace

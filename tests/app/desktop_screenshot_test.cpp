@@ -20,6 +20,7 @@
 
 #include "app/desktop/desktop.h"
 #include "app/desktop/screenshot.h"
+#include "app/desktop/ui_layout.h"
 #include "app/scenario.h"
 #include "content/content.h"
 #include "platform/core/world.h"
@@ -218,7 +219,13 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 // Where a widget of a scene is, as shares of the window (x right, y down): the reference
 // canvas is stretched to the window, so the shares are the same at every size.
 struct Spot {
-    float x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    bool found = false;
+    cb::Rect rect;  // reference-canvas units
+    // Where the view puts it in a window of `w` x `h` pixels.
+    [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
+        return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
+            .ToPx(rect);
+    }
 };
 // After the script has played (in this process: the widget's place, not its picture).
 Spot WidgetRect(const std::string& script, const std::string& name) {
@@ -232,9 +239,7 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    const cb::Rect r = w->ScreenRect();
-    return {r.x / cb::kCanvasWidth, 1 - (r.y + r.height) / cb::kCanvasHeight,
-            (r.x + r.width) / cb::kCanvasWidth, 1 - r.y / cb::kCanvasHeight};
+    return {true, w->ScreenRect()};
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -263,10 +268,10 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
     };
     for (const Case& c : cases) {
         const Spot spot = WidgetRect(c.script, c.widget);
-        ASSERT_GE(spot.x0, 0) << c.what << " has no widget " << c.widget;
+        ASSERT_TRUE(spot.found) << c.what << " has no widget " << c.widget;
         const fs::path script = dir_ / (std::string(c.what) + ".scn");
         std::ofstream(script) << c.script;
-        for (Size size : {Size{1280, 720}, Size{800, 600}}) {
+        for (Size size : {Size{1280, 720}, Size{800, 600}, Size{720, 1280}}) {
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.w) + "x" +
                          std::to_string(size.h));
             const fs::path file = dir_ / (std::string(c.what) + std::to_string(size.w) + ".png");
@@ -287,8 +292,9 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
             for (int i = 0; i < 5; ++i)
                 for (int j = 0; j < 5; ++j) {
                     const float u = 0.3f + 0.1f * i, v = 0.3f + 0.1f * j;
-                    const int x = static_cast<int>((spot.x0 + (spot.x1 - spot.x0) * u) * p.width);
-                    const int y = static_cast<int>((spot.y0 + (spot.y1 - spot.y0) * v) * p.height);
+                    const cb::desktop::PxRect r = spot.In(p.width, p.height);
+                    const int x = static_cast<int>(r.x0 + r.w() * u);
+                    const int y = static_cast<int>(r.y0 + r.h() * v);
                     ASSERT_TRUE(x >= 0 && y >= 0 && x < p.width && y < p.height);
                     ++total;
                     if (c.looks_right(p.At(x, y))) ++right;
@@ -345,7 +351,8 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
 TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
-    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    // A folder that is there but takes no new file, whoever runs the test.
+    const fs::path file = "/proc/cellbreak-shot.png";
     const int status = Run(Shot("DesktopPreview", file, 1));
     // Failed for the reason under test, not for want of a display.
     ASSERT_NE(log_.find("cannot write " + file.string()), std::string::npos) << log_;
@@ -354,12 +361,65 @@ TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
 }
 
+// A folder that is not there is refused before any frame is rendered (no display needed).
+TEST_F(DesktopScreenshot, MissingFolderIsRefusedBeforeRendering) {
+    const fs::path file = dir_ / "missing-folder" / "shot.png";
+    const int status = Run(Shot("DesktopPreview", file, 1000));
+    EXPECT_EQ(status, 2) << log_;
+    EXPECT_NE(log_.find("there is no folder " + (dir_ / "missing-folder").string()),
+              std::string::npos)
+        << log_;
+    EXPECT_FALSE(fs::exists(dir_ / "missing-folder"));
+}
+
 TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
     // Needs no display: the scene is checked first.
     const int status = Run(Shot("NoSuchScene", dir_ / "x.png", 1));
     ASSERT_NE(log_.find("no scene named NoSuchScene"), std::string::npos) << log_;
     EXPECT_EQ(status, 2) << log_;
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// The session's steps in this process, as a host with its own main loop drives them: each
+// Frame is one World::Step and returns, the last of a screenshot's frames writes it.
+TEST_F(DesktopScreenshot, SessionStepsOneFrameAtATime) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", TestXServer::Authority().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    cb::World world;
+    cb::DesktopOptions options;
+    options.screenshotPath = (dir_ / "steps.png").string();
+    options.frames = 3;
+    options.startScene = std::string(cb::kPreviewSceneName);
+    options.mute = true;
+    cb::DesktopSession session(world, options);
+    ASSERT_EQ(session.Open(), 0);
+    const int64_t before = world.time().frameCount;
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_EQ(world.time().frameCount, before + 1) << "a frame is one step, no loop inside";
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_FALSE(fs::exists(options.screenshotPath)) << "written before its last frame";
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_TRUE(fs::exists(options.screenshotPath));
+    // Ended: a further frame steps nothing.
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_EQ(world.time().frameCount, before + 3);
+    session.Close();
+}
+
+TEST_F(DesktopScreenshot, SessionThatDidNotOpenEndsAtOnce) {
+    cb::World world;
+    cb::DesktopOptions options;
+    options.startScene = "NoSuchScene";
+    cb::DesktopSession session(world, options);
+    EXPECT_EQ(session.Open(), 2);
+    EXPECT_EQ(session.Frame(), std::optional<int>(0));
+    EXPECT_EQ(world.time().frameCount, 0);
+    session.Close();  // nothing to release, nothing flushed
 }
 
 // --- the PNG writer on its own -------------------------------------------------------------

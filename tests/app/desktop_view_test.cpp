@@ -19,6 +19,7 @@
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
 #include "app/desktop/ui.h"
+#include "app/desktop/ui_layout.h"
 #include "app/scenario.h"
 #include "content/content.h"
 #include "horror/joystick_controll.h"
@@ -340,8 +341,10 @@ ImGuiContext* HeadlessImGui(ImVec2 display, const std::function<void()>& load_fo
 class DesktopWidgets : public ::testing::Test {
 public:  // the case table's setups reach in
     void SetUp() override {
-        // The reference canvas size: widget units are pixels (y flipped).
-        context_ = HeadlessImGui({kCanvasWidth, kCanvasHeight}, [this] { view.LoadFonts(); });
+        // The reference canvas below the helpers' strip: widget units are pixels (y flipped).
+        const ImVec2 display{kCanvasWidth, kCanvasHeight + 26};
+        ASSERT_EQ(CanvasFit::For(display).scale, 1.f);
+        context_ = HeadlessImGui(display, [this] { view.LoadFonts(); });
         view.showTouchControls = false;
         canvas = world.CreateObject("Canvas");
         canvas->AddComponent<Canvas>();
@@ -351,7 +354,8 @@ public:  // the case table's setups reach in
     void Frame(Vec2 at, bool down) {
         ImGuiIO& io = ImGui::GetIO();
         io.DeltaTime = 1.f / 60;
-        io.MousePos = {at.x, kCanvasHeight - at.y};
+        const PxRect p = CanvasFit::For(io.DisplaySize).ToPx({at.x, at.y, 0, 0});
+        io.MousePos = {p.x0, p.y0};
         io.MouseDown[0] = down;
         ImGui::NewFrame();
         view.Draw(world, mapper, true);

@@ -317,18 +317,26 @@ TEST_F(HorrorContent, OneLoadSceneServesTheDigModeAndTheKit) {
     EXPECT_NE(world.FindObjectOfType<Loading>(true), nullptr);
     EXPECT_EQ(world.FindObjectOfType<SceneLoader>(true), nullptr);
 
-    // The kit's request: its loader alone, and the request is taken.
+    // The kit's request: its loader alone; the key goes on naming the level once it is in.
     world.prefs().SetString(keys::SceneName, kHorrorKitSceneName);
     Load(kLoadSceneName);
     EXPECT_EQ(world.FindObjectOfType<Loading>(true), nullptr);
     ASSERT_NE(world.FindObjectOfType<SceneLoader>(true), nullptr);
-    EXPECT_FALSE(world.prefs().HasKey(keys::SceneName));
     world.RunFor(2);
     EXPECT_EQ(world.activeScene()->name(), kHorrorKitSceneName);
+    EXPECT_EQ(world.prefs().GetString(keys::SceneName, ""), kHorrorKitSceneName);
 
-    // The dig mode's next visit finds no request.
-    Load(kLoadSceneName);
+    // The dig menu's Play with the kit's request still stored: the cell's loader all the same.
+    Load(kMenuSceneName);
+    SceneObject* play = world.FindPath("MenuCanvas/ItemSelection/Play");
+    ASSERT_NE(play, nullptr);
+    // What the button does once the selection panel shows it.
+    play->GetComponent<Button>()->onClick.Invoke(*play->GetComponent<Button>());
+    world.Step();
+    ASSERT_EQ(world.activeScene()->name(), kLoadSceneName);
     EXPECT_NE(world.FindObjectOfType<Loading>(true), nullptr);
+    EXPECT_EQ(world.FindObjectOfType<SceneLoader>(true), nullptr);
+    EXPECT_EQ(world.prefs().GetString(keys::SceneName, ""), kHorrorKitSceneName);
 }
 
 TEST_F(HorrorContent, TheKitMenuStartsTheKitLevelFramedByItsGameControl) {

@@ -52,16 +52,16 @@ protected:
     World world{WorldOptions{.settingsPath = ShippedSettingsPath()}};
 };
 
-TEST_F(RewardedContentTest, TheDoubledSaleButtonAddsTwiceTheSaleAfterTheAdvert) {
+TEST_F(RewardedContentTest, TheDoubledSaleButtonTriplesTheCashAfterTheAdvert) {
     Open(kDigSceneName);
     world.prefs().SetInt(keys::GameScore, 300);
     world.prefs().SetInt(keys::SalePropAmount, 450);
     Press("GameCanvas/Salepanel/DoubleSale");
     EXPECT_EQ(Pref(keys::GameScore), 300) << "nothing before the advert is watched";
     Watch();
-    EXPECT_EQ(Pref(keys::GameScore), 1200);
+    EXPECT_EQ(Pref(keys::GameScore), 900) << "the game manager's doubled reward: twice added";
     Watch();
-    EXPECT_EQ(Pref(keys::GameScore), 1200) << "one advert, one payment";
+    EXPECT_EQ(Pref(keys::GameScore), 900) << "one advert, one payment";
 }
 
 TEST_F(RewardedContentTest, TheEnergyRefillAndThePoliceTimeComeAfterTheirAdverts) {

@@ -106,9 +106,10 @@ TEST_F(KitMenu, NewGameAndContinueNameTheLevelAndLoadItTwoSecondsLater) {
         EXPECT_EQ(ActiveScene(), "KitMenu");
         world.RunFor(0.2f);
         EXPECT_EQ(prefs().GetInt(keys::LoadGame, -1), state);
-        // The loader took the request (and, the level loading at once, may be gone already).
+        // The loader read the request (and, the level loading at once, may be gone already);
+        // the key keeps naming the level.
         EXPECT_EQ(loadScenesBuilt, state + 1);
-        EXPECT_FALSE(prefs().HasKey(keys::SceneName));
+        EXPECT_EQ(prefs().GetString(keys::SceneName, ""), "KitLevel");
         world.RunFor(0.1f);
         EXPECT_EQ(ActiveScene(), "KitLevel");
     }

@@ -203,12 +203,36 @@ TEST_F(DailyRewardsTest, StoredTimesThatDoNotParseStartOverFromNowWithAWarning) 
     EXPECT_EQ(Cash(), 0);
 }
 
-TEST_F(DailyRewardsTest, ASignUpTimeInTheFutureCountsFromNow) {
-    world.prefs().SetString(keys::sign_up_time, FormatStoredDateTime(kStart + 5 * kSecondsPerDay));
+// A sign-up time in the future (the clock moved back) stays as stored: the days count from it,
+// truncated, so no day is reached until the clock is within a day of it again.
+TEST_F(DailyRewardsTest, ASignUpTimeInTheFutureIsKeptAndReachesNoDay) {
+    const std::string future = FormatStoredDateTime(kStart + 5 * kSecondsPerDay);
+    world.prefs().SetString(keys::sign_up_time, future);
+    Build();
+    EXPECT_EQ(daily->GetDaysSinceSignUp(), -4);  // -5 whole days, plus 1
+    EXPECT_EQ(world.prefs().GetString(keys::sign_up_time), future);
+    EXPECT_FALSE(Active(Row(1).GreenPanel));
+    daily->OnClickClaimButton();
+    EXPECT_EQ(Cash(), 0);
+    EXPECT_TRUE(WarnedAbout("the sign-up time lies in the future"));
+}
+
+// Claim day 1, move the clock back 25 h, open the hub, move it forward again: still day 1,
+// so the round trip hands out nothing at the wall time of the first claim.
+TEST_F(DailyRewardsTest, AClockRoundTripHandsOutNoExtraDay) {
+    Build();
+    daily->OnClickClaimButton();
+    const int paid = Cash();
+    ASSERT_GT(paid, 0);
+    AdvanceClock(-25 * 3600);
+    Build();
+    AdvanceClock(25 * 3600);
     Build();
     EXPECT_EQ(daily->GetDaysSinceSignUp(), 1);
-    EXPECT_TRUE(WarnedAbout("the sign-up time lies in the future"));
     EXPECT_EQ(world.prefs().GetString(keys::sign_up_time), "12/24/2026 09:00:00");
+    hub->OnClickDailyRewardsButton();
+    daily->OnClickClaimButton();
+    EXPECT_EQ(Cash(), paid);
 }
 
 TEST_F(DailyRewardsTest, DaysBeyondTheListReachEveryDayAndPayEachOnce) {

@@ -177,7 +177,9 @@ TEST_F(RewardedGrantsTest, TheCellGrantsReachTheirManagers) {
     EXPECT_EQ(world->prefs().GetInt(keys::SelectedTool, 0), 2);
 }
 
-TEST_F(RewardedGrantsTest, TheDoubledSaleAddsTwiceTheSaleAndShowsTheSaleEffects) {
+// The grant is the game manager's DoubleReward: twice the cash added (three times in all),
+// whatever the loot on hand is worth.
+TEST_F(RewardedGrantsTest, TheDoubledSaleTriplesTheCashAndShowsTheSaleEffects) {
     SceneObject* sparkle = world->CreateObject("salepartic");
     SceneObject* coins = world->CreateObject("salecoins");
     sparkle->SetActive(false);
@@ -187,13 +189,18 @@ TEST_F(RewardedGrantsTest, TheDoubledSaleAddsTwiceTheSaleAndShowsTheSaleEffects)
     world->prefs().SetInt(keys::GameScore, 700);
     world->prefs().SetInt(keys::SalePropAmount, 350);
     grants->DoubleReward();
-    EXPECT_EQ(Cash(), 1400);
-    EXPECT_EQ(gm->newdoublw, 700);
+    EXPECT_EQ(Cash(), 2100);
+    EXPECT_EQ(gm->newdoublw, 1400);
     EXPECT_TRUE(sparkle->activeSelf());
     EXPECT_TRUE(coins->activeSelf());
     EXPECT_EQ(world->prefs().GetInt(keys::SalePropAmount, 0), 350) << "the loot is still to sell";
 
-    world->prefs().SetInt(keys::SalePropAmount, INT_MAX);
+    // No cash yet: nothing to triple, however much loot is carried.
+    world->prefs().SetInt(keys::GameScore, 0);
+    grants->DoubleReward();
+    EXPECT_EQ(Cash(), 0);
+
+    world->prefs().SetInt(keys::GameScore, INT_MAX / 2);
     grants->DoubleReward();
     EXPECT_EQ(Cash(), INT_MAX);
 }

@@ -3,12 +3,14 @@
 #include "platform/device/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace cb {
@@ -93,6 +95,87 @@ TEST_F(StaleTempFiles, AFolderThatIsNotThereGivesNothing) {
     const StaleTempSweep sweep = RemoveStaleTempFiles((root_ / "missing" / "save.xml").string());
     EXPECT_TRUE(sweep.removed.empty());
     EXPECT_TRUE(sweep.failed.empty());
+}
+
+// --- owner-only files, never through a link -----------------------------------------------------
+
+// Sets the umask for one scope: the game's files must not depend on it.
+struct Umask {
+    explicit Umask(mode_t mask) : old(::umask(mask)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+fs::perms Mode(const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::all; }
+
+constexpr fs::perms kOwnerRW = fs::perms::owner_read | fs::perms::owner_write;
+
+TEST_F(StaleTempFiles, WrittenFilesAndMadeFoldersAreTheOwnersOnlyWhateverTheUmask) {
+    const Umask open_mask(0);
+    const fs::path data = root_ / "made" / "data";
+    std::string error;
+    ASSERT_TRUE(MakeOwnerFolder(data.string(), error)) << error;
+    EXPECT_EQ(Mode(data), fs::perms::owner_all);
+    fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_TRUE(MakeOwnerFolder(data.string(), error));
+    EXPECT_EQ(Mode(data), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec)
+        << "a folder that is there is the player's to keep as it is";
+    WriteAll(root_ / "file", "x");
+    EXPECT_FALSE(MakeOwnerFolder((root_ / "file").string(), error));
+
+    ASSERT_TRUE(WriteFileAtomically(target(), "<gen/>", error)) << error;
+    EXPECT_EQ(Mode(target()), kOwnerRW);
+    const int fd = OpenAppendNoFollow((dir() / "report.jsonl").string(), error);
+    ASSERT_GE(fd, 0) << error;
+    ::close(fd);
+    EXPECT_EQ(Mode(dir() / "report.jsonl"), kOwnerRW);
+}
+
+TEST_F(StaleTempFiles, ALinkInAFilesPlaceIsNeitherFollowedNorReplaced) {
+    const fs::path elsewhere = root_ / "elsewhere";
+    WriteAll(elsewhere, "not the game's");
+    fs::create_symlink(elsewhere, target());
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(target(), "<gen/>", error));
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(target()));
+
+    std::string text;
+    EXPECT_FALSE(ReadWholeFile(target(), 1 << 20, text, error));
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
+    EXPECT_EQ(OpenAppendNoFollow(target(), error), -1);
+    EXPECT_NE(error.find("link"), std::string::npos) << error;
+
+    std::ifstream in(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not the game's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1)
+        << "no temporary file is left";
+}
+
+TEST_F(StaleTempFiles, AWholeFileIsReadUpToItsCap) {
+    WriteAll(dir() / "small", "12345");
+    WriteAll(dir() / "big", std::string(2000, 'x'));
+    fs::create_directory(dir() / "folder");
+    fs::create_symlink(dir() / "small", dir() / "link");
+    const struct {
+        const char* name;
+        bool ok;
+        const char* error;
+    } cases[] = {
+        {"small", true, ""},
+        {"big", false, "is larger than 1024 bytes"},
+        {"folder", false, "is a folder"},
+        {"link", false, "is a link (not followed)"},
+        {"missing", false, "not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "stale";
+        std::string error;
+        EXPECT_EQ(ReadWholeFile((dir() / c.name).string(), 1024, text, error), c.ok);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(text, c.ok ? "12345" : "");
+    }
 }
 
 }  // namespace

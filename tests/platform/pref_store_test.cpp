@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -675,6 +676,196 @@ INSTANTIATE_TEST_SUITE_P(
                       DiskFault{"WriteError", SQLITE_IOERR_WRITE, SQLITE_OK},
                       DiskFault{"SyncError", SQLITE_OK, SQLITE_IOERR_FSYNC}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- a store the game cannot have -------------------------------------------------------------
+
+// Another program holds the file's lock past the busy timeout. The game must not play on from
+// an empty store and later write that over the player's progress.
+TEST_F(PrefStoreTest, AStoreLockedByAnotherConnectionIsNeverOverwritten) {
+    {
+        PrefStore saved(path_, &log_);
+        saved.SetFloat("Volume", 0.25f);
+        saved.SetInt("GameScore", 5000);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    {
+        PrefStore store(path_, &log_, PrefStore::Access::Auto, 50);
+        EXPECT_TRUE(store.readOnly());
+        ASSERT_EQ(Warnings(), 1);
+        EXPECT_TRUE(log_.Lines().back().text.starts_with("Progress will not be saved"))
+            << log_.Lines().back().text;
+        EXPECT_NE(log_.Lines().back().text.find("locked"), std::string::npos);
+        // What the menus write from the defaults they read, and a claim on top of them.
+        EXPECT_EQ(store.GetFloat("Volume", 1.f), 1.f);
+        store.SetFloat("Volume", 1.f);
+        store.SetInt("GameScore", store.GetInt("GameScore") + 100);
+        EXPECT_FALSE(store.Flush());
+        EXPECT_EQ(store.GetInt("GameScore"), 100);  // play goes on in memory
+        ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(holder);
+        holder = nullptr;
+        EXPECT_FALSE(store.Flush()) << "the lock is gone, but this run read nothing of the file";
+    }
+    PrefStore reopened(path_, &log_);
+    EXPECT_EQ(reopened.GetFloat("Volume"), 0.25f);
+    EXPECT_EQ(reopened.GetInt("GameScore"), 5000);
+    EXPECT_EQ(Warnings(), 1);
+}
+
+// A link named like the store (or one of its side files) is never followed: the file it points
+// at, inside or outside the folder, is neither read nor made, and the link stays.
+TEST_F(PrefStoreTest, ALinkInThePlaceOfTheStoreIsNotFollowed) {
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        const std::string outside = dir_ + "/outside";
+        fs::remove_all(outside);
+        fs::create_directory(outside);
+        for (const char* side : {"", "-wal", "-shm", "-journal"}) fs::remove(path_ + side);
+        fs::create_symlink(outside + "/target.db", path_ + suffix);
+        const int before = Warnings();
+        {
+            PrefStore store(path_, &log_);
+            EXPECT_TRUE(store.readOnly());
+            store.SetInt("GameScore", 10);
+            EXPECT_FALSE(store.Flush());
+        }
+        EXPECT_EQ(Warnings(), before + 1);
+        EXPECT_NE(log_.Lines().back().text.find("link"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(outside)) << "nothing made at the link's target";
+        EXPECT_TRUE(fs::is_symlink(path_ + suffix));
+    }
+}
+
+// Whatever the umask, the store and its side files are the owner's only.
+TEST_F(PrefStoreTest, TheStoreFilesAreTheOwnersOnly) {
+    const mode_t old = ::umask(0);
+    {
+        PrefStore store(path_, &log_);
+        store.SetInt("GameScore", 1);
+        ASSERT_TRUE(store.Flush());
+        for (const char* side : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(side);
+            ASSERT_TRUE(fs::exists(path_ + side));
+            EXPECT_EQ(fs::status(path_ + side).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+    ::umask(old);
+}
+
+// --- when writes reach the file -----------------------------------------------------------------
+
+TEST_F(PrefStoreTest, AChangeAsksForAFlushButALazyKeyOrTheSameValueDoesNot) {
+    auto store = Open();
+    store->SetLazyKeys({"SaleCount"});
+    store->SetInt("GameScore", 10);
+    store->SetFloat("Volume", 0.5f);
+    store->SetString("sign_up_time", "01/02/2024 10:00:00");
+    ASSERT_TRUE(store->Flush());
+    EXPECT_FALSE(store->FlushRequested());
+
+    store->SetInt("GameScore", 10);
+    store->SetFloat("Volume", 0.5f);
+    store->SetString("sign_up_time", "01/02/2024 10:00:00");
+    EXPECT_EQ(store->DirtyCount(), 0u) << "writing the value held changes nothing";
+    EXPECT_FALSE(store->FlushRequested());
+
+    store->SetInt("SaleCount", 0);
+    EXPECT_EQ(store->DirtyCount(), 1u);
+    EXPECT_FALSE(store->FlushRequested()) << "a lazy key only waits";
+
+    store->SetInt("GameScore", 11);
+    EXPECT_TRUE(store->FlushRequested());
+    store->DeleteKey("sign_up_time");
+    EXPECT_EQ(store->DirtyCount(), 3u);
+    EXPECT_TRUE(store->Flush());
+    EXPECT_FALSE(store->FlushRequested());
+
+    // Another type is a change, however equal the bits.
+    store->SetFloat("GameScore", 11.f);
+    EXPECT_TRUE(store->FlushRequested());
+}
+
+// The World makes a requested flush at the end of the frame that asked for it, a lazy change
+// within a few seconds, and no flush at all while nothing changes.
+TEST_F(PrefStoreTest, TheWorldFlushesAChangeAtTheEndOfItsFrameAndALazyOneSoonAfter) {
+    WorldOptions options;
+    options.dataDir = dir_;
+    World world(options);
+    world.prefs().SetLazyKeys({"SaleCount"});
+    auto on_disk = [&](const char* key) {
+        PrefStore reader(world.prefs().Path(), nullptr, PrefStore::Access::ReadOnly);
+        return reader.GetInt(key, -1);
+    };
+    world.Step();
+    world.prefs().SetInt("GameScore", 1770);
+    world.prefs().SetInt("SaleCount", 3);
+    EXPECT_EQ(on_disk("GameScore"), -1);
+    world.Step();
+    EXPECT_EQ(on_disk("GameScore"), 1770) << "durable before the frame is shown";
+    EXPECT_EQ(on_disk("SaleCount"), 3) << "a flush takes every dirty key with it";
+
+    world.prefs().SetInt("SaleCount", 4);
+    world.RunFor(2.f);
+    EXPECT_EQ(on_disk("SaleCount"), 3);
+    EXPECT_EQ(world.prefs().DirtyCount(), 1u);
+    world.RunFor(1.5f);
+    EXPECT_EQ(on_disk("SaleCount"), 4);
+    EXPECT_EQ(world.prefs().DirtyCount(), 0u);
+}
+
+// A second copy of the game on the same data folder shows the saved progress and saves nothing;
+// worlds of one process share the folder.
+TEST_F(PrefStoreTest, ASecondCopyOfTheGameOnTheFolderRunsWithoutSaving) {
+    WorldOptions options;
+    options.dataDir = dir_;
+    {
+        World first(options);
+        first.prefs().SetInt("GameScore", 300);
+        ASSERT_TRUE(first.prefs().Flush());
+        World same_process(options);
+        EXPECT_FALSE(same_process.prefs().readOnly());
+    }
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto* other = new World(options);  // the other copy, still running
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        if (read(done[0], &c, 1) != 1) _exit(1);
+        (void)other;
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    {
+        World second(options);
+        EXPECT_TRUE(second.prefs().readOnly());
+        EXPECT_EQ(second.prefs().GetInt("GameScore"), 300);
+        bool said = false;
+        for (const LogLine& line : second.log().Lines())
+            said |= line.text.starts_with("Progress will not be saved: another copy of the game");
+        EXPECT_TRUE(said);
+        second.prefs().SetInt("GameScore", 0);
+    }
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    {
+        World after(options);
+        EXPECT_FALSE(after.prefs().readOnly()) << "the lock went with the other copy";
+        EXPECT_EQ(after.prefs().GetInt("GameScore"), 300);
+    }
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
 
 }  // namespace
 }  // namespace cb

@@ -113,10 +113,14 @@ TEST_F(SettingsFileTest, BadFilesGiveEmptySettingsAndOneWarning) {
         const char* name;
         std::string body;  // written to a file unless `path` is set
         std::string path = {};
+        std::string said = {};  // a part of the warning, when it matters
     };
     const std::vector<BadFile> cases = {
-        {"missing", "", (dir_ / "absent.json").string()},
-        {"a folder", "", dir_.string()},
+        {"missing", "", (dir_ / "absent.json").string(), "was not found"},
+        {"a folder", "", dir_.string(), "is a folder, not a file"},
+        // Good JSON, but past the cap: never read whole into memory.
+        {"over a MiB", R"({"count": 4, "pad": ")" + std::string(1 << 20, 'x') + "\"}", {},
+         "is larger than 1048576 bytes"},
         {"empty", ""},
         {"not json", "remote_config_url = x"},
         {"cut short", R"({"count": 4)"},
@@ -132,6 +136,10 @@ TEST_F(SettingsFileTest, BadFilesGiveEmptySettingsAndOneWarning) {
         const std::string path = c.path.empty() ? Write(c.body) : c.path;
         const Settings s = Settings::Load(path, &log);
         EXPECT_EQ(WarningCount(log), 1);
+        if (!c.said.empty() && !log.Lines().empty()) {
+            EXPECT_NE(log.Lines().back().text.find(c.said), std::string::npos)
+                << log.Lines().back().text;
+        }
         EXPECT_FALSE(s.Has("count"));
         EXPECT_EQ(s.GetInt("count", 5), 5);
         EXPECT_EQ(s.GetString("remote_config_url", "d"), "d");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/desktop/ui_layout.h"
 #include "platform/backends/ad_network.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
@@ -54,15 +55,15 @@ void Cover(SimulatedAdNetwork& network, const char* id) {
 // Each view a strip at its place; a press on it clicks it (and no widget beneath hears it).
 void Views(World& world, const AdsManager& ads, bool covered) {
     const ImGuiIO& io = ImGui::GetIO();
-    // Density-independent pixels as on a phone of about twice the reference canvas density.
-    const float dp = 2.f * std::min(io.DisplaySize.x / kCanvasWidth, io.DisplaySize.y / kCanvasHeight);
+    const CanvasFit fit = CanvasFit::For(io.DisplaySize);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     int n = 0;
     for (const AdViewOnScreen& v : ads.VisibleViews()) {
-        const float w = v.width == 0 ? io.DisplaySize.x : v.width * dp;
-        const float h = v.height * dp;
-        const ImVec2 a{v.anchorX * (io.DisplaySize.x - w), v.anchorY * (io.DisplaySize.y - h)};
-        const ImVec2 b{a.x + w, a.y + h};
+        const PxRect r = AdViewPlace(fit, static_cast<float>(v.width),
+                                     static_cast<float>(v.height), v.anchorX, v.anchorY);
+        const float w = r.w(), h = r.h();
+        const ImVec2 a{r.x0, r.y0};
+        const ImVec2 b{r.x1, r.y1};
         if (!covered) {
             const std::string id = "##advert-view-" + std::to_string(n++);
             ImGui::SetNextWindowPos(a);

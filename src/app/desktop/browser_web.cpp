@@ -2,9 +2,12 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <exception>
+#include <iostream>
 #include <string>
 
 #include "app/desktop/browser.h"
+#include "app/desktop/desktop.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -16,13 +19,9 @@
 namespace cb::desktop::browser {
 namespace {
 
-// Resolves at the next animation frame; a hidden page draws none, so there the loop goes on
-// at a slow timer's pace instead, enough to hear of leaving the page and flush the progress.
-EM_ASYNC_JS(void, cellbreak_wait_frame, (), {
-    await new Promise(function(resume) {
-        if (typeof document === 'undefined' || document.hidden) setTimeout(resume, 100);
-        else requestAnimationFrame(function() { resume(); });
-    });
+EM_JS(void, cellbreak_after_frame_sync, (), {
+    if (Module.cellbreakStorage && Module.cellbreakStorage.syncIfWritten)
+        Module.cellbreakStorage.syncIfWritten();
 });
 
 EM_JS(void, cellbreak_after_frame, (), {
@@ -45,6 +44,14 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_active_scene() {
     g_answer.clear();
     if (g_world && g_world->activeScene()) g_answer = g_world->activeScene()->name();
     return g_answer.c_str();
+}
+
+// The page is being hidden or left (another tab, the phone's home button, a reload): what the
+// game holds goes to the store and the store to the browser's storage now, as a desktop
+// window losing focus flushes, since a hidden page may draw no further frame.
+EMSCRIPTEN_KEEPALIVE void cellbreak_page_hidden() {
+    if (g_world) g_world->prefs().Flush();
+    cellbreak_after_frame_sync();
 }
 
 // A stored value as text ("" when the key is absent).
@@ -90,7 +97,30 @@ std::string_view ShaderPrelude() {
            "precision highp sampler2DShadow;\n";
 }
 
-void WaitForNextFrame() { cellbreak_wait_frame(); }
+int RunInPage(World& world, const DesktopOptions& options) {
+    g_world = &world;
+    // The session lives as long as the page.
+    auto* session = new DesktopSession(world, options);
+    if (const int status = session->Open(); status != 0) {
+        delete session;
+        return status;
+    }
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* s = static_cast<DesktopSession*>(arg);
+            // Nothing above the loop would catch: what escapes a frame is said, and the page
+            // stops instead of going on from a broken state.
+            try {
+                if (!s->Frame()) return;
+            } catch (const std::exception& e) {
+                std::cerr << "cellbreak: error: the game stopped: " << e.what() << "\n";
+            }
+            s->Close();
+            emscripten_cancel_main_loop();
+        },
+        session, 0, /*simulate_infinite_loop=*/1);
+    return 0;  // not reached: the call above leaves main, whose frame the loop keeps
+}
 
 void AfterFrame(World& world) {
     g_world = &world;

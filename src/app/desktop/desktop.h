@@ -10,6 +10,8 @@
 //   options.screenshotPath = "dig.png";  // render `frames` frames, save a PNG, exit
 //   return cb::RunDesktop(world, options);
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +44,50 @@ inline constexpr int kDesktopUnavailable = 3;
 // Whether a window could be opened here: an X11 or Wayland display is named.
 [[nodiscard]] bool DisplayAvailable();
 
-// Runs until the window closes or the game quits; with a screenshot path, renders the frames,
+// Runs a DesktopSession until the window closes or the game quits; with a screenshot path, renders the frames,
 // writes the picture and returns. 0 on success; kDesktopUnavailable without a window; 2 for a
 // start scene that is not registered; 1 when the screenshot could not be written.
 int RunDesktop(World& world, const DesktopOptions& options);
+
+// One window's run in three steps, so that a host with a main loop of its own (a browser)
+// can drive it frame by frame:
+//
+//   cb::DesktopSession session(world, options);
+//   if (int status = session.Open(); status != 0) return status;
+//   std::optional<int> done;
+//   while (!(done = session.Frame())) session.Pace();
+//   session.Close();
+//   return *done;
+//
+// Frame has no loop and no waiting of its own; Pace waits out the rest of the display's
+// refresh interval (a host that paces itself does not call it).
+class DesktopSession {
+public:
+    DesktopSession(World& world, const DesktopOptions& options);
+    ~DesktopSession();  // Close, then the window and SDL go
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Registers the preview scene, opens the window, the renderer, the interface layer and the
+    // sound, loads the start scene. 0 when ready; else the status RunDesktop returns.
+    int Open();
+    // One displayed frame: the window's events, one World::Step, the picture. Empty while the
+    // session goes on; the exit status once it has ended (the window closed, the game quit,
+    // the screenshot written or failed).
+    std::optional<int> Frame();
+    // Waits out what is left of the display's refresh interval since the last frame began.
+    void Pace();
+    // Releases the controllers, flushes the progress and saves the window's settings when they
+    // changed. Once; nothing for a session that never opened, nor for a screenshot.
+    void Close();
+
+private:
+    struct State;
+    std::optional<int> Step();  // Frame's work, until the session ends
+    World& world_;
+    DesktopOptions options_;
+    std::unique_ptr<State> s_;
+};
 
 // Registers the preview scene (RunDesktop does it; tests may too).
 void RegisterPreviewScene(World& world);

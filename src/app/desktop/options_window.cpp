@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/desktop/ui_layout.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -71,14 +72,22 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
         ImGui::End();
     }
     if (!open && Offered(world)) {
-        ImGui::SetNextWindowPos({io.DisplaySize.x * 0.5f, 6}, ImGuiCond_Always, {0.5f, 0});
-        ImGui::SetNextWindowBgAlpha(0.5f);
+        // In the helpers' strip above the game's interface, never over it.
+        const HelperPlaces places = HelpersFor(CanvasFit::For(io.DisplaySize));
+        const PxRect& r = places.options;
+        ImGui::SetNextWindowPos({r.x0, r.y0});
+        ImGui::SetNextWindowSize({r.w(), r.h()});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {2, 0});
         ImGui::Begin("##options-launcher", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing);
-        if (ImGui::Button("Options (F10)")) open = true;
+        ImGui::SetWindowFontScale(places.fontPx / ImGui::GetFont()->FontSize);
+        if (ImGui::Button(kOptionsLabel, {r.w(), r.h()})) open = true;
         ImGui::End();
+        ImGui::PopStyleVar(3);
     }
     if (!open) {
         capturing_.clear();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "app/desktop/input.h"
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
+#include "app/desktop/ui_layout.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/timeline_player.h"
@@ -35,16 +35,6 @@ constexpr Color kNormalTint{1, 1, 1, 1};
 constexpr Color kHoverTint{0.96f, 0.96f, 0.96f, 1};
 constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
 constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
-
-// Pixel rectangle, y down.
-struct PxRect {
-    float x0, y0, x1, y1;
-    [[nodiscard]] bool Contains(ImVec2 p) const {
-        return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
-    }
-    [[nodiscard]] float w() const { return x1 - x0; }
-    [[nodiscard]] float h() const { return y1 - y0; }
-};
 
 // What a picture's sprite name suggests drawing, so a crosshair looks like one and a round
 // knob is round.
@@ -69,36 +59,7 @@ Color SpriteTint(const Sprite& sprite) {
     return {ch(0), ch(8), ch(16), 1};
 }
 
-struct FontSet {
-    static constexpr float kSizes[3] = {18, 36, 72};
-    ImFont* regular[3] = {};
-    ImFont* bold[3] = {};
-    [[nodiscard]] ImFont* Pick(bool want_bold, float px) const {
-        ImFont* const* set = want_bold && bold[0] ? bold : regular;
-        for (int i = 0; i < 3; ++i)
-            if (px <= kSizes[i] * 1.1f) return set[i];
-        return set[2];
-    }
-};
-
-// Widgets turned about the screen axis (a spinning wheel, a flipping needle) take their
-// children with them: where a widget is drawn is its laid-out place through the turns of
-// itself and its parents, p -> R(angle) p + shift, in window pixels.
-struct Turn {
-    float angle = 0;  // radians, clockwise on the window (y down)
-    ImVec2 shift{0, 0};
-    [[nodiscard]] ImVec2 Apply(ImVec2 p) const {
-        const float c = std::cos(angle), s = std::sin(angle);
-        return {c * p.x - s * p.y + shift.x, s * p.x + c * p.y + shift.y};
-    }
-};
-
-struct Entry {
-    Widget* widget;
-    int order;  // sorting order of its canvas
-    PxRect rect;       // where it is drawn, turned parents applied to its centre
-    float angle = 0;   // its own and its parents' turn, radians clockwise on the window
-};
+using Entry = LaidOutWidget;
 
 }  // namespace
 
@@ -112,7 +73,7 @@ struct UiView::Impl {
     // not: see ControlsPutAway.
     Ref<Component> contentStick;
     ImVec2 display{1, 1};
-    float sx = 1, sy = 1, text_scale = 1;
+    CanvasFit fit;
     // What the last frame offered (for the tests and the screenshot checks).
     std::vector<std::string_view> touchShown;
     std::vector<ControlHelp> helpShown;
@@ -120,43 +81,6 @@ struct UiView::Impl {
     // since.
     int scene_handle = -1;
     uint64_t scene_frame = 1;
-
-    PxRect ToPx(const Rect& r) const {
-        // Reference canvas: origin bottom left, y up. Window: origin top left, y down.
-        return {r.x * sx, (kCanvasHeight - r.y - r.height) * sy, (r.x + r.width) * sx,
-                (kCanvasHeight - r.y) * sy};
-    }
-
-    void Collect(SceneObject* o, int order, Turn turn = {}) {
-        if (!o->activeInHierarchy()) return;
-        for (const auto& c : o->components()) {
-            if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
-                if (!cv->enabled()) return;  // a switched-off canvas hides all below it
-                order = cv->sortingOrder;
-            }
-        }
-        const float own = -o->localEulerAngles().z * kPi / 180.f;
-        bool turned = false;
-        for (const auto& c : o->components()) {
-            auto* w = dynamic_cast<Widget*>(c.get());
-            if (!w || !w->enabled()) continue;
-            PxRect r = ToPx(w->ScreenRect());
-            const ImVec2 centre((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
-            const ImVec2 moved = turn.Apply(centre);
-            r = {r.x0 + moved.x - centre.x, r.y0 + moved.y - centre.y, r.x1 + moved.x - centre.x,
-                 r.y1 + moved.y - centre.y};
-            if (!turned && std::fabs(own) > 1e-5f && std::fabs(own - 2 * kPi) > 1e-5f) {
-                // Children turn about this widget's centre: T' = T . (turn by `own` about it).
-                turned = true;
-                Turn next{turn.angle + own, {}};
-                const ImVec2 rc = Turn{next.angle, {}}.Apply(centre);
-                next.shift = {moved.x - rc.x, moved.y - rc.y};
-                turn = next;
-            }
-            entries.push_back({w, order, r, turn.angle});
-        }
-        for (SceneObject* child : o->children()) Collect(child, order, turn);
-    }
 
     Color TintFor(const Selectable* s) const {
         if (!s) return kNormalTint;
@@ -260,72 +184,20 @@ struct UiView::Impl {
                     ToU32({0.1f, 0.1f, 0.12f, 0.7f * alpha}), b, e);
     }
 
-    struct Piece {
-        const TextRun* run;
-        std::string_view text;
-        float width;
-        float px;
-        ImFont* font;
-    };
-    struct Line {
-        std::vector<Piece> pieces;
-        float width = 0, height = 0;
-    };
+    TextLayout textLayout;  // reused: its lines keep their room between texts
 
     void DrawText(ImDrawList* dl, const Text& t, const PxRect& r) {
         if (t.text.empty()) return;
-        const std::vector<TextRun> runs =
-            ParseRichText(t.text, static_cast<float>(t.fontSize), t.color, t.richText);
-        std::vector<Line> lines(1);
-        const float max_w = std::max(r.w(), 1.f);
-        for (const TextRun& run : runs) {
-            const float px = std::max(run.size * text_scale, 4.f);
-            ImFont* font = fonts.Pick(run.bold, px);
-            std::string_view s = run.text;
-            while (!s.empty()) {
-                if (s.front() == '\n') {
-                    lines.back().height = std::max(lines.back().height, px);
-                    lines.emplace_back();
-                    s.remove_prefix(1);
-                    continue;
-                }
-                // One word with the spaces after it.
-                size_t end = s.find_first_of(" \n");
-                if (end == std::string_view::npos) end = s.size();
-                while (end < s.size() && s[end] == ' ') ++end;
-                std::string_view word = s.substr(0, end);
-                float w =
-                    font->CalcTextSizeA(px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
-                Line& line = lines.back();
-                if (!line.pieces.empty() && line.width + w > max_w + 0.5f) lines.emplace_back();
-                Line& target = lines.back();
-                target.pieces.push_back({&run, word, w, px, font});
-                target.width += w;
-                target.height = std::max(target.height, px);
-                s.remove_prefix(end);
-            }
-        }
-        float total = 0;
-        for (Line& l : lines) {
-            if (l.height <= 0) l.height = static_cast<float>(t.fontSize) * text_scale;
-            total += l.height * 1.08f;
-        }
+        LayOutText(fonts, t, r.w(), fit.textScale(), textLayout);
+        const float total = textLayout.height;
         const int col = static_cast<int>(t.alignment) % 3;  // left, centre, right
         const int row = static_cast<int>(t.alignment) / 3;  // upper, middle, lower
         float y = row == 0 ? r.y0 : row == 1 ? (r.y0 + r.y1 - total) * 0.5f : r.y1 - total;
-        for (const Line& l : lines) {
+        for (const TextLine& l : textLayout.lines) {
             // Trailing spaces do not push a centred or right-aligned line off its place.
-            float w = l.width;
-            if (!l.pieces.empty()) {
-                const Piece& last = l.pieces.back();
-                std::string_view trimmed = last.text.substr(0, last.text.find_last_not_of(' ') + 1);
-                w -= last.width - last.font
-                                      ->CalcTextSizeA(last.px, FLT_MAX, 0, trimmed.data(),
-                                                      trimmed.data() + trimmed.size())
-                                      .x;
-            }
+            const float w = TrimmedWidth(l);
             float x = col == 0 ? r.x0 : col == 1 ? (r.x0 + r.x1 - w) * 0.5f : r.x1 - w;
-            for (const Piece& p : l.pieces) {
+            for (const TextPiece& p : l.pieces) {
                 // Runs of a line share a baseline: smaller ones sit lower.
                 float dy = (l.height - p.px) * 0.8f;
                 dl->AddText(p.font, p.px, {x, y + dy}, ToU32(p.run->color), p.text.data(),
@@ -428,7 +300,7 @@ struct UiView::Impl {
                !reads.ReadWithin("Vertical", kControlReadFrames);
     }
     // A window point in reference-canvas units (origin bottom left, y up).
-    Vec2 CanvasPoint(ImVec2 p) const { return {p.x / sx, kCanvasHeight - p.y / sy}; }
+    Vec2 CanvasPoint(ImVec2 p) const { return fit.CanvasPoint(p); }
 
     // The press held on a pointer handler: each new position is a drag, the release its end.
     // A handler that went away meanwhile hears nothing more.
@@ -572,18 +444,15 @@ struct UiView::Impl {
         std::vector<std::string_view> shown;
         for (std::string_view name : kTouchButtons)
             if (offer && reads.LastRead(name) >= scene_frame) shown.push_back(name);
-        // Where to find the rest.
-        ImGui::GetForegroundDrawList()->AddText({display.x - 70, display.y - 20},
-                                                IM_COL32(255, 255, 255, 120), "F1 help");
         if (shown.empty()) return;
         const float w = std::clamp(display.x * 0.07f, 72.f, 130.f);
         const float h = std::clamp(display.y * 0.045f, 24.f, 44.f);
         const int n = static_cast<int>(shown.size());
         const ImGuiStyle& style = ImGui::GetStyle();
         const float total = n * w + (n - 1) * style.ItemSpacing.x + 2 * style.WindowPadding.x;
-        // Above the bottom line, where the scenes write their hints.
-        ImGui::SetNextWindowPos({(display.x - total) * 0.5f, display.y * 0.93f}, ImGuiCond_Always,
-                                {0, 1});
+        PxRect strip{};
+        if (!PlaceTouchStrip(entries, fit, total, h + 2 * style.WindowPadding.y, strip)) return;
+        ImGui::SetNextWindowPos({strip.x0, strip.y1}, ImGuiCond_Always, {0, 1});
         ImGui::SetNextWindowBgAlpha(0.18f);
         ImGui::Begin("##touch", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -679,44 +548,15 @@ UiView::~UiView() = default;
 
 void UiView::LoadFonts() {
     ImGuiIO& io = ImGui::GetIO();
-    FontSet& f = impl_->fonts;
-    namespace fs = std::filesystem;
-    auto find = [](std::initializer_list<const char*> paths) -> std::string {
-        std::error_code ec;
-        for (const char* p : paths)
-            if (fs::exists(p, ec)) return p;
-        return {};
-    };
-    const std::string regular =
-        find({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-              "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"});
-    const std::string bold = find({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                                   "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
-                                   "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"});
-    if (regular.empty()) {
-        // ImGui's own small bitmap font, scaled: blurry when large, but every text shows.
-        ImFont* def = io.Fonts->AddFontDefault();
-        for (int i = 0; i < 3; ++i) f.regular[i] = def;
-        return;
-    }
-    ImFontConfig cfg;
-    cfg.OversampleH = 2;
-    cfg.OversampleV = 1;
-    for (int i = 0; i < 3; ++i)
-        f.regular[i] = io.Fonts->AddFontFromFileTTF(regular.c_str(), FontSet::kSizes[i], &cfg);
-    if (!bold.empty())
-        for (int i = 0; i < 3; ++i)
-            f.bold[i] = io.Fonts->AddFontFromFileTTF(bold.c_str(), FontSet::kSizes[i], &cfg);
-    io.FontDefault = f.regular[0];
+    impl_->fonts = LoadFontSet(*io.Fonts);
+    io.FontDefault = impl_->fonts.regular[0];
 }
 
 void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     Impl& s = *impl_;
     const ImGuiIO& io = ImGui::GetIO();
     s.display = io.DisplaySize;
-    s.sx = s.display.x / kCanvasWidth;
-    s.sy = s.display.y / kCanvasHeight;
-    s.text_scale = std::min(s.sx, s.sy);
+    s.fit = CanvasFit::For(s.display);
 
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
@@ -725,13 +565,7 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
         s.Indicators(world);
     }
 
-    s.entries.clear();
-    for (Scene* scene : world.loadedScenes())
-        for (SceneObject* root : scene->roots()) s.Collect(root, 0);
-    if (Scene* persistent = world.persistentScene())
-        for (SceneObject* root : persistent->roots()) s.Collect(root, 0);
-    std::stable_sort(s.entries.begin(), s.entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    s.entries = LayOutWidgets(world, s.fit);
 
     s.Pointer(blocked);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
@@ -768,6 +602,13 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
         input.SetJoystick({}, false);
     }
     if (showHelp) s.Help(input, world.input());
+    // Where to find the rest: in the helpers' strip, over no widget of the game.
+    const HelperPlaces places = HelpersFor(s.fit);
+    const float help_w = s.fonts.regular[0]->CalcTextSizeA(places.fontPx, FLT_MAX, 0, kHelpLabel).x;
+    ImGui::GetForegroundDrawList()->AddText(
+        s.fonts.regular[0], places.fontPx,
+        {places.help.x1 - help_w - 4, (places.help.y0 + places.help.y1 - places.fontPx) * 0.5f},
+        IM_COL32(255, 255, 255, 150), kHelpLabel);
 }
 
 }  // namespace cb::desktop

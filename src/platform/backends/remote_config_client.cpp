@@ -44,16 +44,12 @@ ParseStatus ParseObject(std::string_view text, RemoteConfigResponse& out) {
 
 enum class ReadStatus { kOk, kMissing, kUnreadable, kTooLarge };
 
-ReadStatus ReadSmallFile(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return ReadStatus::kMissing;
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return ReadStatus::kUnreadable;
-    out.assign(kMaxBodyBytes + 1, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(out.size()));
-    if (in.bad()) return ReadStatus::kUnreadable;
-    out.resize(static_cast<size_t>(in.gcount()));
-    return out.size() > kMaxBodyBytes ? ReadStatus::kTooLarge : ReadStatus::kOk;
+// The cache is read only as a regular file of its own: a link in its place is not followed.
+ReadStatus ReadSmallFile(const std::string& path, std::string& out, std::string& why) {
+    if (ReadWholeFile(path, kMaxBodyBytes, out, why)) return ReadStatus::kOk;
+    if (why == "not found") return ReadStatus::kMissing;
+    if (why.starts_with("is larger")) return ReadStatus::kTooLarge;
+    return ReadStatus::kUnreadable;
 }
 
 struct Completion {
@@ -133,7 +129,8 @@ struct RemoteConfigClient::State {
         c.warnings.push_back(std::move(warning));
         if (!opts.cacheFile.empty()) {
             std::string body;
-            const ReadStatus read = ReadSmallFile(opts.cacheFile, body);
+            std::string why;
+            const ReadStatus read = ReadSmallFile(opts.cacheFile, body, why);
             if (read == ReadStatus::kOk) {
                 RemoteConfigResponse cached;
                 if (ParseObject(body, cached) == ParseStatus::kObject) {
@@ -145,7 +142,9 @@ struct RemoteConfigClient::State {
             }
             if (read != ReadStatus::kMissing) {
                 c.warnings.push_back(Concat("Remote configuration cache \"", opts.cacheFile,
-                                            "\" is not usable; using bundled defaults."));
+                                            "\" is not usable",
+                                            read == ReadStatus::kOk ? std::string() : " (" + why + ")",
+                                            "; using bundled defaults."));
             }
         }
         c.response = defaults;

@@ -11,8 +11,13 @@
 #include <system_error>
 
 #include "platform/core/error.h"
+#include "platform/device/files.h"
 
 namespace cb {
+
+namespace {
+constexpr size_t kMaxSettingsBytes = size_t{1} << 20;  // as a remote configuration's body
+}  // namespace
 
 struct Settings::Document {
     nlohmann::json root = nlohmann::json::object();
@@ -108,20 +113,20 @@ Settings Settings::Load(const std::string& path, Log* log, const Settings* fallb
     auto in_place = [&] {
         return Settings(fallback ? fallback->doc_ : std::make_shared<Document>(), log);
     };
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        Warn(log, source + " was not found; " + instead + ".");
-        return in_place();
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in.is_open()) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        Warn(log, source + " could not be read; " + instead + ".");
+    // The cap keeps a huge file (or a device in its place) from being read whole into memory.
+    std::string text;
+    std::string why;
+    if (!ReadWholeFile(path, kMaxSettingsBytes, text, why, Links::Follow)) {
+        if (why == "not found")
+            Warn(log, source + " was not found; " + instead + ".");
+        else if (why == "is a folder")
+            Warn(log, source + " is a folder, not a file; " + instead + ".");
+        else
+            Warn(log, source + " could not be read (" + why + "); " + instead + ".");
         return in_place();
     }
     auto doc = std::make_shared<Document>();
-    if (!ParseRoot(text.str(), source, instead, log, doc->root)) return in_place();
+    if (!ParseRoot(text, source, instead, log, doc->root)) return in_place();
     doc->source = source;
     if (fallback) doc->fallback = fallback->doc_;
     return Settings(std::move(doc), log);

@@ -78,17 +78,17 @@ std::coroutine_handle<> Routine::await_suspend(Handle outer) noexcept {
 
 void WaitSeconds::await_suspend(Routine::Handle h) const {
     RoutineState* s = h.promise().state;
-    internal::SchedulerOf(*s->world).WaitScaled(s->world->time().time + seconds, h, s);
+    s->scheduler->WaitScaled(s->world->time().time + seconds, h, s);
 }
 
 void WaitRealSeconds::await_suspend(Routine::Handle h) const {
     RoutineState* s = h.promise().state;
-    internal::SchedulerOf(*s->world).WaitReal(s->world->time().unscaledTime + seconds, h, s);
+    s->scheduler->WaitReal(s->world->time().unscaledTime + seconds, h, s);
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const {
     RoutineState* s = h.promise().state;
-    internal::SchedulerOf(*s->world).WaitFrame(h, s);
+    s->scheduler->WaitFrame(h, s);
 }
 
 WaitLoad::WaitLoad(const AsyncOperation& operation) : op(operation.state()) {}
@@ -97,7 +97,7 @@ bool WaitLoad::await_ready() const noexcept { return !op || op->done; }
 
 void WaitLoad::await_suspend(Routine::Handle h) const {
     RoutineState* s = h.promise().state;
-    internal::SchedulerOf(*s->world).WaitLoad(op, h, s);
+    s->scheduler->WaitLoad(op, h, s);
 }
 
 }  // namespace cb

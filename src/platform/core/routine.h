@@ -26,6 +26,7 @@ namespace cb {
 class World;
 class GameBehaviour;
 struct RoutineState;
+class Scheduler;
 struct AsyncOperationState;
 class AsyncOperation;
 
@@ -124,6 +125,8 @@ struct RoutineState {
     Routine::Handle root;
     GameBehaviour* owner = nullptr;
     World* world = nullptr;
+    // The world's scheduler, kept here so a suspending routine reaches it in one load.
+    Scheduler* scheduler = nullptr;
     std::string name;
     uint32_t generation = 0;
     int owner_index = -1;     // position in the owner's list

@@ -137,6 +137,7 @@ RoutineState* Scheduler::NewState() {
     }
     s->in_use = true;
     s->world = &world_;
+    s->scheduler = this;
     s->running = false;
     s->stop_requested = false;
     return s;
@@ -203,10 +204,6 @@ void Scheduler::WaitReal(double due, std::coroutine_handle<> h, RoutineState* s)
     Push(real_heap_, {due, seq_++, s, h, s->generation});
 }
 
-void Scheduler::WaitFrame(std::coroutine_handle<> h, RoutineState* s) {
-    frame_waits_.push_back({0, seq_++, s, h, s->generation});
-}
-
 void Scheduler::WaitLoad(std::shared_ptr<AsyncOperationState> op, std::coroutine_handle<> h,
                          RoutineState* s) {
     load_waits_.push_back({std::move(op), h, s, s->generation});
@@ -245,20 +242,20 @@ void Scheduler::RunDueRoutines(double scaled_now, double real_now) {
                      kObjectAhead = kTickPrefetchAhead / 4;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
-            const TimerEntry& a = frame_waits_running_[i + kAhead];
+            const FrameWait& a = frame_waits_running_[i + kAhead];
             __builtin_prefetch(a.handle.address());
-            __builtin_prefetch(a.target);
+            __builtin_prefetch(a.state);
         }
         if (i + kOwnerAhead < n) {
-            const auto* s = static_cast<const RoutineState*>(frame_waits_running_[i + kOwnerAhead].target);
+            const RoutineState* s = frame_waits_running_[i + kOwnerAhead].state;
             if (s->in_use) PrefetchAround(s->owner);
         }
         if (i + kObjectAhead < n) {  // and the behaviour's object (its transform), found through it
-            const auto* s = static_cast<const RoutineState*>(frame_waits_running_[i + kObjectAhead].target);
+            const RoutineState* s = frame_waits_running_[i + kObjectAhead].state;
             if (s->in_use && s->owner) PrefetchAround(s->owner->object());
         }
-        const TimerEntry& t = frame_waits_running_[i];
-        Resume(static_cast<RoutineState*>(t.target), t.generation, t.handle);
+        const FrameWait& w = frame_waits_running_[i];
+        Resume(w.state, w.generation, w.handle);
     }
     frame_waits_running_.clear();
 

@@ -41,7 +41,10 @@ public:
     void Stop(RoutineState* state);
     void WaitScaled(double due, std::coroutine_handle<> h, RoutineState* state);
     void WaitReal(double due, std::coroutine_handle<> h, RoutineState* state);
-    void WaitFrame(std::coroutine_handle<> h, RoutineState* state);
+    // Every routine's per-frame wait goes through here: inline, one push.
+    void WaitFrame(std::coroutine_handle<> h, RoutineState* state) {
+        frame_waits_.push_back({state, h, state->generation});
+    }
     void WaitLoad(std::shared_ptr<AsyncOperationState> op, std::coroutine_handle<> h,
                   RoutineState* state);
     void RunDueRoutines(double scaled_now, double real_now);
@@ -60,6 +63,12 @@ private:
         bool operator()(const TimerEntry& a, const TimerEntry& b) const {
             return a.due != b.due ? a.due > b.due : a.seq > b.seq;
         }
+    };
+    // A one-frame wait needs no due time or order: the waits run in the order they came.
+    struct FrameWait {
+        RoutineState* state;
+        std::coroutine_handle<> handle;
+        uint32_t generation;
     };
     struct LoadWait {
         std::shared_ptr<AsyncOperationState> op;
@@ -81,8 +90,8 @@ private:
     std::vector<TimerEntry> scaled_heap_;
     std::vector<TimerEntry> real_heap_;
     std::vector<TimerEntry> deferred_;
-    std::vector<TimerEntry> frame_waits_;
-    std::vector<TimerEntry> frame_waits_running_;
+    std::vector<FrameWait> frame_waits_;
+    std::vector<FrameWait> frame_waits_running_;
     std::vector<LoadWait> load_waits_;
     std::vector<LoadWait> load_waits_running_;
     std::vector<std::unique_ptr<InvokeEntry>> invoke_pool_;

@@ -1,5 +1,7 @@
 #include "platform/core/world.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "platform/core/prefetch.h"
 #include "platform/core/scheduler.h"
 #include "platform/device/device.h"
+#include "platform/device/files.h"
 #include "platform/input/input.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
@@ -24,16 +27,23 @@ namespace cb {
 namespace {
 constexpr float kFixedStep = 0.02f;
 constexpr int kMaxPhysicsStepsPerFrame = 8;
+// How long a change nobody was told of may wait for its flush.
+constexpr double kLazyFlushSeconds = 3.0;
 }  // namespace
 
 World::World(WorldOptions options) : options_(std::move(options)), random_(options_.seed) {
     log_.SetEcho(options_.echoLog);
+    PrefStore::Access access = PrefStore::Access::Auto;
     if (!options_.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options_.dataDir, ec);
-        if (ec)
-            Warn(log_, "The data folder \"", options_.dataDir, "\" cannot be made (",
-                 ec.message(), "); progress will not be saved.");
+        std::string why;
+        if (!MakeOwnerFolder(options_.dataDir, why)) {
+            Warn(log_, "The data folder \"", options_.dataDir, "\" cannot be made (", why,
+                 "); progress will not be saved.");
+        } else {
+            data_lock_ = std::make_unique<FolderLock>(options_.dataDir);
+            if (data_lock_->state() == FolderLock::State::HeldElsewhere)
+                access = PrefStore::Access::Shared;
+        }
     }
     if (!options_.settingsJson.empty()) {
         settings_ = std::make_unique<Settings>(Settings::FromJsonText(options_.settingsJson, &log_));
@@ -49,7 +59,14 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
 
     std::string prefs_path =
         options_.dataDir.empty() || options_.memoryPrefs ? std::string() : DataPath("prefs.sqlite");
-    prefs_ = std::make_unique<PrefStore>(prefs_path, &log_);
+    prefs_ = std::make_unique<PrefStore>(prefs_path, &log_, access);
+    if (!options_.shownLogPath.empty()) {
+        std::string why;
+        shown_log_ = OpenAppendNoFollow(options_.shownLogPath, why);
+        if (shown_log_ < 0)
+            Warn(log_, "The shown-keys log \"", options_.shownLogPath, "\" cannot be opened (",
+                 why, ")");
+    }
 
     scheduler_ = std::make_unique<Scheduler>(*this);
     input_ = std::make_unique<Input>();
@@ -61,7 +78,14 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
 
     RemoteConfigOptions rc;
     rc.url = settings_->GetString("remote_config_url", "");
-    rc.timeoutMs = settings_->GetInt("remote_config_timeout_ms", 2000);
+    constexpr int kDefaultRemoteTimeoutMs = 2000;
+    rc.timeoutMs = settings_->GetInt("remote_config_timeout_ms", kDefaultRemoteTimeoutMs);
+    if (rc.timeoutMs <= 0) {
+        // curl reads 0 as "no limit", and the check would then hang the start on a dead line.
+        Warn(log_, "Settings: \"remote_config_timeout_ms\" is ", rc.timeoutMs,
+             ", not a positive number of milliseconds; using ", kDefaultRemoteTimeoutMs, ".");
+        rc.timeoutMs = kDefaultRemoteTimeoutMs;
+    }
     rc.cacheFile = DataPath("remote_config_cache.json");
     rc.bundledDefaultsJson = settings_->GetObjectJson("remote_config_defaults", "{}");
     remote_config_ = std::make_unique<RemoteConfigClient>(rc, &log_);
@@ -89,6 +113,7 @@ World::~World() {
         while (!s->roots_.empty()) s->roots_.back()->DestroyNow();
     while (!persistent_scene_->roots_.empty()) persistent_scene_->roots_.back()->DestroyNow();
     if (prefs_) prefs_->Flush();
+    if (shown_log_ >= 0) ::close(shown_log_);
     remote_config_.reset();
     ads_.reset();
     reports_.reset();
@@ -721,8 +746,57 @@ void World::Step(float real_dt) {
     FrameProfile::Scope engine(profile_, FramePhase::Engine);
     input_->EndFrame();
     EndOfFrame();
+    ServePrefs();
     profile_.EndFrame();
     in_frame_ = false;
+}
+
+void World::ServePrefs() {
+    PrefStore& prefs = *prefs_;
+    // One test per frame while nothing changes; a flush only when something did.
+    if (prefs.FlushRequested()) {
+        prefs.Flush();
+        prefs_dirty_since_ = -1.0;
+    } else if (prefs.DirtyCount() == 0) {
+        prefs_dirty_since_ = -1.0;
+    } else if (prefs_dirty_since_ < 0.0) {
+        prefs_dirty_since_ = time_.unscaledTime;
+    } else if (time_.unscaledTime - prefs_dirty_since_ >= kLazyFlushSeconds) {
+        prefs.Flush();
+        prefs_dirty_since_ = -1.0;
+    }
+    if (shown_log_ >= 0) WriteShownLog();
+}
+
+void World::WriteShownLog() {
+    std::string lines;
+    const std::string frame = std::to_string(time_.frameCount);
+    auto note = [&](const std::string& key, std::string value) {
+        auto [it, added] = shown_.try_emplace(key, value);
+        if (!added && it->second == value) return;
+        it->second = value;
+        lines += frame + "\t" + key + "\t" + value + "\n";
+    };
+    const std::vector<std::string> keys = prefs_->Keys();
+    for (const std::string& key : keys) {
+        switch (prefs_->TypeOf(key)) {
+            case PrefStore::ValueType::Int: note(key, "i:" + std::to_string(prefs_->GetInt(key))); break;
+            case PrefStore::ValueType::Float: note(key, "f:" + std::to_string(prefs_->GetFloat(key))); break;
+            case PrefStore::ValueType::String: note(key, "s:" + prefs_->GetString(key)); break;
+            case PrefStore::ValueType::None: break;
+        }
+    }
+    for (auto& [key, value] : shown_)
+        if (value != "-" && !std::binary_search(keys.begin(), keys.end(), key)) {
+            value = "-";
+            lines += frame + "\t" + key + "\t-\n";
+        }
+    // One write per frame: the kernel keeps it whatever happens to the process next.
+    for (size_t done = 0; done < lines.size();) {
+        const ssize_t n = ::write(shown_log_, lines.data() + done, lines.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
 }
 
 namespace {

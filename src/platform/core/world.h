@@ -28,6 +28,7 @@
 namespace cb {
 
 class PrefStore;
+class FolderLock;
 class Settings;
 class PhysicsWorld;
 class NavWorld;
@@ -54,6 +55,10 @@ struct WorldOptions {
     uint64_t seed = 1;
     // What of the log reaches stderr (tests: nothing).
     LogEcho echoLog = LogEcho::Off;
+    // When set: after every frame, the store's keys that changed in it (after the frame's
+    // flush, so as the screen shows them) are appended here, one "<frame>\t<key>\t<value>"
+    // line each, for the kill test. Empty: none.
+    std::string shownLogPath;
 };
 
 // Engine-internal per-frame work of components (agents, animators, path movers).
@@ -270,6 +275,9 @@ private:
                                      bool active_only);
     void RunFrame(float real_dt);
     void EndOfFrame();
+    // After a frame: a flush the store asked for, or one of keys dirty for a few seconds.
+    void ServePrefs();
+    void WriteShownLog();
     void ProcessAsyncOperations();
     Scene* DoLoadScene(const std::string& name, LoadSceneMode mode);
     void UnloadScene(Scene* scene);
@@ -285,6 +293,10 @@ private:
     std::vector<std::pair<const void*, std::unique_ptr<ContextSlot>>> context_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<FolderLock> data_lock_;
+    double prefs_dirty_since_ = -1.0;  // unscaled time the oldest unflushed change was seen
+    int shown_log_ = -1;
+    std::unordered_map<std::string, std::string> shown_;
     std::unique_ptr<Input> input_;
     std::unique_ptr<Device> device_;
     std::unique_ptr<AudioSystem> audio_;

@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -92,14 +97,25 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         errno = err;
         return true;
     };
+    // The rename would replace a link with the file, which is safe, but the player (or a
+    // tool) put it there for a reason: say so and leave it.
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        error = "a link is in its place (not followed)";
+        return false;
+    }
     const std::string temp = AtomicWriteTempName(path, ::getpid(), counter.fetch_add(1));
+    // O_EXCL|O_NOFOLLOW: a name planted in advance (a link to somewhere else) is never written
+    // through; 0600 and fchmod: the owner's only, whatever the umask.
     const int fd = refused(FileWriteStep::Open, EIO)
                        ? -1
-                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                       : ::open(temp.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = ErrnoText(errno);
         return false;
     }
+    ::fchmod(fd, 0600);
     const char* p = data.data();
     size_t left = data.size();
     bool ok = true;
@@ -136,6 +152,168 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
         ::close(dfd);
     }
     return true;
+}
+
+bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string& out,
+                   std::string& error, Links links) {
+    out.clear();
+    const bool refuse_links = links == Links::Refuse;
+    // O_NONBLOCK: a FIFO in the file's place must not hang the game; it is refused below.
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (refuse_links ? O_NOFOLLOW : 0));
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st{};
+        if (refuse_links &&
+            (err == ELOOP || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))))
+            error = "is a link (not followed)";
+        else if (err == ENOENT)
+            error = "not found";
+        else
+            error = ErrnoText(err);
+        return false;
+    }
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        error = ErrnoText(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = "is a folder";
+        ok = false;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "is not a regular file";
+        ok = false;
+    } else if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+        error = "is larger than " + std::to_string(max_bytes) + " bytes";
+        ok = false;
+    }
+    if (ok) {
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        // The size may change while reading: read until the end, up to one byte past the cap.
+        while (ok) {
+            if (got == out.size()) {
+                if (out.size() > max_bytes) break;
+                out.resize(std::min(max_bytes + 1, std::max<size_t>(out.size() * 2, 4096)));
+            }
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = ErrnoText(errno);
+                ok = false;
+            } else if (n == 0) {
+                break;
+            } else {
+                got += static_cast<size_t>(n);
+            }
+        }
+        out.resize(got);
+        if (ok && got > max_bytes) {
+            error = "is larger than " + std::to_string(max_bytes) + " bytes";
+            ok = false;
+        }
+    }
+    ::close(fd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+int OpenAppendNoFollow(const std::string& path, std::string& error) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = errno == ELOOP ? "a link is in its place (not followed)" : ErrnoText(errno);
+        return -1;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool MakeOwnerFolder(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return true;
+    const fs::path folder(path);
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        fs::create_directories(folder.parent_path(), ec);
+        if (ec) {
+            error = ec.message();
+            return false;
+        }
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    if (!fs::is_directory(path, ec)) {
+        error = "is not a folder";
+        return false;
+    }
+    ::chmod(path.c_str(), 0700);  // the umask may have taken more than the group's and others'
+    return true;
+}
+
+namespace {
+// The folders this process holds, by identity: a lock is taken once per process and shared by
+// its worlds (tests make many), released when the last of them goes.
+struct HeldFolder {
+    int fd = -1;
+    int users = 0;
+};
+std::mutex& HeldFoldersMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::pair<unsigned long, unsigned long>, HeldFolder>& HeldFolders() {
+    static std::map<std::pair<unsigned long, unsigned long>, HeldFolder> held;
+    return held;
+}
+}  // namespace
+
+FolderLock::FolderLock(const std::string& folder) {
+    // The folder itself is locked (flock on its descriptor): no file of its own in it, and the
+    // lock goes with the process however it ends.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why_ = ErrnoText(errno);
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(HeldFoldersMutex());
+    HeldFolder& held = HeldFolders()[{static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino)}];
+    if (held.users > 0) {
+        ::close(fd);
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held.fd = fd;
+    } else {
+        const int err = errno;
+        ::close(fd);
+        HeldFolders().erase({static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino)});
+        if (err == EWOULDBLOCK) {
+            state_ = State::HeldElsewhere;
+        } else {
+            why_ = ErrnoText(err);
+        }
+        return;
+    }
+    ++held.users;
+    key_ = {static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino)};
+    state_ = State::Held;
+}
+
+FolderLock::~FolderLock() {
+    if (state_ != State::Held) return;
+    std::lock_guard<std::mutex> guard(HeldFoldersMutex());
+    auto it = HeldFolders().find(key_);
+    if (it == HeldFolders().end() || --it->second.users > 0) return;
+    ::close(it->second.fd);
+    HeldFolders().erase(it);
 }
 
 }  // namespace cb

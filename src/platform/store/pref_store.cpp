@@ -1,8 +1,11 @@
 #include "platform/store/pref_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <bit>
 #include <filesystem>
@@ -37,9 +40,6 @@ constexpr const char* kUpsertSql =
     "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
-
-// How long a flush waits for a lock held by another connection before it reports failure.
-constexpr int kBusyTimeoutMs = 1000;
 
 const char* TypeName(int code) {
     switch (code) {
@@ -231,10 +231,27 @@ struct PrefStore::Db {
     }
 };
 
-PrefStore::PrefStore(std::string path, Log* log, Access access)
-    : path_(std::move(path)), log_(log) {
+PrefStore::PrefStore(std::string path, Log* log, Access access, int busyTimeoutMs)
+    : path_(std::move(path)),
+      log_(log),
+      busy_timeout_ms_(busyTimeoutMs > 0 ? busyTimeoutMs : kDefaultBusyTimeoutMs) {
     if (path_.empty()) return;
     std::string why;
+    if (const std::string link = LinkProblem(); !link.empty()) {
+        // Following it would read and write a file somewhere else, outside the data folder.
+        read_only_ = true;
+        Warn(log_, "Progress will not be saved: ", link, " in place of the progress store; it is not followed.");
+        return;
+    }
+    if (access == Access::Shared) {
+        read_only_ = true;
+        Warn(log_, "Progress will not be saved: another copy of the game is using the progress store ",
+             Quoted(path_), "; this one shows the saved progress and leaves it to the other.");
+        if (OpenReadOnly(&why) != OpenResult::Ok && HasFile(path_))
+            Warn(log_, "PrefStore: cannot read ", Quoted(path_), " (", why,
+                 "); starting from an empty store in memory");
+        return;
+    }
     read_only_ = access == Access::ReadOnly || !CanWrite(path_);
     if (read_only_) {
         Warn(log_, "Progress will not be saved: the progress store ", Quoted(path_),
@@ -244,9 +261,19 @@ PrefStore::PrefStore(std::string path, Log* log, Access access)
                  "); starting from an empty store in memory");
         return;
     }
+    struct stat st{};
+    const bool there = ::lstat(path_.c_str(), &st) == 0 || errno != ENOENT;
     if (!EnsureOpen(&why)) {
-        Warn(log_, "PrefStore: cannot open ", Quoted(path_), " (", why,
-             "); preferences stay in memory until a flush can open it");
+        if (there) {
+            // The player's progress may be in it: what this run would write, from reads
+            // answered by an empty store, must not replace it.
+            read_only_ = true;
+            Warn(log_, "Progress will not be saved: the progress store ", Quoted(path_),
+                 " cannot be opened (", why, "); the game plays on in memory and leaves the file as it is.");
+        } else {
+            Warn(log_, "PrefStore: cannot open ", Quoted(path_), " (", why,
+                 "); preferences stay in memory until a flush can open it");
+        }
     } else if (sqlite3_db_readonly(db_->conn, "main") == 1) {
         // SQLite reads but will not write this file (its header asks for a newer writer): it
         // is a read-only store, said once, rather than a failed flush every time.
@@ -255,6 +282,25 @@ PrefStore::PrefStore(std::string path, Log* log, Access access)
         Warn(log_, "Progress will not be saved: the progress store ", Quoted(path_),
              " is in a file format this game can read but not write.");
     }
+}
+
+std::string PrefStore::LinkProblem() const {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string name = path_ + suffix;
+        struct stat st{};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return "a link " + Quoted(name);
+    }
+    return {};
+}
+
+void PrefStore::CreateOwnerOnly() {
+    // SQLite makes a new file with the umask's mode and its side files with the main file's:
+    // made here first, all of them are the owner's only. O_EXCL|O_NOFOLLOW: a name that
+    // appeared meanwhile (a link included) is left to the open to judge.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 PrefStore::~PrefStore() { Flush(); }
@@ -318,7 +364,19 @@ bool PrefStore::HasKey(std::string_view key) const {
 
 // --- writes ---------------------------------------------------------------------------------
 
+void PrefStore::SetLazyKeys(std::vector<std::string> keys) { lazy_keys_ = std::move(keys); }
+
+bool PrefStore::IsLazy(std::string_view key) const {
+    return std::find(lazy_keys_.begin(), lazy_keys_.end(), key) != lazy_keys_.end();
+}
+
+const PrefStore::Entry* PrefStore::Holds(std::string_view key, Type type) const {
+    const auto it = map_.find(key);
+    return it != map_.end() && it->second.type == type ? &it->second : nullptr;
+}
+
 void PrefStore::MarkDirty(Map::value_type& item) {
+    if (!flush_requested_ && !IsLazy(item.first)) flush_requested_ = true;
     if (item.second.dirty) return;
     item.second.dirty = true;
     dirty_.push_back(&item);
@@ -332,6 +390,7 @@ PrefStore::Entry& PrefStore::Slot(std::string_view key) {
 }
 
 void PrefStore::SetInt(std::string_view key, int value) {
+    if (const Entry* held = Holds(key, Type::Int); held && held->i == value) return;
     Entry& e = Slot(key);
     if (e.type != Type::Int) {
         e.type = Type::Int;
@@ -342,6 +401,9 @@ void PrefStore::SetInt(std::string_view key, int value) {
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
+    if (const Entry* held = Holds(key, Type::Float);
+        held && std::bit_cast<uint32_t>(held->f) == std::bit_cast<uint32_t>(value))
+        return;
     Entry& e = Slot(key);
     if (e.type != Type::Float) {
         e.type = Type::Float;
@@ -352,6 +414,7 @@ void PrefStore::SetFloat(std::string_view key, float value) {
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
+    if (const Entry* held = Holds(key, Type::String); held && held->s == value) return;
     Entry& e = Slot(key);
     if (e.type != Type::String) {
         e.type = Type::String;
@@ -382,6 +445,7 @@ void PrefStore::DeleteKey(std::string_view key) {
 // --- flush ----------------------------------------------------------------------------------
 
 bool PrefStore::Flush() {
+    flush_requested_ = false;
     if (read_only_) return dirty_.empty();  // said once when the store opened
     if (path_.empty()) {
         ForgetDirty();
@@ -480,15 +544,23 @@ bool PrefStore::EnsureOpen(std::string* why) {
 }
 
 PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
+    if (std::string link = LinkProblem(); !link.empty()) {
+        *why = link + " is in its place";
+        return OpenResult::Unavailable;
+    }
+    CreateOwnerOnly();
     auto db = std::make_unique<Db>();
-    int rc = sqlite3_open_v2(path_.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    int rc = sqlite3_open_v2(path_.c_str(), &db->conn,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                              nullptr);
     if (rc != SQLITE_OK) {
         *why = db->conn ? sqlite3_errmsg(db->conn) : sqlite3_errstr(rc);
         return OpenResult::Unavailable;
     }
     sqlite3_extended_result_codes(db->conn, 1);
-    sqlite3_busy_timeout(db->conn, kBusyTimeoutMs);
+    // A lock held by another program (a backup tool, a second copy) is waited for this long
+    // before the file counts as out of reach.
+    sqlite3_busy_timeout(db->conn, busy_timeout_ms_);
 
     // Everything up to the pragmas only reads, so a file we reject is moved aside exactly as
     // it was. The first read parses the header: garbage fails here with SQLITE_NOTADB.
@@ -558,11 +630,12 @@ PrefStore::OpenResult PrefStore::OpenReadOnly(std::string* why) {
     for (const char* query : queries) {
         auto db = std::make_unique<Db>();
         const std::string uri = UriPath(path_) + query;
-        int rc = sqlite3_open_v2(uri.c_str(), &db->conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+        int rc = sqlite3_open_v2(uri.c_str(), &db->conn,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
                                  nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db->conn, 1);
-            sqlite3_busy_timeout(db->conn, kBusyTimeoutMs);
+            sqlite3_busy_timeout(db->conn, busy_timeout_ms_);
             std::vector<std::pair<std::string, Entry>> rows;
             sqlite3_stmt* probe = nullptr;
             rc = db->Prepare(kTableProbeSql, &probe, why);

@@ -7,6 +7,12 @@
 // the last successful flush in one transaction and is durable (fsynced) when it returns true.
 // Nothing here throws; storage trouble is logged as a warning and the in-memory values stay.
 //
+// When writes reach the file: a write that changes a value asks for a flush (FlushRequested),
+// which the World serves at the end of the frame, before the frame is shown, so whatever the
+// player is told of is durable with everything else the frame changed, in one transaction.
+// Keys named lazy (SetLazyKeys: bookkeeping the player never sees) only wait, and the World
+// flushes them within a few seconds. Writing the value a key already holds changes nothing.
+//
 // Not thread-safe: the game calls it from the main thread only.
 
 #include <cstddef>
@@ -30,12 +36,21 @@ public:
     // ".corrupt-<n>" (the lowest free n >= 1, its "-wal" file alongside) with a warning, and a
     // fresh file starts in its place. A file that cannot be opened at all (missing folder, no
     // permission) is left alone: the store runs from memory and each Flush tries to open it
-    // again. A store that can be read but not written (a read-only data folder or file, a file
-    // whose header asks for a newer SQLite writer, or `Access::ReadOnly`) is read once and
-    // never touched: one warning says that progress will not be saved, writes stay in memory
-    // and Flush writes nothing. `log` may be null; it must outlive the store.
-    enum class Access { Auto, ReadOnly };
-    PrefStore(std::string path, Log* log, Access access = Access::Auto);
+    // again. A file that is there but cannot be read (another program holds a lock on it
+    // longer than `busyTimeoutMs`, no permission to read it) or a link in the file's place
+    // (never followed) is never written in this run: the store plays on in memory, one
+    // warning says that progress will not be saved, and Flush writes nothing, so reads
+    // answered from an empty store never overwrite the player's progress. A store that can be
+    // read but not written (a read-only data folder or file, a file whose header asks for a
+    // newer SQLite writer, `Access::ReadOnly`, or `Access::Shared`: another copy of the game
+    // has the data folder) is read once and never touched: one warning says that progress
+    // will not be saved, writes stay in memory and Flush writes nothing. A file the store
+    // creates is readable and writable by its owner only, whatever the umask. `log` may be
+    // null; it must outlive the store.
+    enum class Access { Auto, ReadOnly, Shared };
+    static constexpr int kDefaultBusyTimeoutMs = 2000;
+    PrefStore(std::string path, Log* log, Access access = Access::Auto,
+              int busyTimeoutMs = kDefaultBusyTimeoutMs);
     // Flushes, then closes the file.
     ~PrefStore();
 
@@ -48,7 +63,8 @@ public:
     [[nodiscard]] float GetFloat(std::string_view key, float def = 0.f) const;
     [[nodiscard]] std::string GetString(std::string_view key, std::string_view def = {}) const;
 
-    // Writes replace the key's value and type; they reach the file on the next Flush.
+    // Writes replace the key's value and type; they reach the file on the next Flush, and a
+    // change of a key that is not lazy asks for one (FlushRequested).
     void SetInt(std::string_view key, int value);
     void SetFloat(std::string_view key, float value);  // kept bit-exact, NaN payloads included
     void SetString(std::string_view key, std::string_view value);  // any bytes, NULs included
@@ -63,6 +79,13 @@ public:
     // logs a warning and keeps every key dirty for the next attempt. A memory-only store
     // returns true and just forgets its dirty set.
     bool Flush();
+    // Whether a write since the last Flush asked for one (a change of a key that is not lazy,
+    // or RequestFlush). Flush clears it, whether it succeeds or not: a failed flush is tried
+    // again with the lazy ones, not at every frame.
+    [[nodiscard]] bool FlushRequested() const { return flush_requested_; }
+    void RequestFlush() { flush_requested_ = !dirty_.empty(); }
+    // Keys whose changes only wait for the next flush (exact names). Replaces the earlier list.
+    void SetLazyKeys(std::vector<std::string> keys);
     // The type a key holds now (None when absent), for tools that print or compare stored
     // values without knowing their type.
     enum class ValueType { None, Int, Float, String };
@@ -72,7 +95,7 @@ public:
     // Keys written or deleted since the last successful Flush.
     [[nodiscard]] size_t DirtyCount() const { return dirty_.size(); }
     [[nodiscard]] const std::string& Path() const { return path_; }
-    // True when the file is read but never written (see the constructor).
+    // True when the file is never written in this run (see the constructor).
     [[nodiscard]] bool readOnly() const { return read_only_; }
 
 private:
@@ -104,7 +127,13 @@ private:
 
     const Entry* Find(std::string_view key, Type wanted) const;
     Entry& Slot(std::string_view key);  // finds or inserts, and marks dirty
+    // The entry when `key` holds exactly this value already (a write that changes nothing).
+    const Entry* Holds(std::string_view key, Type type) const;
     void MarkDirty(Map::value_type& item);
+    bool IsLazy(std::string_view key) const;
+    // Why the file must not be opened for writing (a link in its place or beside it), or empty.
+    std::string LinkProblem() const;
+    void CreateOwnerOnly();  // a missing file made 0600 before SQLite makes it
     bool EnsureOpen(std::string* why);
     OpenResult OpenDatabase(std::string* why);  // on Ok, rows not yet cached join the cache
     bool MoveAside(std::string_view why);
@@ -115,7 +144,10 @@ private:
 
     std::string path_;
     Log* log_;
+    int busy_timeout_ms_;
     bool read_only_ = false;
+    bool flush_requested_ = false;
+    std::vector<std::string> lazy_keys_;
     Map map_;
     // Nodes of map_ changed since the last flush; unordered_map nodes never move, and a
     // deleted key stays in map_ as a Deleted entry until its deletion has been flushed.

@@ -1,0 +1,178 @@
+#include "app/desktop/layout_check.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "app/desktop/options_window.h"
+#include "app/desktop/ui_layout.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+#include "services/ads_manager.h"
+
+namespace cb::desktop {
+
+// The view's fonts in an atlas of the check's own: built on the CPU, no window, no ImGui
+// context (so a window opened later in the same run keeps its own).
+struct LayoutCheck::Fonts {
+    ImFontAtlas atlas;
+    FontSet set;
+    Fonts() {
+        set = LoadFontSet(atlas);
+        atlas.Build();
+    }
+};
+
+namespace {
+
+// Rounding in the view's text layout and in the conversion to pixels.
+constexpr float kSlack = 1.f;
+
+std::string RectText(const PxRect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%.0f,%.0f %.0fx%.0f]", r.x0, r.y0, r.w(), r.h());
+    return buf;
+}
+
+// One thing a player sees and may press.
+struct Item {
+    std::string name;  // a widget's path, or the view's own thing
+    PxRect rect;
+    const Widget* widget = nullptr;  // null for the view's own
+    int index = -1;                  // drawing order among the widgets; view's own: on top
+};
+
+bool IsAncestor(const SceneObject* maybe, const SceneObject* of) {
+    for (const SceneObject* o = of ? of->parent() : nullptr; o; o = o->parent())
+        if (o == maybe) return true;
+    return false;
+}
+
+bool FullWindowPanel(const LaidOutWidget& e, const CanvasFit& fit) {
+    const auto* img = dynamic_cast<const Image*>(e.widget);
+    return img && img->color.a >= 0.9f &&
+           e.rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
+}
+
+}  // namespace
+
+LayoutCheck::LayoutCheck(std::vector<WindowSize> sizes)
+    : fonts_(std::make_unique<Fonts>()), sizes_(std::move(sizes)) {}
+LayoutCheck::~LayoutCheck() = default;
+
+void LayoutCheck::Check(World& world, std::string_view where) {
+    ++states_;
+    for (const WindowSize& size : sizes_) {
+        for (std::string& f : FaultsAt(world, size)) {
+            if (std::find(seen_.begin(), seen_.end(), f) != seen_.end()) continue;
+            seen_.push_back(f);
+            faults_.push_back(f + " (after \"" + std::string(where) + "\")");
+        }
+    }
+}
+
+std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
+    std::vector<std::string> out;
+    const CanvasFit fit =
+        CanvasFit::For({static_cast<float>(size.width), static_cast<float>(size.height)});
+    const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) + ": ";
+    const std::vector<LaidOutWidget> widgets = LayOutWidgets(world, fit);
+    const int cover = TopCover(widgets, fit);
+    const PxRect window{0, 0, fit.display.x, fit.display.y};
+
+    // The controls above the topmost cover, and the view's own over them all.
+    std::vector<Item> controls;
+    for (int i = std::max(cover, 0); i < static_cast<int>(widgets.size()); ++i) {
+        const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+        const auto* sel = dynamic_cast<const Selectable*>(e.widget);
+        if (!sel || !sel->visible() || std::fabs(e.angle) > 1e-4f) continue;
+        controls.push_back({e.widget->object()->Path(), e.rect, e.widget, i});
+    }
+    if (OptionsWindow::Offered(world))
+        controls.push_back({"(view) " + std::string(kOptionsLabel), HelpersFor(fit).options});
+    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
+        for (const AdViewOnScreen& v : ads->VisibleViews())
+            controls.push_back({std::string("(advert) ") + v.label,
+                                AdViewPlace(fit, static_cast<float>(v.width),
+                                            static_cast<float>(v.height), v.anchorX, v.anchorY)});
+
+    for (size_t a = 0; a < controls.size(); ++a) {
+        const Item& ia = controls[a];
+        if (ia.widget && !window.Covers(ia.rect, kSlack))
+            out.push_back(at + "control outside the window: " + ia.name + " " + RectText(ia.rect));
+        for (size_t b = a + 1; b < controls.size(); ++b) {
+            const Item& ib = controls[b];
+            if (!ia.rect.Overlaps(ib.rect, kSlack)) continue;
+            // A control inside another (a toggle's own button) is one thing to the player.
+            if (ia.widget && ib.widget &&
+                (ia.widget->object() == ib.widget->object() ||
+                 IsAncestor(ia.widget->object(), ib.widget->object()) ||
+                 IsAncestor(ib.widget->object(), ia.widget->object())))
+                continue;
+            out.push_back(at + "controls overlap: " + ia.name + " " + RectText(ia.rect) + " and " +
+                          ib.name + " " + RectText(ib.rect));
+        }
+    }
+
+    // Texts above the topmost cover fit their rectangles.
+    TextLayout layout;
+    for (int i = std::max(cover, 0); i < static_cast<int>(widgets.size()); ++i) {
+        const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+        const auto* t = dynamic_cast<const Text*>(e.widget);
+        if (!t || !ShowsContent(*t)) continue;
+        LayOutText(fonts_->set, *t, e.rect.w(), fit.textScale(), layout);
+        const bool too_wide = layout.widest > e.rect.w() + kSlack;
+        const bool too_tall = layout.height > e.rect.h() + kSlack + 0.02f * layout.height;
+        if (!too_wide && !too_tall) continue;
+        char need[64];
+        std::snprintf(need, sizeof need, " needs %.0fx%.0f", layout.widest, layout.height);
+        out.push_back(at + "text does not fit: " + t->object()->Path() + " \"" +
+                      StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + need);
+    }
+
+    // Nothing of another scene above the active scene's full-screen panel.
+    const Scene* active = world.activeScene();
+    const Scene* persistent = world.persistentScene();
+    int panel = -1;
+    for (int i = static_cast<int>(widgets.size()) - 1; i >= 0 && active; --i) {
+        const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+        if (e.widget->object()->scene() == active && FullWindowPanel(e, fit)) {
+            panel = i;
+            break;
+        }
+    }
+    if (panel >= 0) {
+        for (int i = panel + 1; i < static_cast<int>(widgets.size()); ++i) {
+            const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+            const Scene* from = e.widget->object()->scene();
+            if (from == active || from == persistent) continue;
+            const auto* img = dynamic_cast<const Image*>(e.widget);
+            if (!ShowsContent(*e.widget) && !(img && img->color.a > 0.05f)) continue;
+            out.push_back(at + "another scene shows through: " + e.widget->object()->Path() +
+                          " " + RectText(e.rect) + " of \"" + (from ? from->name() : "?") +
+                          "\" over \"" + active->name() + "\"'s " +
+                          widgets[static_cast<size_t>(panel)].widget->object()->Path());
+        }
+    }
+    return out;
+}
+
+bool ParseWindowSizes(std::string_view text, std::vector<WindowSize>& out) {
+    out.clear();
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string one(text.substr(0, comma));
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(one.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 ||
+            (x != 'x' && x != 'X') || w < 64 || w > 8192 || h < 64 || h > 8192)
+            return false;
+        out.push_back({w, h});
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace cb::desktop

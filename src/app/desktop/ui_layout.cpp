@@ -1,0 +1,254 @@
+#include "app/desktop/ui_layout.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+
+#include "platform/core/world.h"
+
+namespace cb::desktop {
+
+namespace {
+// Below this a full-screen picture is a tint the game shows through, not a cover.
+constexpr float kCoverAlpha = 0.3f;
+}  // namespace
+
+CanvasFit CanvasFit::For(ImVec2 display) {
+    CanvasFit f;
+    f.display = {std::max(display.x, 1.f), std::max(display.y, 1.f)};
+    // Tall enough for the helpers' font, small beside the game's own interface.
+    f.helperStrip = std::clamp(std::round(f.display.y * 0.034f), 14.f, 26.f);
+    const float room = std::max(f.display.y - f.helperStrip, 1.f);
+    f.scale = std::min(f.display.x / kCanvasWidth, room / kCanvasHeight);
+    f.ox = (f.display.x - kCanvasWidth * f.scale) * 0.5f;
+    f.oy = f.helperStrip + (room - kCanvasHeight * f.scale) * 0.5f;
+    return f;
+}
+
+PxRect CanvasFit::ToPx(const Rect& r) const {
+    // Reference canvas: origin bottom left, y up. Window: origin top left, y down.
+    PxRect p{ox + r.x * scale, oy + (kCanvasHeight - r.y - r.height) * scale,
+             ox + (r.x + r.width) * scale, oy + (kCanvasHeight - r.y) * scale};
+    // What spans the canvas spans the window: a background or a fade leaves no bar uncovered.
+    constexpr float kEdge = 0.5f;
+    if (r.x <= kEdge && r.x + r.width >= kCanvasWidth - kEdge) {
+        p.x0 = std::min(p.x0, 0.f);
+        p.x1 = std::max(p.x1, display.x);
+    }
+    if (r.y <= kEdge && r.y + r.height >= kCanvasHeight - kEdge) {
+        p.y0 = std::min(p.y0, 0.f);
+        p.y1 = std::max(p.y1, display.y);
+    }
+    return p;
+}
+
+Vec2 CanvasFit::CanvasPoint(ImVec2 p) const {
+    return {(p.x - ox) / scale, kCanvasHeight - (p.y - oy) / scale};
+}
+
+HelperPlaces HelpersFor(const CanvasFit& fit) {
+    HelperPlaces h;
+    h.fontPx = fit.helperStrip - 6;
+    // The default font's advance is about 0.56 of its size for these labels; a little room
+    // is left around them.
+    auto width = [&](const char* label) {
+        return std::ceil(static_cast<float>(std::char_traits<char>::length(label)) * h.fontPx *
+                         0.62f) +
+               10;
+    };
+    const float top = 1, bottom = fit.helperStrip - 1;
+    h.options = {6, top, 6 + width(kOptionsLabel), bottom};
+    const float hw = width(kHelpLabel);
+    h.help = {fit.display.x - 6 - hw, top, fit.display.x - 6, bottom};
+    return h;
+}
+
+PxRect AdViewPlace(const CanvasFit& fit, float width, float height, float anchor_x,
+                   float anchor_y) {
+    const float dp = 2.f * fit.scale;
+    const float w = width <= 0 ? fit.display.x : width * dp;
+    const float h = height * dp;
+    const float top = fit.helperStrip;
+    const float x = anchor_x * (fit.display.x - w);
+    const float y = top + anchor_y * (fit.display.y - top - h);
+    return {x, y, x + w, y + h};
+}
+
+FontSet LoadFontSet(ImFontAtlas& atlas) {
+    FontSet f;
+    namespace fs = std::filesystem;
+    auto find = [](std::initializer_list<const char*> paths) -> std::string {
+        std::error_code ec;
+        for (const char* p : paths)
+            if (fs::exists(p, ec)) return p;
+        return {};
+    };
+    const std::string regular =
+        find({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"});
+    const std::string bold = find({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                   "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
+                                   "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"});
+    if (regular.empty()) {
+        // ImGui's own small bitmap font, scaled: blurry when large, but every text shows.
+        ImFont* def = atlas.AddFontDefault();
+        for (int i = 0; i < 3; ++i) f.regular[i] = def;
+        return f;
+    }
+    ImFontConfig cfg;
+    cfg.OversampleH = 2;
+    cfg.OversampleV = 1;
+    for (int i = 0; i < 3; ++i)
+        f.regular[i] = atlas.AddFontFromFileTTF(regular.c_str(), FontSet::kSizes[i], &cfg);
+    if (!bold.empty())
+        for (int i = 0; i < 3; ++i)
+            f.bold[i] = atlas.AddFontFromFileTTF(bold.c_str(), FontSet::kSizes[i], &cfg);
+    return f;
+}
+
+ImVec2 Turn::Apply(ImVec2 p) const {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {c * p.x - s * p.y + shift.x, s * p.x + c * p.y + shift.y};
+}
+
+namespace {
+
+void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject* o, int order,
+             Turn turn) {
+    if (!o->activeInHierarchy()) return;
+    for (const auto& c : o->components()) {
+        if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
+            if (!cv->enabled()) return;  // a switched-off canvas hides all below it
+            order = cv->sortingOrder;
+        }
+    }
+    const float own = -o->localEulerAngles().z * kPi / 180.f;
+    bool turned = false;
+    for (const auto& c : o->components()) {
+        auto* w = dynamic_cast<Widget*>(c.get());
+        if (!w || !w->enabled()) continue;
+        PxRect r = fit.ToPx(w->ScreenRect());
+        const ImVec2 centre((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
+        const ImVec2 moved = turn.Apply(centre);
+        r = {r.x0 + moved.x - centre.x, r.y0 + moved.y - centre.y, r.x1 + moved.x - centre.x,
+             r.y1 + moved.y - centre.y};
+        if (!turned && std::fabs(own) > 1e-5f && std::fabs(own - 2 * kPi) > 1e-5f) {
+            // Children turn about this widget's centre: T' = T . (turn by `own` about it).
+            turned = true;
+            Turn next{turn.angle + own, {}};
+            const ImVec2 rc = Turn{next.angle, {}}.Apply(centre);
+            next.shift = {moved.x - rc.x, moved.y - rc.y};
+            turn = next;
+        }
+        out.push_back({w, order, r, turn.angle});
+    }
+    for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn);
+}
+
+}  // namespace
+
+std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit) {
+    std::vector<LaidOutWidget> out;
+    for (Scene* scene : world.loadedScenes())
+        for (SceneObject* root : scene->roots()) Collect(out, fit, root, 0, {});
+    if (Scene* persistent = world.persistentScene())
+        for (SceneObject* root : persistent->roots()) Collect(out, fit, root, 0, {});
+    std::stable_sort(out.begin(), out.end(), [](const LaidOutWidget& a, const LaidOutWidget& b) {
+        return a.order < b.order;
+    });
+    return out;
+}
+
+bool IsCover(const LaidOutWidget& e, const CanvasFit& fit) {
+    const auto* img = dynamic_cast<const Image*>(e.widget);
+    if (!img || !img->raycastTarget || img->color.a < kCoverAlpha) return false;
+    return e.rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
+}
+
+int TopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
+    for (int i = static_cast<int>(widgets.size()) - 1; i >= 0; --i)
+        if (IsCover(widgets[static_cast<size_t>(i)], fit)) return i;
+    return -1;
+}
+
+bool ShowsContent(const Widget& w) {
+    if (dynamic_cast<const Selectable*>(&w)) return true;
+    if (const auto* t = dynamic_cast<const Text*>(&w))
+        return t->color.a > 0.05f && !StripRichText(t->text).empty() &&
+               StripRichText(t->text).find_first_not_of(" \n") != std::string::npos;
+    return false;
+}
+
+bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
+                     float width, float height, PxRect& out) {
+    if (TopCover(widgets, fit) >= 0) return false;
+    // Above the bottom line, where the scenes write their hints; else a row higher, up to
+    // the middle of the window.
+    const float x0 = (fit.display.x - width) * 0.5f;
+    for (float bottom = fit.display.y * 0.93f; bottom - height >= fit.display.y * 0.5f;
+         bottom -= height + 8) {
+        const PxRect place{x0, bottom - height, x0 + width, bottom};
+        const bool free = std::none_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& e) {
+            return ShowsContent(*e.widget) && e.rect.Overlaps(place, 1);
+        });
+        if (free) {
+            out = place;
+            return true;
+        }
+    }
+    return false;
+}
+
+void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text_scale,
+                TextLayout& out) {
+    out.runs = ParseRichText(t.text, static_cast<float>(t.fontSize), t.color, t.richText);
+    out.lines.assign(1, {});
+    out.height = out.widest = 0;
+    const float max_w = std::max(max_width, 1.f);
+    for (const TextRun& run : out.runs) {
+        const float px = std::max(run.size * text_scale, 4.f);
+        ImFont* font = fonts.Pick(run.bold, px);
+        std::string_view s = run.text;
+        while (!s.empty()) {
+            if (s.front() == '\n') {
+                out.lines.back().height = std::max(out.lines.back().height, px);
+                out.lines.emplace_back();
+                s.remove_prefix(1);
+                continue;
+            }
+            // One word with the spaces after it.
+            size_t end = s.find_first_of(" \n");
+            if (end == std::string_view::npos) end = s.size();
+            while (end < s.size() && s[end] == ' ') ++end;
+            std::string_view word = s.substr(0, end);
+            const float w =
+                font->CalcTextSizeA(px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
+            if (!out.lines.back().pieces.empty() && out.lines.back().width + w > max_w + 0.5f)
+                out.lines.emplace_back();
+            TextLine& target = out.lines.back();
+            target.pieces.push_back({&run, word, w, px, font});
+            target.width += w;
+            target.height = std::max(target.height, px);
+            s.remove_prefix(end);
+        }
+    }
+    for (TextLine& l : out.lines) {
+        if (l.height <= 0) l.height = static_cast<float>(t.fontSize) * text_scale;
+        out.height += l.height * 1.08f;
+        out.widest = std::max(out.widest, TrimmedWidth(l));
+    }
+}
+
+float TrimmedWidth(const TextLine& l) {
+    if (l.pieces.empty()) return 0;
+    const TextPiece& last = l.pieces.back();
+    std::string_view trimmed = last.text.substr(0, last.text.find_last_not_of(' ') + 1);
+    return l.width - last.width +
+           last.font->CalcTextSizeA(last.px, FLT_MAX, 0, trimmed.data(),
+                                    trimmed.data() + trimmed.size())
+               .x;
+}
+
+}  // namespace cb::desktop

@@ -1,0 +1,156 @@
+#pragma once
+// Where the desktop view puts the interface, shared by the drawing (ui.cpp, ad_overlay.cpp,
+// the options launcher) and the headless layout check, so the check sees exactly what a
+// player sees:
+//   - the window's top strip belongs to the view's own helpers ("Options (F10)", "F1 help");
+//   - the 1920 x 1080 reference canvas is scaled by one factor to fit whole in the rest of
+//     the window (as phone games scale their canvas to the shorter side) and centred there; a
+//     widget spanning the whole canvas on an axis (a background, a fade, a strip) reaches the
+//     window's edges on that axis, so nothing is cut off, stretched unevenly or left uncovered;
+//   - the widgets of every enabled canvas, in sorting order, then creation;
+//   - texts wrapped word by word in the font the view draws them with.
+// Only Dear ImGui's font side is used here: it needs no window.
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/desktop/rich_text.h"
+#include "platform/ui/widgets.h"
+
+namespace cb {
+class World;
+class SceneObject;
+}
+
+namespace cb::desktop {
+
+// Pixel rectangle, y down.
+struct PxRect {
+    float x0, y0, x1, y1;
+    [[nodiscard]] bool Contains(ImVec2 p) const {
+        return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+    }
+    [[nodiscard]] float w() const { return x1 - x0; }
+    [[nodiscard]] float h() const { return y1 - y0; }
+    [[nodiscard]] bool Overlaps(const PxRect& o, float slack = 0) const {
+        return x0 + slack < o.x1 && o.x0 + slack < x1 && y0 + slack < o.y1 && o.y0 + slack < y1;
+    }
+    [[nodiscard]] bool Covers(const PxRect& o, float slack = 0) const {
+        return x0 <= o.x0 + slack && y0 <= o.y0 + slack && x1 >= o.x1 - slack &&
+               y1 >= o.y1 - slack;
+    }
+};
+
+// The reference canvas in a window of `display` pixels.
+struct CanvasFit {
+    ImVec2 display{1, 1};
+    float scale = 1;       // window pixels per canvas unit, both axes
+    float ox = 0, oy = 0;  // window position of the canvas's top-left corner
+    float helperStrip = 0; // height of the helpers' strip at the top
+
+    static CanvasFit For(ImVec2 display);
+    [[nodiscard]] PxRect ToPx(const Rect& r) const;
+    // A window point in reference-canvas units (origin bottom left, y up).
+    [[nodiscard]] Vec2 CanvasPoint(ImVec2 p) const;
+    // Text sizes follow the canvas.
+    [[nodiscard]] float textScale() const { return scale; }
+};
+
+// The strip's two helpers, each where the view draws it.
+struct HelperPlaces {
+    PxRect options;  // the options launcher, where it is offered
+    PxRect help;     // "F1 help"
+    float fontPx;
+};
+[[nodiscard]] HelperPlaces HelpersFor(const CanvasFit& fit);
+inline constexpr const char* kOptionsLabel = "Options (F10)";
+inline constexpr const char* kHelpLabel = "F1 help";
+
+// An advert strip (a banner, an MRec) of `width` x `height` density-independent pixels (width
+// 0: the window's width) at an edge or the centre of the room below the helpers' strip
+// (anchors 0..1, left/top to right/bottom), as on a phone of about twice the canvas density.
+[[nodiscard]] PxRect AdViewPlace(const CanvasFit& fit, float width, float height, float anchor_x,
+                                 float anchor_y);
+
+// The fonts the view draws texts in: regular and bold at three sizes, scaled between them.
+struct FontSet {
+    static constexpr float kSizes[3] = {18, 36, 72};
+    ImFont* regular[3] = {};
+    ImFont* bold[3] = {};
+    [[nodiscard]] ImFont* Pick(bool want_bold, float px) const {
+        ImFont* const* set = want_bold && bold[0] ? bold : regular;
+        for (int i = 0; i < 3; ++i)
+            if (px <= kSizes[i] * 1.1f) return set[i];
+        return set[2];
+    }
+};
+// Adds the fonts to `atlas` (DejaVu Sans where installed, else ImGui's own).
+FontSet LoadFontSet(ImFontAtlas& atlas);
+
+// Widgets turned about the screen axis (a spinning wheel, a flipping needle) take their
+// children with them: where a widget is drawn is its laid-out place through the turns of
+// itself and its parents, p -> R(angle) p + shift, in window pixels.
+struct Turn {
+    float angle = 0;  // radians, clockwise on the window (y down)
+    ImVec2 shift{0, 0};
+    [[nodiscard]] ImVec2 Apply(ImVec2 p) const;
+};
+
+struct LaidOutWidget {
+    Widget* widget;
+    int order;        // sorting order of its canvas
+    PxRect rect;      // where it is drawn, turned parents applied to its centre
+    float angle = 0;  // its own and its parents' turn, radians clockwise on the window
+};
+
+// Every widget drawn, bottom first: the loaded scenes' then the persistent scene's, each in
+// its canvas's sorting order (a stable sort keeps creation order among equals).
+[[nodiscard]] std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit);
+
+// A full-screen cover: a picture over the whole window that takes presses and can be seen (a
+// modal panel's backdrop, a fade on its way in). Everything drawn before it is hidden and
+// blocked by it; what is drawn after it (a panel shown over the fade) is above it.
+[[nodiscard]] bool IsCover(const LaidOutWidget& w, const CanvasFit& fit);
+// The index of the topmost cover among `widgets`, or -1.
+[[nodiscard]] int TopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit);
+// Where the view's touch strip of `width` x `height` pixels goes: at the bottom centre, or a
+// row higher while the scene's own text or control lies there (a dialogue, a button of its
+// own), up to the middle of the window. False while a cover is up or no row is free: the
+// scene's panel takes the strip's place then (its keys still play).
+[[nodiscard]] bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
+                                   float width, float height, PxRect& out);
+// A widget that shows something a player reads or presses: a control, or a text with
+// characters in it.
+[[nodiscard]] bool ShowsContent(const Widget& w);
+
+// A text broken into lines as drawn.
+struct TextPiece {
+    const TextRun* run;
+    std::string_view text;
+    float width;
+    float px;
+    ImFont* font;
+};
+struct TextLine {
+    std::vector<TextPiece> pieces;
+    float width = 0, height = 0;
+};
+struct TextLayout {
+    std::vector<TextRun> runs;  // the pieces point into these
+    std::vector<TextLine> lines;
+    float height = 0;    // all lines with their spacing
+    float widest = 0;    // the widest line without its trailing spaces
+    TextLayout() = default;
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+};
+// Words wrap at `max_width`; a word longer than a line stays whole (and overflows).
+void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text_scale,
+                TextLayout& out);
+// A line's width without the spaces after its last word.
+[[nodiscard]] float TrimmedWidth(const TextLine& line);
+
+}  // namespace cb::desktop

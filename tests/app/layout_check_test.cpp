@@ -1,0 +1,207 @@
+// The layout check on small hand-made screens: each kind of fault it must find, and the
+// screens it must pass (a control under a cover, a caption inside its button, a text that
+// fits). Also the view's canvas fit it shares with the drawing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/desktop/layout_check.h"
+#include "app/desktop/ui_layout.h"
+#include "platform/core/world.h"
+#include "platform/ui/widgets.h"
+
+namespace cb::desktop {
+namespace {
+
+// A screen of an active scene "Active" with one canvas, and the check at 1280 x 720.
+struct Screen {
+    Screen() {
+        world.RegisterScene("Active", [](World&, Scene&) {});
+        world.LoadSceneNow("Active");
+        canvas = world.CreateObject("Canvas");
+        canvas->AddComponent<Canvas>();
+    }
+    template <class T>
+    T* Add(const char* name, SceneObject* parent, Vec2 centre, Vec2 size) {
+        SceneObject* o = world.CreateObject(name, parent);
+        auto* w = o->AddComponent<T>();
+        w->anchor = {0, 0};
+        w->anchoredPosition = centre;
+        w->size = size;
+        return w;
+    }
+    Text* Caption(SceneObject* parent, const char* text, int font_size) {
+        auto* t = Add<Text>("Caption", parent, {0, 0}, {0, 0});
+        t->anchor = {0.5f, 0.5f};
+        t->size = parent->GetComponent<Widget>()->size;
+        t->text = text;
+        t->fontSize = font_size;
+        return t;
+    }
+    // A full-screen picture: a fade, a modal panel's backdrop.
+    Image* FullScreen(const char* name, SceneObject* parent, Color color) {
+        auto* img = Add<Image>(name, parent, {0, 0}, {kCanvasWidth, kCanvasHeight});
+        img->anchor = {0.5f, 0.5f};
+        img->color = color;
+        return img;
+    }
+    std::string Faults(WindowSize size = {1280, 720}) {
+        std::string all;
+        for (const std::string& f : check.FaultsAt(world, size)) all += f + "\n";
+        return all;
+    }
+
+    World world;
+    SceneObject* canvas = nullptr;
+    LayoutCheck check{{{1280, 720}}};
+};
+
+TEST(LayoutCheck, EachKindOfFaultIsNamedWithItsWidgetsAndPlaces) {
+    struct Case {
+        const char* what;
+        void (*build)(Screen&);
+        const char* expected;  // in the one fault found
+    };
+    const Case cases[] = {
+        {"two buttons on one spot",
+         [](Screen& s) {
+             s.Add<Button>("Play", s.canvas, {400, 400}, {200, 100});
+             s.Add<Button>("Quit", s.canvas, {500, 420}, {200, 100});
+         },
+         "controls overlap: Canvas/Play ["},
+        {"a word too long for its box",
+         [](Screen& s) {
+             auto* box = s.Add<Image>("Box", s.canvas, {400, 400}, {200, 60});
+             s.Caption(box->object(), "Abcdefghijklmnopqrstuvwxyz", 40);
+         },
+         "text does not fit: Canvas/Box/Caption \"Abcdefghijklmnopqrstuvwxyz\" ["},
+        {"wrapped lines too many for its box",
+         [](Screen& s) {
+             auto* box = s.Add<Image>("Box", s.canvas, {400, 400}, {300, 60});
+             s.Caption(box->object(), "one two three four five six seven eight", 40);
+         },
+         "text does not fit: Canvas/Box/Caption"},
+        {"a button past the right edge",
+         [](Screen& s) { s.Add<Button>("Next", s.canvas, {1900, 500}, {200, 100}); },
+         "control outside the window: Canvas/Next ["},
+        {"the old scene's button over the new scene's panel",
+         [](Screen& s) {
+             s.FullScreen("Shop", s.canvas, {0.1f, 0.1f, 0.1f, 1})->raycastTarget = false;
+             s.world.RegisterScene("Old", [&s](World& w, Scene&) {
+                 SceneObject* old = w.CreateObject("OldCanvas");
+                 old->AddComponent<Canvas>()->sortingOrder = 5;
+                 s.Add<Button>("HorrorMode", old, {300, 300}, {200, 100});
+             });
+             ASSERT_TRUE(s.world.LoadSceneNow("Old", LoadSceneMode::Additive));
+             ASSERT_TRUE(s.world.SetActiveScene(s.world.GetSceneByName("Active")));
+         },
+         "another scene shows through: OldCanvas/HorrorMode ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        c.build(s);
+        const std::string faults = s.Faults();
+        EXPECT_EQ(std::count(faults.begin(), faults.end(), '\n'), 1) << faults;
+        EXPECT_NE(faults.find(c.expected), std::string::npos) << faults;
+        EXPECT_EQ(faults.rfind("1280x720: ", 0), 0u) << faults;
+    }
+}
+
+TEST(LayoutCheck, ScreensThatLookRightPass) {
+    Screen s;
+    // A caption inside its button, a toggle inside a row button, a text that fits.
+    auto* play = s.Add<Button>("Play", s.canvas, {400, 400}, {300, 100});
+    s.Caption(play->object(), "Play", 40);
+    s.Add<Toggle>("Sound", play->object(), {20, 20}, {40, 40});
+    auto* title = s.Add<Text>("Title", s.canvas, {960, 900}, {900, 120});
+    title->text = "<size=80>CELLBREAK</size>";
+    // A hidden panel's button on the same spot does not count.
+    auto* hidden = s.Add<Button>("Hidden", s.canvas, {400, 400}, {300, 100});
+    hidden->object()->SetActive(false);
+    EXPECT_EQ(s.Faults(), "");
+    EXPECT_EQ(s.Faults({640, 360}), "");
+    EXPECT_EQ(s.Faults({720, 1280}), "");
+}
+
+TEST(LayoutCheck, ACoverHidesWhatIsUnderItAndAPanelAfterItIsAbove) {
+    Screen s;
+    s.Add<Button>("MenuButton", s.canvas, {400, 400}, {300, 100});
+    // A modal panel over the menu: its backdrop covers the window, its button sits where the
+    // menu's is. Only the panel's button is seen and pressed.
+    SceneObject* modal = s.world.CreateObject("Modal", s.canvas);
+    s.FullScreen("Backdrop", modal, {0, 0, 0, 0.6f});
+    s.Add<Button>("Ok", modal, {420, 400}, {300, 100});
+    EXPECT_EQ(s.Faults(), "");
+    // Without the backdrop both buttons show: they overlap.
+    modal->GetComponentInChildren<Image>()->object()->SetActive(false);
+    const std::string faults = s.Faults();
+    EXPECT_NE(faults.find("Canvas/MenuButton"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("Canvas/Modal/Ok"), std::string::npos) << faults;
+    // A faint tint over the window is no cover.
+    modal->GetComponentInChildren<Image>(true)->object()->SetActive(true);
+    modal->GetComponentInChildren<Image>(true)->color.a = 0.1f;
+    EXPECT_NE(s.Faults(), "");
+}
+
+TEST(LayoutCheck, TheViewsOwnControlsCountAndAFaultIsKeptOncePerRun) {
+    Screen s;
+    // The options launcher shows in the helpers' strip while the game is paused: only what
+    // spans the whole canvas reaches up there (here a tap-anywhere button).
+    s.world.SetTimeScale(0);
+    s.Add<Button>("TopLeft", s.canvas, {100, 1075}, {200, 10});
+    EXPECT_EQ(s.Faults(), "");
+    s.Add<Button>("TapAnywhere", s.canvas, {960, 540}, {kCanvasWidth, kCanvasHeight});
+    const std::string faults = s.Faults();
+    EXPECT_NE(faults.find("(view) Options (F10)"), std::string::npos) << faults;
+
+    LayoutCheck run({{1280, 720}, {640, 360}});
+    run.Check(s.world, "load A");
+    run.Check(s.world, "wait 1");
+    ASSERT_FALSE(run.faults().empty());
+    for (const std::string& f : run.faults())
+        EXPECT_NE(f.find("(after \"load A\")"), std::string::npos) << f;
+    EXPECT_EQ(run.statesChecked(), 2);
+}
+
+// The canvas keeps its shape: one scale for both axes, the whole of it in the window below
+// the helpers' strip, whatever the window's shape; what spans it spans the window.
+TEST(CanvasFitTest, OneScaleTheWholeCanvasAndFullSpansReachTheEdges) {
+    for (ImVec2 display : {ImVec2{1280, 720}, ImVec2{640, 360}, ImVec2{720, 1280},
+                           ImVec2{2560, 720}, ImVec2{64, 64}}) {
+        SCOPED_TRACE(std::to_string(display.x) + "x" + std::to_string(display.y));
+        const CanvasFit fit = CanvasFit::For(display);
+        const PxRect corner = fit.ToPx({0, 0, 10, 10});
+        const PxRect far = fit.ToPx({kCanvasWidth - 10, kCanvasHeight - 10, 10, 10});
+        EXPECT_NEAR(corner.w(), corner.h(), 1e-3f) << "stretched unevenly";
+        EXPECT_GE(corner.x0, -0.01f);
+        EXPECT_LE(corner.y1, display.y + 0.01f);
+        EXPECT_LE(far.x1, display.x + 0.01f);
+        EXPECT_GE(far.y0, fit.helperStrip - 0.01f) << "under the helpers' strip";
+        const PxRect all = fit.ToPx({0, 0, kCanvasWidth, kCanvasHeight});
+        EXPECT_EQ(all.x0, 0);
+        EXPECT_EQ(all.y0, 0);
+        EXPECT_EQ(all.x1, display.x);
+        EXPECT_EQ(all.y1, display.y);
+        // A pointer lands where it was drawn.
+        const Vec2 back = fit.CanvasPoint({corner.x0, corner.y1});
+        EXPECT_NEAR(back.x, 0, 1e-2f);
+        EXPECT_NEAR(back.y, 0, 1e-2f);
+    }
+}
+
+TEST(LayoutSizes, ListsParseAndBadOnesAreRefused) {
+    std::vector<WindowSize> sizes;
+    ASSERT_TRUE(ParseWindowSizes("1280x720,640x360,720x1280", sizes));
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[2].width, 720);
+    EXPECT_EQ(sizes[2].height, 1280);
+    for (const char* bad : {"", "1280", "1280x720,", "10x10", "1280x720x", "1280x720,abc"})
+        EXPECT_FALSE(ParseWindowSizes(bad, sizes)) << bad;
+}
+
+}  // namespace
+}  // namespace cb::desktop
