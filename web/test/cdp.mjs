@@ -39,7 +39,8 @@ export async function launchChromium({ binary = 'chromium', width = 1280, height
     async close() {
       proc.kill('SIGTERM');
       await new Promise((r) => { if (proc.exitCode !== null) r(); else proc.on('exit', r); });
-      rmSync(profile, { recursive: true, force: true });
+      // Chromium's helpers may still be letting go of the profile for a moment.
+      rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
   return browser;

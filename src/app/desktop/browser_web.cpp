@@ -8,6 +8,8 @@
 
 #include "app/desktop/browser.h"
 #include "app/desktop/desktop.h"
+#include "app/desktop/ui_layout.h"
+#include "platform/backends/ad_network.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -72,6 +74,40 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_pref(const char* key) {
         case PrefStore::ValueType::None:
             break;
     }
+    return g_answer.c_str();
+}
+
+// Where the widget at `path` (as a script's click names it, or a bare object name) is drawn
+// now, as "x y width height" in the page's CSS pixels; "" when it is not drawn or a cover
+// lies over it.
+EMSCRIPTEN_KEEPALIVE const char* cellbreak_widget_rect(const char* path) {
+    g_answer.clear();
+    if (!g_world || !path || !ImGui::GetCurrentContext()) return g_answer.c_str();
+    SceneObject* target = g_world->FindPath(path);
+    if (!target) target = g_world->Find(path);  // a bare name
+    if (!target) return g_answer.c_str();
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const CanvasFit fit = CanvasFit::For(display);
+    const std::vector<LaidOutWidget> widgets = LayOutWidgets(*g_world, fit);
+    const int cover = TopCover(widgets, fit);
+    for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {
+        const LaidOutWidget& w = widgets[static_cast<size_t>(i)];
+        if (w.widget->object() != target || !w.widget->visible()) continue;
+        if (i < cover) break;  // under a cover (a countdown, a fade): it takes no touch now
+        char text[128];
+        std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", w.rect.x0, w.rect.y0, w.rect.w(),
+                      w.rect.h());
+        g_answer = text;
+        break;
+    }
+    return g_answer.c_str();
+}
+
+// "1" while a full-screen advert of either simulated network covers the page, else "0".
+EMSCRIPTEN_KEEPALIVE const char* cellbreak_advert_shown() {
+    int on_screen = 0;
+    if (g_world) g_world->ads().ForEach([&](SimulatedAdNetwork& n) { on_screen += n.onScreen() != 0; });
+    g_answer = on_screen > 0 ? "1" : "0";
     return g_answer.c_str();
 }
 
