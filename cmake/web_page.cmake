@@ -16,3 +16,14 @@ target_link_options(cellbreak PRIVATE
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/src/content/settings.json@/content/settings.json")
 set_property(TARGET cellbreak APPEND PROPERTY LINK_DEPENDS
              ${web_dir}/shell.html ${web_dir}/storage.js ${web_dir}/compat.js ${CMAKE_SOURCE_DIR}/src/content/settings.json)
+
+# The store on the page's file system, under Node (web/test/store_test.mjs): one run a visit,
+# with the page's storage script.
+add_executable(store_probe ${CMAKE_SOURCE_DIR}/web/test/store_probe.cpp)
+target_link_libraries(store_probe PRIVATE cellbreak_platform cellbreak_platform_includes)
+set_target_properties(store_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CELLBREAK_WEB_OUT})
+target_link_options(store_probe PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createStoreProbe
+  -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
+  -sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']
+  "SHELL:--pre-js ${web_dir}/storage.js")
+set_property(TARGET store_probe APPEND PROPERTY LINK_DEPENDS ${web_dir}/storage.js)
