@@ -147,6 +147,7 @@ const std::vector<Flag>& Flags() {
         {"--list-scenes", "", "List the scenes the window can start in (--scene)", "",
          Switch(&L::listScenes)},
         {"--script", "FILE", "Run a scenario script (.scn)", "", Word(&L::script)},
+        {"--help-script", "", "List the script commands and exit", "", Switch(&L::helpScript)},
         {"--seed", "N", "Seed of the random generator", "1",
          Whole<uint64_t>(&L::seed, "--seed", 0, std::numeric_limits<uint64_t>::max())},
         {"--data-dir", "DIR", "Data folder: the progress store, caches, the save and the reports",

@@ -20,6 +20,7 @@ struct CommandLine {
     bool headless = false;
     bool listScenarios = false;
     bool listScenes = false;
+    bool helpScript = false;
     bool fresh = false;
     bool mute = false;
     bool verbose = false;

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/desktop/desktop.h"  // desktop view
 #include "app/desktop/layout_check.h"
+#include "app/commands.h"
 #include "app/replay.h"
 #include "app/scenario.h"
 #include "app/soak.h"
@@ -235,6 +236,10 @@ int main(int argc, char** argv) {
         cb::PrintHelp(std::cout);
         return 0;
     }
+    if (line.helpScript) {
+        cb::PrintCommands(std::cout);
+        return 0;
+    }
     if (line.listScenarios) {
         for (const auto& s : cb::BuiltinScenarios()) std::cout << s.name << "  " << s.summary << "\n";
         return 0;
@@ -298,6 +303,8 @@ int main(int argc, char** argv) {
         options.fallbackSettingsPath = cb::ShippedSettingsPath();
     }
     options.echoLog = line.verbose ? cb::LogEcho::Everything : cb::LogEcho::Problems;
+    // The kill test (scripts/kill-test) reads what each frame showed of the store from here.
+    if (const char* shown = std::getenv("CELLBREAK_SHOWN_LOG")) options.shownLogPath = shown;
     if (line.listScenes) options = cb::WorldOptions{};  // only the names: no store, no files
     cb::World world(options);
     world.profile().SetEnabled(line.profile);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/commands.h"
 #include "app/scenario.h"
 #include "app/state_hash.h"
 #include "platform/core/world.h"
@@ -27,13 +28,6 @@ template <class T>
 bool ParseNumber(std::string_view s, T& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-bool ParseFiniteFloat(std::string_view s, float& out) {
-    std::string copy(s);
-    char* end = nullptr;
-    out = std::strtof(copy.c_str(), &end);
-    return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(out);
 }
 
 bool NeedsQuotes(std::string_view w) {
@@ -83,22 +77,6 @@ bool Field(std::string_view line, std::string_view key, std::string_view& value)
     return true;
 }
 
-SceneObject* FindAddressed(World& world, const std::string& path, const std::string& rank_text,
-                           std::string& why) {
-    int rank;
-    if (!ParseNumber(rank_text, rank) || rank < 0) {
-        why = "\"" + rank_text + "\" is not an object's rank";
-        return nullptr;
-    }
-    int seen = 0;
-    for (SceneObject* o : world.objects()) {
-        if (!o || o->destroyed() || o->Path() != path) continue;
-        if (seen++ == rank) return o;
-    }
-    why = "no object at \"" + path + "\" (number " + rank_text + ")";
-    return nullptr;
-}
-
 }  // namespace
 
 std::string EventLine(const std::vector<std::string>& words) {
@@ -130,60 +108,11 @@ std::vector<std::string> ObjectAddress(World& world, const SceneObject& object) 
 }
 
 bool ApplyEvent(World& world, std::string_view event, std::string& why) {
-    const std::vector<std::string> a = SplitScriptLine(event);
-    const std::string cmd = a.empty() ? "" : a[0];
-    if (cmd == "axis" && a.size() == 3) {
-        float v;
-        if (!ParseFiniteFloat(a[2], v)) return why = "axis needs a value", false;
-        world.input().SetAxis(a[1], v);
-        return true;
-    }
-    if (cmd == "press" && a.size() == 2) return world.input().Press(a[1]), true;
-    if (cmd == "key" && a.size() == 2) return world.input().PressKey(a[1]), true;
-    if (cmd == "hold" && a.size() == 3 && (a[2] == "true" || a[2] == "false"))
-        return world.input().SetHeld(a[1], a[2] == "true"), true;
-    if (cmd == "slide" && a.size() == 4) {
-        float v;
-        if (!ParseFiniteFloat(a[3], v) || v < 0 || v > 1)
-            return why = "slide needs a value from 0 to 1", false;
-        SceneObject* o = FindAddressed(world, a[1], a[2], why);
-        if (!o) return false;
-        Slider* slider = o->GetComponent<Slider>();
-        if (!slider) return why = "\"" + a[1] + "\" has no slider", false;
-        if (!slider->IsInteractable()) return why = "the slider \"" + a[1] + "\" cannot be moved now", false;
-        slider->SetNormalizedValue(v);
-        return true;
-    }
-    if (cmd == "online" && a.size() == 2 && (a[1] == "true" || a[1] == "false"))
-        return world.device().SetInternetReachable(a[1] == "true"), true;
-    if ((cmd == "click" || cmd == "look" || cmd == "goto") && a.size() == 3) {
-        SceneObject* o = FindAddressed(world, a[1], a[2], why);
-        if (!o) return false;
-        if (cmd == "look") return FaceObject(world, *o, why);
-        if (cmd == "goto") return StandBeside(world, *o, why);
-        if (Button* b = o->GetComponent<Button>()) {
-            if (b->Click()) return true;
-            return why = "the button \"" + a[1] + "\" cannot be pressed now", false;
-        }
-        if (Toggle* t = o->GetComponent<Toggle>()) {
-            if (t->Click()) return true;
-            return why = "the toggle \"" + a[1] + "\" cannot be pressed now", false;
-        }
-        return why = "\"" + a[1] + "\" has no button", false;
-    }
-    if (cmd == "load" && a.size() == 2) {
-        if (!world.HasScene(a[1])) return why = "no scene named \"" + a[1] + "\"", false;
-        world.LoadScene(a[1]);
-        return true;
-    }
-    if (cmd == "clock" && a.size() == 3 && a[1] == "advance") {
-        int64_t seconds;
-        if (!ParseNumber(a[2], seconds)) return why = "clock advance needs seconds", false;
-        world.device().AdvanceWallClock(seconds);
-        return true;
-    }
-    why = "\"" + std::string(event) + "\" is no event";
-    return false;
+    ParsedLine parsed;
+    CommandResult r = ParseCommand(event, true, parsed);
+    if (r.code == 0) r = RunCommand(world, nullptr, parsed);
+    if (r.code != 0) return why = std::move(r.why), false;
+    return true;
 }
 
 std::string FormatReplay(const Replay& r) {

@@ -15,7 +15,8 @@
 //   12 axis Horizontal 0.5
 //   40 click "MenuCanvas/Main Panel/Playbtn" 0
 //
-// Events (words as in scenario scripts; a word with spaces or quotes is quoted):
+// Events are the commands of app/commands.h marked as events, with the scripts' words and
+// checks (a word with spaces or quotes is quoted). The soak writes objects with their rank:
 //   axis NAME VALUE | press NAME | hold NAME true|false | key NAME (one-frame key press)
 //   click PATH N | look PATH N | goto PATH N    (N: which of the live objects with that path)
 //   slide PATH N VALUE (0..1 of the slider's range) | online true|false
@@ -56,7 +57,7 @@ struct Replay {
 [[nodiscard]] bool WriteReplayFile(const std::string& path, const Replay& replay, std::string& why);
 [[nodiscard]] bool ReadReplayFile(const std::string& path, Replay& out, std::string& why);
 
-// Joins words into an event line, quoting those that need it (SplitScriptLine reads it back).
+// Joins words into an event line, quoting those that need it (SplitCommandWords reads it back).
 [[nodiscard]] std::string EventLine(const std::vector<std::string>& words);
 // The address of an object in an event, two words: its path and its rank among the live
 // objects with that path, in creation order.

@@ -3,18 +3,7 @@
 // game through the same inputs a person uses (virtual buttons, axes, UI clicks) plus a few
 // stage directions (stand beside an object, face it). A failed expectation ends the run with
 // exit status 1, a line that cannot be run with 2; both print the line and the reason.
-//
-//   load NAME | wait SECONDS | frames N | await SECONDS | online true|false
-//   clock set YYYY-MM-DDTHH:MM:SS | clock advance SECONDS   (the device's local wall clock)
-//   pref KEY int|float|string VALUE | press BUTTON | axis NAME VALUE SECONDS | look OBJECT
-//   goto OBJECT | click PATH | call Type.Operation [ARG] | print pref KEY | echo TEXT
-//   ads fill on|off | ads viewer watch|close|click (both simulated advertising networks)
-//   ads rewarded (a rewarded advert whose rewards the script counts) | focus lost|back
-//   remote body JSON (the rest of the line: a remote-configuration response from the server)
-//   expect pref KEY OP VALUE | expect active PATH true|false | expect scene NAME
-//   expect log "LINE" | expect text PATH "TEXT" | expect timescale OP VALUE
-//   expect rewards OP COUNT | expect advert shown|none
-//   expect report analytics|revenue|attribution "EVENT"
+// The commands are those of the one table in app/commands.h (`--help-script` prints it).
 //
 // `wait`, `frames` and `axis` play game time, 60 frames a second, as fast as the machine goes
 // (at most kMaxWaitSeconds per line). `await` is the one command that waits in real time: it
@@ -52,7 +41,8 @@ public:
     // Runs one line (no comment handling); exit code 0 when it succeeded.
     ScenarioResult RunLine(std::string_view line);
     // The one line that ends every run: passed or failed, the expectations met and the game
-    // time played since the run began.
+    // time played since the run began; a run stopped by a line it could not run (status 2)
+    // says so instead of "failed".
     void PrintSummary(const ScenarioResult& result) const;
     [[nodiscard]] int expectationsMet() const { return expectations_met_; }
     // Hears of every screen state the run reaches: after each line that ran, and after each
@@ -68,6 +58,16 @@ public:
     void Say(std::string_view text);  // one line of the play-by-play
     [[nodiscard]] World& world() { return world_; }
 
+    // --- what the command table's handlers read of the run ----------------------------------
+    // The first log line the script can have caused.
+    [[nodiscard]] size_t logMark();
+    // How many records of that event the sink held when the script started.
+    [[nodiscard]] int reportMark(std::string_view sink, std::string_view event) const;
+    // The number of the sink's first record taken since the script started.
+    [[nodiscard]] int64_t reportRecordMark(std::string_view sink) const;
+    // Rewards granted to the script's own rewarded adverts (`ads rewarded`).
+    [[nodiscard]] const std::shared_ptr<int>& rewardsGranted() const { return rewards_granted_; }
+
     static constexpr float kFrame = 1.f / 60.f;
     // The longest `wait` (and `axis`, and `frames` at 60 a second): one hour of game time.
     static constexpr float kMaxWaitSeconds = 3600.f;
@@ -77,10 +77,6 @@ public:
 private:
     ScenarioResult RunOneLine(std::string_view line);
     ScenarioResult Fail(int code, std::string reason) const;
-    ScenarioResult Expect(const std::vector<std::string>& args);
-    ScenarioResult Look(std::string_view name);
-    ScenarioResult Goto(std::string_view name);
-    ScenarioResult Await(std::string_view seconds);
     void Begin(std::string_view name);
 
     World& world_;
@@ -88,6 +84,7 @@ private:
     size_t log_mark_ = 0;  // log lines before the script started are not "seen"
     // Reports taken before the script started, by "sink/event", are not "seen" either.
     std::map<std::string, int, std::less<>> report_marks_;
+    std::map<std::string, int64_t, std::less<>> report_records_;  // by sink: taken() at the start
     // Rewards granted to the script's own rewarded adverts (`ads rewarded`); shared with the
     // callbacks, which may run after the runner is gone.
     std::shared_ptr<int> rewards_granted_ = std::make_shared<int>(0);
@@ -146,9 +143,6 @@ struct ScriptLine {
     std::string_view text;
 };
 std::vector<ScriptLine> ScriptLines(std::string_view text);
-
-// Splits a script line into words; double-quoted words keep their spaces ("a b" -> a b).
-std::vector<std::string> SplitScriptLine(std::string_view line);
 
 // Built-in scenarios, by name.
 struct BuiltinScenario {

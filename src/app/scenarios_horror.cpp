@@ -224,10 +224,23 @@ ScenarioResult StalkerCatch(ScenarioRunner& r) {
     if (keeper->wpID < 1) return {1, "the keeper is not on his round"};
     r.Say("The keeper walks his round in the hall (waypoint " + std::to_string(keeper->wpID) +
           "); the player is locked in his cell.");
-    // Out of the cell once he has walked to the hall's far end and stands there, his back to it.
-    if (!r.WaitUntil([&] { return keeper->gameObject().position().x > 12.8f && keeper->magnit < 0.05f; }, 40))
-        return {1, "the keeper's round never took him to the hall's far end"};
-    if (!OutOfTheCell(play, false)) return play.result();
+    // The key from the desk unlocks the cell door; it stays shut while the keeper walks.
+    if (!play.All({"goto Level/Key", "look Level/Key", "press Interact", "frames 2", "expect active HandAnchor/Key true",
+                   "goto CellDoor/Leaf/SideB", "look CellDoor/Leaf/SideB", "press Interact", "frames 2",
+                   "expect active HandAnchor/Key false"}))
+        return play.result();
+    // Where his round takes him next is his own random choice: the door opens once he walks
+    // off toward the hall's far end, his back to the cell, so the player closes in behind him
+    // on any seed (facing the cell he would see the player first: sight always wins).
+    auto walking_away = [&] {
+        const int wp = keeper->wpID;
+        if (wp < 1 || wp >= static_cast<int>(keeper->wayPoints.size()) || keeper->magnit < 0.5f) return false;
+        const SceneObject* target = keeper->wayPoints[static_cast<size_t>(wp)].get();
+        return target && target->position().x > keeper->gameObject().position().x + 3.f;
+    };
+    if (!r.WaitUntil(walking_away, 60)) return {1, "the keeper's round never took him off toward the far end"};
+    if (keeper->seePlayer || !IsNone(keeper->lastSawPoint)) return {1, "the keeper noticed the player in his cell"};
+    if (!play.All({"press Interact", "wait 1"})) return play.result();
     if (keeper->seePlayer || !IsNone(keeper->lastSawPoint)) return {1, "the keeper noticed the cell door open"};
 
     // Out into the hall, upright and walking, toward the keeper.

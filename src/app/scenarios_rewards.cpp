@@ -1,6 +1,7 @@
 // Built-in scenarios of the rewards hub: the daily rewards over three days, a spin of the
 // wheel, and a quest completed by daily claims and claimed.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/scenario.h"
@@ -76,7 +77,9 @@ ScenarioResult RewardsSpin(ScenarioRunner& r) {
     if (!wheel || !wheel->_isStarted) return {1, "the spin button did not start a spin"};
     const int slot = wheel->_randomRewardIndex;
     const float seconds = wheel->_maxRotationTime;
-    r.Say("Spin for slot " + std::to_string(slot) + ", " + std::to_string(seconds) + " s.");
+    char length[32];
+    std::snprintf(length, sizeof length, "%.1f", seconds);
+    r.Say("Spin for slot " + std::to_string(slot) + ", " + length + " s.");
     if (!play.All({"click RewardsCanvas/SpinWheelWindow/SpinButton"})) return play.result();
     if (wheel->_randomRewardIndex != slot || wheel->_maxRotationTime != seconds)
         return {1, "a second press changed the running spin"};
@@ -84,8 +87,9 @@ ScenarioResult RewardsSpin(ScenarioRunner& r) {
         return {1, "the wheel did not stop within 10 s"};
 
     const float rest = std::fmod(360.f - wheel->Wheel->localEulerAngles().z, 360.f);
-    const int under = static_cast<int>(std::lround(rest / 45.f)) % rewards_catalogue::kPrizeCount;
-    if (under != slot || std::fabs(rest - 45.f * under) > 0.05f)
+    // Compared around the circle: a wheel resting at 359.9999 degrees is on slot 0.
+    const float off = std::remainder(rest - 45.f * static_cast<float>(slot), 360.f);
+    if (std::fabs(off) > 0.05f)
         return {1, "the wheel rests at " + std::to_string(rest) + " degrees, not on slot " +
                        std::to_string(slot)};
     const std::string shown = "x" + std::to_string(rewards_catalogue::kPrizeCounts[slot]);

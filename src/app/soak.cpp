@@ -207,11 +207,6 @@ std::string SoakChecks::CheckRewards(int64_t frame, int before, int now) {
 }
 
 namespace {
-struct RefScan {
-    World* world;
-    std::string broken;
-};
-
 bool Finite(const SceneObject& o) {
     const Vec3 p = o.localPosition(), s = o.localScale();
     const Quat q = o.localRotation();
@@ -220,31 +215,43 @@ bool Finite(const SceneObject& o) {
     return true;
 }
 
-void VisitLive(Object* object, void* context) {
-    auto& scan = *static_cast<RefScan*>(context);
-    if (!scan.broken.empty()) return;
-    if (auto* o = dynamic_cast<SceneObject*>(object)) {
-        // Objects of no scene are the engine's own (the physics' query probe).
-        if (&o->world() != scan.world || !o->scene()) return;
-        if (o->destroyed())
-            scan.broken = "the object \"" + o->Path() +
-                          "\" is still reachable after the frame that destroyed it ended";
-        else if (!o->scene()->isLoaded() && o->scene() != scan.world->persistentScene())
-            scan.broken = "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
-                          o->scene()->name() + "\" is not loaded";
-        else if (!Finite(*o))
-            scan.broken = "the object \"" + o->Path() + "\" has a position, rotation or scale "
-                          "that is not a finite number";
-    } else if (auto* c = dynamic_cast<Component*>(object)) {
-        if (!c->object()) scan.broken = "a component is reachable without its object";
-    }
+void ListLive(Object* object, void* context) {
+    auto& lists = *static_cast<std::pair<std::vector<SceneObject*>*, std::vector<Component*>*>*>(context);
+    if (auto* o = dynamic_cast<SceneObject*>(object)) lists.first->push_back(o);
+    else if (auto* c = dynamic_cast<Component*>(object)) lists.second->push_back(c);
 }
 }  // namespace
 
+void SoakChecks::ListLiveObjects() {
+    live_objects_.clear();
+    live_components_.clear();
+    std::pair lists{&live_objects_, &live_components_};
+    detail::ForEachLiveObject(&ListLive, &lists);
+    live_version_ = detail::LiveObjectsVersion();
+    live_listed_ = true;
+}
+
+// Whatever a Ref can read as non-null: the handle table's objects, sorted by kind once each
+// time the table changes (a frame that creates or frees nothing reuses the lists), then
+// checked every frame.
 std::string SoakChecks::CheckRefs() {
-    RefScan scan{&world_, {}};
-    detail::ForEachLiveObject(&VisitLive, &scan);
-    return scan.broken;
+    if (!live_listed_ || live_version_ != detail::LiveObjectsVersion()) ListLiveObjects();
+    for (SceneObject* o : live_objects_) {
+        // Objects of no scene are the engine's own (the physics' query probe).
+        if (&o->world() != &world_ || !o->scene()) continue;
+        if (o->destroyed())
+            return "the object \"" + o->Path() +
+                   "\" is still reachable after the frame that destroyed it ended";
+        if (!o->scene()->isLoaded() && o->scene() != world_.persistentScene())
+            return "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
+                   o->scene()->name() + "\" is not loaded";
+        if (!Finite(*o))
+            return "the object \"" + o->Path() +
+                   "\" has a position, rotation or scale that is not a finite number";
+    }
+    for (const Component* c : live_components_)
+        if (!c->object()) return "a component is reachable without its object";
+    return {};
 }
 
 std::string SoakChecks::CheckStore() {

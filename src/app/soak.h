@@ -34,6 +34,7 @@ namespace cb {
 
 class World;
 class SceneObject;
+class Component;
 
 enum class SoakMode { Dig, Menus, Horror, Npc, All };
 // "dig", "menus", "horror", "npc" or "all".
@@ -58,6 +59,7 @@ private:
     std::string CheckCash();
     std::string CheckRewards(int64_t frame, int cash_before, int cash_now);
     std::string CheckRefs();
+    void ListLiveObjects();
 
     struct Payment {
         int amount;
@@ -71,6 +73,11 @@ private:
     std::map<int, bool> daily_claimed_;
     bool spin_running_ = false;
     bool in_hub_ = false;
+    // Every object a Ref can read, by kind, listed again only when the handle table changed.
+    uint64_t live_version_ = 0;
+    bool live_listed_ = false;
+    std::vector<SceneObject*> live_objects_;
+    std::vector<Component*> live_components_;
 };
 
 // Chooses each frame's input. Its own generator (seeded from the run's seed) keeps the game's

@@ -43,21 +43,23 @@ void EnsureManager(World& world, const char* name) {
     world.CreateObject(name)->template AddComponent<Manager>();
 }
 
-// The offline notice: a strip over the top of every screen that lets presses through, so
+// The offline notice: a strip along the bottom of every screen that lets presses through, so
 // play that needs no connection goes on beneath it.
 SceneObject* BuildNoInternetPanel(World& w) {
     using namespace kit::anchors;
     SceneObject* layer = kit::UiLayer(w, "NoInternetCanvas", nullptr, 100);
+    // Thin, along the bottom edge: the screens' titles and the cell's mission panel and
+    // countdown stay readable (and offline no advert banner takes that place).
     Image* strip = kit::Panel(w, "NoInternetPanel", layer,
-                              {.anchor = kTop,
-                               .position = {0, -70},
-                               .size = {1100, 120},
+                              {.anchor = kBottom,
+                               .position = {0, 24},
+                               .size = {900, 48},
                                .color = Color{0.55f, 0.12f, 0.10f, 0.95f}});
     strip->raycastTarget = false;
     kit::Label(w, "Text", strip->object(),
                {.text = "No internet connection. Adverts and their rewards need one.",
-                .size = {1060, 100},
-                .fontSize = 32});
+                .size = {880, 44},
+                .fontSize = 24});
     return layer;
 }
 

@@ -56,13 +56,13 @@ using namespace kit::palette;
 
 // --- this scene's materials ---------------------------------------------------------------------
 
-constexpr Color kConcrete{0.55f, 0.55f, 0.52f, 1};
-constexpr Color kConcreteDark{0.42f, 0.42f, 0.40f, 1};
-constexpr Color kDirt{0.45f, 0.36f, 0.25f, 1};
-constexpr Color kSteel{0.30f, 0.32f, 0.36f, 1};
-constexpr Color kBedFrame{0.35f, 0.35f, 0.38f, 1};
-constexpr Color kMattress{0.78f, 0.74f, 0.60f, 1};
-constexpr Color kCarpetRed{0.62f, 0.12f, 0.12f, 1};
+constexpr kit::Look kConcrete{Color{0.55f, 0.55f, 0.52f, 1}, MaterialId::Concrete};
+constexpr kit::Look kConcreteDark{Color{0.42f, 0.42f, 0.40f, 1}, MaterialId::Concrete};
+constexpr kit::Look kDirt{Color{0.45f, 0.36f, 0.25f, 1}, MaterialId::Dirt};
+constexpr kit::Look kSteel{Color{0.30f, 0.32f, 0.36f, 1}, MaterialId::PaintedMetal};
+constexpr kit::Look kBedFrame{Color{0.35f, 0.35f, 0.38f, 1}, MaterialId::PaintedMetal};
+constexpr kit::Look kMattress{Color{0.78f, 0.74f, 0.60f, 1}, MaterialId::Mattress};
+constexpr kit::Look kCarpetRed{Color{0.62f, 0.12f, 0.12f, 1}, MaterialId::Cloth};
 
 // The carpet's look: its "Open" and "Close" states switch between the flat cloth and the roll,
 // through events at the start of each state.
@@ -81,8 +81,8 @@ private:
         if (SceneObject* r = rolled.get()) r->SetActive(!lying);
     }
 };
-constexpr Color kWood{0.50f, 0.33f, 0.18f, 1};
-constexpr Color kUniform{0.10f, 0.20f, 0.50f, 1};
+constexpr kit::Look kWood{Color{0.50f, 0.33f, 0.18f, 1}, MaterialId::Wood};
+constexpr kit::Look kUniform{Color{0.10f, 0.20f, 0.50f, 1}, MaterialId::Uniform};
 constexpr Color kMarker{1.00f, 0.90f, 0.10f, 1};
 
 // --- sounds (names and lengths in seconds) ------------------------------------------------------
@@ -205,7 +205,7 @@ void BuildCell(Build& b) {
     kit::Box(w, "WallBackRight", cell, {1.65f, 1.8f, -3.1f}, {2.1f, 0.8f, 0.2f}, kConcrete);
     for (int i = 0; i < 4; ++i)
         kit::Box(w, "WindowBar" + std::to_string(i), cell, {-0.45f + 0.3f * i, 1.8f, -3.1f},
-                 {0.04f, 0.8f, 0.04f}, kSteel);
+                 {0.04f, 0.8f, 0.04f}, kit::Look{kSteel.color, MaterialId::Bars});
     // The front wall leaves a doorway 1.6 m wide and 2.3 m high for the sliding door.
     kit::Box(w, "WallFrontLeft", cell, {-1.75f, kWallY, 3.1f}, {1.9f, kWallH, 0.2f}, kConcrete);
     kit::Box(w, "WallFrontRight", cell, {1.75f, kWallY, 3.1f}, {1.9f, kWallH, 0.2f}, kConcrete);
@@ -736,6 +736,8 @@ void BuildLights(Build& b, PlayerTrigger& trigger) {
         bulb->intensity = pairs[c].indoor;
         bulb->range = 8;
         bulb->color = Color{1.0f, 0.9f, 0.7f, 1};
+        // The bulb the light comes from, under the ceiling (drawn glowing in its socket).
+        kit::Sphere(w, "Glass", in, {}, 0.07f, bulb->color, Body::None);
         SceneObject* out =
             kit::Empty(w, "outdoorLight" + std::to_string(c), set, {0, 10, -10}, {50, -30, 0});
         auto* sun = out->AddComponent<Light>();

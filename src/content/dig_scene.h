@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/scene_names.h"
 #include "platform/core/math.h"
 #include "platform/physics/physics.h"
 
@@ -33,7 +34,6 @@ class GameManager;
 class DiggingManagement;
 class MissionManager;
 
-inline constexpr char kDigSceneName[] = "GamePlayPrionDig";
 // The chapter scenes AdditiveScene loads, indexed by "SelectMode".
 inline constexpr const char* kDigChapterScenes[] = {"DigChapter0", "DigChapter1", "DigChapter2",
                                                     "DigChapter3"};

@@ -1,4 +1,5 @@
-// The dig scene's user interface: the on-screen controls ("Playercontrol": the joystick, the
+// The dig scene's user interface, one builder for each field of the game (and its helpers) a
+// part fills, in drawing order: the on-screen controls ("Playercontrol": the joystick, the
 // dig, collect and other action buttons, cash, energy, the bag, the tutorial texts, the police
 // countdown and the tool offers) and the layer of the modal panels ("GameCanvas": pause with
 // the settings toggles, fail, objective, loading, the warnings, the sale and offer panels, and
@@ -36,8 +37,10 @@ void BindCommand(Button* button, GameManager* gm, const char* command) {
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size = {900, 560}) {
+    SceneObject* backdrop = kit::ModalBackdrop(w, name, parent);
     Image* panel = kit::Panel(w, std::move(name), parent,
                               {.anchor = kCentre, .size = size, .color = kPanel, .shown = false});
+    kit::ShowWithPanel(*panel->object(), *backdrop);
     kit::Label(w, "Title", panel->object(),
                {.text = title,
                 .anchor = kTop,
@@ -47,15 +50,12 @@ SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char*
     return panel->object();
 }
 
-}  // namespace
+// --- the on-screen controls, one builder per field they fill ------------------------------
 
-void BuildHud(Build& b) {
+// `GameManager::joystickwalk`: the stick picture the touch kit drives.
+void BuildJoystickwalk(Build& b, SceneObject* hud) {
     World& w = b.world;
     GameManager* gm = b.gm;
-    SceneObject* hud = kit::UiLayer(w, "Playercontrol", nullptr, 0);
-    b.hud = hud;
-    gm->Playercontrol = hud;
-
     // Movement and looking come from the touch kit's joystick and drag area.
     gm->joystickwalk = kit::Picture(w, "joystickwalk", hud,
                                     {.anchor = kBottomLeft,
@@ -64,9 +64,18 @@ void BuildHud(Build& b) {
                                      .sprite = "joystick",
                                      .color = Color{1, 1, 1, 0.5f}})
                            ->object();
+}
+
+// `DiggingManagement::crosshair`.
+void BuildCrosshair(Build& b, SceneObject* hud) {
+    World& w = b.world;
     b.digging->crosshair = kit::Picture(
         w, "crosshair", hud, {.anchor = kCentre, .size = {28, 28}, .sprite = "crosshair"});
+}
 
+// `PlayerInteraction::interactButton`.
+void BuildInteractButton(Build& b, SceneObject* hud) {
+    World& w = b.world;
     Button* interact = kit::UiButton(w, "interactButton", hud,
                                      {.caption = "Interact",
                                       .anchor = kBottomRight,
@@ -76,7 +85,12 @@ void BuildHud(Build& b) {
     World* world = &w;
     interact->onClick.AddListener([world] { world->input().Press("Interact"); });
     b.player->GetComponent<PlayerInteraction>()->interactButton = interact->object();
+}
 
+// `GameManager::Digging`.
+void BuildDigging(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Button* dig = kit::UiButton(w, "Digging", hud,
                                 {.caption = "Dig",
                                  .anchor = kBottomRight,
@@ -86,6 +100,12 @@ void BuildHud(Build& b) {
     dig->onClick.Bind(b.digging, "_DigAction");
     Hide(dig->object());
     gm->Digging = dig;
+}
+
+// `GameManager::Collect`.
+void BuildCollect(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Button* collect = kit::UiButton(w, "Collect", hud,
                                     {.caption = "Collect",
                                      .anchor = kBottomRight,
@@ -95,6 +115,11 @@ void BuildHud(Build& b) {
     collect->onClick.Bind(b.digging, "CollectNow");
     Hide(collect->object());
     gm->Collect = collect;
+}
+
+// `DiggingManagement::Killbtn`.
+void BuildKillbtn(Build& b, SceneObject* hud) {
+    World& w = b.world;
     Button* kill = kit::UiButton(w, "Killbtn", hud,
                                  {.caption = "Hit",
                                   .anchor = kBottomRight,
@@ -104,6 +129,11 @@ void BuildHud(Build& b) {
     kill->onClick.Bind(b.digging, "killAnimal");
     Hide(kill->object());
     b.digging->Killbtn = kill->object();
+}
+
+// "AutoDigOn" and "AutoDigOff".
+void BuildAutoDig(Build& b, SceneObject* hud) {
+    World& w = b.world;
     Button* autoOn = kit::UiButton(w, "AutoDigOn", hud,
                                    {.caption = "Auto dig",
                                     .anchor = kBottomRight,
@@ -114,7 +144,12 @@ void BuildHud(Build& b) {
         w, "AutoDigOff", hud,
         {.caption = "Stop", .anchor = kBottomRight, .position = {-370, 560}, .size = {200, 70}});
     autoOff->onClick.Bind(b.digging, "AutoDigEnd");
+}
 
+// `GameManager::Bombstartbtn`.
+void BuildBombstartbtn(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Button* bombs = kit::UiButton(w, "Bombstartbtn", hud,
                                   {.caption = "Set the bombs",
                                    .anchor = kBottom,
@@ -124,6 +159,12 @@ void BuildHud(Build& b) {
     bombs->onClick.Bind(b.digging, "BombStart");
     Hide(bombs->object());
     gm->Bombstartbtn = bombs->object();
+}
+
+// `GameManager::EnergyRecoverbtn`.
+void BuildEnergyRecoverbtn(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Button* refill = kit::UiButton(w, "EnergyRecoverbtn", hud,
                                    {.caption = "Eat from the freezer",
                                     .anchor = kBottom,
@@ -133,16 +174,31 @@ void BuildHud(Build& b) {
     refill->onClick.Bind(gm, "HealthRecover");
     Hide(refill->object());
     gm->EnergyRecoverbtn = refill->object();
+}
 
+// "PauseButton".
+void BuildPauseButton(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Button* pause = kit::UiButton(
         w, "PauseButton", hud,
         {.caption = "II", .anchor = kTopRight, .position = {-80, -70}, .size = {100, 100}});
     BindCommand(pause, gm, "PauseCall");
+}
+
+// "ObjectiveButton".
+void BuildObjectiveButton(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Button* objective = kit::UiButton(
         w, "ObjectiveButton", hud,
         {.caption = "?", .anchor = kTopRight, .position = {-200, -70}, .size = {100, 100}});
     BindCommand(objective, gm, "ObjectiveOkCall");
+}
 
+// "ScoreGame": the cash.
+void BuildScoreGame(Build& b, SceneObject* hud) {
+    World& w = b.world;
     // Cash, energy and the bag.
     kit::Label(w, "ScoreGame", hud,
                {.text = "0",
@@ -153,6 +209,12 @@ void BuildHud(Build& b) {
                 .color = kGold})
         ->object()
         ->AddComponent<ScoreGame>();
+}
+
+// `GameManager::Health`: the energy bar on its track.
+void BuildHealth(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     kit::Panel(
         w, "HealthBar", hud,
         {.anchor = kTopLeft, .position = {190, -130}, .size = {320, 36}, .color = kPanelLight});
@@ -165,6 +227,12 @@ void BuildHud(Build& b) {
     health->type = ImageType::Filled;
     health->fillMethod = FillMethod::Horizontal;
     gm->Health = health;
+}
+
+// `GameManager::BagInvent`: the bag and its count.
+void BuildBagInvent(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     kit::Picture(w, "BagIcon", hud,
                  {.anchor = kTopLeft, .position = {60, -200}, .size = {60, 60}, .sprite = "bag"});
     gm->BagInvent = kit::Label(w, "BagInvent", hud,
@@ -173,13 +241,24 @@ void BuildHud(Build& b) {
                                 .position = {130, -200},
                                 .size = {80, 60},
                                 .fontSize = 40});
+}
+
+// `GameManager::SalePriceAll`.
+void BuildSalePriceAll(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     gm->SalePriceAll = kit::Label(w, "SalePriceAll", hud,
                                   {.text = "$0",
                                    .anchor = kTopLeft,
                                    .position = {260, -200},
                                    .size = {180, 60},
                                    .fontSize = 40});
+}
 
+// `GameManager::InventoryPanel` and `inventory`.
+void BuildInventoryPanel(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // The carried treasures, one slot per place in the bag (slot i is child i).
     SceneObject* slots =
         kit::Panel(w, "InventoryPanel", hud,
@@ -206,7 +285,8 @@ void BuildHud(Build& b) {
                                   .fontSize = 26});
         record.details = kit::Label(
             w, "details", slot,
-            {.text = "", .anchor = kLeft, .position = {200, 0}, .size = {180, 30}, .fontSize = 18});
+            // Room for a treasure's description in up to three lines.
+            {.text = "", .anchor = kLeft, .position = {200, 0}, .size = {180, 48}, .fontSize = 13});
         record.price = kit::Label(w, "price", slot,
                                   {.text = "",
                                    .anchor = kBottomLeft,
@@ -223,7 +303,12 @@ void BuildHud(Build& b) {
         gm->inventory.push_back(record);
     }
     gm->MaxInvnetory = 3;
+}
 
+// "MissionPanel": `missionTitleText` and `missionDescriptionText`.
+void BuildMissionPanel(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // The tutorial's texts and pointing hand.
     SceneObject* mission =
         kit::Panel(w, "MissionPanel", hud,
@@ -239,6 +324,11 @@ void BuildHud(Build& b) {
     gm->missionDescriptionText = kit::Label(
         w, "missionDescriptionText", mission,
         {.text = "", .anchor = kBottom, .position = {0, 35}, .size = {780, 60}, .fontSize = 26});
+}
+
+// `MissionManager::ArrowHand`.
+void BuildArrowHand(Build& b, SceneObject* hud) {
+    World& w = b.world;
     SceneObject* hand =
         kit::Picture(
             w, "ArrowHand", hud,
@@ -246,7 +336,12 @@ void BuildHud(Build& b) {
             ->object();
     Hide(hand);
     b.missions->ArrowHand = hand;
+}
 
+// `GameManager::policetimer` with `PoliceActivation::Adtimer`.
+void BuildPolicetimer(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // The police countdown (off until the first sale) and its 20-second warning.
     SceneObject* timer =
         kit::Panel(
@@ -264,6 +359,11 @@ void BuildHud(Build& b) {
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
+}
+
+// `PoliceActivation::warning`.
+void BuildWarning(Build& b, SceneObject* hud) {
+    World& w = b.world;
     SceneObject* warning = kit::Panel(w, "warning", hud,
                                       {.anchor = kCentre,
                                        .position = {0, 300},
@@ -278,7 +378,12 @@ void BuildHud(Build& b) {
                 .fontSize = 30});
     warning->AddComponent<AutoOff>()->time = 4;
     b.countdown->warning = warning;
+}
 
+// "ToolOffers" and its button.
+void BuildToolOffers(Build& b, SceneObject* hud) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // Tools offered in the cell for a rewarded unlock; the rack shows them, these buttons pick.
     Button* offersButton = kit::UiButton(
         w, "ToolOffersButton", hud,
@@ -305,12 +410,32 @@ void BuildHud(Build& b) {
     }
 }
 
-void BuildPanels(Build& b) {
+// --- the modal panels, one builder per field they fill ----------------------------------------
+
+// `GameManager::WarningInventory`.
+void BuildWarningInventory(Build& b, SceneObject* layer) {
     World& w = b.world;
     GameManager* gm = b.gm;
-    SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
-    b.panels = layer;
+    // A passing notice, first in the layer: a modal panel shown over it hides it.
+    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer,
+                                        {.anchor = kCentre,
+                                         .position = {0, 250},
+                                         .size = {760, 110},
+                                         .color = Color{0.6f, 0.35f, 0.05f, 0.9f},
+                                         .shown = false})
+                                 ->object();
+    kit::Label(w, "Text", notEnough,
+               {.text = "Bring three treasures and the guard will deal.",
+                .anchor = kCentre,
+                .size = {740, 90},
+                .fontSize = 30});
+    gm->WarningInventory = notEnough;
+}
 
+// `GameManager::PausePanel` with `Musicbtn`, `soundbtn` and `Viberation`.
+void BuildPausePanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // Pause, with the three settings toggles (face 0 shown, face 1 hidden at the start).
     SceneObject* pause = Dialog(w, "PausePanel", layer, "Paused", {900, 700});
     gm->PausePanel = pause;
@@ -352,21 +477,27 @@ void BuildPanels(Build& b) {
          {"Vibrate_On", "VibrateOff"},
          &GameManager::Viberation},
     };
-    float x = -280;
+    // Narrow enough to keep clear of a medium rectangle advert in either bottom corner.
+    float x = -240;
     for (const Toggle& t : toggles) {
         for (int face = 0; face < 2; ++face) {
             Button* button = kit::UiButton(w, std::string(t.field) + std::to_string(face), pause,
                                            {.caption = t.faces[face],
                                             .anchor = kBottom,
                                             .position = {x, 80},
-                                            .size = {260, 80}});
+                                            .size = {220, 80}});
             BindCommand(button, gm, t.commands[face]);
             if (face == 1) Hide(button->object());
             (gm->*t.list).push_back(button->object());
         }
-        x += 280;
+        x += 240;
     }
+}
 
+// `GameManager::FailPanel`.
+void BuildFailPanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     SceneObject* fail = Dialog(w, "FailPanel", layer, "Caught!");
     gm->FailPanel = fail;
     kit::Label(w, "Text", fail,
@@ -392,7 +523,12 @@ void BuildPanels(Build& b) {
             w, "Revive", fail,
             {.caption = "Revive", .anchor = kCentre, .position = {0, -60}, .size = {360, 90}}),
         gm, "ReviveCall");
+}
 
+// `GameManager::ObjectivePanel`.
+void BuildObjectivePanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     SceneObject* objective = Dialog(w, "ObjectivePanel", layer, "Objective");
     gm->ObjectivePanel = objective;
     kit::Label(
@@ -406,7 +542,12 @@ void BuildPanels(Build& b) {
         kit::UiButton(w, "Ok", objective,
                       {.caption = "OK", .anchor = kBottom, .position = {0, 90}, .size = {300, 90}}),
         objective);
+}
 
+// `GameManager::LoadingPanel`.
+void BuildLoadingPanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     Image* loading = kit::Panel(w, "LoadingPanel", layer,
                                 {.anchor = kCentre,
                                  .size = {kCanvasWidth, kCanvasHeight},
@@ -415,7 +556,12 @@ void BuildPanels(Build& b) {
     kit::Label(w, "Text", loading->object(),
                {.text = "Loading...", .anchor = kCentre, .size = {600, 100}, .fontSize = 48});
     gm->LoadingPanel = loading->object();
+}
 
+// `GameManager::HealthWarning`.
+void BuildHealthWarning(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     SceneObject* energy = Dialog(w, "HealthWarning", layer, "Out of energy");
     gm->HealthWarning = energy;
     kit::Label(w, "Text", energy,
@@ -437,7 +583,12 @@ void BuildPanels(Build& b) {
                                       .face = kButtonGreen});
     energyAd->onClick.BindByType("RewardedVideoAdz", "GameplayHealth");
     kit::HideOnClick(energyAd, energy);
+}
 
+// `GameManager::InventoryWarning`.
+void BuildInventoryWarning(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     SceneObject* full = Dialog(w, "InventoryWarning", layer, "Your bag is full");
     gm->InventoryWarning = full;
     kit::Label(w, "Text", full,
@@ -451,11 +602,17 @@ void BuildPanels(Build& b) {
         {.caption = "Show me", .anchor = kBottom, .position = {0, 90}, .size = {320, 90}});
     fullOk->onClick.Bind(gm, "InvnetoryWarningOk");
     kit::HideOnClick(fullOk, full);
+}
 
+// `GameManager::Salepanel`: the sale corner's panel with `DoublePriceAll`.
+void BuildSalepanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // The sale corner's panel: the carried loot's value and its doubling for a video.
     SceneObject* sale = kit::Panel(w, "Salepanel", layer,
-                                   {.anchor = kRight,
-                                    .position = {-300, 0},
+                                   // Beside the bag, clear of the right side's buttons.
+                                   {.anchor = kLeft,
+                                    .position = {620, 0},
                                     .size = {500, 320},
                                     .color = kPanel,
                                     .shown = false})
@@ -481,18 +638,44 @@ void BuildPanels(Build& b) {
                                      .size = {380, 90},
                                      .face = kButtonGreen});
     doubled->onClick.BindByType("RewardedVideoAdz", "DoubleSaleReward");
+}
 
+// `GameManager::Shoppanel` (its content fills it).
+void BuildShoppanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // The in-game shop, phone and tool screen are filled in by their own content.
+    SceneObject* shopBackdrop = kit::ModalBackdrop(w, "Shoppanel", layer);
     SceneObject* shop =
         kit::Panel(w, "Shoppanel", layer,
                    {.anchor = kCentre, .size = {1500, 900}, .color = kPanel, .shown = false})
             ->object();
+    kit::ShowWithPanel(*shop, *shopBackdrop);
     gm->Shoppanel = shop;
+}
+
+// The phone (its content fills it).
+void BuildPhone(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    SceneObject* phoneBackdrop = kit::ModalBackdrop(w, "Phone", layer);
     b.phone = kit::Empty(w, "Phone", layer);
     Hide(b.phone);
+    kit::ShowWithPanel(*b.phone, *phoneBackdrop);
+}
+
+// The tool screen (its content fills it).
+void BuildToolScreen(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    SceneObject* toolBackdrop = kit::ModalBackdrop(w, "ToolScreen", layer);
     b.toolScreen = kit::Empty(w, "ToolScreen", layer);
     Hide(b.toolScreen);
+    kit::ShowWithPanel(*b.toolScreen, *toolBackdrop);
+}
 
+// `GameManager::salepanel`: the officer's offer, and the first of `nothanksbtn`.
+void BuildSaleOffer(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // The officer's offer (sell, let him carry the loot, or decline) and the agreement.
     SceneObject* offer = Dialog(w, "salepanel", layer, "The guard wants your loot", {900, 460});
     gm->salepanel = offer;
@@ -515,7 +698,13 @@ void BuildPanels(Build& b) {
                                      .size = {260, 90},
                                      .face = kButtonRed});
     decline->onClick.Bind(b.patrol, "NoThanks");
+    gm->nothanksbtn.push_back(decline->object());
+}
 
+// `GameManager::Agreepanel`, and the second of `nothanksbtn`.
+void BuildAgreepanel(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     SceneObject* agree = Dialog(w, "Agreepanel", layer, "Deal?", {800, 420});
     gm->Agreepanel = agree;
     Button* agreeSell = kit::UiButton(w, "Agree", agree,
@@ -532,22 +721,13 @@ void BuildPanels(Build& b) {
                                           .size = {300, 90},
                                           .face = kButtonRed});
     agreeDecline->onClick.Bind(b.patrol, "NoThanks");
-    gm->nothanksbtn = {decline->object(), agreeDecline->object()};
+    gm->nothanksbtn.push_back(agreeDecline->object());
+}
 
-    SceneObject* notEnough = kit::Panel(w, "WarningInventory", layer,
-                                        {.anchor = kCentre,
-                                         .position = {0, 250},
-                                         .size = {760, 110},
-                                         .color = Color{0.6f, 0.35f, 0.05f, 0.9f},
-                                         .shown = false})
-                                 ->object();
-    kit::Label(w, "Text", notEnough,
-               {.text = "Bring three treasures and the guard will deal.",
-                .anchor = kCentre,
-                .size = {740, 90},
-                .fontSize = 30});
-    gm->WarningInventory = notEnough;
-
+// `GameManager::salepartic`: sparkles that fade away on their own.
+void BuildSalepartic(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     // Sale effects: sparkles and flying coins that fade away on their own.
     SceneObject* sparkles = kit::Picture(w, "salepartic", layer,
                                          {.anchor = kCentre,
@@ -559,6 +739,12 @@ void BuildPanels(Build& b) {
     sparkles->AddComponent<AutoOff>()->time = 2.5f;
     Hide(sparkles);
     gm->salepartic = sparkles;
+}
+
+// `GameManager::salecoins`: flying coins that fade away on their own.
+void BuildSalecoins(Build& b, SceneObject* layer) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
     SceneObject* coins = kit::Picture(w, "salecoins", layer,
                                       {.anchor = kTopLeft,
                                        .position = {190, -60},
@@ -569,6 +755,60 @@ void BuildPanels(Build& b) {
     coins->AddComponent<AutoOff>()->time = 2.5f;
     Hide(coins);
     gm->salecoins = coins;
+}
+
+}  // namespace
+
+void BuildHud(Build& b) {
+    World& w = b.world;
+    GameManager* gm = b.gm;
+    SceneObject* hud = kit::UiLayer(w, "Playercontrol", nullptr, 0);
+    b.hud = hud;
+    gm->Playercontrol = hud;
+
+    BuildJoystickwalk(b, hud);
+    BuildCrosshair(b, hud);
+    BuildInteractButton(b, hud);
+    BuildDigging(b, hud);
+    BuildCollect(b, hud);
+    BuildKillbtn(b, hud);
+    BuildAutoDig(b, hud);
+    BuildBombstartbtn(b, hud);
+    BuildEnergyRecoverbtn(b, hud);
+    BuildPauseButton(b, hud);
+    BuildObjectiveButton(b, hud);
+    BuildScoreGame(b, hud);
+    BuildHealth(b, hud);
+    BuildBagInvent(b, hud);
+    BuildSalePriceAll(b, hud);
+    BuildInventoryPanel(b, hud);
+    BuildMissionPanel(b, hud);
+    BuildArrowHand(b, hud);
+    BuildPolicetimer(b, hud);
+    BuildWarning(b, hud);
+    BuildToolOffers(b, hud);
+}
+
+void BuildPanels(Build& b) {
+    World& w = b.world;
+    SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
+    b.panels = layer;
+
+    BuildWarningInventory(b, layer);
+    BuildPausePanel(b, layer);
+    BuildFailPanel(b, layer);
+    BuildObjectivePanel(b, layer);
+    BuildLoadingPanel(b, layer);
+    BuildHealthWarning(b, layer);
+    BuildInventoryWarning(b, layer);
+    BuildSalepanel(b, layer);
+    BuildShoppanel(b, layer);
+    BuildPhone(b, layer);
+    BuildToolScreen(b, layer);
+    BuildSaleOffer(b, layer);
+    BuildAgreepanel(b, layer);
+    BuildSalepartic(b, layer);
+    BuildSalecoins(b, layer);
 }
 
 }  // namespace cb::dig_build

@@ -115,11 +115,12 @@ void BuildShop(World& w, SceneObject* panel) {
                 .position = {220, -60},
                 .size = {400, 70},
                 .fontSize = 46});
+    // Between the tab row and the close button, clear of both.
     kit::Label(w, "ScoreGame", panel,
                {.text = "0",
                 .anchor = kTopRight,
-                .position = {-330, -60},
-                .size = {300, 70},
+                .position = {-320, -60},
+                .size = {200, 70},
                 .fontSize = 44,
                 .color = kGold})
         ->object()
@@ -137,8 +138,8 @@ void BuildShop(World& w, SceneObject* panel) {
         Button* tab = kit::UiButton(w, "TopScreens" + std::to_string(i), panel,
                                     {.caption = tabs[i],
                                      .anchor = kTop,
-                                     .position = {-260.f + 260.f * static_cast<float>(i), -60},
-                                     .size = {240, 80},
+                                     .position = {-215.f + 215.f * static_cast<float>(i), -60},
+                                     .size = {200, 80},
                                      .face = Color::White()});
         if (Text* caption = kit::Caption(*tab)) caption->color = Color{0.1f, 0.1f, 0.12f, 1};
         tab->onClick.Bind(shop, "SelectItemShop", i);

@@ -10,11 +10,12 @@
 //   ConsentCanvas/UserSplash, .../WithdrawButton                 the splash
 //   NoInternetCanvas                                             the offline panel's copy
 
+#include "foundation/scene_names.h"
+
 namespace cb {
 
 class World;
 
-inline constexpr char kFirstSceneName[] = "Splash";
 
 // Registers "Splash".
 void RegisterFirstScene(World& world);

@@ -310,10 +310,15 @@ Animation* FullScreen(World& w, const std::string& name, SceneObject* layer, Col
 }
 
 SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
+    SceneObject* backdrop = kit::ModalBackdrop(w, name, parent);
     Image* panel = kit::Panel(w, name, parent, {.size = {900, 720}, .color = kPanel});
     kit::Label(w, "Title", panel->object(),
                {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
     panel->object()->SetActive(false);
+    kit::ShowWithPanel(*panel->object(), *backdrop);
+    // Read and pressed first: above the story's dialogue box and captions and above the fades
+    // (a caught player's panel comes up while the screen is dark).
+    for (SceneObject* o : {backdrop, panel->object()}) kit::RaiseToModal(*o);
     return panel->object();
 }
 

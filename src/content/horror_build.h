@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/horror_scene.h"
+#include "content/kit.h"
 #include "platform/core/math.h"
 #include "platform/ui/widgets.h"
 
@@ -28,16 +29,16 @@ class World;
 namespace horror_build {
 
 // --- materials ---------------------------------------------------------------------------------
-inline constexpr Color kConcrete{0.30f, 0.30f, 0.29f, 1};
-inline constexpr Color kConcreteDark{0.20f, 0.20f, 0.20f, 1};
-inline constexpr Color kTiles{0.34f, 0.38f, 0.36f, 1};
-inline constexpr Color kWood{0.36f, 0.24f, 0.14f, 1};
-inline constexpr Color kRust{0.40f, 0.22f, 0.12f, 1};
-inline constexpr Color kSteel{0.26f, 0.28f, 0.31f, 1};
-inline constexpr Color kCloth{0.45f, 0.42f, 0.34f, 1};
-inline constexpr Color kGrass{0.12f, 0.20f, 0.10f, 1};
-inline constexpr Color kBrass{0.80f, 0.65f, 0.20f, 1};
-inline constexpr Color kBlood{0.45f, 0.04f, 0.04f, 1};
+inline constexpr kit::Look kConcrete{Color{0.30f, 0.30f, 0.29f, 1}, MaterialId::Concrete};
+inline constexpr kit::Look kConcreteDark{Color{0.20f, 0.20f, 0.20f, 1}, MaterialId::Concrete};
+inline constexpr kit::Look kTiles{Color{0.34f, 0.38f, 0.36f, 1}, MaterialId::Tiles};
+inline constexpr kit::Look kWood{Color{0.36f, 0.24f, 0.14f, 1}, MaterialId::Wood};
+inline constexpr kit::Look kRust{Color{0.40f, 0.22f, 0.12f, 1}, MaterialId::RustyMetal};
+inline constexpr kit::Look kSteel{Color{0.26f, 0.28f, 0.31f, 1}, MaterialId::PaintedMetal};
+inline constexpr kit::Look kCloth{Color{0.45f, 0.42f, 0.34f, 1}, MaterialId::Cloth};
+inline constexpr kit::Look kGrass{Color{0.12f, 0.20f, 0.10f, 1}, MaterialId::Grass};
+inline constexpr kit::Look kBrass{Color{0.80f, 0.65f, 0.20f, 1}, MaterialId::Gold};
+inline constexpr kit::Look kBlood{Color{0.45f, 0.04f, 0.04f, 1}, MaterialId::Plastic};
 
 inline constexpr float kWallHeight = 3;
 inline constexpr float kWallThickness = 0.2f;

@@ -8,10 +8,11 @@
 //   GamePlay_HorrorKit:  GameControll (with the SaveGameManager); Env (the shell); Level
 //                        (doors, key, padlock, puzzle, zones, props, the Stalker, each saved
 //                        thing with its ObjectSaveID); playerSpawnPoint; Player;
-//                        gameControllPanel (the control set); GameCanvas/pausePanel,
+//                        gameControllPanel (the control set, with "Lives"); GameCanvas/pausePanel,
 //                        gameOverPanel, gameWinPanel,
 //                        lifesCountScreen; FadeCanvas/bloodScreen, fadeScreen
 
+#include <algorithm>
 #include <string>
 
 #include "content/ad_placements_content.h"
@@ -27,6 +28,8 @@
 #include "horror/main_menus.h"
 #include "horror/player_controller.h"
 #include "platform/anim/animation.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/light.h"
@@ -39,6 +42,24 @@ namespace {
 using namespace kit::anchors;
 using namespace kit::palette;
 using namespace horror_build;
+
+// The lives left, always in view during play (the life screen shows them only after a catch).
+class LivesLabel : public GameBehaviour {
+    CB_BEHAVIOUR(LivesLabel)
+public:
+    Ref<GameControll> control;
+    Ref<Text> label;
+    void Update() override {
+        const GameControll* c = control.get();
+        Text* t = label.get();
+        if (!c || !t || c->lifeCount == shown_) return;
+        shown_ = c->lifeCount;
+        t->text = "Lives " + std::to_string(std::max(shown_, 0));
+    }
+
+private:
+    int shown_ = -1000;
+};
 
 // --- the menu --------------------------------------------------------------------------------------
 
@@ -68,7 +89,7 @@ void BuildKitMenu(World& w, Scene& /*scene*/) {
     menu->continueButton = resume;
     World* world = &w;
     Button* back = kit::UiButton(w, "Back", canvas,
-                                 {.caption = "Back", .anchor = kBottom, .position = {0, 110}, .size = {300, 100}, .face = kButtonGrey});
+                                 {.caption = "Back", .anchor = kBottomLeft, .position = {220, 110}, .size = {300, 100}, .face = kButtonGrey});
     back->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
 }
 
@@ -107,6 +128,13 @@ void BuildKitLevelScene(World& w, Scene& /*scene*/) {
     ConnectControls(player, controls);
     controls.pause->onClick.Bind(gc, "PauseGame");
     gc->gameControllPanel = controls.layer;
+    // With the controls, so it goes away with them (a caught player, the end panels).
+    Text* livesText = kit::Label(w, "Lives", controls.layer,
+                                 {.text = "Lives 3", .anchor = kTopLeft, .position = {200, -80}, .size = {300, 70},
+                                  .fontSize = 44, .color = kGold});
+    auto* livesShown = livesText->object()->AddComponent<LivesLabel>();
+    livesShown->control = gc;
+    livesShown->label = livesText;
     AddInteract(player, controls);
     PlaceKitStalker(w, *level, *player.controller);
     AddKitSaves(w, *gc, *level);

@@ -299,6 +299,7 @@ void Level0(Level& l) {
             {{4, 3}, {4, 10}});
     l.Prop("Desk", {0.6f, 0.4f, 4.4f}, {1.0f, 0.8f, 0.6f}, kWood);
     l.Prop("Toilet", {3.5f, 0.25f, 1.5f}, {0.5f, 0.5f, 0.5f}, kTiles);
+    l.Prop("Sink", {2.6f, 0.425f, 1.2f}, {0.5f, 0.85f, 0.4f}, kTiles);
     l.Spawn({1.5f, 0, 2.2f}, 90);
     l.Hide("Bed", {1.0f, 0, 2.2f}, 0, false);
     l.Hide("BedB", {1.0f, 0, 10.0f}, 0, false);
@@ -611,7 +612,7 @@ StoryPlaces BuildStoryPlaces(World& w, SceneObject* env) {
     kit::Block(w, "Rack", room, {3, 0.5f, 4.5f}, {2, 1, 0.8f}, kRust);
     s.torture = kit::Empty(w, "TorcherPos", room, {3, 1.0f, 1});
     s.fatherPunished = kit::Empty(w, "Fatherpunished", room, {3, 0, 4.5f});
-    kit::Capsule(w, "Father", s.fatherPunished, {0, 1.4f, 0}, 0.3f, 1.7f, Color{0.5f, 0.3f, 0.25f, 1});
+    kit::MakeSkinned(*kit::Capsule(w, "Father", s.fatherPunished, {0, 1.4f, 0}, 0.3f, 1.7f, Color{0.5f, 0.3f, 0.25f, 1}));
     kit::Block(w, "Blood", s.fatherPunished, {0, 0.01f, -0.8f}, {1.2f, 0.02f, 0.9f}, kBlood, Body::None);
     auto* lamp = kit::Empty(w, "ChamberLamp", s.fatherPunished, {0, 2.5f, -1})->AddComponent<Light>();
     lamp->type = LightType::Point;

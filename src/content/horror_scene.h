@@ -14,16 +14,13 @@
 // (doors, keys, locks, hiding places, the puzzle, trigger zones, lights, the stalker's
 // waypoints) in its set-up "Levels/Level<n>", inactive until that level is played.
 
+#include "foundation/scene_names.h"
 #include "platform/core/math.h"
 
 namespace cb {
 
 class World;
 
-inline constexpr char kHorrorMenuSceneName[] = "MainMenu_Horror";
-inline constexpr char kHorrorGameSceneName[] = "GamePlay_Horror";
-inline constexpr char kHorrorKitMenuSceneName[] = "MainMenu_HorrorKit";
-inline constexpr char kHorrorKitSceneName[] = "GamePlay_HorrorKit";
 
 inline constexpr int kHorrorLevelCount = 11;
 inline constexpr float kHorrorLevelSpacing = 60;  // metres between the level areas' origins

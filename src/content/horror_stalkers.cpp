@@ -46,8 +46,8 @@ namespace {
 
 using kit::Body;
 
-constexpr Color kCoat{0.16f, 0.15f, 0.13f, 1};
-constexpr Color kPale{0.62f, 0.58f, 0.52f, 1};
+constexpr kit::Look kCoat{Color{0.16f, 0.15f, 0.13f, 1}, MaterialId::Cloth};
+constexpr kit::Look kPale{Color{0.62f, 0.58f, 0.52f, 1}, MaterialId::Skin};
 constexpr float kPivotHeight = 1.0f;  // the keeper's object stands this high above the floor
 
 // What differs between the levels' keepers.

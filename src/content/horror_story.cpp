@@ -234,7 +234,7 @@ struct Story {
     // The father, standing at `at` facing `yaw`.
     SceneObject* Father(Vec3 at, float yaw, bool shown) {
         SceneObject* father = kit::Empty(w, "Father", setup, at, {0, yaw, 0});
-        kit::Capsule(w, "Body", father, {0, 0.9f, 0}, 0.3f, 1.8f, Color{0.42f, 0.36f, 0.30f, 1}, Body::None);
+        kit::MakeSkinned(*kit::Capsule(w, "Body", father, {0, 0.9f, 0}, 0.3f, 1.8f, Color{0.42f, 0.36f, 0.30f, 1}, Body::None));
         kit::Sphere(w, "Head", father, {0, 1.95f, 0}, 0.16f, kSkin, Body::None);
         father->SetActive(shown);
         return father;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "dig/auto_off.h"
+#include "platform/core/behaviour.h"
+#include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics.h"
 
@@ -18,11 +20,12 @@ C* AddCollider(SceneObject& o, Body body) {
     return c;
 }
 
-MeshRenderer* AddRenderer(SceneObject& o, Primitive type, Vec3 size, Color color) {
+MeshRenderer* AddRenderer(SceneObject& o, Primitive type, Vec3 size, Look look) {
     auto* r = o.AddComponent<MeshRenderer>();
     r->primitive = type;
     r->size = size;
-    r->color = color;
+    r->color = look.color;
+    r->material = look.material;
     return r;
 }
 
@@ -38,26 +41,26 @@ SceneObject* Empty(World& world, std::string name, SceneObject* parent, Vec3 pos
 }
 
 SceneObject* Box(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 size,
-                 Color color, Body body) {
+                 Look look, Body body) {
     SceneObject* o = Empty(world, std::move(name), parent, position);
     o->SetLocalScale(size);
-    AddRenderer(*o, Primitive::Box, Vec3::One(), color);
+    AddRenderer(*o, Primitive::Box, Vec3::One(), look);
     AddCollider<BoxCollider>(*o, body);
     return o;
 }
 
 SceneObject* Block(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 size,
-                   Color color, Body body) {
+                   Look look, Body body) {
     SceneObject* o = Empty(world, std::move(name), parent, position);
-    AddRenderer(*o, Primitive::Box, size, color);
+    AddRenderer(*o, Primitive::Box, size, look);
     if (auto* c = AddCollider<BoxCollider>(*o, body)) c->size = size;
     return o;
 }
 
 SceneObject* Capsule(World& world, std::string name, SceneObject* parent, Vec3 position,
-                     float radius, float height, Color color, Body body) {
+                     float radius, float height, Look look, Body body) {
     SceneObject* o = Empty(world, std::move(name), parent, position);
-    AddRenderer(*o, Primitive::Capsule, {2 * radius, height, 2 * radius}, color);
+    AddRenderer(*o, Primitive::Capsule, {2 * radius, height, 2 * radius}, look);
     if (auto* c = AddCollider<CapsuleCollider>(*o, body)) {
         c->radius = radius;
         c->height = std::max(height, 2 * radius);
@@ -66,9 +69,9 @@ SceneObject* Capsule(World& world, std::string name, SceneObject* parent, Vec3 p
 }
 
 SceneObject* Sphere(World& world, std::string name, SceneObject* parent, Vec3 position,
-                    float radius, Color color, Body body) {
+                    float radius, Look look, Body body) {
     SceneObject* o = Empty(world, std::move(name), parent, position);
-    AddRenderer(*o, Primitive::Sphere, Vec3::One() * (2 * radius), color);
+    AddRenderer(*o, Primitive::Sphere, Vec3::One() * (2 * radius), look);
     if (auto* c = AddCollider<SphereCollider>(*o, body)) c->radius = radius;
     return o;
 }
@@ -94,6 +97,7 @@ SkinnedMeshRenderer* MakeSkinned(SceneObject& object) {
         skinned->size = old->size;
         skinned->center = old->center;
         skinned->color = old->color;
+        skinned->material = old->material;
         object.RemoveComponent(old);
     }
     return skinned;
@@ -132,6 +136,36 @@ Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef
     if (!def.shown) image->object()->SetActive(false);
     return image;
 }
+
+namespace {
+// Shows its backdrop while its panel shows.
+class PanelBackdrop : public GameBehaviour {
+    CB_BEHAVIOUR(PanelBackdrop)
+public:
+    Ref<SceneObject> backdrop;
+    void OnEnable() override {
+        if (SceneObject* b = backdrop.get()) b->SetActive(true);
+    }
+    void OnDisable() override {
+        if (SceneObject* b = backdrop.get()) b->SetActive(false);
+    }
+};
+}  // namespace
+
+SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent) {
+    Image* dim = Panel(world, panel_name + "Backdrop", parent,
+                       {.size = {kCanvasWidth, kCanvasHeight},
+                        .color = Color{0, 0, 0, 0.6f},
+                        .shown = false});
+    return dim->object();
+}
+
+void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
+    panel.AddComponent<PanelBackdrop>()->backdrop = &backdrop;
+    backdrop.SetActive(panel.activeInHierarchy());
+}
+
+void RaiseToModal(SceneObject& object) { object.AddComponent<Canvas>()->sortingOrder = kModalOrder; }
 
 Image* Picture(World& world, std::string name, SceneObject* parent, const PictureDef& def) {
     auto* image =

@@ -49,6 +49,18 @@ inline constexpr Vec2 kBottomLeft{0, 0}, kBottom{0.5f, 0}, kBottomRight{1, 0};
 
 // --- 3D ---------------------------------------------------------------------------------------
 
+// What a primitive looks like: its colour (which tints the material's texture) and its
+// material (Auto: the view's default for the kind of primitive). A plain Color is a Look
+// with the default material, so a scene names materials only in its palette.
+struct Look {
+    Color color;
+    MaterialId material = MaterialId::Auto;
+    constexpr Look(Color c, MaterialId m = MaterialId::Auto) : color(c), material(m) {}
+    constexpr Look(float r, float g, float b, float a = 1, MaterialId m = MaterialId::Auto)
+        : color{r, g, b, a}, material(m) {}
+    constexpr operator Color() const { return color; }
+};
+
 // What physics makes of a primitive.
 enum class Body {
     None,     // drawn only
@@ -65,16 +77,16 @@ SceneObject* Empty(World& world, std::string name, SceneObject* parent = nullptr
 // children of such a box are scaled with it, so a box that holds other objects should come
 // from Block instead.
 SceneObject* Box(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 size,
-                 Color color, Body body = Body::Solid);
+                 Look look, Body body = Body::Solid);
 // The same box with its size on the renderer and the collider, the object left unscaled.
 SceneObject* Block(World& world, std::string name, SceneObject* parent, Vec3 position, Vec3 size,
-                   Color color, Body body = Body::Solid);
+                   Look look, Body body = Body::Solid);
 // An upright capsule (total height, caps included) on the object's centre; object unscaled.
 SceneObject* Capsule(World& world, std::string name, SceneObject* parent, Vec3 position,
-                     float radius, float height, Color color, Body body = Body::Solid);
+                     float radius, float height, Look look, Body body = Body::Solid);
 // A sphere on the object's centre; object unscaled.
 SceneObject* Sphere(World& world, std::string name, SceneObject* parent, Vec3 position,
-                    float radius, Color color, Body body = Body::Solid);
+                    float radius, Look look, Body body = Body::Solid);
 // A trigger box without a renderer, tagged `tag`, on the ignore-raycast layer: it reports
 // the player walking in and out and never stands in the way of an aiming or look ray.
 SceneObject* Zone(World& world, std::string name, std::string tag, SceneObject* parent,
@@ -107,6 +119,16 @@ struct PanelDef {
     bool shown = true;
 };
 Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef& def);
+// A modal panel's backdrop: a dim picture over the whole screen, created (hidden) before the
+// panel under the same parent so it draws just below it. Tie it to the panel with
+// ShowWithPanel: while the panel shows, what lies under the backdrop is hidden and takes no
+// presses (see "Screen composition" in docs/engine.md).
+SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent);
+void ShowWithPanel(SceneObject& panel, SceneObject& backdrop);
+// The canvas order of modal panels that must be read over everything a level draws (its
+// story layer at 15, its fades at 30): a canvas of their own on the object.
+inline constexpr int kModalOrder = 35;
+void RaiseToModal(SceneObject& object);
 
 // A picture; the same as a panel but meant for sprites and fill bars, and it lets presses
 // through.

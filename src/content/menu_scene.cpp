@@ -47,10 +47,10 @@ using namespace menu_catalogue;
 
 // --- this scene's materials ---------------------------------------------------------------------
 
-constexpr Color kFloor{0.30f, 0.30f, 0.32f, 1};
-constexpr Color kWall{0.45f, 0.45f, 0.48f, 1};
-constexpr Color kBars{0.25f, 0.26f, 0.30f, 1};
-constexpr Color kPodium{0.55f, 0.45f, 0.25f, 1};
+constexpr kit::Look kFloor{Color{0.30f, 0.30f, 0.32f, 1}, MaterialId::Concrete};
+constexpr kit::Look kWall{Color{0.45f, 0.45f, 0.48f, 1}, MaterialId::Brick};
+constexpr kit::Look kBars{Color{0.25f, 0.26f, 0.30f, 1}, MaterialId::Bars};
+constexpr kit::Look kPodium{Color{0.55f, 0.45f, 0.25f, 1}, MaterialId::Wood};
 
 const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
                                                   "Night shift"};
@@ -204,16 +204,15 @@ void BuildMainScreen(MenuBuild& m) {
     // a column that hid itself on every showing would leave the menu without buttons.
     banner->object()->AddComponent<checkselection>();
 
-    // Cash, always in view.
-    kit::Label(w, "ScoreGame", m.canvas,
-               {.text = "0",
-                .anchor = kTopRight,
-                .position = {-180, -60},
-                .size = {300, 70},
-                .fontSize = 44,
-                .color = kGold})
-        ->object()
-        ->AddComponent<ScoreGame>();
+    // Cash, beside the main column (the selection screen shows its own).
+    Text* score = kit::Label(w, "ScoreGame", m.canvas,
+                             {.text = "0",
+                              .anchor = kTopRight,
+                              .position = {-180, -60},
+                              .size = {300, 70},
+                              .fontSize = 44,
+                              .color = kGold});
+    score->object()->AddComponent<ScoreGame>();
 
     Image* column =
         kit::Panel(w, "MainMenupanel", m.canvas,
@@ -244,7 +243,12 @@ void BuildMainScreen(MenuBuild& m) {
                                     .size = {380, 110}, .face = kButtonRed});
     World* world = &w;
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
-    AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub (rewards_scene.cpp)
+    SceneObject* rewards = AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub
+
+    // The main screen's banner, cash and mode buttons belong to the main column: a screen
+    // that takes its place (the prisoners, a level or chapter list) shows nothing of them.
+    for (SceneObject* part : {banner->object(), score->object(), horror->object(), rewards})
+        if (part) kit::ShowWithPanel(*main, *part);
 
     // The level panel has no command of its own to open it: its button swaps the panels.
     m.menu->Levelpanel = Dialog(m, "Levelpanel", "Choose a level");
@@ -461,6 +465,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
             w, "loadingParticle", host,
             {.anchor = kTopRight, .position = {-120, -200}, .size = {80, 80}, .sprite = "spinner"})
             ->object();
+    s->loadingParticle->SetActive(false);  // nothing loads until a button asks
     SceneObject* ads =
         kit::Panel(
             w, "LoadingAds", host,
@@ -484,6 +489,8 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
 
 void BuildItemSelection(MenuBuild& m) {
     World& w = m.world;
+    // The next step after the prisoner: the carousel and the main menu's buttons wait under it.
+    SceneObject* backdrop = kit::ModalBackdrop(w, "ItemSelection", m.canvas);
     Image* panel = kit::Panel(w, "ItemSelection", m.canvas,
                               {.anchor = kRight,
                                .position = {-380, 0},
@@ -491,6 +498,7 @@ void BuildItemSelection(MenuBuild& m) {
                                .color = kPanel,
                                .shown = false});
     SceneObject* o = panel->object();
+    kit::ShowWithPanel(*o, *backdrop);
     kit::Label(w, "Title", o,
                {.text = "Ready to dig",
                 .anchor = kTop,

@@ -21,12 +21,12 @@
 //   Shoppanel/TopScreens1                                  the drill tab
 //   Shoppanel/ShopScreens1/buyButtons1, .../selectButtons1 drill 1
 
+#include "foundation/scene_names.h"
+
 namespace cb {
 
 class World;
 
-inline constexpr char kMenuSceneName[] = "MainMenu";
-inline constexpr char kLoadSceneName[] = "LoadScene";
 
 // The dig menu's Play marks its load of "LoadScene" as the dig mode's, so the loading screen
 // opens the cell whatever the horror kit left in "SceneName" (the kit's last request stays

@@ -39,9 +39,9 @@ using kit::Body;
 using namespace kit::anchors;
 using namespace kit::palette;
 
-constexpr Color kGround{0.36f, 0.40f, 0.30f, 1};
-constexpr Color kWall{0.50f, 0.48f, 0.44f, 1};
-constexpr Color kCrate{0.55f, 0.40f, 0.22f, 1};
+constexpr kit::Look kGround{Color{0.36f, 0.40f, 0.30f, 1}, MaterialId::Dirt};
+constexpr kit::Look kWall{Color{0.50f, 0.48f, 0.44f, 1}, MaterialId::Brick};
+constexpr kit::Look kCrate{Color{0.55f, 0.40f, 0.22f, 1}, MaterialId::Planks};
 constexpr Color kGuard{0.55f, 0.15f, 0.15f, 1};
 constexpr Color kFriend{0.20f, 0.45f, 0.80f, 1};
 constexpr Color kCrawler{0.35f, 0.55f, 0.20f, 1};
@@ -199,9 +199,10 @@ SceneObject* Character(Yard& y, std::string name, Vec3 at, float yaw, Color colo
     kit::MakeSkinned(*body);
     kit::Sphere(w, "Head", body, {0, 0.9f, 0}, 0.22f, kSkin, Body::None);
     kit::Block(w, "Arms", body, {0, 0.35f, 0.25f}, {0.6f, 0.12f, 0.35f}, color, Body::None);
-    SceneObject* barHolder = kit::Empty(w, "HealthBarHolder", root, {-0.4f, 2.25f, 0});
+    // A slim bar, about as wide as the shoulders: read from afar, no slab close by.
+    SceneObject* barHolder = kit::Empty(w, "HealthBarHolder", root, {-0.3f, 2.2f, 0});
     SceneObject* bar = kit::Empty(w, "HealthBar", barHolder);
-    kit::Block(w, "Fill", bar, {0.4f, 0, 0}, {0.8f, 0.07f, 0.07f}, kBar, Body::None);
+    kit::Block(w, "Fill", bar, {0.3f, 0, 0}, {0.6f, 0.045f, 0.02f}, kBar, Body::None);
     look = root->AddComponent<NpcLook>();
     look->body = body;
     look->healthBar = bar;
@@ -269,7 +270,9 @@ void BuildYard(Yard& y) {
 
 void BuildPlayer(Yard& y) {
     World& w = y.world;
-    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27});
+    // Turned a little toward Mack, who waits beside the gate: he is in view, not cut by the
+    // edge of it.
+    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27}, {0, 25, 0});
     y.player = player;
     player->SetTag("Player");
     player->SetLayer(npc_layers::kPlayer);

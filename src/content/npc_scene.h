@@ -3,10 +3,11 @@
 // watch and patrol, a friend ("Mack") the player commands to follow and stay, and wandering
 // enemies. Reached from the main menu's "NPCbtn".
 
+#include "foundation/scene_names.h"
+
 namespace cb {
 class World;
 
-inline constexpr const char* kNpcSceneName = "GamePlay_NPC";
 
 void RegisterNpcScene(World& world);
 }  // namespace cb

@@ -46,8 +46,10 @@ Button* Bound(World& w, std::string name, SceneObject* parent, const kit::Button
 
 SceneObject* Window(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size) {
+    SceneObject* backdrop = kit::ModalBackdrop(w, name, parent);
     Image* panel = kit::Panel(w, std::move(name), parent,
                               {.anchor = kCentre, .size = size, .color = kPanel, .shown = false});
+    kit::ShowWithPanel(*panel->object(), *backdrop);
     kit::Label(w, "Title", panel->object(),
                {.text = title, .anchor = kTop, .position = {0, -50}, .size = {size.x - 200, 70},
                 .fontSize = 44, .color = kGold});
@@ -111,9 +113,9 @@ void BuildHubMenu(HubBuild& m) {
     link->sceneName = kMenuSceneName;
     back->onClick.Bind(link, "Open");
 
-    // The kit's test controls, in a row along the bottom.
+    // The kit's test controls, in a row along the bottom, above a banner's place.
     Image* tests = kit::Panel(w, "TestControls", o,
-                              {.anchor = kBottom, .position = {0, 90}, .size = {1800, 120},
+                              {.anchor = kBottom, .position = {0, 180}, .size = {1800, 120},
                                .color = kPanelLight});
     SceneObject* t = tests->object();
     struct Control {
@@ -376,7 +378,7 @@ void RegisterRewardsScene(World& world) {
         kRewardsSceneName, [](World& w, Scene& s) { BuildRewardsScene(w, s); }, 0.2f);
 }
 
-void AddRewardsHubButton(World& world, SceneObject* canvas) {
+SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
                               {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
                                .size = {380, 110}, .face = kGold});
@@ -384,6 +386,7 @@ void AddRewardsHubButton(World& world, SceneObject* canvas) {
     auto* link = b->object()->AddComponent<SceneLink>();
     link->sceneName = kRewardsSceneName;
     b->onClick.Bind(link, "Open");
+    return b->object();
 }
 
 }  // namespace cb

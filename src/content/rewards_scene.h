@@ -19,12 +19,13 @@
 // An object a behaviour holds in a field is named after the field, except the needle's
 // volume (SpinWheelArrowCollider, on "Needle") and a quest row's BG (the row itself).
 
+#include "foundation/scene_names.h"
+
 namespace cb {
 
 class World;
 class SceneObject;
 
-inline constexpr char kRewardsSceneName[] = "RewardsHub";
 
 namespace rewards_catalogue {
 inline constexpr int kDayCount = 7;
@@ -39,6 +40,6 @@ inline constexpr int kDailyQuestMaximum = 3;
 // Registers "RewardsHub".
 void RegisterRewardsScene(World& world);
 // The main menu's button into the hub ("RewardsButton"), on the right of its canvas.
-void AddRewardsHubButton(World& world, SceneObject* canvas);
+SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas);  // the button
 
 }  // namespace cb

@@ -10,6 +10,7 @@
 #include "dig/playercontroller.h"
 #include "foundation/pref_keys.h"
 #include "foundation/remote_configuration_setting.h"
+#include "foundation/scene_names.h"
 #include "foundation/scene_refs.h"
 #include "foundation/settings_toggles.h"
 #include "platform/core/error.h"
@@ -23,8 +24,6 @@ Ref<GameManager> GameManager::instance;
 
 namespace {
 
-constexpr const char kDigScene[] = "GamePlayPrionDig";
-constexpr const char kMenuScene[] = "MainMenu";
 constexpr int kSaleBonus = 1000;  // added to every sale on top of the loot's value
 constexpr float kSceneChangeDelay = 2.f;
 constexpr float kScoreDelay = 2.f;
@@ -34,12 +33,6 @@ constexpr int kClipPanel = 0;   // pause, objective, restart, next, failure
 constexpr int kClipReturn = 1;  // resume, home, revive
 constexpr int kClipCollect = 2;
 constexpr int kClipEnergy = 3;
-
-template <class T>
-const T* At(const std::vector<T>& list, int index) {
-    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
-    return &list[static_cast<size_t>(index)];
-}
 
 // Cash never wraps around: sums past the int range stop at its end.
 int ClampCash(int64_t value) {
@@ -307,9 +300,9 @@ void GameManager::DirectMode(int mode) {
 
 void GameManager::Mode_Set() { prefs().SetInt(keys::Category, 0); }
 
-void GameManager::RestartMe() { world().LoadScene(kDigScene); }
+void GameManager::RestartMe() { world().LoadScene(kDigSceneName); }
 
-void GameManager::Home() { world().LoadScene(kMenuScene); }
+void GameManager::Home() { world().LoadScene(kMenuSceneName); }
 
 // --- tools -----------------------------------------------------------------------------------
 
@@ -327,7 +320,7 @@ void GameManager::LayOutTools() {
         ShowAt(toolsRewardGP, static_cast<int>(i), true);
     }
     const int s = prefs().GetInt(keys::SelectedTool, 0);
-    CB_FAIL_COND_MSG(!At(ToolsBed, s) || !At(ToolsHand, s), log(), "GameManager: no tool model ",
+    CB_FAIL_COND_MSG(!EntryAt(ToolsBed, s) || !EntryAt(ToolsHand, s), log(), "GameManager: no tool model ",
                      s);
     ShowAt(Toolinhand ? ToolsHand : ToolsBed, s, true);
     // The tool already owned is not offered.

@@ -21,7 +21,6 @@ void MissionManager::Awake() {
     // Before the first sale every load restarts the tutorial at mission 0, with the carpet,
     // the table and the door locked until their missions come up.
     prefs().SetInt(MissionSaveKey, 0);
-    prefs().Flush();
     if (GameManager* gm = Manager()) {
         SetUnlocked(gm->knockdoor, false);
         SetUnlocked(gm->Carpet, false);
@@ -87,13 +86,11 @@ void MissionManager::StartNextMission() {
     } else {
         log().Info(" All missions completed!");
         prefs().SetInt(MissionSaveKey, count);
-        prefs().Flush();
     }
 }
 
 void MissionManager::SaveProgress() {
     prefs().SetInt(MissionSaveKey, currentMissionIndex);
-    prefs().Flush();
     log().Info(" Mission progress saved: " + std::to_string(currentMissionIndex));
 }
 

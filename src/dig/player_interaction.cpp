@@ -204,7 +204,7 @@ void PlayerInteraction::UseKnockDoor(SceneObject& door) {
         SetComponentEnabled<BoxCollider>(door, false);
         if (auto* sound = door.GetComponent<AudioSource>()) sound->Play();
         Show(gm->policetimer, false);
-        log().Error("police");
+        log().Game(LogLevel::Error, "police");
     }
     if (prefs().GetInt(keys::Firsttime, 0) == 0 && MissionIndex() == kMissionKnock)
         CompleteMissionAndPointAt();

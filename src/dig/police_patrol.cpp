@@ -163,6 +163,8 @@ void PolicePatrol::SaleNow() {
     if (gm) {
         Show(gm->Agreepanel, false);
         Show(gm->salepanel, false);
+        // The bag is emptied: a "bag is full" warning still up would be stale.
+        Show(gm->InventoryWarning, false);
     }
     if (prefs().GetInt(keys::Firsttime, 0) == kFirstRun)
         if (auto* missions = MissionManager::Instance.get();
@@ -203,8 +205,8 @@ void PolicePatrol::ReturnToSpawn() {
 void PolicePatrol::OffPolice() {
     NavMeshAgent* a = agent.get();
     if (!policeInstance || !a || !returning) return;
-    log().Error(FormatNumber(a->remainingDistance()));
-    log().Error("returning");
+    log().Game(LogLevel::Error, FormatNumber(a->remainingDistance()));
+    log().Game(LogLevel::Error, "returning");
     returning = false;
     a->Stop();
     Play("Idle");

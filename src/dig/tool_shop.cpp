@@ -37,7 +37,6 @@ void ToolShop::Start() {
     if (keys_.firstItemFree) {
         if (!isUnlocked.empty()) isUnlocked[0] = true;
         prefs().SetInt(keys_.unlockKey(0), 1);
-        prefs().Flush();
     }
 
     // Connected by the shop itself, so the content only lists the buttons. The listeners hold
@@ -92,7 +91,6 @@ void ToolShop::UnlockItem(int index) {
     if (SpendCurrency(*cost)) {
         isUnlocked[static_cast<size_t>(index)] = true;
         prefs().SetInt(keys_.unlockKey(index), 1);
-        prefs().Flush();
         UpdateButtonStates();
         if (auto* shop = MyShop::ins.get()) shop->PlayClip(MyShop::kClipMoney);
     } else if (auto* shop = MyShop::ins.get()) {
@@ -106,7 +104,6 @@ void ToolShop::SelectItem(int index) {
     if (!Unlocked(index)) return;
     selectedObjectIndex = index;
     prefs().SetInt(keys_.selectionKey, index);
-    prefs().Flush();
     UpdateButtonStates();
     if (auto* digging = DiggingManagement::instance.get()) digging->ToolCheck();
     if (auto* gm = GameManager::instance.get())

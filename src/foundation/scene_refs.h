@@ -28,6 +28,13 @@ class Log;
 class Text;
 class World;
 
+// Entry `index` of a content list, or null when the list has none there.
+template <class T>
+[[nodiscard]] const T* EntryAt(const std::vector<T>& list, long long index) {
+    if (index < 0 || index >= static_cast<long long>(list.size())) return nullptr;
+    return &list[static_cast<size_t>(index)];
+}
+
 // --- showing and hiding ----------------------------------------------------------------------
 void Show(SceneObject* object, bool shown);
 void Show(const Ref<SceneObject>& object, bool shown);

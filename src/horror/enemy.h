@@ -37,6 +37,8 @@ class PlayerController;
 class Enemy : public GameBehaviour {
     CB_BEHAVIOUR(Enemy)
     CB_OPS(Enemy, SendHidePlace, RestartEnemyStats, FootStepPlay, PlayAnimationSound)
+    CB_FIELDS(Enemy, seePlayer, chasePlayer, searchPlayer, searchState, catchPlayerState, wpID,
+              closeDistance, seeDistance, lostTime, patrolTime)
 
 public:
     // Catch states.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_names.h"
 #include "foundation/scene_refs.h"
 #include "horror/enemy.h"
 #include "horror/hide_place.h"
@@ -19,8 +20,6 @@
 namespace cb {
 
 namespace {
-constexpr const char kLoadScene[] = "LoadScene";
-constexpr const char kMainMenuScene[] = "MainMenu";
 }  // namespace
 
 // --- hooks -----------------------------------------------------------------------------------
@@ -77,8 +76,8 @@ void GameControll::MainMenuExit(int saveGame) {
         if (SaveGameManager* saver = gameObject().GetComponent<SaveGameManager>())
             if (!saver->WriteSave()) return;
     prefs().SetInt(keys::HasSaveGame, saveGame);
-    prefs().SetString(keys::SceneName, kMainMenuScene);
-    world().LoadScene(kLoadScene);
+    prefs().SetString(keys::SceneName, kMenuSceneName);
+    world().LoadScene(kLoadSceneName);
 }
 
 void GameControll::Respawn() {

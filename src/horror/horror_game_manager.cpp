@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_names.h"
 #include "foundation/scene_refs.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio.h"
@@ -19,15 +20,7 @@ Ref<HorrorGameManager> HorrorGameManager::Instance;
 
 namespace {
 
-constexpr const char kHorrorMenuScene[] = "MainMenu_Horror";
-constexpr const char kHorrorGameScene[] = "GamePlay_Horror";
 constexpr int kButtonSound = 0;
-
-template <class T>
-const T* At(const std::vector<T>& list, int index) {
-    if (index < 0 || index >= static_cast<int>(list.size())) return nullptr;
-    return &list[static_cast<size_t>(index)];
-}
 
 // The player parts a level switches on or off; levels not listed leave them alone, and a
 // story step or a scene event enables the player later.
@@ -74,8 +67,8 @@ void HorrorGameManager::OnEnable() {
 // --- levels ----------------------------------------------------------------------------------
 
 void HorrorGameManager::PlaceLevel() {
-    const Ref<SceneObject>* level = At(Levels, CurrentLevel);
-    const Ref<SceneObject>* spawn = At(PlayerPosition, CurrentLevel);
+    const Ref<SceneObject>* level = EntryAt(Levels, CurrentLevel);
+    const Ref<SceneObject>* spawn = EntryAt(PlayerPosition, CurrentLevel);
     // A counter outside 0..10 or a short list is bad content or a damaged store: play nothing
     // rather than a wrong level, and leave the store as it is.
     CB_FAIL_COND_MSG(!level || !level->get(), log(), "HorrorGameManager: no level ", CurrentLevel);
@@ -180,13 +173,13 @@ void HorrorGameManager::_FunctionCall(const std::string& command) {
         {"Homebtn",
          [](HorrorGameManager& m) {
              m.world().SetTimeScale(1);
-             m.world().LoadScene(kHorrorMenuScene);
+             m.world().LoadScene(kHorrorMenuSceneName);
              m.btnclick(kButtonSound);
          }},
         {"Restartbtn",
          [](HorrorGameManager& m) {
              m.world().SetTimeScale(1);
-             m.world().LoadScene(kHorrorGameScene);
+             m.world().LoadScene(kHorrorGameSceneName);
              m.btnclick(kButtonSound);
          }},
         {"Nextbtn", [](HorrorGameManager& m) { m.AdvanceLevel(keys::Currentlevel); }},
@@ -209,10 +202,10 @@ void HorrorGameManager::AdvanceLevel(const char* key) {
     // The load happens at the end of the frame, so both writes are stored before the next
     // scene reads the counter.
     if (next > keys::kLastHorrorLevel) {
-        world().LoadScene(kHorrorMenuScene);
+        world().LoadScene(kHorrorMenuSceneName);
         prefs().SetInt(key, 0);
     } else {
-        world().LoadScene(kHorrorGameScene);
+        world().LoadScene(kHorrorGameSceneName);
     }
     btnclick(kButtonSound);
 }

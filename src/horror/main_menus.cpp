@@ -1,6 +1,7 @@
 #include "horror/main_menus.h"
 
 #include "foundation/pref_keys.h"
+#include "foundation/scene_names.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
@@ -9,7 +10,6 @@
 namespace cb {
 
 namespace {
-constexpr const char kLoadScene[] = "LoadScene";
 }  // namespace
 
 
@@ -37,7 +37,7 @@ Routine MainMenus::StartLevel(int loadGame) {
     co_await WaitSeconds(kStartDelay);
     prefs().SetString(keys::SceneName, levelSceneName);
     prefs().SetInt(keys::LoadGame, loadGame);
-    world().LoadScene(kLoadScene);
+    world().LoadScene(kLoadSceneName);
 }
 
 void MainMenus::QuitGame() { world().device().Quit(); }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -50,16 +52,22 @@ void AddVec(pugi::xml_node node, const char* x, const char* y, const char* z, Ve
     Add(node, z, v.z);
 }
 
-// The record of one object, read attribute by attribute; the first failure names itself.
+// The record of one object, read attribute by attribute. A value that does not read makes the
+// file unusable (`why`); one that reads but is out of range refuses this record (`refusal`).
+// The first failure names itself.
 class RecordReader {
 public:
-    RecordReader(pugi::xml_node node, int id, std::string& why) : node_(node), id_(id), why_(why) {}
+    RecordReader(pugi::xml_node node, int id, const SaveLimits& limits, std::string& why,
+                 std::string& refusal)
+        : node_(node), id_(id), limits_(limits), why_(why), refusal_(refusal) {}
 
     bool Int(const char* name, int& out, int min, int max) {
         const auto text = Text(name);
         if (!text) return false;
         const auto v = ParseSaveInt(*text);
-        if (!v || *v < min || *v > max) return Bad(name, *text);
+        if (!v) return Bad(name, *text);
+        if (*v < min || *v > max)
+            return Refuse(name, *text, "outside " + std::to_string(min) + " to " + std::to_string(max));
         out = *v;
         return true;
     }
@@ -71,16 +79,28 @@ public:
         out = *v;
         return true;
     }
-    bool Float(const char* name, float& out) {
+    bool Float(const char* name, float& out, float reach) {
         const auto text = Text(name);
         if (!text) return false;
-        const auto v = ParseSaveFloat(*text);
-        if (!v) return Bad(name, *text);
-        out = *v;
+        const std::string_view t = Trim(*text);
+        float v = 0;
+        const char* end = t.data() + t.size();
+        const auto [p, ec] = std::from_chars(t.data(), end, v, std::chars_format::general);
+        if (t.empty() || p != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
+            return Bad(name, *text);
+        if (ec == std::errc::result_out_of_range || !std::isfinite(v))
+            return Refuse(name, *text, "not a finite number");
+        if (std::fabs(v) > reach) return Refuse(name, *text, "outside the level");
+        out = v;
         return true;
     }
-    bool Vec(const char* x, const char* y, const char* z, Vec3& out) {
-        return Float(x, out.x) && Float(y, out.y) && Float(z, out.z);
+    bool Position(Vec3& out) {
+        return Float("x", out.x, limits_.reach) && Float("y", out.y, limits_.reach) &&
+               Float("z", out.z, limits_.reach);
+    }
+    bool Euler(Vec3& out) {
+        constexpr float kAny = std::numeric_limits<float>::max();
+        return Float("rx", out.x, kAny) && Float("ry", out.y, kAny) && Float("rz", out.z, kAny);
     }
 
 private:
@@ -97,27 +117,33 @@ private:
                std::string(text.substr(0, 40)) + "\", which does not read";
         return false;
     }
+    bool Refuse(const char* name, std::string_view text, const std::string& what) {
+        refusal_ = "the record of id " + std::to_string(id_) + " has \"" + name + "\" = \"" +
+                   std::string(Trim(text).substr(0, 40)) + "\", " + what;
+        return false;
+    }
 
     pugi::xml_node node_;
     int id_;
+    const SaveLimits& limits_;
     std::string& why_;
+    std::string& refusal_;
 };
 
 constexpr int kIntMax = 2147483647;
 
-bool ReadRecord(pugi::xml_node node, const SaveEntry& object, SaveValues& v, std::string& why) {
-    RecordReader r(node, object.id, why);
+bool ReadRecord(pugi::xml_node node, const SaveEntry& object, const SaveLimits& limits,
+                SaveValues& v, std::string& why, std::string& refusal) {
+    RecordReader r(node, object.id, limits, why, refusal);
     switch (object.type) {
-        case ObjectType::item:
-            return r.Vec("x", "y", "z", v.position) && r.Vec("rx", "ry", "rz", v.euler);
+        case ObjectType::item: return r.Position(v.position) && r.Euler(v.euler);
         case ObjectType::door:
             return r.Bool("locked", v.locked) && r.Int("state", v.state, 0, 2) &&
                    r.Int("locks", v.locks, 0, kIntMax);
         case ObjectType::puzzle:
-            return r.Vec("x", "y", "z", v.position) && r.Int("puzzleID", v.puzzleID, 0, kIntMax);
+            return r.Position(v.position) && r.Int("puzzleID", v.puzzleID, 0, kIntMax);
         case ObjectType::locks:
-            return r.Vec("x", "y", "z", v.position) && r.Vec("rx", "ry", "rz", v.euler) &&
-                   r.Bool("lockState", v.open);
+            return r.Position(v.position) && r.Euler(v.euler) && r.Bool("lockState", v.open);
         case ObjectType::triggerEvent: return r.Bool("state", v.open);
         case ObjectType::switchable: return true;
     }
@@ -212,7 +238,7 @@ std::string WriteSaveText(std::span<const SaveEntry> entries, int lives) {
 }
 
 bool ReadSaveText(std::string_view text, std::span<const SaveEntry> wanted, SaveContent& out,
-                  std::string& why) {
+                  std::string& why, const SaveLimits& limits) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
         doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
@@ -254,16 +280,56 @@ bool ReadSaveText(std::string_view text, std::span<const SaveEntry> wanted, Save
 
     SaveContent content;
     content.lives = *lives;
+    if (*lives < 0 || *lives > limits.maxLives) {
+        content.lives = 0;
+        content.livesRefused = true;
+        content.warnings.push_back("the \"lifes\" record holds " + std::to_string(*lives) +
+                                   ", outside 0 to " + std::to_string(limits.maxLives) +
+                                   "; the level keeps its own lives");
+    }
     content.records.reserve(wanted.size());
+    content.refused.reserve(wanted.size());
     for (const SaveEntry& object : wanted) {
         const auto found = by_id.find(object.id);
+        content.refused.push_back(false);
         if (found == by_id.end()) {
             content.records.emplace_back();
             continue;
         }
         SaveValues values;
-        if (!ReadRecord(found->second, object, values, why)) return false;
+        std::string refusal;
+        if (!ReadRecord(found->second, object, limits, values, why, refusal)) {
+            if (refusal.empty()) return false;  // a value that does not read: the whole file
+            content.records.emplace_back();
+            content.refused.back() = true;
+            content.warnings.push_back(refusal + "; that object stays as the level built it");
+            continue;
+        }
         content.records.emplace_back(values);
+    }
+
+    // Two tiles of one puzzle on one cell: it could never be solved again. Which of them the
+    // file has wrong is unknown, so the whole puzzle stays as built.
+    std::unordered_map<uintptr_t, std::unordered_map<int, int>> cells;  // group -> cell -> id
+    std::map<uintptr_t, std::string> clashes;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].type != ObjectType::puzzle || !content.records[i]) continue;
+        auto [it, added] = cells[wanted[i].group].try_emplace(content.records[i]->puzzleID, wanted[i].id);
+        if (!added && !clashes.contains(wanted[i].group))
+            clashes[wanted[i].group] = "the records of ids " + std::to_string(it->second) +
+                                       " and " + std::to_string(wanted[i].id) +
+                                       " put two tiles of one puzzle on cell " +
+                                       std::to_string(it->first) +
+                                       "; that puzzle's tiles stay as the level built them";
+    }
+    for (auto& [group, warning] : clashes) {
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (wanted[i].type == ObjectType::puzzle && wanted[i].group == group &&
+                content.records[i]) {
+                content.records[i].reset();
+                content.refused[i] = true;
+            }
+        content.warnings.push_back(std::move(warning));
     }
     out = std::move(content);
     return true;

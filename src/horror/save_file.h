@@ -16,8 +16,15 @@
 //
 // Reading validates the whole file before anything is applied: a file that does not parse,
 // lacks "lifes", has an "instance" without a readable "id", or whose record for an object
-// lacks a value or holds one that does not read is refused as a whole, with the reason.
+// lacks a value or holds one that does not read is refused as a whole, with the reason. A
+// value that reads but cannot be true of the level (lives below 0 or above the level's own,
+// a door state outside 0 to 2, a negative count or puzzle cell, a number past a float's range
+// or not finite, a position farther than `SaveLimits::reach` from the origin, two tiles of one
+// puzzle on the same cell) refuses only its record, with a warning that names it: that object
+// (every tile of that puzzle, for a shared cell; the lives, for "lifes") stays as the level
+// built it, and the rest of the file is kept.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,6 +54,15 @@ struct SaveEntry {
     int id = 0;
     ObjectType type = ObjectType::door;
     SaveValues values;
+    // Reading a puzzle tile: the puzzle it belongs to (any number the level's puzzles do not
+    // share); no two tiles of one puzzle may come back on one cell.
+    uintptr_t group = 0;
+};
+
+// What a record may hold and still be true of the level.
+struct SaveLimits {
+    int maxLives = 2147483647;  // the level's own lives: a save never holds more
+    float reach = 1e4f;         // [m] no saved object lies farther from the origin
 };
 
 // The text of the file: one "instance" per entry in order (an unknown type writes nothing),
@@ -56,15 +72,21 @@ struct SaveEntry {
 // What a valid file gives back for the level's objects.
 struct SaveContent {
     int lives = 0;
+    bool livesRefused = false;  // "lifes" out of range: the level keeps its own (lives is 0)
     // One per object asked about, in the same order: the values of the first record with the
-    // object's id, or none when the file has no record for it (the object is gone).
+    // object's id, or none when the file has no record for it (the object is gone) or when its
+    // record was refused (refused[i]: the object stays as built).
     std::vector<std::optional<SaveValues>> records;
+    std::vector<bool> refused;
+    // One line per refused record, naming it (for the log).
+    std::vector<std::string> warnings;
 };
 
 // Reads `text` for the objects `wanted` (their id and kind; the values are ignored). False
 // with `why` (one phrase, no trailing period) when the file is refused; `out` is then unset.
 [[nodiscard]] bool ReadSaveText(std::string_view text, std::span<const SaveEntry> wanted,
-                                SaveContent& out, std::string& why);
+                                SaveContent& out, std::string& why,
+                                const SaveLimits& limits = {});
 
 // The number forms, also for tests.
 [[nodiscard]] std::string FormatSaveFloat(float value);

@@ -142,7 +142,8 @@ void SaveGameManager::OnEnable() {
     if (path.empty()) return;
     RemoveLeftovers();
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return;
+    // symlink_status: a link in the save's place is there (and refused), even a dangling one.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
     if (Restore()) log().Info("GameLoaded!");
 }
 
@@ -180,7 +181,7 @@ bool SaveGameManager::WriteSave() {
 void SaveGameManager::Load() {
     if (!path.empty()) RemoveLeftovers();
     std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) {
+    if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
         log().Info("Save file not found!");
         return;
     }
@@ -197,13 +198,17 @@ void SaveGameManager::RemoveLeftovers() {
 }
 
 bool SaveGameManager::Restore() {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return RefuseFile("it cannot be read (" + ec.message() + ")");
-    if (size > kMaxSaveBytes) return RefuseFile("it is too large for a save file");
-    std::ifstream in(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !in.is_open()) return RefuseFile("it cannot be read");
+    std::string text;
+    std::string error;
+    if (!ReadWholeFile(path, kMaxSaveBytes, text, error)) {
+        // A link in the save's place is not followed, and left where it is.
+        if (error.find("link") != std::string::npos) {
+            Warn(log(), "SaveGameManager: ", Quoted(path), " ", error, "; the level starts fresh");
+            return false;
+        }
+        if (error.starts_with("is larger")) return RefuseFile("it is too large for a save file");
+        return RefuseFile("it cannot be read (" + error + ")");
+    }
 
     // The objects to restore, with the kind each reads; one that cannot take its record is
     // left as built.
@@ -219,18 +224,30 @@ bool SaveGameManager::Restore() {
             continue;
         }
         objects.push_back(o);
-        wanted.push_back(SaveEntry{o->objectID, o->objectType, {}});
+        SaveEntry entry{o->objectID, o->objectType, {}};
+        if (o->objectType == ObjectType::puzzle)
+            if (const PuzzleBlock* tile = o->gameObject().GetComponent<PuzzleBlock>())
+                entry.group = reinterpret_cast<uintptr_t>(tile->puzzle.get());
+        wanted.push_back(entry);
     }
+    // A save holds at most the lives the level starts with: they only go down.
+    SaveLimits limits;
+    if (const GameControll* control = gameControll.get()) limits.maxLives = control->lifeCount;
     SaveContent content;
     std::string why;
-    if (!ReadSaveText(text, wanted, content, why)) return RefuseFile(why);
+    if (!ReadSaveText(text, wanted, content, why, limits)) return RefuseFile(why);
+    for (const std::string& warning : content.warnings)
+        Warn(log(), "SaveGameManager: ", Quoted(path), ": ", warning);
 
-    // The whole file is good: apply it.
-    log().Info(std::to_string(content.lives));
-    if (GameControll* control = gameControll.get()) control->lifeCount = content.lives;
+    // The file is good: apply it, but for the records it refused.
+    if (!content.livesRefused) {
+        log().Info(std::to_string(content.lives));
+        if (GameControll* control = gameControll.get()) control->lifeCount = content.lives;
+    }
     for (size_t i = 0; i < objects.size(); ++i) {
         SceneObject& o = objects[i]->gameObject();
         const std::optional<SaveValues>& record = content.records[i];
+        if (content.refused[i]) continue;  // stays as built
         if (!record) {
             world().Destroy(&o);  // at the end of the frame; the list shrinks then
             continue;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/carousel.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
@@ -37,15 +38,13 @@ bool BoySelection::IsOwned(int index) const {
 
 void BoySelection::ApplySelected() {
     const int index = currentBoyModelIndex;
-    if (IsOwned(index)) {
-        Show(BuyButton, false);
-        Show(ContinueButton, true);
-    } else {
-        Show(BuyButton, true);
-        Show(ContinueButton, false);
-        const bool priced = index >= 0 && index < static_cast<int>(BoyPrice.size());
-        SetText(BuyPrice, priced ? std::to_string(BoyPrice[static_cast<size_t>(index)]) : "");
-    }
+    // An owned entry's price label keeps what it showed.
+    ShowPricedEntry({.available = IsOwned(index),
+                     .prices = BoyPrice,
+                     .index = index,
+                     .buy = BuyButton,
+                     .select = ContinueButton,
+                     .price = BuyPrice});
     for (const auto& model : BoyModel) Show(model, false);
     if (index >= 0 && index < static_cast<int>(BoyModel.size()))
         Show(BoyModel[static_cast<size_t>(index)], true);
@@ -55,7 +54,7 @@ void BoySelection::ApplySelected() {
 void BoySelection::NextCat() {
     if (isLocked || BoyModel.empty()) return;
     const int count = static_cast<int>(BoyModel.size());
-    currentBoyModelIndex = (currentBoyModelIndex + 1) % count;
+    currentBoyModelIndex = CarouselNext(currentBoyModelIndex, count);
     PlayMenuSound(Main_Menu::kClipClick);
     ApplySelected();
     MoveCameraToCat();
@@ -64,7 +63,7 @@ void BoySelection::NextCat() {
 void BoySelection::PreviousCat() {
     if (isLocked || BoyModel.empty()) return;
     const int count = static_cast<int>(BoyModel.size());
-    currentBoyModelIndex = (currentBoyModelIndex + count - 1) % count;
+    currentBoyModelIndex = CarouselPrevious(currentBoyModelIndex, count);
     PlayMenuSound(Main_Menu::kClipClick);
     ApplySelected();
     MoveCameraToCat();
@@ -103,14 +102,14 @@ Routine BoySelection::Glide(Vec3 target, float duration) {
 void BoySelection::BuyGranny() {
     const int index = currentBoyModelIndex;
     if (IsOwned(index)) return;
-    CB_FAIL_COND_MSG(
-        index < 0 || index >= kMaxEntries || index >= static_cast<int>(BoyPrice.size()), log(),
-        "BoySelection: entry ", index, " cannot be bought");
-    if (!TrySpend(prefs(), BoyPrice[static_cast<size_t>(index)],
+    // Only the entries with an owned bit can be bought.
+    CB_FAIL_COND_MSG(index >= kMaxEntries, log(), "BoySelection: entry ", index, " cannot be bought");
+    if (!BuyEntry(prefs(), BoyPrice,
                   {.log = log(),
                    .lowCash = NotEnoughCoin,
                    .refusal = "BoySelection: refused a negative price for entry ",
-                   .item = index}))
+                   .item = index},
+                  "BoySelection: no price for entry "))
         return;
     UnlockGranny(index);
     ApplySelected();
@@ -121,7 +120,6 @@ void BoySelection::UnlockGranny(int GrannyIndex) {
                      "BoySelection: no owned bit for entry ", GrannyIndex);
     const auto mask = static_cast<unsigned>(prefs().GetInt(keys::Boy, keys::kDefaultBoyMask));
     prefs().SetInt(keys::Boy, static_cast<int>(mask | (1u << GrannyIndex)));
-    prefs().Flush();
     log().Info("Texture " + std::to_string(GrannyIndex) + " Unlocked!");
 }
 

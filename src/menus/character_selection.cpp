@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/carousel.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
@@ -44,29 +45,29 @@ void CharacterSelection::UpdateCharacterSelection() {
 
 void CharacterSelection::UpdateUI() {
     const int index = selectedCharacterIndex;
-    if (auto* label = unlockCostText.get()) {
-        const bool priced = index >= 0 && index < static_cast<int>(characterUnlockCosts.size());
-        label->text = ListedUnlocked(index) || !priced
-                          ? std::string()
-                          : std::to_string(characterUnlockCosts[static_cast<size_t>(index)]);
-    }
-    const bool stored = KeyUnlocked(index);
-    Show(SelectButton, stored);
-    Show(unlockButton, !stored);
+    // The controls follow the stored key; the cost label the list of this visit (the two
+    // agree unless the store changed under the screen).
+    const Ref<Text> no_label;
+    ShowPricedEntry({.available = KeyUnlocked(index),
+                     .prices = characterUnlockCosts,
+                     .index = index,
+                     .buy = unlockButton,
+                     .select = SelectButton,
+                     .price = no_label});
+    SetText(unlockCostText, ListedUnlocked(index) ? std::string() : PriceText(characterUnlockCosts, index));
     if (auto* label = ShowCoins.get())
         label->text = std::to_string(prefs().GetInt(keys::TotalCash, 0));
 }
 
 void CharacterSelection::NextCharacter() {
     if (Count() == 0) return;
-    selectedCharacterIndex = (selectedCharacterIndex + 1) % Count();
+    selectedCharacterIndex = CarouselNext(selectedCharacterIndex, Count());
     Refresh();
 }
 
 void CharacterSelection::PreviousCharacter() {
     if (Count() == 0) return;
-    selectedCharacterIndex =
-        selectedCharacterIndex - 1 < 0 ? Count() - 1 : selectedCharacterIndex - 1;
+    selectedCharacterIndex = CarouselPrevious(selectedCharacterIndex, Count());
     Refresh();
 }
 
@@ -81,19 +82,17 @@ void CharacterSelection::UnlockCharacter() {
     const int index = selectedCharacterIndex;
     if (index < 0 || index >= Count()) return;
     if (ListedUnlocked(index) || KeyUnlocked(index)) return;
-    CB_FAIL_COND_MSG(index >= static_cast<int>(characterUnlockCosts.size()), log(),
-                     "CharacterSelection: no cost for character ", index);
-    if (!TrySpend(prefs(), characterUnlockCosts[static_cast<size_t>(index)],
+    if (!BuyEntry(prefs(), characterUnlockCosts,
                   {.log = log(),
                    .lowCash = NotMoney,
                    .refusal = "CharacterSelection: refused a negative cost for character ",
                    .item = index,
-                   .cashKey = keys::TotalCash}))
+                   .cashKey = keys::TotalCash},
+                  "CharacterSelection: no cost for character "))
         return;
     if (characterUnlocked.size() < characters.size()) characterUnlocked.resize(characters.size());
     characterUnlocked[static_cast<size_t>(index)] = true;
     prefs().SetInt(keys::UnlockGoat(index), 1);
-    prefs().Flush();
     Refresh();
 }
 

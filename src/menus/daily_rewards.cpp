@@ -147,7 +147,6 @@ void DailyRewardsWindow::OnClickClaimButton() {
     } else {
         // The timer is stored all the same, so the claim restarts it for the next visit.
         WriteStoredTime(prefs(), keys::next_reward_time, LocalNow(*this) + kSecondsPerDay);
-        prefs().Flush();
     }
     ApplyValues();
 }
@@ -278,7 +277,6 @@ void Main::OnClickNextButton() {
     CB_FAIL_COND_MSG(!window, log(), "Main: no daily rewards window to move a day on");
     const int days = window->GetDaysSinceSignUp();
     WriteStoredTime(prefs(), keys::sign_up_time, LocalNow(*this) - days * kSecondsPerDay);
-    prefs().Flush();
     window->ApplyValues();
 }
 
@@ -315,7 +313,6 @@ void Main::OnClickResetDailyRewardsButton() {
 void Main::SetNextRewardTime(int64_t local_seconds) {
     nextRewardTime = local_seconds;
     WriteStoredTime(prefs(), keys::next_reward_time, local_seconds);
-    prefs().Flush();
     last_timer_update_ = INT64_MIN;
 }
 

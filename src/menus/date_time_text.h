@@ -6,7 +6,7 @@
 // one device reads the same on any other whatever its language settings. One writer and one
 // reader, both here; the reader accepts exactly that form and nothing else.
 //
-// Times are seconds since 1970-01-01 00:00:00 of the device's local clock (Device::LocalNow),
+// The calendar itself is the engine's (platform/core/date_time.h). Times are seconds since 1970-01-01 00:00:00 of the device's local clock (Device::LocalNow),
 // not UTC: the hub's days and its 24-hour timer are counted on the local clock.
 
 #include <cstdint>
@@ -14,18 +14,15 @@
 #include <string>
 #include <string_view>
 
-namespace cb {
+#include "platform/core/date_time.h"
 
-inline constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
+namespace cb {
 
 // "MM/dd/yyyy HH:mm:ss". Years outside 0001..9999 are clamped into that range.
 [[nodiscard]] std::string FormatStoredDateTime(int64_t local_seconds);
 // The reverse of FormatStoredDateTime; empty for anything else (a different form, a day
 // that does not exist, trailing text).
 [[nodiscard]] std::optional<int64_t> ParseStoredDateTime(std::string_view text);
-
-// "YYYY-MM-DDTHH:MM:SS", the form scripts set the clock with; empty when it does not parse.
-[[nodiscard]] std::optional<int64_t> ParseIsoDateTime(std::string_view text);
 
 // A time span as "HH:MM:SS", each part two digits: the hours are the hours part of the span
 // (0..23), whole days are left out; a negative span counts as 0. A positive span of whole

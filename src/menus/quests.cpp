@@ -247,7 +247,6 @@ void QuestWindow::ClaimQuest(QuestItem& item) {
                          quests->IsQuestClaimed(quest->index),
                      log(), "QuestWindow: quest ", quest->index, " cannot be claimed now");
     quests->ClaimQuest(quest->index, true);
-    prefs().Flush();
     StartRoutine(RewardDisplay(quest->rewards), "RewardDisplay");
     _LoadItemsList();
 }

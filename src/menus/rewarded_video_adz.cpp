@@ -11,6 +11,7 @@
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
+#include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
@@ -50,8 +51,8 @@ void RewardedVideoAdz::Ask(Grant grant, bool needsInternet) {
 }
 
 void RewardedVideoAdz::AddCash(int amount) {
-    // Never past the int range; the grant is stored at once, so a quit right after keeps it.
-    if (GrantCash(prefs(), amount)) prefs().Flush();
+    // Never past the int range; the store makes the grant durable at the end of the frame.
+    if (!GrantCash(prefs(), amount)) Warn(log(), "RewardedVideoAdz: a negative grant of ", amount, " is not paid");
 }
 
 void RewardedVideoAdz::GameplayCoinReward() { Ask(&RewardedVideoAdz::GamePlayCoins, false); }

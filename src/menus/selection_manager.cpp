@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "foundation/carousel.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
@@ -39,7 +40,7 @@ void SelectionManager::OnEnable() {
         static_cast<int>(DollFaceTexture.size()) < totalDolls)
         Warn(log(), "SelectionManager: fewer prices or textures than prisoners");
     // A fresh list on every activation: a temporary unlock lasts one visit.
-    tempUnlocks.assign(static_cast<size_t>(totalDolls), false);
+    BeginVisit(tempUnlocks, totalDolls);
     dollno = 0;
     UpdateDollView();
     SetText(cash, std::to_string(prefs().GetInt(keys::DollCoin, 0)));
@@ -53,22 +54,18 @@ void SelectionManager::UpdateDollView() {
 }
 
 void SelectionManager::DollCheck() {
-    if (dollno == 0 || IsDollUnlocked(dollno)) {
-        Show(CarsBuy, false);
-        Show(Selectbtn, true);
-        SetText(CashRequired, "0");
-        return;
-    }
-    const bool priced = dollno >= 0 && dollno < static_cast<int>(prices.size());
-    SetText(CashRequired, priced ? std::to_string(prices[static_cast<size_t>(dollno)]) : "");
-    Show(CarsBuy, true);
-    Show(Selectbtn, false);
+    ShowPricedEntry({.available = Available(dollno),
+                     .prices = prices,
+                     .index = dollno,
+                     .buy = CarsBuy,
+                     .select = Selectbtn,
+                     .price = CashRequired,
+                     .availableText = "0"});
 }
 
 bool SelectionManager::IsDollUnlocked(int index) const {
     if (prefs().GetInt(keys::Doll(index), 0) == 1) return true;
-    return index >= 0 && index < static_cast<int>(tempUnlocks.size()) &&
-           tempUnlocks[static_cast<size_t>(index)];
+    return UnlockedForVisit(tempUnlocks, index);
 }
 
 void SelectionManager::ClickModel(int select) {
@@ -81,7 +78,7 @@ void SelectionManager::ClickModel(int select) {
 void SelectionManager::NextDoll() {
     if (totalDolls < 1) return;
     Show(DollModel, false);
-    dollno = (dollno + 1) % totalDolls;
+    dollno = CarouselNext(dollno, totalDolls);
     UpdateDollView();
     Show(DollModel, true);
 }
@@ -89,31 +86,27 @@ void SelectionManager::NextDoll() {
 void SelectionManager::PreviousDoll() {
     if (totalDolls < 1) return;
     Show(DollModel, false);
-    dollno = (dollno + totalDolls - 1) % totalDolls;
+    dollno = CarouselPrevious(dollno, totalDolls);
     UpdateDollView();
     Show(DollModel, true);
 }
 
 void SelectionManager::BuyDoll() {
     if (dollno == 0 || prefs().GetInt(keys::Doll(dollno), 0) == 1) return;
-    CB_FAIL_COND_MSG(dollno < 0 || dollno >= static_cast<int>(prices.size()), log(),
-                     "SelectionManager: no price for prisoner ", dollno);
-    if (!TrySpend(prefs(), prices[static_cast<size_t>(dollno)],
+    if (!BuyEntry(prefs(), prices,
                   {.log = log(),
                    .lowCash = LowCashText,
                    .refusal = "SelectionManager: refused a negative price for prisoner ",
-                   .item = dollno}))
+                   .item = dollno},
+                  "SelectionManager: no price for prisoner "))
         return;
     SetText(cash, "$ " + std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Doll(dollno), 1);
-    prefs().Flush();
     DollCheck();
 }
 
 void SelectionManager::WatchUnlock() {
-    if (prefs().GetInt(keys::Doll(dollno), 0) == 0 && dollno >= 0 &&
-        dollno < static_cast<int>(tempUnlocks.size()))
-        tempUnlocks[static_cast<size_t>(dollno)] = true;
+    if (prefs().GetInt(keys::Doll(dollno), 0) == 0) UnlockForVisit(tempUnlocks, dollno);
     Show(LoadingAds, true);
     Show(DollModel, true);
     Show(PurchaseParticle, true);

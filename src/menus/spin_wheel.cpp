@@ -224,7 +224,6 @@ Routine SpinWheelController::ResultDisplay(int resultIndex) {
         SetText(ResultCount, "x" + std::to_string(reward.count));
         if (!GrantCash(prefs(), reward.count))
             Warn(log(), "SpinWheelController: slot ", k, " has a negative count; no cash granted");
-        prefs().Flush();
         PlayResultClip(panel);
     }
     co_await WaitSeconds(kResultSeconds);

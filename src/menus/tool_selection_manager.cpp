@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/carousel.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "foundation/wallet.h"
@@ -20,7 +21,7 @@ void ToolSelectionManager::OnEnable() {
     if (static_cast<int>(prices.size()) < totalTools)
         Warn(log(), "ToolSelectionManager: fewer prices than tool models");
     // A fresh list on every activation: a temporary unlock ends when the screen shows again.
-    tempUnlocks.assign(static_cast<size_t>(totalTools), false);
+    BeginVisit(tempUnlocks, totalTools);
     for (const auto& model : toolModels) Show(model, false);
     if (totalTools > 0) ShowTool(0);
     SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
@@ -39,54 +40,46 @@ void ToolSelectionManager::ShowTool(int index) {
 
 bool ToolSelectionManager::IsToolUnlocked(int index) const {
     if (prefs().GetInt(keys::Tool(index), 0) == 1) return true;
-    return index >= 0 && index < static_cast<int>(tempUnlocks.size()) &&
-           tempUnlocks[static_cast<size_t>(index)];
+    return UnlockedForVisit(tempUnlocks, index);
 }
 
 void ToolSelectionManager::UpdateUI() {
-    if (toolIndex == 0 || IsToolUnlocked(toolIndex)) {
-        Show(buyButton, false);
-        Show(selectButton, true);
-        SetText(priceText, "0");
-        return;
-    }
-    const bool priced = toolIndex >= 0 && toolIndex < static_cast<int>(prices.size());
-    SetText(priceText, priced ? std::to_string(prices[static_cast<size_t>(toolIndex)]) : "");
-    Show(buyButton, true);
-    Show(selectButton, false);
+    ShowPricedEntry({.available = toolIndex == 0 || IsToolUnlocked(toolIndex),
+                     .prices = prices,
+                     .index = toolIndex,
+                     .buy = buyButton,
+                     .select = selectButton,
+                     .price = priceText,
+                     .availableText = "0"});
 }
 
 void ToolSelectionManager::NextTool() {
     if (totalTools <= 0) return;
-    ShowTool((toolIndex + 1) % totalTools);
+    ShowTool(CarouselNext(toolIndex, totalTools));
 }
 
 void ToolSelectionManager::PreviousTool() {
     if (totalTools <= 0) return;
-    ShowTool((toolIndex + totalTools - 1) % totalTools);
+    ShowTool(CarouselPrevious(toolIndex, totalTools));
 }
 
 void ToolSelectionManager::BuyTool() {
     if (Owned(toolIndex)) return;
-    CB_FAIL_COND_MSG(toolIndex < 0 || toolIndex >= static_cast<int>(prices.size()), log(),
-                     "ToolSelectionManager: no price for tool ", toolIndex);
-    if (!TrySpend(prefs(), prices[static_cast<size_t>(toolIndex)],
+    if (!BuyEntry(prefs(), prices,
                   {.log = log(),
                    .lowCash = lowCashText,
                    .refusal = "ToolSelectionManager: refused a negative price for tool ",
-                   .item = toolIndex}))
+                   .item = toolIndex},
+                  "ToolSelectionManager: no price for tool "))
         return;
     SetText(cashText, std::to_string(prefs().GetInt(keys::GameScore, 0)));
     prefs().SetInt(keys::Tool(toolIndex), 1);
-    prefs().Flush();
     Show(purchaseParticle, true);
     UpdateUI();
 }
 
 void ToolSelectionManager::WatchUnlock() {
-    if (prefs().GetInt(keys::Tool(toolIndex), 0) == 0 && toolIndex >= 0 &&
-        toolIndex < static_cast<int>(tempUnlocks.size()))
-        tempUnlocks[static_cast<size_t>(toolIndex)] = true;
+    if (prefs().GetInt(keys::Tool(toolIndex), 0) == 0) UnlockForVisit(tempUnlocks, toolIndex);
     Show(purchaseParticle, true);
     UpdateUI();
 }

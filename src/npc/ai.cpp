@@ -145,71 +145,97 @@ void AI::ChangeFaction(int factionChange) {
 
 // --- the sight-and-hearing test --------------------------------------------------------------
 
+namespace {
+
+// The senses' tuning.
+constexpr float kSensesAfterSpawnSeconds = 1;     // a new NPC neither hears nor sees before this
+constexpr float kDeafAfterLandingSeconds = 2.5f;  // the thud of the player's landing masks shots
+constexpr float kShotHeardForSeconds = 2;         // a shot stays "just fired" this long
+constexpr float kPursueSeconds = 6;               // a heard target is pursued this long
+constexpr float kAlertAfterHurtSeconds = 6;       // hurt, the NPC stays alert this long
+constexpr float kLeanRetargetMetres = 2;          // closer than this, a lean is seen through
+constexpr float kLeaningAmount = 0.1f;            // |leanAmt| above this counts as leaning
+constexpr float kEyeShareOfCapsule = 0.25f;       // the player's eye above his position
+// Cosine of the angle from the NPC's forward beyond which a player is behind it (about 117°).
+constexpr float kBehindCosine = -0.45f;
+
+}  // namespace
+
 void AI::CanSeeTarget() {
     const float now = Now();
-    if (now < spawnTime + 1) return;
-
-    // A target that went away (a disabled NPC, an inactive or destroyed object) is dropped.
-    const AI* other = TargetAIComponent.get();
-    const bool npcGone = TargetAIComponent.id().index != 0 && (!other || !other->enabled());
-    if (npcGone || (target.id().index != 0 && (!target || !target->activeInHierarchy()))) {
-        target.reset();
-        TargetAIComponent.reset();
-        targetVisible = false;
-        heardTarget = false;
-        return;
-    }
+    if (now < spawnTime + kSensesAfterSpawnSeconds) return;
+    if (DropGoneTarget()) return;
 
     FPSRigidBodyWalker* walker = FPSWalker.get();
     const CharacterController* capsule = walker ? walker->capsule.get() : nullptr;
     SceneObject* player = playerTransform.get();
     if ((factionNum != 1 || playerAttacked) && capsule && player) {
-        const float capsuleEye = capsule->height * 0.25f;
+        const float capsuleEye = capsule->height * kEyeShareOfCapsule;
         const float d = Distance(EyePoint(), player->position() + upVec * capsuleEye);
-        SceneObject* lean = walker->leanObj.get();
-
-        // Hearing the player's gunfire.
-        const bool targetFree = !target || TargetIsPlayer() || TargetIsLean();
-        const PlayerWeapons* weapons = PlayerWeaponsComponent.get();
-        WeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
-        if (!heardPlayer && !huntPlayer && now > walker->dropTime + 2.5f && d < listenRange &&
-            targetFree && weapon) {
-            WeaponBehaviorComponent = weapon;
-            if (now < weapon->shootStartTime + 2 && !weapon->silentShots) {
-                if (TargetIsLean()) {
-                    targetEyeHeight = 0;
-                    pursueTarget = true;
-                } else {
-                    target = player;
-                    targetEyeHeight = capsuleEye;
-                }
-                timeout = now + 6;
-                heardPlayer = true;
-                return;
-            }
-        }
-
+        if (HearPlayerShot(now, d, capsuleEye)) return;
         if (huntPlayer) {
             target = player;
             targetEyeHeight = capsuleEye;
         }
-
-        // A leaning player is aimed at where he leans to, while the NPC is alert.
-        if (d < attackRangeAmt) {
-            const float leanAbs = std::abs(walker->leanAmt);
-            if (d > 2 && leanAbs > 0.1f && TargetIsPlayer() &&
-                (now < attackedTime + 6 || heardPlayer) && lean) {
-                target = lean;
-                targetEyeHeight = 0;
-            }
-            if ((d < 2 || leanAbs < 0.1f) && TargetIsLean()) {
-                target = player;
-                targetEyeHeight = capsuleEye;
-            }
-        }
+        RetargetLean(now, d, capsuleEye);
     }
+    LookForTarget(now);
+}
 
-    // Sight.
+bool AI::DropGoneTarget() {
+    // A target that went away (a disabled NPC, an inactive or destroyed object) is dropped.
+    const AI* other = TargetAIComponent.get();
+    const bool npcGone = TargetAIComponent.wasSet() && (!other || !other->enabled());
+    if (!npcGone && !(target.wasSet() && (!target || !target->activeInHierarchy()))) return false;
+    target.reset();
+    TargetAIComponent.reset();
+    targetVisible = false;
+    heardTarget = false;
+    return true;
+}
+
+bool AI::HearPlayerShot(float now, float distance, float capsuleEye) {
+    FPSRigidBodyWalker* walker = FPSWalker.get();
+    const bool targetFree = !target || TargetIsPlayer() || TargetIsLean();
+    const PlayerWeapons* weapons = PlayerWeaponsComponent.get();
+    WeaponBehavior* weapon = weapons ? weapons->CurrentWeaponBehaviorComponent.get() : nullptr;
+    if (heardPlayer || huntPlayer || now <= walker->dropTime + kDeafAfterLandingSeconds ||
+        distance >= listenRange || !targetFree || !weapon)
+        return false;
+    WeaponBehaviorComponent = weapon;
+    if (now >= weapon->shootStartTime + kShotHeardForSeconds || weapon->silentShots) return false;
+    if (TargetIsLean()) {
+        targetEyeHeight = 0;
+        pursueTarget = true;
+    } else {
+        target = playerTransform.get();
+        targetEyeHeight = capsuleEye;
+    }
+    timeout = now + kPursueSeconds;
+    heardPlayer = true;
+    return true;
+}
+
+void AI::RetargetLean(float now, float distance, float capsuleEye) {
+    // A leaning player is aimed at where he leans to, while the NPC is alert.
+    if (distance >= attackRangeAmt) return;
+    FPSRigidBodyWalker* walker = FPSWalker.get();
+    SceneObject* lean = walker->leanObj.get();
+    const float leanAbs = std::abs(walker->leanAmt);
+    if (distance > kLeanRetargetMetres && leanAbs > kLeaningAmount && TargetIsPlayer() &&
+        (now < attackedTime + kAlertAfterHurtSeconds || heardPlayer) && lean) {
+        target = lean;
+        targetEyeHeight = 0;
+    }
+    if ((distance < kLeanRetargetMetres || leanAbs < kLeaningAmount) && TargetIsLean()) {
+        target = playerTransform.get();
+        targetEyeHeight = capsuleEye;
+    }
+}
+
+void AI::LookForTarget(float now) {
+    FPSRigidBodyWalker* walker = FPSWalker.get();
+    const CharacterController* capsule = walker ? walker->capsule.get() : nullptr;
     if (!TargetIsPlayer() && !TargetIsLean() && !TargetIsLiveNpc()) {
         targetVisible = false;
         return;
@@ -228,9 +254,9 @@ void AI::CanSeeTarget() {
     sightBlocked = false;
 
     const bool playerLike = TargetIsPlayer() || TargetIsLean();
-    if (!huntPlayer && timeout < now && now > attackedTime + 6 && playerLike && !heardPlayer &&
+    if (!huntPlayer && timeout < now && now > attackedTime + kAlertAfterHurtSeconds && playerLike && !heardPlayer &&
         !(walker && walker->sprintActive)) {
-        if (Dot(targetDirection, gameObject().forward()) < -0.45f) {
+        if (Dot(targetDirection, gameObject().forward()) < kBehindCosine) {
             sightBlocked = true;
             playerIsBehind = true;
             targetVisible = false;
@@ -272,7 +298,7 @@ void AI::CanSeeTarget() {
     if (const AI* fighter = TargetAIComponent.get();
         fighter && !huntPlayer && fighter->attackTime > now &&
         Distance(self->position(), fighter->gameObject().position()) < listenRange) {
-        timeout = now + 6;
+        timeout = now + kPursueSeconds;
         heardTarget = true;
     }
     targetVisible = false;

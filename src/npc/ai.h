@@ -43,6 +43,10 @@ class WeaponBehavior;
 class AI : public GameBehaviour {
     CB_BEHAVIOUR(AI)
     CB_OPS(AI, CommandNPC, SpawnNPC, ChangeFaction, CanSeeTarget, SearchTarget, InitializeAnim)
+    CB_FIELDS(AI, targetVisible, heardPlayer, heardTarget, pursueTarget, sightBlocked,
+              playerIsBehind, targetDistance, timeout, factionNum, followPlayer, orderedMove,
+              standWatch, huntPlayer, listenRange, attackRange, attackRangeAmt, TargetIsPlayer,
+              TargetIsLean)
 public:
     // --- references found at set-up --------------------------------------------------------
     bool spawned = false;  // set by a spawner before activation: the spawner starts the NPC
@@ -190,6 +194,13 @@ public:
     void FindPlayer();
 
 private:
+    // The parts of CanSeeTarget: a target gone away dropped (true when it was); the player's
+    // shot heard (true when it was: nothing else is sensed that frame); a leaning player
+    // retargeted to his lean or back; the sight ray to the target.
+    bool DropGoneTarget();
+    bool HearPlayerShot(float now, float distance, float capsuleEye);
+    void RetargetLean(float now, float distance, float capsuleEye);
+    void LookForTarget(float now);
     void SetAnimState(int state);
     void StopAgent();
     // Plays `clip` once on the voice; a negative `volume` keeps the voice's volume (the

@@ -302,7 +302,7 @@ Routine AI::AttackTarget() {
         while (time().timeSinceLevelLoad() < 1) co_await WaitSeconds(1);
 
         const bool npcGone =
-            TargetAIComponent.id().index != 0 && (!TargetAIComponent || !TargetAIComponent->enabled());
+            TargetAIComponent.wasSet() && (!TargetAIComponent || !TargetAIComponent->enabled());
         if (!target || (npcGone && !huntPlayer)) {
             TargetAIComponent.reset();
             timeout = 0;

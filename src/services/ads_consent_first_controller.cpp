@@ -15,6 +15,14 @@ constexpr const char kAppOpenWait[] = "AppOpenWait";
 constexpr const char kAppOpenAsked[] = "AdsConsentFirstController: app-open advert asked for";
 }  // namespace
 
+bool ConsentQuestionOpen(const World& world) {
+    for (const AdsConsentFirstController* c : world.FindObjectsOfType<AdsConsentFirstController>()) {
+        for (const Ref<SceneObject>* panel : {&c->consentad_untickpanel, &c->consenttad_tickpanel})
+            if (const SceneObject* o = panel->get(); o && o->activeInHierarchy()) return true;
+    }
+    return false;
+}
+
 void AdsConsentFirstController::Start() {
     if (prefs().GetInt(keys::ConsentAd, 0) != 0) {
         Hide(consentad_untickpanel);
@@ -42,7 +50,6 @@ void AdsConsentFirstController::Okbutton() {
     Hide(consentad_untickpanel);
     Hide(consenttad_tickpanel);
     prefs().SetInt(keys::ConsentAd, 1);
-    prefs().Flush();
     // A second press while the first wait runs asks once, not twice.
     StopRoutine(kAppOpenWait);
     StartRoutine(AppOpenWait(), kAppOpenWait);
@@ -50,12 +57,10 @@ void AdsConsentFirstController::Okbutton() {
 
 void AdsConsentFirstController::On_consentokMainbutton() {
     prefs().SetInt(keys::ConsentAd, 1);
-    prefs().Flush();
 }
 
 void AdsConsentFirstController::On_withdraw() {
     prefs().SetInt(keys::ConsentAd, 0);
-    prefs().Flush();
 }
 
 void AdsConsentFirstController::PrivacyOpen() {

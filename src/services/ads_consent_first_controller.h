@@ -14,6 +14,10 @@
 
 namespace cb {
 
+// The consent question is on screen (either variant of the panel) in `world`: no full-screen
+// advert may cover it, or the answer would not be the player's own.
+[[nodiscard]] bool ConsentQuestionOpen(const World& world);
+
 class AdsConsentFirstController : public GameBehaviour {
     CB_BEHAVIOUR(AdsConsentFirstController)
     CB_OPS(AdsConsentFirstController, On_tickbutton, On_Untickbutton, Okbutton,

@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "services/ads_consent_first_controller.h"
 #include "services/firebase_manager.h"
 #include "services/solar_engine_mmp.h"
 
@@ -527,6 +528,10 @@ Routine AdsManager::RewardedInterstitialWithPanel(RewardUserDelegate callback) {
 
 void AdsManager::ShowAppOpen() {
     if (IsAdsOff()) return;
+    if (ConsentQuestionOpen(world())) {
+        log().Info(" AppOpen Ad waits: the consent question is on screen");
+        return;
+    }
     if (MaxReady(MaxUnit::AppOpen))
         ShowMax(MaxUnit::AppOpen);
     else
@@ -686,6 +691,11 @@ bool AdsManager::IsAppOpenAdAvailable() const {
 
 void AdsManager::ShowAdmobAppOpenAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobAppOpenShowing) return;
+    if (ConsentQuestionOpen(world())) {
+        // Kept loaded: the consent screen asks for an app-open advert once it is answered.
+        log().Info(" AppOpen Ad waits: the consent question is on screen");
+        return;
+    }
     log().Info(" AppOpen Ad ShowCall");
     if (IsAppOpenAdAvailable()) {
         log().Info(" Admob AppOpen Ad:WillDisplay");
@@ -915,70 +925,65 @@ void AdsManager::DirectClick(const AdEvent& e, const std::string& unit, const ch
 // --- mediation network events --------------------------------------------------------------------
 
 void AdsManager::OnMaxEvent(MaxUnit unit, int ad, const AdEvent& e) {
-    const bool registered = unit == MaxUnit::Rewarded  ? max_rewarded_handlers_
-                            : unit == MaxUnit::AppOpen ? max_app_open_handlers_
-                                                       : max_handlers_;
+    using WithInfo = void (AdsManager::*)(const std::string&, const MaxAdInfo&);
+    using WithError = void (AdsManager::*)(const std::string&, int);
+    // Which handler hears which event of which kind of unit; an event without a row is not
+    // listened to. The second banner is heard as the first, the rewarded interstitial as the
+    // interstitial.
+    struct Route {
+        MaxUnit unit;
+        AdEventKind kind;
+        WithInfo info = nullptr;
+        WithError error = nullptr;
+    };
+    using U = MaxUnit;
+    using K = AdEventKind;
+    using M = AdsManager;
+    static constexpr Route kRoutes[] = {
+        {U::Banner1, K::Loaded, &M::OnBannerAdLoadedEvent},
+        {U::Banner1, K::LoadFailed, nullptr, &M::OnBannerAdFailedEvent},
+        {U::Banner1, K::Clicked, &M::OnBannerAdClickedEvent},
+        {U::Banner1, K::Paid, &M::OnBannerAdRevenuePaidEvent},
+        {U::MRec, K::Loaded, &M::OnMRecAdLoadedEvent},
+        {U::MRec, K::LoadFailed, nullptr, &M::OnMRecAdFailedEvent},
+        {U::MRec, K::Clicked, &M::OnMRecAdClickedEvent},
+        {U::MRec, K::Paid, &M::OnMRecAdRevenuePaidEvent},
+        {U::Interstitial, K::Loaded, &M::OnInterstitialLoadedEvent},
+        {U::Interstitial, K::LoadFailed, nullptr, &M::OnInterstitialFailedEvent},
+        {U::Interstitial, K::ShowFailed, nullptr, &M::InterstitialFailedToDisplayEvent},
+        {U::Interstitial, K::Shown, &M::OnInterstitialDisplayed},
+        {U::Interstitial, K::Closed, &M::OnInterstitialDismissedEvent},
+        {U::Interstitial, K::Clicked, &M::OnInterstitialAdClickedEvent},
+        {U::Interstitial, K::Paid, &M::OnInterstitialRevenuePaidEvent},
+        {U::Rewarded, K::Loaded, &M::OnRewardedAdLoadedEvent},
+        {U::Rewarded, K::LoadFailed, nullptr, &M::OnRewardedAdFailedEvent},
+        {U::Rewarded, K::ShowFailed, nullptr, &M::OnRewardedAdFailedToDisplayEvent},
+        {U::Rewarded, K::Closed, &M::OnRewardedAdDismissedEvent},
+        {U::Rewarded, K::RewardEarned, &M::OnRewardedAdReceivedRewardEvent},
+        {U::Rewarded, K::Clicked, &M::OnRewardedAdClickedEvent},
+        {U::Rewarded, K::Paid, &M::OnRewardedAdRevenuePaidEvent},
+        {U::AppOpen, K::Loaded, &M::OnAppOpenLoadedEvent},
+        {U::AppOpen, K::Closed, &M::OnAppOpenDismissedEvent},
+        {U::AppOpen, K::Clicked, &M::OnAppOpenClickedEvent},
+        {U::AppOpen, K::Paid, &M::OnAppOpenRevenuePaidEvent},
+    };
+    const bool registered = unit == U::Rewarded  ? max_rewarded_handlers_
+                            : unit == U::AppOpen ? max_app_open_handlers_
+                                                 : max_handlers_;
+    const U heard_as = unit == U::Banner2                ? U::Banner1
+                       : unit == U::RewardedInterstitial ? U::Interstitial
+                                                         : unit;
     if (registered) {
-        const MaxAdInfo info = MaxInfoOf(e);
-        const std::string& id = e.unit;
-        switch (unit) {
-            case MaxUnit::Banner1:
-            case MaxUnit::Banner2:
-                switch (e.kind) {
-                    case AdEventKind::Loaded: OnBannerAdLoadedEvent(id, info); break;
-                    case AdEventKind::LoadFailed: OnBannerAdFailedEvent(id, e.errorCode); break;
-                    case AdEventKind::Clicked: OnBannerAdClickedEvent(id, info); break;
-                    case AdEventKind::Paid: OnBannerAdRevenuePaidEvent(id, info); break;
-                    default: break;
-                }
-                break;
-            case MaxUnit::MRec:
-                switch (e.kind) {
-                    case AdEventKind::Loaded: OnMRecAdLoadedEvent(id, info); break;
-                    case AdEventKind::LoadFailed: OnMRecAdFailedEvent(id, e.errorCode); break;
-                    case AdEventKind::Clicked: OnMRecAdClickedEvent(id, info); break;
-                    case AdEventKind::Paid: OnMRecAdRevenuePaidEvent(id, info); break;
-                    default: break;
-                }
-                break;
-            case MaxUnit::Interstitial:
-            case MaxUnit::RewardedInterstitial:
-                switch (e.kind) {
-                    case AdEventKind::Loaded: OnInterstitialLoadedEvent(id, info); break;
-                    case AdEventKind::LoadFailed: OnInterstitialFailedEvent(id, e.errorCode); break;
-                    case AdEventKind::ShowFailed: InterstitialFailedToDisplayEvent(id, e.errorCode); break;
-                    case AdEventKind::Shown: OnInterstitialDisplayed(id, info); break;
-                    case AdEventKind::Closed: OnInterstitialDismissedEvent(id, info); break;
-                    case AdEventKind::Clicked: OnInterstitialAdClickedEvent(id, info); break;
-                    case AdEventKind::Paid: OnInterstitialRevenuePaidEvent(id, info); break;
-                    default: break;
-                }
-                break;
-            case MaxUnit::Rewarded:
-                switch (e.kind) {
-                    case AdEventKind::Loaded: OnRewardedAdLoadedEvent(id, info); break;
-                    case AdEventKind::LoadFailed: OnRewardedAdFailedEvent(id, e.errorCode); break;
-                    case AdEventKind::ShowFailed: OnRewardedAdFailedToDisplayEvent(id, e.errorCode); break;
-                    case AdEventKind::Closed: OnRewardedAdDismissedEvent(id, info); break;
-                    case AdEventKind::RewardEarned: OnRewardedAdReceivedRewardEvent(id, info); break;
-                    case AdEventKind::Clicked: OnRewardedAdClickedEvent(id, info); break;
-                    case AdEventKind::Paid: OnRewardedAdRevenuePaidEvent(id, info); break;
-                    default: break;
-                }
-                break;
-            case MaxUnit::AppOpen:
-                switch (e.kind) {
-                    case AdEventKind::Loaded: OnAppOpenLoadedEvent(id, info); break;
-                    case AdEventKind::Closed: OnAppOpenDismissedEvent(id, info); break;
-                    case AdEventKind::Clicked: OnAppOpenClickedEvent(id, info); break;
-                    case AdEventKind::Paid: OnAppOpenRevenuePaidEvent(id, info); break;
-                    default: break;
-                }
-                break;
-            default: break;
+        for (const Route& r : kRoutes) {
+            if (r.unit != heard_as || r.kind != e.kind) continue;
+            if (r.error)
+                (this->*r.error)(e.unit, e.errorCode);
+            else
+                (this->*r.info)(e.unit, MaxInfoOf(e));
+            break;
         }
     }
-    if (e.kind == AdEventKind::Closed) ForgetIfRetired(false, ad);
+    if (e.kind == K::Closed) ForgetIfRetired(false, ad);
 }
 
 void AdsManager::OnBannerAdLoadedEvent(const std::string&, const MaxAdInfo&) {

@@ -46,16 +46,16 @@ void SolarEngineMMP::Start() {
     if (*region == 1) {
         service.Init(AppKey, AttributionConfig{true, true, true}, done);
         service.SetEuRegion(true);
-        log().Error("This is an EU User ---- Show Consent Form");
+        log().Game(LogLevel::Error, "This is an EU User ---- Show Consent Form");
     } else if (*region == 0 || *region == 2) {
         service.Init(AppKey, AttributionConfig{false, true, false}, done);
-        log().Error("This is not an EU User  ---- Hide Consent Form");
+        log().Game(LogLevel::Error, "This is not an EU User  ---- Hide Consent Form");
     }
 }
 
 void SolarEngineMMP::InitCallback(int code) {
     log().Info(Concat("SEHandler: onInitCallback code: ", code));
-    log().Error(code == 0 ? "SEHandler: Initialization success" : "SEHandler: Initialization failed");
+    log().Game(LogLevel::Error, code == 0 ? "SEHandler: Initialization success" : "SEHandler: Initialization failed");
 }
 
 int SolarEngineMMP::GetAdTypeFromFormat(std::string_view format) {
@@ -85,7 +85,7 @@ void SolarEngineMMP::TrackMaxAdImpression(std::string_view adUnitId, const MaxAd
         record.rendered = true;
         world().reports().attribution().TrackAdImpression(record);
     } catch (const ReportError& e) {
-        log().Error(Concat("Solar Engine MMP: Error converting Max Ad Impression : ", e.what()));
+        log().Game(LogLevel::Error, Concat("Solar Engine MMP: Error converting Max Ad Impression : ", e.what()));
     }
 }
 
@@ -98,9 +98,9 @@ void SolarEngineMMP::TrackMaxAdClick(std::string_view adUnitId, const MaxAdInfo&
         record.adId = std::string(adUnitId);
         record.mediationPlatform = "Max";
         world().reports().attribution().TrackAdClick(record);
-        log().Error(" Solar Engine MMP Max Ad Click : " + ToText(record));
+        log().Game(LogLevel::Error, " Solar Engine MMP Max Ad Click : " + ToText(record));
     } catch (const ReportError& e) {
-        log().Error(Concat("Solar Engine MMP: Error converting Max Ad Click : ", e.what()));
+        log().Game(LogLevel::Error, Concat("Solar Engine MMP: Error converting Max Ad Click : ", e.what()));
     }
 }
 
@@ -118,9 +118,9 @@ void SolarEngineMMP::TrackAdmobImpression(const AdValue& adValue,
         record.currency = adValue.currencyCode;
         record.rendered = false;
         world().reports().attribution().TrackAdImpression(record);
-        log().Error(" Solar Engine MMP Admob Ad impression : " + ToText(record));
+        log().Game(LogLevel::Error, " Solar Engine MMP Admob Ad impression : " + ToText(record));
     } catch (const ReportError& e) {
-        log().Error(Concat("Solar Engine MMP: Error converting Amob Ad Impression : ", e.what()));
+        log().Game(LogLevel::Error, Concat("Solar Engine MMP: Error converting Amob Ad Impression : ", e.what()));
     }
 }
 
@@ -133,9 +133,9 @@ void SolarEngineMMP::TrackAdmobClick(const AdapterResponseInfo* adapterInfo,
         record.adId = std::string(adUnitId);
         record.mediationPlatform = "AdMob";
         world().reports().attribution().TrackAdClick(record);
-        log().Error(" Solar Engine MMP Admob Ad Click : " + ToText(record));
+        log().Game(LogLevel::Error, " Solar Engine MMP Admob Ad Click : " + ToText(record));
     } catch (const ReportError& e) {
-        log().Error(Concat("Solar Engine MMP: Error converting Admob Ad Click: ", e.what()));
+        log().Game(LogLevel::Error, Concat("Solar Engine MMP: Error converting Admob Ad Click: ", e.what()));
     }
 }
 

@@ -2,6 +2,8 @@
 // prints. The executable's refusals, run for real, are in command_line_test.cpp.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +114,31 @@ TEST(CommandLineTable, HelpShowsEveryFlagOfTheTableWrapped) {
     }
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 96u) << line;
+}
+
+// The README's table of flags (rows `| \`--name\` | ... |` under `| flag | argument | does |`)
+// lists every flag of the table, and no other.
+TEST(CommandLineTable, TheReadmeListsEveryFlag) {
+    std::ifstream in(CELLBREAK_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(in) << "README.md not found";
+    std::set<std::string> listed;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| flag | argument | does |", 0) == 0) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.empty() || line[0] != '|') break;
+        const size_t open = line.find("`--");
+        if (open == std::string::npos) continue;
+        const size_t close = line.find('`', open + 1);
+        listed.insert(line.substr(open + 1, close - open - 1));
+    }
+    ASSERT_FALSE(listed.empty()) << "README.md has no table under | flag | argument | does |";
+    std::set<std::string> ours;
+    for (const cb::Flag& f : cb::Flags()) ours.emplace(f.name);
+    EXPECT_EQ(listed, ours);
 }
 
 }  // namespace

@@ -124,6 +124,18 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
          {"--scene chooses the window's first scene"}},
         {"data folder is a file", "--data-dir " + Path("file-not-folder") + " --headless", 2,
          {"is a file, not a folder"}},
+        // The layout check goes with a scripted run; only it takes a list of sizes.
+        {"layout check alone", "--check-layout", 2, {"--check-layout goes with"}},
+        {"a list of sizes without the check", "--headless --size 1280x720,640x360", 2,
+         {"a list of sizes goes with --check-layout"}},
+        {"a bad size in the list", "--check-layout --headless --size 1280x720,10x10", 2,
+         {"--size 1280x720,10x10 is not WIDTHxHEIGHT"}},
+        {"a list beside a screenshot",
+         "--check-layout --headless --size 1280x720,640x360 --screenshot " + Path("x.png"), 2,
+         {"a screenshot takes one --size"}},
+        {"layout check of a script", "--check-layout --size 1280x720,720x1280 " + script +
+                                         Path("echo.scn"),
+         0, {}, {"layout:"}, "layout check: 1 screen states at 2 sizes, 0 faults"},
         // Scripts that cannot be run.
         {"script is a folder", script + Path("a-folder.scn"), 2, {"it is a folder"}},
         {"script missing", script + Path("missing.scn"), 2, {"there is no such file"}},
@@ -137,6 +149,15 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         // Scripts that run: a byte-order mark is fine; every run ends with its summary.
         {"byte-order mark", script + Path("bom.scn"), 0, {}, {"error", "warning"},
          "bom.scn: passed, 1 expectation met, 0.0 s of game time played\n"},
+        // The game's own log lines (some at error level) only with --verbose; the program's
+        // warnings always, once each.
+        {"the game's log quiet", "--scenario dig-first-sale", 0, {}, {"police", "error"}},
+        {"the game's log with --verbose", "--verbose --scenario dig-first-sale", 0,
+         {"cellbreak: error: police"}},
+        {"a data folder that cannot be made", "--headless --data-dir " +
+                                                  Path("file-not-folder") + "/data",
+         0, {"file-not-folder/data\" cannot be made (", "progress will not be saved"},
+         {"prefs.sqlite", "PrefStore", "store"}},
         // Info lines only with --verbose; warnings always, once each.
         {"quiet by default", script + Path("online.scn"), 0, {},
          {"Using default configuration values."}},
@@ -203,7 +224,7 @@ TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
         EXPECT_NE(err_.find("this scenario starts from an empty store (--fresh)"),
                   std::string::npos)
             << err_;
-        EXPECT_NE(out_.find(std::string(scenario) + ": failed"), std::string::npos) << out_;
+        EXPECT_NE(out_.find(std::string(scenario) + ": refused (status 2)"), std::string::npos) << out_;
     }
     EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
 }

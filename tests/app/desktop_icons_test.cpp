@@ -2,9 +2,14 @@
 // scene (or in a catalogue a behaviour shows later) without an icon fails here, not as a pale
 // box in front of a player.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/desktop/icons.h"
 #include "content/content.h"
@@ -65,6 +70,33 @@ TEST(DesktopIcons, UnknownNamesHaveNoIconAndKindsMatchWhole) {
     for (const char* name : {"", "nosuchthing", "bagpipe", "tool_", "tool_x", "horror"})
         EXPECT_FALSE(HasIcon(name)) << name;
     for (const char* name : {"tool_0", "tool_12", "horror3"}) EXPECT_TRUE(HasIcon(name)) << name;
+}
+
+// What an icon puts in a draw list: its vertices' places and colours.
+std::vector<std::pair<long, ImU32>> Drawing(std::string_view sprite) {
+    ImDrawListSharedData shared;
+    ImDrawList dl(&shared);
+    dl._ResetForNewFrame();
+    dl.PushClipRectFullScreen();
+    EXPECT_TRUE(DrawIcon(&dl, sprite, {100, 100, 100, 100}, Color::White())) << sprite;
+    std::vector<std::pair<long, ImU32>> out;
+    for (const ImDrawVert& v : dl.VtxBuffer)
+        out.emplace_back(std::lround(v.pos.x * 4) * 100000 + std::lround(v.pos.y * 4), v.col);
+    return out;
+}
+
+// One icon per tool: the shop's rusty, steel and golden shovels (and its three drills, and
+// the tool screen's four) are told apart at a glance.
+TEST(DesktopIcons, EachToolOfAKindHasAnIconOfItsOwn) {
+    const std::vector<std::vector<const char*>> kinds = {
+        {"shop_item_ShovelShop0", "shop_item_ShovelShop1", "shop_item_ShovelShop2"},
+        {"shop_item_DrillShop0", "shop_item_DrillShop1", "shop_item_DrillShop2"},
+        {"tool_1", "tool_2", "tool_3"},
+    };
+    for (const auto& kind : kinds)
+        for (size_t a = 0; a < kind.size(); ++a)
+            for (size_t b = a + 1; b < kind.size(); ++b)
+                EXPECT_NE(Drawing(kind[a]), Drawing(kind[b])) << kind[a] << " looks like " << kind[b];
 }
 
 }  // namespace

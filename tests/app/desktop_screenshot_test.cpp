@@ -163,7 +163,9 @@ protected:
 
     // Runs cellbreak, on the test X server after UseXServer(), else with no display at all;
     // returns its exit status. Its output is kept in `log_`.
-    int Run(const std::string& args) {
+    // `environment` (settings for env; without the X server it may start with `-u NAME`) is
+    // added last.
+    int Run(const std::string& args, const std::string& environment = "") {
         std::string cmd = "env -u WAYLAND_DISPLAY -u DISPLAY ";
         if (!display_.empty()) {
             // X11 only: SDL must not fall back to drawing without the server. The software
@@ -172,6 +174,7 @@ protected:
             cmd += "DISPLAY=" + display_ + " XAUTHORITY='" + TestXServer::Authority().string() +
                    "' SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 ";
         }
+        if (!environment.empty()) cmd += environment + " ";
         cmd += "'" CELLBREAK_BIN_DIR "/cellbreak' " + args + " --mute --fresh --data-dir '" +
                (dir_ / "data").string() + "' > '" + (dir_ / "log.txt").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
@@ -248,10 +251,18 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
     // A widget of each scene whose face the picture must show at its place, after a script.
     struct Case {
         const char* what;
-        const char* script;
+        std::string script;
         const char* widget;
         bool (*looks_right)(Picture::Px);
     };
+    std::string kit_lives;
+    {
+        std::ifstream in(CELLBREAK_SOURCE_DIR "/tests/scenarios/horror-kit-lives.scn");
+        std::ostringstream text;
+        text << in.rdbuf();
+        kit_lives = text.str();
+        ASSERT_FALSE(kit_lives.empty());
+    }
     const Case cases[] = {
         // The bag icon: its brown body.
         {"dig", "load GamePlayPrionDig\nwait 0.2\n", "BagIcon",
@@ -262,6 +273,12 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
         // A horror level's glimpse in the corner: a pale face out of the dark.
         {"horror", "pref Currentlevel int 5\nload GamePlay_Horror\nwait 2\n", "HorrorImage",
          [](Picture::Px c) { return c.r + c.g + c.b > 90; }},
+        // The block's game over, after its fade to black: its grey "Menu" button shows.
+        {"kit-game-over", kit_lives, "Exit",
+         [](Picture::Px c) { return c.r > 60 && c.r < 120 && c.b > c.r + 6; }},
+        // A story level's opening dialogue: its green OK, not the touch strip or the stick.
+        {"horror-dialogue", "load GamePlay_Horror\nwait 6\nexpect active Dialog/okBt true\n",
+         "okBt", [](Picture::Px c) { return c.g > c.r + 40 && c.g > c.b + 40; }},
     };
     struct Size {
         int w, h;
@@ -341,7 +358,7 @@ TEST_F(DesktopScreenshot, AfterAScriptThePictureIsOfTheStateItLeft) {
               0)
         << log_;
     EXPECT_NE(log_.find("pause.scn: passed, 1 expectation met"), std::string::npos) << log_;
-    EXPECT_NE(log_.find("1 frames"), std::string::npos) << log_;  // the state left, not more play
+    EXPECT_NE(log_.find(", 1 frame)"), std::string::npos) << log_;  // the state left, not more play
     Picture p;
     ASSERT_TRUE(Load(file, p)) << "not a readable PNG";
     EXPECT_EQ(p.width, 1280);
@@ -359,6 +376,18 @@ TEST_F(DesktopScreenshot, UnwritablePathFailsAndLeavesNoFile) {
     EXPECT_EQ(status, 1) << log_;
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(file.string() + ".part"));
+}
+
+// A session without a runtime folder (a Wayland name inherited, no XDG_RUNTIME_DIR, no X
+// display): the picture is drawn in memory without a stray error from a Wayland that cannot
+// connect.
+TEST_F(DesktopScreenshot, NoRuntimeFolderLeavesNoStrayErrors) {
+    const fs::path file = dir_ / "shot.png";
+    const int status = Run(Shot("MainMenu", file, 1), "-u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-0");
+    if (status == cb::kDesktopUnavailable) GTEST_SKIP() << "no offscreen GL here:\n" << log_;
+    ASSERT_EQ(status, 0) << log_;
+    EXPECT_EQ(log_.find("XDG_RUNTIME_DIR"), std::string::npos) << log_;
+    EXPECT_TRUE(fs::exists(file));
 }
 
 // A folder that is not there is refused before any frame is rendered (no display needed).

@@ -1,47 +1,20 @@
-// Same seed and same inputs give the same game: the dig loop hashed over every transform,
-// the music that plays and the random generator's state.
+// Same seed and same inputs give the same game: the dig loop, hashed by the one state hash the
+// replays compare (app/state_hash.h: scenes, store, every object, the random generator).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "app/scenario.h"
+#include "app/state_hash.h"
 #include "content/content.h"
-#include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 
 namespace cb {
 namespace {
-
-uint64_t Mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
-
-uint64_t HashFloat(uint64_t h, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return Mix(h, bits);
-}
-
-uint64_t StateHash(World& w) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (SceneObject* o : w.objects()) {
-        if (!o || o->destroyed()) continue;
-        Vec3 p = o->position();
-        Quat q = o->rotation();
-        for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) h = HashFloat(h, f);
-        h = Mix(h, o->activeInHierarchy());
-        // What plays where: the music track is the seed's pick.
-        for (AudioSource* source : o->GetComponents<AudioSource>())
-            if (source->isPlayingClip()) h = Mix(h, std::hash<std::string>{}(source->clip.name()));
-    }
-    // The generator's state: the seed and how many numbers the game drew.
-    h = Mix(h, w.random().NextU64());
-    return Mix(h, static_cast<uint64_t>(w.prefs().GetInt("GameScore")));
-}
 
 uint64_t PlayFirstSale(uint64_t seed) {
     WorldOptions o;

@@ -142,9 +142,14 @@ TEST(LayoutCheck, ACoverHidesWhatIsUnderItAndAPanelAfterItIsAbove) {
     EXPECT_NE(faults.find("Canvas/MenuButton"), std::string::npos) << faults;
     EXPECT_NE(faults.find("Canvas/Modal/Ok"), std::string::npos) << faults;
     // A faint tint over the window is no cover.
-    modal->GetComponentInChildren<Image>(true)->object()->SetActive(true);
-    modal->GetComponentInChildren<Image>(true)->color.a = 0.1f;
+    Image* backdrop = modal->GetComponentInChildren<Image>(true);
+    backdrop->object()->SetActive(true);
+    backdrop->color.a = 0.1f;
     EXPECT_NE(s.Faults(), "");
+    // A fade at black hides what is under it even though presses pass it.
+    backdrop->color.a = 1;
+    backdrop->raycastTarget = false;
+    EXPECT_EQ(s.Faults(), "");
 }
 
 TEST(LayoutCheck, TheViewsOwnControlsCountAndAFaultIsKeptOncePerRun) {

@@ -1,4 +1,6 @@
-// Every built-in scenario and every scenario script plays without calling a name that no
+// Every built-in scenario passes, each as a test of its own name (Each/BuiltinScenarioTest.Passes/NAME),
+// with the seed CELLBREAK_SEED names (default 1; the seeds label plays each with 1 to 20). And
+// every built-in scenario and every scenario script plays without calling a name that no
 // operation resolves: the delayed calls, button bindings and code calls a whole play-through
 // makes, beyond what loading the scenes shows.
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,10 +47,18 @@ std::vector<Play> Plays() {
     return plays;
 }
 
-class ScenarioOperationsTest : public ::testing::TestWithParam<Play> {};
+struct Outcome {
+    ScenarioResult result;
+    std::vector<std::string> unresolved;
+};
 
-TEST_P(ScenarioOperationsTest, NoCallNamesAnOperationThatDoesNotExist) {
-    const Play& play = GetParam();
+// The seed of the runs: CELLBREAK_SEED, or 1.
+uint64_t Seed() {
+    const char* text = std::getenv("CELLBREAK_SEED");
+    return text && *text ? std::strtoull(text, nullptr, 10) : 1;
+}
+
+Outcome PlayIt(const Play& play, uint64_t seed) {
     // A data folder of its own, as a scripted run has, so that a play that saves (the horror
     // kit's save and continue) writes and reads its file; one per process and play, so
     // parallel runs never share it.
@@ -61,8 +72,8 @@ TEST_P(ScenarioOperationsTest, NoCallNamesAnOperationThatDoesNotExist) {
     options.settingsPath = ShippedSettingsPath();
     options.dataDir = folder.string();
     options.memoryPrefs = true;
-    ScenarioResult result;
-    std::vector<std::string> unresolved;
+    options.seed = seed;
+    Outcome outcome;
     {
         World world(options);
         RegisterContent(world);
@@ -70,16 +81,30 @@ TEST_P(ScenarioOperationsTest, NoCallNamesAnOperationThatDoesNotExist) {
         ScenarioRunner runner(world, out);
         if (play.script.empty()) {
             for (const BuiltinScenario& s : BuiltinScenarios())
-                if (s.name == play.name) result = s.run(runner);
+                if (s.name == play.name) outcome.result = s.run(runner);
         } else {
-            result = runner.RunScript(play.script, play.name);
+            outcome.result = runner.RunScript(play.script, play.name);
         }
-        unresolved = world.unresolvedOps();
+        outcome.unresolved = world.unresolvedOps();
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
-    ASSERT_EQ(result.exitCode, 0) << result.message;
-    EXPECT_EQ(unresolved, std::vector<std::string>{});
+    return outcome;
+}
+
+class ScenarioOperationsTest : public ::testing::TestWithParam<Play> {};
+
+TEST_P(ScenarioOperationsTest, NoCallNamesAnOperationThatDoesNotExist) {
+    const Outcome outcome = PlayIt(GetParam(), 1);
+    EXPECT_EQ(outcome.unresolved, std::vector<std::string>{});
+}
+
+class BuiltinScenarioTest : public ::testing::TestWithParam<Play> {};
+
+TEST_P(BuiltinScenarioTest, Passes) {
+    const uint64_t seed = Seed();
+    const Outcome outcome = PlayIt(GetParam(), seed);
+    EXPECT_EQ(outcome.result.exitCode, 0) << "seed " << seed << ": " << outcome.result.message;
 }
 
 std::string PlayName(const ::testing::TestParamInfo<Play>& info) {
@@ -90,6 +115,14 @@ std::string PlayName(const ::testing::TestParamInfo<Play>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPlay, ScenarioOperationsTest, ::testing::ValuesIn(Plays()),
                          PlayName);
+
+std::vector<Play> Builtins() {
+    std::vector<Play> plays;
+    for (const cb::BuiltinScenario& s : BuiltinScenarios()) plays.push_back({s.name, {}});
+    return plays;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, BuiltinScenarioTest, ::testing::ValuesIn(Builtins()), PlayName);
 
 }  // namespace
 }  // namespace cb

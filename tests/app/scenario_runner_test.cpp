@@ -132,6 +132,35 @@ TEST_F(ScenarioRunnerTest, FailedExpectationsExitOneWithTheLine) {
     }
 }
 
+// Each comparison at and beside its boundary, for a whole number, a float and a text.
+TEST_F(ScenarioRunnerTest, ExpectationsCompareWithEachOperatorAtItsBoundary) {
+    struct Case {
+        const char* op;
+        const char* value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"==", "5", true},  {"==", "6", false}, {"!=", "5", false}, {"!=", "4", true},
+        {"<", "5", false},  {"<", "6", true},   {"<=", "5", true},  {"<=", "4", false},
+        {">", "5", false},  {">", "4", true},   {">=", "5", true},  {">=", "6", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* type : {"int", "float"}) {
+            const std::string expect = std::string("expect pref Count ") + c.op + " " + c.value;
+            SCOPED_TRACE(std::string(type) + ": " + expect);
+            const ScenarioResult r = Run(std::string("pref Count ") + type + " 5\n" + expect + "\n");
+            EXPECT_EQ(r.exitCode, c.holds ? 0 : 1) << r.message;
+        }
+    }
+    // Texts compare in byte order.
+    EXPECT_EQ(Run("pref Name string b\nexpect pref Name <= \"b\"\nexpect pref Name >= \"b\"\n"
+                  "expect pref Name > \"a\"\nexpect pref Name < \"c\"\n")
+                  .exitCode,
+              0);
+    EXPECT_EQ(Run("pref Name string b\nexpect pref Name >= \"c\"\n").exitCode, 1);
+    EXPECT_EQ(Run("pref Name string b\nexpect pref Name <= \"a\"\n").exitCode, 1);
+}
+
 TEST_F(ScenarioRunnerTest, LinesThatCannotRunExitTwo) {
     const char* lines[] = {
         "load NoSuchScene",   "click Panel/Hidden",     "click Label",
@@ -266,10 +295,126 @@ TEST_F(ScenarioRunnerTest, LogLinesFromBeforeTheScriptAreNotSeen) {
     EXPECT_EQ(Run("expect log \"old line\"\n").exitCode, 1);
 }
 
-TEST(ScriptLineTest, QuotedWordsKeepTheirSpaces) {
-    EXPECT_EQ(SplitScriptLine(R"(expect text A/B "2 of 3")"),
-              (std::vector<std::string>{"expect", "text", "A/B", "2 of 3"}));
-    EXPECT_EQ(SplitScriptLine("  wait   2.5 "), (std::vector<std::string>{"wait", "2.5"}));
+// The expectations that read the game's state, each holding and failing on a small room: a
+// behaviour's declared fields, positions, distances, sliders, interactable widgets, log lines
+// not logged and reports' parameters.
+class Sentry : public GameBehaviour {
+    CB_BEHAVIOUR(Sentry)
+    CB_FIELDS(Sentry, alert, range, state, label, Busy)
+public:
+    bool alert = true;
+    float range = 2.5f;
+    int state = 3;
+    std::string label = "north gate";
+    [[nodiscard]] bool Busy() const { return state > 2; }
+};
+
+TEST(ScenarioStateExpectations, HoldAndFailOnTheRoomsState) {
+    World world;
+    world.RegisterScene("Yard", [](World& w, Scene&) {
+        w.CreateObject("Tower")->AddComponent<Sentry>();
+        w.CreateObject("Tower")->SetPosition({0, 0, 4});  // a second of that name, rank 1
+        w.CreateObject("Gate")->SetPosition({3, 0, 4});
+        auto* canvas = w.CreateObject("Canvas");
+        auto* volume = w.CreateObject("Volume", canvas)->AddComponent<Slider>();
+        volume->SetMinValue(10);
+        volume->SetMaxValue(20);
+        w.CreateObject("Off", canvas)->AddComponent<Button>()->interactable = false;
+        w.CreateObject("On", canvas)->AddComponent<Toggle>();
+    });
+    std::ostringstream out;
+    ScenarioRunner runner(world, out);
+    ASSERT_EQ(runner.RunLine("load Yard").exitCode, 0);
+    world.log().Info("gate opened");
+    world.reports().analytics().sink().Append("level_start", {{"level", int64_t{2}}, {"mode", "story"}, {"score", 1.5}});
+    struct Case {
+        const char* line;
+        int code;
+        const char* why = "";
+    };
+    const Case cases[] = {
+        {"expect field Sentry.alert == true", 0},
+        {"expect field Sentry.alert != true", 1, "expected Sentry.alert != true, found true"},
+        {"expect field Sentry.range > 2", 0},
+        {"expect field Sentry.range >= 2.6", 1, "found 2.5"},
+        {"expect field Sentry.state == 3", 0},
+        {"expect field Sentry.label == \"north gate\"", 0},
+        {"expect field Sentry.Busy == true", 0},
+        {"expect field Sentry.alert < true", 2, "compares with == or != only"},
+        {"expect field Sentry.range == far", 2, "is a number"},
+        {"expect field Sentry.mood == 1", 2, "has no field mood"},
+        {"expect field Ghost.alert == true", 2, "no behaviour of type Ghost"},
+        {"expect field alert == true", 2, "Type.field"},
+        {"expect position Tower 1 z == 4", 0},
+        {"expect position Tower z == 4", 1, "found 0"},
+        {"expect position Gate x > 3", 1, "found 3"},
+        {"expect position Nowhere x > 3", 1, "no object at \"Nowhere\""},
+        {"expect distance Tower 1 Gate == 3", 0},
+        {"expect distance Tower Gate <= 5", 0},
+        {"expect distance Tower Gate < 4.9", 1, "found 5 m"},
+        {"slide Canvas/Volume 0.5", 0},
+        {"slide Canvas/Volume 1.5", 2, "from 0 to 1"},
+        {"slide Canvas/Off 0.5", 2, "has no slider"},
+        {"expect interactable Canvas/Off false", 0},
+        {"expect interactable Canvas/Off true", 1, "it is not"},
+        {"expect interactable Canvas/On true", 0},
+        {"expect interactable Canvas/Volume true", 0},
+        {"expect interactable Gate true", 2, "has no button, toggle or slider"},
+        {"expect no log \"gate closed\"", 0},
+        {"expect no log \"gate opened\"", 1, "was logged since the script started"},
+        {"expect report analytics \"level_start\" level=2 mode=story", 0},
+        {"expect report analytics \"level_start\" score=1.50", 0},
+        {"expect report analytics \"level_start\" level=3", 1, "has level=2"},
+        {"expect report analytics \"level_start\" stage=1", 1, "has no stage"},
+        {"expect no report analytics \"level_start\" level=3", 0},
+        {"expect no report analytics \"level_start\"", 1, "have 1 of"},
+        {"expect no report revenue \"level_start\"", 0},
+    };
+    for (const Case& c : cases) {
+        const ScenarioResult r = runner.RunLine(c.line);
+        EXPECT_EQ(r.exitCode, c.code) << c.line << ": " << r.message;
+        EXPECT_NE(r.message.find(c.why), std::string::npos) << c.line << ": " << r.message;
+    }
+    EXPECT_FLOAT_EQ(world.FindAny("Volume")->GetComponent<Slider>()->value(), 15.f);
+}
+
+// A report taken before the script started is not "seen", with parameters or without.
+TEST(ScenarioStateExpectations, ReportsFromBeforeTheScriptAreNotSeen) {
+    World world;
+    world.reports().analytics().sink().Append("level_start", {{"level", int64_t{2}}});
+    std::ostringstream out;
+    ScenarioRunner runner(world, out);
+    EXPECT_EQ(runner.RunLine("expect no report analytics \"level_start\" level=2").exitCode, 0);
+    EXPECT_EQ(runner.RunLine("expect no report analytics \"level_start\"").exitCode, 0);
+    EXPECT_EQ(runner.RunLine("expect report analytics \"level_start\"").exitCode, 1);
+}
+
+TEST_F(ScenarioRunnerTest, TheSummarySaysPassedFailedOrRefused) {
+    struct Case {
+        const char* script;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"load Room\nexpect scene Room\n", "t.scn: passed, 1 expectation met, "},
+        {"load Room\nexpect scene Elsewhere\n", "t.scn: failed, 0 expectations met, "},
+        {"frobnicate\n", "t.scn: refused (status 2), 0.0 s"},
+        {"echo \"open\n", "t.scn: refused (status 2), 0.0 s"},
+        {"load Room\nexpect scene Room\nclick Panel/Hidden\n",
+         "t.scn: refused (status 2), after 1 expectation met, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        World fresh;
+        fresh.RegisterScene("Room", [](World& w, Scene&) {
+            auto* hidden = w.CreateObject("Hidden", w.CreateObject("Panel"));
+            hidden->AddComponent<Button>();
+            hidden->SetActive(false);
+        });
+        std::ostringstream said;
+        ScenarioRunner runner(fresh, said);
+        runner.PrintSummary(runner.RunScript(c.script, "t.scn"));
+        EXPECT_NE(said.str().find(c.summary), std::string::npos) << said.str();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,12 +25,12 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kFrame = 1.f / 60.f;
 
 // A data folder of the test's own, removed afterwards.
 class ScratchDir {
@@ -166,6 +167,12 @@ TEST(SoakChecksTest, AnObjectLeftInAnUnloadedSceneOrWithATransformOfNaNBreaksThe
     EXPECT_NE(broken.find("\"Fine\" has a position, rotation or scale that is not a finite"),
               std::string::npos)
         << broken;
+    // The check's lists of live objects follow objects made after it last looked.
+    world.Find("Fine")->SetLocalPosition({});
+    EXPECT_EQ(checks.AfterFrame(4), "");
+    world.CreateObject("Late")->SetLocalScale({1, std::numeric_limits<float>::infinity(), 1});
+    const std::string late = checks.AfterFrame(5);
+    EXPECT_NE(late.find("\"Late\" has a position"), std::string::npos) << late;
 }
 
 // --- the store ------------------------------------------------------------------------------------
@@ -272,12 +279,13 @@ TEST(ReplayFileTest, AnEventThatCannotBeAppliedSaysWhy) {
         {"click Panel 0", "\"Panel\" has no button"},
         {"click Panel -1", "is not an object's rank"},
         {"load Atlantis", "no scene named \"Atlantis\""},
-        {"axis Horizontal fast", "axis needs a value"},
-        {"axis Horizontal nan", "axis needs a value"},
-        {"clock advance soon", "clock advance needs seconds"},
+        {"axis Horizontal fast", "not a number: fast"},
+        {"axis Horizontal nan", "not a number: nan"},
+        {"clock advance soon", "not a whole number: soon"},
         {"slide Panel 0 0.5", "\"Panel\" has no slider"},
         {"slide Panel 0 2", "slide needs a value from 0 to 1"},
-        {"online maybe", "is no event"},
+        {"online maybe", "\"maybe\" is not true|false"},
+        {"wait 2", "is no event"},
         {"jump", "is no event"},
         {"look Panel 0", "no player camera"},
     };

@@ -17,11 +17,11 @@
 #include "services/ads_manager.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 using Flag = bool ShowInterstitialAdsScipt::*;
 
 // The one placement flag a panel's behaviour sets, by name ("" for none or several).

@@ -47,11 +47,11 @@
 #include "platform/terrain/terrain.h"
 #include "platform/terrain/terrain_digger.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 class DigSceneTest : public ::testing::Test {
 protected:

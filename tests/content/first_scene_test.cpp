@@ -18,29 +18,19 @@
 #include "services/firebase_manager.h"
 #include "services/net_check.h"
 #include "services/solar_engine_mmp.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 class FirstSceneTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterContent(world); }
     void Load(const char* scene) { ASSERT_TRUE(world.LoadSceneNow(scene)); }
     void Run(float seconds) { world.RunFor(seconds, kFrame); }
-    bool Shown(std::string_view path) {
-        SceneObject* o = world.FindPath(path);
-        return o && o->activeInHierarchy();
-    }
-    void Click(std::string_view path) {
-        SceneObject* o = world.FindPath(path);
-        ASSERT_NE(o, nullptr) << path;
-        Button* b = o->GetComponent<Button>();
-        ASSERT_NE(b, nullptr) << path;
-        ASSERT_TRUE(b->Click()) << path << " is not shown or not usable";
-        world.Step(kFrame);
-    }
+    bool Shown(std::string_view path) { return ShownAt(world, path); }
+    void Click(std::string_view path) { ASSERT_TRUE(ClickAt(world, path)); }
     std::string ActiveScene() const {
         return world.activeScene() ? world.activeScene()->name() : std::string();
     }

@@ -35,13 +35,13 @@
 #include "platform/ui/widgets.h"
 #include "services/firebase_manager.h"
 #include "services/solar_engine_mmp.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
 using namespace menu_catalogue;
 
-constexpr float kFrame = 1.f / 60.f;
 
 // Main_Menu.Functions' commands, letter for letter.
 const std::set<std::string> kMenuCommands = {
@@ -68,24 +68,10 @@ protected:
         for (int i = 0; i < n; ++i) world.Step(kFrame);
     }
     SceneObject* At(std::string_view path) { return world.FindPath(path); }
-    bool Shown(std::string_view path) {
-        SceneObject* o = At(path);
-        return o && o->activeInHierarchy();
-    }
+    bool Shown(std::string_view path) { return ShownAt(world, path); }
     // Presses the button at `path` the way a player does (only a shown, usable button fires).
-    void Click(std::string_view path) {
-        SceneObject* o = At(path);
-        ASSERT_NE(o, nullptr) << path;
-        Button* b = o->GetComponent<Button>();
-        ASSERT_NE(b, nullptr) << path;
-        ASSERT_TRUE(b->Click()) << path << " is not shown or not usable";
-        Frames(1);
-    }
-    std::string TextAt(std::string_view path) {
-        SceneObject* o = At(path);
-        Text* t = o ? o->GetComponent<Text>() : nullptr;
-        return t ? t->text : "<no text at " + std::string(path) + ">";
-    }
+    void Click(std::string_view path) { ASSERT_TRUE(ClickAt(world, path)); }
+    std::string TextAt(std::string_view path) { return cb::TextAt(world, path); }
     int Pref(std::string_view key, int def = 0) { return world.prefs().GetInt(key, def); }
 
     // Every button of the loaded scenes: each binding reaches an operation that exists, each

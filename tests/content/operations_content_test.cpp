@@ -58,7 +58,7 @@ void CheckEvent(World& world, const std::string& owner, const ClickEvent& event,
         const std::string where = owner + " -> " + Describe(binding);
         GameBehaviour* target = ResolveCallTarget(world, binding);
         if (!target) {
-            EXPECT_EQ(binding.target.id().index, 0u) << where << ": its target is gone";
+            EXPECT_FALSE(binding.target.wasSet()) << where << ": its target is gone";
             EXPECT_TRUE(kTypesNotBuiltYet.count(binding.targetType))
                 << where << ": no behaviour of type \"" << binding.targetType << "\"";
             continue;

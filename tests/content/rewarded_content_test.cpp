@@ -18,11 +18,11 @@
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 class RewardedContentTest : public ::testing::Test {
 protected:

@@ -9,11 +9,11 @@
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/collider.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 class AmbientTest : public ::testing::Test {
 protected:

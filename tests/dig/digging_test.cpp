@@ -29,11 +29,11 @@
 #include "platform/terrain/terrain.h"
 #include "platform/terrain/terrain_digger.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 constexpr Color kGreen{0, 1, 0, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 const Vec3 kEye{0, 1, 0};

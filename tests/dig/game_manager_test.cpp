@@ -22,12 +22,12 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
 constexpr const char kDigScene[] = "GamePlayPrionDig";
-constexpr float kFrame = 1.f / 60.f;
 
 // Stands in for the police countdown on the manager's object (matched by type name).
 class FakePoliceActivation : public GameBehaviour {
@@ -143,7 +143,6 @@ public:  // the table-driven cases reach the fixture from lambdas
 
     int Cash() { return world.prefs().GetInt(keys::GameScore, 0); }
     int Played(const std::string& clip) { return world.audio().CountPlayed(clip); }
-    bool Shown(const Ref<SceneObject>& o) { return o && o->activeSelf(); }
     const std::string& ActiveScene() { return world.activeScene()->name(); }
 
     World world;
@@ -527,7 +526,7 @@ TEST_F(GameManagerTest, CommandsDoWhatTheirNamesSay) {
         {"PauseCall",
          {},
          [](GameManagerTest& t) {
-             EXPECT_TRUE(t.Shown(t.gm->PausePanel));
+             EXPECT_TRUE(Shown(t.gm->PausePanel));
              EXPECT_EQ(t.Played("fx0"), 1);
              EXPECT_FLOAT_EQ(t.world.timeScale(), 0.f);
              EXPECT_EQ(t.ads->interstitials, 1);
@@ -535,19 +534,19 @@ TEST_F(GameManagerTest, CommandsDoWhatTheirNamesSay) {
         {"ResumeCall", [](GameManagerTest& t) { t.gm->Functions("PauseCall"); },
          [](GameManagerTest& t) {
              EXPECT_FLOAT_EQ(t.world.timeScale(), 1.f);
-             EXPECT_FALSE(t.Shown(t.gm->PausePanel));
+             EXPECT_FALSE(Shown(t.gm->PausePanel));
              EXPECT_EQ(t.Played("fx1"), 1);
          }},
         {"ObjectiveOkCall", [](GameManagerTest& t) { t.world.SetTimeScale(0); },
          [](GameManagerTest& t) {
-             EXPECT_TRUE(t.Shown(t.gm->ObjectivePanel));
+             EXPECT_TRUE(Shown(t.gm->ObjectivePanel));
              EXPECT_EQ(t.Played("fx0"), 1);
              EXPECT_FLOAT_EQ(t.world.timeScale(), 1.f);
          }},
         {"ReviveCall", [](GameManagerTest& t) { t.world.SetTimeScale(0); },
          [](GameManagerTest& t) {
              EXPECT_FLOAT_EQ(t.world.timeScale(), 1.f);
-             EXPECT_TRUE(t.Shown(t.gm->LoadingPanel));
+             EXPECT_TRUE(Shown(t.gm->LoadingPanel));
              EXPECT_EQ(t.Played("fx1"), 1);
              t.world.RunFor(3.f);
              EXPECT_EQ(t.dig_loads, 1);
@@ -556,43 +555,43 @@ TEST_F(GameManagerTest, CommandsDoWhatTheirNamesSay) {
         {"MusicOn",
          {},
          [](GameManagerTest& t) {
-             EXPECT_FALSE(t.Shown(t.gm->Musicbtn[0]));
-             EXPECT_TRUE(t.Shown(t.gm->Musicbtn[1]));
+             EXPECT_FALSE(Shown(t.gm->Musicbtn[0]));
+             EXPECT_TRUE(Shown(t.gm->Musicbtn[1]));
              EXPECT_FLOAT_EQ(t.world.audio().listenerVolume(), 0.f);
          }},
         {"Musicoff", [](GameManagerTest& t) { t.gm->Functions("MusicOn"); },
          [](GameManagerTest& t) {
-             EXPECT_TRUE(t.Shown(t.gm->Musicbtn[0]));
-             EXPECT_FALSE(t.Shown(t.gm->Musicbtn[1]));
+             EXPECT_TRUE(Shown(t.gm->Musicbtn[0]));
+             EXPECT_FALSE(Shown(t.gm->Musicbtn[1]));
              EXPECT_FLOAT_EQ(t.world.audio().listenerVolume(), 1.f);
          }},
         {"SoundOn",
          {},
          [](GameManagerTest& t) {
-             EXPECT_FALSE(t.Shown(t.gm->soundbtn[0]));
-             EXPECT_TRUE(t.Shown(t.gm->soundbtn[1]));
+             EXPECT_FALSE(Shown(t.gm->soundbtn[0]));
+             EXPECT_TRUE(Shown(t.gm->soundbtn[1]));
              EXPECT_FALSE(t.sound->enabled());
              t.gm->Functions("PauseCall");  // the effects source stays silent
              EXPECT_EQ(t.Played("fx0"), 0);
          }},
         {"SoundOff", [](GameManagerTest& t) { t.gm->Functions("SoundOn"); },
          [](GameManagerTest& t) {
-             EXPECT_TRUE(t.Shown(t.gm->soundbtn[0]));
-             EXPECT_FALSE(t.Shown(t.gm->soundbtn[1]));
+             EXPECT_TRUE(Shown(t.gm->soundbtn[0]));
+             EXPECT_FALSE(Shown(t.gm->soundbtn[1]));
              EXPECT_TRUE(t.sound->enabled());
          }},
         {"Vibrate_On",
          {},
          [](GameManagerTest& t) {
-             EXPECT_FALSE(t.Shown(t.gm->Viberation[0]));
-             EXPECT_TRUE(t.Shown(t.gm->Viberation[1]));
+             EXPECT_FALSE(Shown(t.gm->Viberation[0]));
+             EXPECT_TRUE(Shown(t.gm->Viberation[1]));
              EXPECT_EQ(t.world.prefs().GetInt(keys::vibrate_, -1), 1);
              EXPECT_EQ(t.world.device().vibrationCount(), t.vibrations_before + 1);
          }},
         {"VibrateOff", [](GameManagerTest& t) { t.gm->Functions("Vibrate_On"); },
          [](GameManagerTest& t) {
-             EXPECT_TRUE(t.Shown(t.gm->Viberation[0]));
-             EXPECT_FALSE(t.Shown(t.gm->Viberation[1]));
+             EXPECT_TRUE(Shown(t.gm->Viberation[0]));
+             EXPECT_FALSE(Shown(t.gm->Viberation[1]));
              EXPECT_EQ(t.world.prefs().GetInt(keys::vibrate_, -1), 0);
              EXPECT_EQ(t.world.device().vibrationCount(), t.vibrations_before);
          }},

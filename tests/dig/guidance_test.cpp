@@ -16,11 +16,11 @@
 #include "platform/nav/nav.h"
 #include "platform/physics/collider.h"
 #include "platform/store/pref_store.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // --- playercontroller -----------------------------------------------------------------------------
 

@@ -35,11 +35,11 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
 #include "support/interaction_kit.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 constexpr float kEyeHeight = 1.f;
 constexpr float kTargetDistance = 2.f;
 constexpr float kNowhere = 300.f;  // a bearing with nothing on it

@@ -110,7 +110,7 @@ TEST_F(MissionManagerTest, FirstStartShowsMissionZeroAndLocksTheCell) {
     Load();
     EXPECT_EQ(MissionManager::Instance.get(), mm);
     EXPECT_EQ(Stored(), 0);
-    EXPECT_EQ(Durable(), 0) << "the reset index is flushed at once";
+    EXPECT_EQ(Durable(), 0) << "the reset index is flushed with the first frame";
     EXPECT_TRUE(Logged(" Loaded mission index: 0"));
     ExpectShowing(0);
     EXPECT_TRUE(markers[0]->activeSelf());
@@ -134,6 +134,8 @@ TEST_F(MissionManagerTest, CompletionsAdvanceStoreAndUnlockInTurn) {
     EXPECT_FALSE(Unlocked(gm->TablePlace));
     EXPECT_FALSE(Unlocked(gm->knockdoor));
     EXPECT_EQ(Stored(), 1);
+    EXPECT_TRUE(world.prefs().FlushRequested());
+    world.Step();  // durable at the end of the frame, before it is shown
     EXPECT_EQ(Durable(), 1);
     EXPECT_TRUE(Logged(" Mission progress saved: 1"));
     ExpectShowing(1);
@@ -160,6 +162,7 @@ TEST_F(MissionManagerTest, EndOfTheChainAndTheNextLoad) {
     for (int i = 0; i < kMissionCount; ++i) mm->CompleteMission();
     EXPECT_TRUE(Logged(" All missions completed!"));
     EXPECT_EQ(Stored(), kMissionCount);
+    world.Step();
     EXPECT_EQ(Durable(), kMissionCount);
     EXPECT_EQ(mm->currentMissionIndex, kMissionCount - 1) << "the field keeps its value";
     EXPECT_FALSE(markers[kMissionCount - 1]->activeSelf());

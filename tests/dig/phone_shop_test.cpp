@@ -20,6 +20,7 @@
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
@@ -110,7 +111,6 @@ protected:
         world.Step();
     }
     int Tooltype() { return world.prefs().GetInt(keys::Tooltype, -1); }
-    bool Shown(const Ref<SceneObject>& o) { return o && o->activeSelf(); }
     Color TabColor(int i) { return shop->TopScreens[i]->image()->color; }
 
     // Screen `shown` (or none, -1) is the only one visible and the only white tab.

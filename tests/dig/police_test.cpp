@@ -23,11 +23,11 @@
 #include "platform/physics/collider.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // The parts of the game manager the countdown touches, with the lists its start needs.
 struct Cell {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 const Vec3 kTablePos{0, 1, 0};
 const Vec3 kSalePos{0, 1, 10};
 

@@ -157,7 +157,8 @@ TEST_P(ToolShopTest, CashEqualToTheCostBuysTheItemAndLeavesZero) {
     EXPECT_EQ(Cash(), 0);
     EXPECT_TRUE(shop->isUnlocked[1]);
     EXPECT_EQ(Stored(1), 1);
-    EXPECT_EQ(world.prefs().DirtyCount(), 0u);  // flushed
+    world.Step();  // the store flushes at the end of the frame
+    EXPECT_EQ(world.prefs().DirtyCount(), 0u);
     EXPECT_FALSE(BuyShown(1));
     EXPECT_TRUE(SelectShown(1));
     EXPECT_EQ(CostText(1), "Unlocked");
@@ -215,6 +216,7 @@ TEST_P(ToolShopTest, SelectingStoresReequipsAndClosesTheShop) {
     ASSERT_TRUE(shop->selectButtons[1]->Click());
     EXPECT_EQ(shop->selectedObjectIndex, 1);
     EXPECT_EQ(world.prefs().GetInt(twin().selection_key, -1), 1);
+    world.Step();  // the store flushes at the end of the frame
     EXPECT_EQ(world.prefs().DirtyCount(), 0u);
     EXPECT_FALSE(gm->Shoppanel->activeSelf());
     EXPECT_EQ(world.audio().PlayedClipNames(), std::vector<std::string>{"tab"});

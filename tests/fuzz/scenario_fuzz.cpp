@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/scenario.h"
 #include "content/content.h"
 #include "fuzz_support.h"
@@ -35,8 +36,9 @@ bool WorthRunning(const std::vector<cb::ScriptLine>& lines) {
     float seconds = 0;
     int loads = 0;
     for (const cb::ScriptLine& line : lines) {
-        const std::vector<std::string> a = cb::SplitScriptLine(line.text);
-        if (a.empty()) continue;
+        std::vector<std::string> a;
+        std::string why;
+        if (!cb::SplitCommandWords(line.text, a, why) || a.empty()) continue;
         seconds += cb::ScenarioRunner::kFrame;  // most commands play a frame
         if (a[0] == "load") ++loads;
         if (a.size() >= 2 && a[0] == "wait") seconds += Seconds(a[1]);

@@ -4,6 +4,8 @@
 // off where a test sets what the enemy reads of him (moving, crouching, on the ground).
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "horror/enemy.h"
 #include "horror/hide_place.h"
 #include "horror/ik_control.h"
@@ -608,6 +610,37 @@ TEST_F(StalkerWithBed, AHidingPlaceWithoutEnemyPositionWarnsAndIsNotChecked) {
     EXPECT_NE(enemy->searchState, 2);
     EXPECT_TRUE(agent->enabled());
     EXPECT_EQ(enemy->catchPlayerState, Enemy::kHunting);
+}
+
+// The catch turns into the hit once the view is within 4 degrees of the enemy's head: with
+// no turning at all, a view 3.5 degrees off is caught at once, one 4.5 degrees off never.
+TEST_F(StalkerRoom, TheCatchHitsOnceTheViewIsWithinFourDegreesOfTheHead) {
+    for (const auto& [off, caught] : {std::pair{3.5f, true}, std::pair{4.5f, false}}) {
+        SCOPED_TRACE(off);
+        enemy->wayPoints.clear();
+        enemy->RestartEnemyStats();
+        enemy->playerLookSpeed = 0;
+        PlacePlayer({1, 1.02f, 1});
+        const Quat toHead = Quat::LookRotation((head->position() - cam->position()).Normalized());
+        cam->SetRotation(Quat::AngleAxis(off, Vec3{0, 1, 0}) * toHead);
+        for (int i = 0; i < 10; ++i) world.Step(kFrame);
+        ASSERT_NE(enemy->catchPlayerState, Enemy::kHunting);
+        EXPECT_EQ(enemy->catchPlayerState == Enemy::kCaughtInOpen, caught);
+    }
+}
+
+// A call during a search or a hiding-place check sends the enemy to the point and starts its
+// search over.
+TEST_F(StalkerRoom, ACallDuringASearchOrAHidingCheckResetsTheSearch) {
+    enemy->wayPoints.clear();
+    for (int state : {1, 2}) {
+        SCOPED_TRACE(state);
+        enemy->searchState = state;
+        enemy->CallEnemy({5, 1, -5});
+        EXPECT_EQ(enemy->searchState, 0);
+        EXPECT_NEAR(enemy->lastSawPoint.x, 5, 0.3f);
+        enemy->lastSawPoint = {};
+    }
 }
 
 TEST_F(StalkerRoom, CallEnemyIsIgnoredWhileItSeesThePlayer) {

@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
@@ -80,7 +81,6 @@ protected:
     // Plays the intro out: the player stands on the spawn point, free.
     void PastIntro() { world.RunFor(GameControll::kRespawnDelay + 0.1f); }
 
-    bool Shown(const Ref<SceneObject>& o) { return o->activeSelf(); }
 
     GameControll* gc = nullptr;
     SceneObject* spawn = nullptr;

@@ -24,10 +24,10 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb::horror_test {
 
-inline constexpr float kFrame = 1.f / 60.f;
 inline constexpr int kPlayerLayer = 8;
 inline constexpr int kItemLayer = 9;
 inline constexpr int kHeldLayer = 10;

@@ -12,11 +12,11 @@
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 // Cell i's local position; 0 and 1 are neighbours, as are 0 and 2, 1 and 3, 2 and 3.
 constexpr std::array<Vec3, 4> kCells = {Vec3{0, 0, 0}, Vec3{0.25f, 0, 0}, Vec3{0, 0.25f, 0},
                                         Vec3{0.25f, 0.25f, 0}};
@@ -103,6 +103,22 @@ TEST_F(PuzzleTest, TheShuffleKeepsEveryBlockOnACellWithTheMatchingID) {
     }
     EXPECT_EQ(seen, (std::array<int, 4>{1, 1, 1, 1}));
     EXPECT_EQ(solved, puzzle->CheckBlocks() ? 1 : 0);
+}
+
+// The shuffle can move every tile: over a few seeds each one ends somewhere other than where
+// it was built (a shuffle that never picks one of them leaves it in place for good).
+TEST_F(PuzzleTest, TheShuffleMovesEveryTile) {
+    std::array<bool, 3> moved{};
+    const std::array<int, 4> start = {0, 1, 3, 2};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        world.random().Seed(seed);
+        Build(start, true);
+        world.Step(kFrame);
+        for (int i = 0; i < 3; ++i)
+            if (CellOf(blocks[static_cast<size_t>(i)]) != start[static_cast<size_t>(i)])
+                moved[static_cast<size_t>(i)] = true;
+    }
+    EXPECT_EQ(moved, (std::array<bool, 3>{true, true, true}));
 }
 
 TEST_F(PuzzleTest, AMissingTileWarnsAndNothingMovesOrFires) {

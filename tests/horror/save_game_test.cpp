@@ -11,6 +11,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -434,9 +435,6 @@ TEST_F(SaveGame, AFileThatCannotBeUsedIsMovedAsideAndNothingIsRestored) {
         {"a value missing",
          "<gen>" + good_door + R"(<instance id="12" /><lifes>2</lifes></gen>)",
          "the record of id 12 has no \"state\""},
-        {"a door state out of range",
-         R"(<gen><instance id="4" locked="false" state="3" locks="0" /><lifes>2</lifes></gen>)",
-         "the record of id 4 has \"state\" = \"3\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -457,6 +455,97 @@ TEST_F(SaveGame, AFileThatCannotBeUsedIsMovedAsideAndNothingIsRestored) {
         EXPECT_TRUE(door->locked);
         EXPECT_NE(world().FindAny("Key"), nullptr);
     }
+}
+
+// A value that reads but cannot be true of the level refuses only its record: a warning names
+// it, that object (the lives, a whole puzzle) stays as built, and the rest of the file is kept.
+TEST_F(SaveGame, ARecordOutOfRangeIsRefusedAloneAndTheRestIsKept) {
+    // Every record differs from the level as built, so each one restored or refused shows.
+    const std::string base = R"(<gen>
+  <instance id="4" locked="false" state="1" locks="0" />
+  <instance id="9" x="1.25" y="2" z="-3.5" rx="0" ry="90" rz="0" />
+  <instance id="7" x="0.5" y="1" z="0.1" rx="0" ry="0" rz="0" lockState="false" />
+  <instance id="20" x="3.25" y="1" z="0" puzzleID="1" />
+  <instance id="21" x="3" y="1" z="0" puzzleID="0" />
+  <instance id="22" x="3.5" y="1" z="0" puzzleID="2" />
+  <instance id="12" state="true" />
+  <instance id="30" />
+  <lifes>2</lifes>
+</gen>)";
+    auto lives_kept = [&] { return control->lifeCount == 3; };
+    auto key_kept = [&] { return world().FindAny("Key")->position().y == 0.f; };
+    auto door_kept = [&] { return door->locked && door->state == 0; };
+    auto puzzle_kept = [&] { return tiles[0]->ID == 0 && tiles[1]->ID == 1; };
+    struct Case {
+        const char* what;
+        std::string from, to;
+        std::string warning;  // empty: none
+        std::function<bool()> kept;
+    } cases[] = {
+        {"all in range", "", "", "", nullptr},
+        {"negative lives", "<lifes>2<", "<lifes>-5<",
+         "the \"lifes\" record holds -5, outside 0 to 3; the level keeps its own lives", lives_kept},
+        {"absurd lives", "<lifes>2<", "<lifes>2147483647<",
+         "the \"lifes\" record holds 2147483647, outside 0 to 3", lives_kept},
+        {"a position past the level", "x=\"1.25\"", "x=\"3.4e38\"",
+         "the record of id 9 has \"x\" = \"3.4e38\", outside the level; that object stays as the level built it",
+         key_kept},
+        {"a position past a float", "y=\"2\"", "y=\"1e39\"",
+         "the record of id 9 has \"y\" = \"1e39\", not a finite number", key_kept},
+        {"a position not finite", "z=\"-3.5\"", "z=\"nan\"",
+         "the record of id 9 has \"z\" = \"nan\", not a finite number", key_kept},
+        {"a rotation not finite", "ry=\"90\"", "ry=\"-inf\"",
+         "the record of id 9 has \"ry\" = \"-inf\", not a finite number", key_kept},
+        {"a door state out of range", "state=\"1\"", "state=\"3\"",
+         "the record of id 4 has \"state\" = \"3\", outside 0 to 2", door_kept},
+        {"a negative lock count", "locks=\"0\"", "locks=\"-1\"",
+         "the record of id 4 has \"locks\" = \"-1\", outside 0 to 2147483647", door_kept},
+        {"two tiles on one cell", "z=\"0\" puzzleID=\"0\"", "z=\"0\" puzzleID=\"1\"",
+         "the records of ids 20 and 21 put two tiles of one puzzle on cell 1; that puzzle's tiles "
+         "stay as the level built them",
+         puzzle_kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = base;
+        if (!c.from.empty()) {
+            const size_t at = text.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, c.from.size(), c.to);
+        }
+        MakeWorld();
+        WriteAll(SavePath(), text);
+        Start(1);
+        EXPECT_TRUE(world().log().Contains("GameLoaded!"));
+        EXPECT_EQ(ReadAll(SavePath()), text) << "the file is kept where it is";
+        EXPECT_EQ(Problems(), c.warning.empty() ? 0 : 1);
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(Warned("SaveGameManager: \"" + SavePath().string() + "\": " + c.warning))
+                << world().log().Lines().back().text;
+            EXPECT_TRUE(c.kept()) << "the refused record's object stays as built";
+        }
+        // Everything else comes back from the file.
+        EXPECT_TRUE(zone->activated);
+        EXPECT_EQ(lives_kept(), c.warning.find("lifes") != std::string::npos);
+        EXPECT_EQ(key_kept(), c.kept && c.warning.find("id 9 ") != std::string::npos);
+        EXPECT_EQ(door_kept(), c.kept && c.warning.find("id 4 ") != std::string::npos);
+        EXPECT_EQ(puzzle_kept(), c.kept && c.warning.find("tiles") != std::string::npos);
+    }
+}
+
+// A link in the save's place is neither read nor replaced: the file it points at stays as it
+// is, and the level starts fresh with a warning.
+TEST_F(SaveGame, ALinkInTheSavesPlaceIsNotFollowed) {
+    const fs::path elsewhere = dir_ / "elsewhere.xml";
+    WriteAll(elsewhere, "<gen><lifes>1</lifes></gen>");
+    fs::create_symlink(elsewhere, SavePath());
+    Start(1);
+    EXPECT_TRUE(Warned("SaveGameManager: \"" + SavePath().string() + "\" is a link (not followed)"));
+    EXPECT_EQ(control->lifeCount, 3);
+    EXPECT_TRUE(fs::is_symlink(SavePath())) << "not moved aside either";
+    EXPECT_FALSE(saver->WriteSave());
+    EXPECT_TRUE(fs::is_symlink(SavePath()));
+    EXPECT_EQ(ReadAll(elsewhere), "<gen><lifes>1</lifes></gen>");
 }
 
 TEST_F(SaveGame, AFileFarTooLargeForASaveIsMovedAsideUnread) {
@@ -501,10 +590,11 @@ TEST_F(SaveGame, AFailedWriteKeepsThePreviousFileAndTheLevel) {
 }
 
 TEST_F(SaveGame, AFolderThatCannotHoldTheFileLogsAnError) {
-    // A data folder below a plain file cannot be made, whoever runs the test.
-    WriteAll(dir_ / "plain", "x");
+    // A folder where the save file goes cannot be replaced by it, whoever runs the test.
+    fs::create_directories(dir_ / "data" / "save.xml");
+    WriteAll(dir_ / "data" / "save.xml" / "plain", "x");
     WorldOptions options;
-    options.dataDir = (dir_ / "plain" / "data").string();
+    options.dataDir = (dir_ / "data").string();
     options.memoryPrefs = true;
     world_ = std::make_unique<World>(options);
     world().RegisterScene(kLevel, [this](World& wd, Scene&) { BuildLevel(wd); }, 0.f);
@@ -513,7 +603,7 @@ TEST_F(SaveGame, AFolderThatCannotHoldTheFileLogsAnError) {
     ASSERT_FALSE(world().log().Lines().empty());
     EXPECT_EQ(world().log().Lines().back().level, LogLevel::Error);
     EXPECT_TRUE(world().log().Lines().back().text.starts_with("SaveGameManager: cannot write \""));
-    EXPECT_EQ(ReadAll(dir_ / "plain"), "x");
+    EXPECT_EQ(ReadAll(dir_ / "data" / "save.xml" / "plain"), "x");
 }
 
 TEST_F(SaveGame, TemporaryFilesOfSavesCutShortAreRemovedOnTheNextWriteOrLoad) {

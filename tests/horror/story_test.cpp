@@ -586,6 +586,26 @@ TEST_F(Story, AnObjectivePanelClicksOncePerLetter) {
     EXPECT_EQ(writer->obtext->text, "Run");
 }
 
+// The click is a long clip: it still sounds after each letter, and the end of the text stops
+// it (and every click over it).
+TEST_F(Story, TheTypewritersSoundStopsWhenTheTextIsTyped) {
+    SceneObject* panel = Hidden("Objective");
+    auto* writer = panel->AddComponent<TypeWriter>();
+    writer->message = {"Run"};
+    writer->letterPause = 0.25f;
+    writer->obtext = world.CreateObject("Text", panel)->AddComponent<Text>();
+    writer->sound = panel->AddComponent<AudioSource>();
+    writer->clip = AudioClip("Click", 10.f);
+    writer->okBt = world.CreateObject("okBt", panel);
+    panel->SetActive(true);
+    Frames(2, 0.125f);
+    EXPECT_EQ(writer->obtext->text, "Ru");
+    EXPECT_TRUE(writer->sound->isPlaying());
+    Frames(4, 0.125f);
+    ASSERT_TRUE(writer->okBt->activeSelf());
+    EXPECT_FALSE(writer->sound->isPlaying());
+}
+
 TEST_F(Story, AnObjectivePanelTypesALetterAPauseWithoutWaitingAFrame) {
     // Frames of 0.125 s and a pause of 0.25 s: a letter every second frame.
     SceneObject* panel = Hidden("Objective");

@@ -20,11 +20,11 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/widgets.h"
 #include "support/interaction_kit.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // --- the hand --------------------------------------------------------------------------------------
 
@@ -96,6 +96,19 @@ TEST_F(InventoryTest, PickingUpWhileHoldingDropsTheFirstWhereItIsWithPhysicsOn) 
     world.RunFor(1);
     EXPECT_LT(key->position().y, 0.5f);  // it fell to the floor
     EXPECT_TRUE(bottle->GetComponent<Rigidbody>()->isKinematic);  // held: stays in the hand
+}
+
+TEST_F(InventoryTest, DroppingLetsTheItemGoAndDisablesTheDropButton) {
+    SceneObject* key = Loose("Key", {2, 0.1f, 2});
+    hand->AddItem(5, *key);
+    ASSERT_TRUE(hand->DropButton->enabled());
+    hand->DropItem();
+    EXPECT_FALSE(hand->DropButton->enabled());
+    EXPECT_EQ(hand->CurrentItemID, -1);
+    EXPECT_EQ(hand->CurrentItem.get(), nullptr);
+    EXPECT_EQ(key->parent(), nullptr);
+    EXPECT_EQ(key->layer(), 9);
+    EXPECT_FALSE(key->GetComponent<Rigidbody>()->isKinematic);
 }
 
 TEST_F(InventoryTest, DropAndRemoveOnlyActWithAnItemHeld) {

@@ -20,11 +20,11 @@
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // Stands in for the analytics manager (found by type name); keeps the events it was given.
 class FakeFirebaseManager : public GameBehaviour {
@@ -371,7 +371,8 @@ TEST_F(BoySelectionTest, CashEqualToThePriceBuysTheEntry) {
     screen->BuyGranny();
     EXPECT_EQ(world.prefs().GetInt(keys::GameScore, -1), 0);
     EXPECT_EQ(world.prefs().GetInt(keys::Boy, 0), 0b11);
-    EXPECT_EQ(world.prefs().DirtyCount(), 0u);  // flushed
+    world.Step();  // the store flushes at the end of the frame
+    EXPECT_EQ(world.prefs().DirtyCount(), 0u);
     EXPECT_TRUE(world.log().Contains("Texture 1 Unlocked!"));
     EXPECT_TRUE(Owned());
 
@@ -538,7 +539,8 @@ TEST_F(CharacterSelectionTest, CurrencyEqualToTheCostUnlocks) {
     screen->UnlockCharacter();
     EXPECT_EQ(Cash(), 0);
     EXPECT_EQ(world.prefs().GetInt(keys::UnlockGoat(2), 0), 1);
-    EXPECT_EQ(world.prefs().DirtyCount(), 0u);  // flushed
+    world.Step();  // the store flushes at the end of the frame
+    EXPECT_EQ(world.prefs().DirtyCount(), 0u);
     EXPECT_TRUE(screen->characterUnlocked[2]);
     EXPECT_EQ(Name(), "Cow");
     EXPECT_EQ(Cost(), "");

@@ -12,11 +12,11 @@
 #include "menus/horror_loading.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // Stands in for the advertising manager (found by type name).
 class FakeAdsManager : public GameBehaviour {

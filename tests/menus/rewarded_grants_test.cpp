@@ -20,11 +20,11 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "services/ads_manager.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 class RewardedGrantsTest : public ::testing::Test {
 protected:

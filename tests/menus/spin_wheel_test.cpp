@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "platform/input/input.h"
 #include "rewards_hub_fixture.h"
@@ -93,6 +94,25 @@ TEST_F(SpinWheelTest, ARandomSpinLastsFiveToNineSecondsAndEndsOnItsSlot) {
     EXPECT_EQ(spin->ResultCount->text, "x" + std::to_string(Cash()));
 }
 
+// Every number of turns from 10 to 14 and every slot can be drawn, not only values within
+// the range.
+TEST_F(SpinWheelTest, RandomSpinsDrawEveryTurnCountAndEverySlot) {
+    Open();
+    std::set<int> turns_seen, slots_seen;
+    for (uint64_t seed = 1; seed <= 300; ++seed) {
+        world.random().Seed(seed);
+        spin->_isStarted = false;
+        spin->TurnWheel();
+        const int slot = spin->_randomRewardIndex;
+        const float turns = -(spin->_endAngle + static_cast<float>(slot * 45)) / 360.f;
+        ASSERT_EQ(turns, std::round(turns)) << "whole turns";
+        turns_seen.insert(static_cast<int>(turns));
+        slots_seen.insert(slot);
+    }
+    EXPECT_EQ(turns_seen, (std::set<int>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(slots_seen.size(), static_cast<size_t>(kSlots));
+}
+
 TEST_F(SpinWheelTest, ASecondPressWhileTurningChangesNothing) {
     Open();
     spin->StartSpin(2, 11, 7.f);
@@ -155,6 +175,22 @@ TEST_F(SpinWheelTest, APegStrikeFlipsTheNeedleUpAndLetsItFallBack) {
     EXPECT_EQ(needle->angle(), needle->_downAngle);
     EXPECT_FALSE(needle->_rotationStarted);
     EXPECT_FALSE(needle->_returnStarted);
+}
+
+// The flip rises at a rate of 6 and falls back at 4 (each a share of the way left per second
+// of frame time), one frame read at a time.
+TEST_F(SpinWheelTest, TheNeedleRisesAtSixAndFallsBackAtFour) {
+    Open();
+    const float dt = 1.f / 60.f;
+    const float down = needle->_downAngle, up = needle->_upAngle;
+    ASSERT_EQ(needle->angle(), down);
+    needle->_StartRotation();
+    world.Step(dt);
+    EXPECT_NEAR(needle->angle(), down + (up - down) * dt * 6, 1e-3f);
+    for (int i = 0; i < 120 && needle->angle() != up; ++i) world.Step(dt);
+    ASSERT_TRUE(needle->_returnStarted);
+    world.Step(dt);
+    EXPECT_NEAR(needle->angle(), up + (down - up) * dt * 4, 1e-3f);
 }
 
 TEST_F(SpinWheelTest, AWheelWithoutRewardsRefusesToSpin) {

@@ -75,10 +75,12 @@ TEST_F(EnemyTest, ThePlayerExactlyAtTheDistancesIsChasedAndAttacked) {
 
 TEST_F(EnemyTest, TheFirstAttackComesAtOnceAndTheNextAfterTheCooldown) {
     AIEnemyWithAttack* e = StillEnemy();
+    e->agent->stoppingDistance = 0.25f;
     const Vec3 at = e->gameObject().position();
     level.PlacePlayer(at + Vec3{1.5f, 0, 0});
     ASSERT_TRUE(level.RunUntil([&] { return e->attacksMade > 0; }, 0.2f));
     ASSERT_EQ(e->currentState, AIEnemyWithAttack::Attack);
+    EXPECT_FLOAT_EQ(e->agent->stoppingDistance, 1) << "attacking, it stops a metre short";
     EXPECT_EQ(world.log().Count("Attacking Player!"), 1);
     EXPECT_TRUE(Bool(e, "isAttacking"));
     level.Run(1.2f);

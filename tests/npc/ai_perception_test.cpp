@@ -2,6 +2,9 @@
 // manager, the behind check and its exceptions, blocked and clear views, hearing gunfire.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "npc_level.h"
 #include "platform/audio/audio.h"
 
@@ -136,6 +139,53 @@ TEST_F(PerceptionTest, APlayerBehindIsUnseenExceptForFourReasons) {
     EXPECT_TRUE(g->targetVisible);
 }
 
+// The behind check turns where the direction to the player and the NPC's facing meet at a
+// dot of -0.45 (about 117 degrees): beside him the player is seen, a little further round not.
+TEST_F(PerceptionTest, TheBehindCheckTurnsAtADotOfMinusPoint45) {
+    AI* g = Guard(2);
+    struct Case {
+        float degrees;  // from the NPC's facing, round to his side
+        bool seen;
+    };
+    for (const Case c : {Case{0, true}, Case{90, true}, Case{112, true}, Case{122, false},
+                         Case{180, false}}) {
+        SCOPED_TRACE(c.degrees);
+        const float rad = c.degrees * 3.14159265f / 180.f;
+        level.PlacePlayer({8 * std::sin(rad), 0, 8 * std::cos(rad)});
+        Aim(g);
+        g->CanSeeTarget();
+        EXPECT_EQ(g->targetVisible, c.seen);
+        EXPECT_EQ(g->playerIsBehind, !c.seen);
+    }
+}
+
+// For six seconds after he is attacked the NPC sees six times as far (his watch sets the range
+// at each look round).
+TEST(PerceptionRange, AnAttackedNpcSeesSixTimesAsFarForSixSeconds) {
+    struct Case {
+        const char* what;
+        float attackedAgo;  // seconds; negative: never
+        float factor;
+    };
+    const Case cases[] = {
+        {"never attacked", -1, 1},
+        {"attacked just now", 0.1f, 6},
+        {"attacked 5.5 s ago", 5.5f, 6},
+        {"attacked 6.5 s ago", 6.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        NpcLevel level{world};
+        AI* g = level.Npc("Guard", {0, 0, 0}, 2);
+        level.PlacePlayer({0, 0, -5});
+        level.Run(1.2f);
+        if (c.attackedAgo >= 0) g->attackedTime = level.Now() - c.attackedAgo;
+        level.Run(0.35f);  // one look round (the watch looks every 0.3 s at the most)
+        EXPECT_FLOAT_EQ(g->attackRangeAmt, g->attackRange * c.factor);
+    }
+}
+
 TEST_F(PerceptionTest, AWallBlocksTheViewAndARayWithNoHitsIsClear) {
     AI* g = Guard(2);
     level.PlacePlayer({0, 0, 10});
@@ -202,6 +252,24 @@ TEST_F(PerceptionTest, GunfireIsHeardForTwoSecondsUnlessTheWeaponIsSilent) {
         if (c.heard) {
             EXPECT_FLOAT_EQ(g->timeout, level.Now() + 6) << c.what;
         }
+    }
+}
+
+// A player who landed less than 2.5 s ago is not heard shooting.
+TEST_F(PerceptionTest, GunfireIsUnheardForTwoAndAHalfSecondsAfterALanding) {
+    AI* g = Guard(2);
+    level.Run(3);
+    level.PlacePlayer({0, 0, -10});  // behind: only hearing can find him
+    for (const auto& [landedAgo, heard] : {std::pair{2.4f, false}, std::pair{2.6f, true}}) {
+        SCOPED_TRACE(landedAgo);
+        g->heardPlayer = false;
+        g->target.reset();
+        g->timeout = 0;
+        level.walker->dropTime = level.Now() - landedAgo;
+        level.weapon->silentShots = false;
+        level.weapon->shootStartTime = level.Now() - 0.1f;
+        g->CanSeeTarget();
+        EXPECT_EQ(g->heardPlayer, heard);
     }
 }
 

@@ -21,10 +21,10 @@
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
+#include "support/scene_rig.h"
 
 namespace cb::test {
 
-inline constexpr float kFrame = 1.f / 60.f;
 
 struct NpcLevel {
     explicit NpcLevel(World& world, bool withManager = true) : w(world) {

@@ -8,11 +8,11 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 class Counter : public GameBehaviour {
     CB_BEHAVIOUR(Counter)

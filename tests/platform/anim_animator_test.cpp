@@ -8,11 +8,11 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 // Records every operation it receives as "op" or "op:arg"; `on` adds side effects per op.
 class Receiver : public GameBehaviour {
@@ -97,6 +97,25 @@ TEST_F(AnimatorTest, DigStrokeCarvesOnceAndReturnsToIdle) {
     EXPECT_EQ(events->Count("EventDig"), 2);
     EXPECT_EQ(events->Count("EventDigOff"), 2);
     EXPECT_EQ(Warnings(world.log()), 0);
+}
+
+TEST_F(AnimatorTest, TheStateLeftAndHowFarItPlayedAreKept) {
+    EXPECT_EQ(anim->previousState(), "") << "nothing left yet";
+    world.RunFor(0.5f);
+    anim->SetBool("Active", true);
+    world.Step(kFrame);
+    ASSERT_EQ(anim->currentState(), "Dig");
+    EXPECT_EQ(anim->previousState(), "Idle");
+    EXPECT_NEAR(anim->previousStateTime(), 0.5f, 0.03f) << "half of Idle's one-second clip";
+    anim->Play("Dig", 0.5f);  // a restart leaves the state it restarts
+    EXPECT_EQ(anim->previousState(), "Dig");
+    EXPECT_NEAR(anim->previousStateTime(), kFrame / 0.8f, 0.01f);
+    EXPECT_EQ(anim->timeInState(), 0.f) << "counted from the entry, not from the clip's start";
+    EXPECT_FLOAT_EQ(anim->stateTime(), 0.4f);
+    world.Step(kFrame);
+    EXPECT_NEAR(anim->timeInState(), kFrame, 1e-4f);
+    anim->SetController(DigController(&world.log()));
+    EXPECT_EQ(anim->previousState(), "") << "a new controller starts afresh";
 }
 
 TEST_F(AnimatorTest, HeldBoolKeepsTheNonLoopingClipAtItsEndWithoutRefiring) {

@@ -199,7 +199,7 @@ TEST_F(AudioTest, PlayOnAwakePlaysEachTimeTheSourceBecomesLive) {
 
 TEST_F(AudioTest, SinkAndPlayingQueries) {
     Names heard;
-    audio.SetSink([&](const PlayRecord& r) { heard.push_back(r.clip); });
+    audio.SetSink([&](const PlayRecord& r) { heard.emplace_back(r.clip); });
     music->clip = theme;
     music->loop = true;
     music->Play();

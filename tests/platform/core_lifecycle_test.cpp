@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/world.h"
@@ -123,6 +124,36 @@ TEST_F(LifecycleTest, DestructionIsDeferredToTheEndOfTheFrameAndRefsReadNull) {
     EXPECT_FALSE(beh);
     EXPECT_EQ(events.back(), "d.OnDestroy");
     EXPECT_EQ(world.FindAny("Doomed"), nullptr);
+}
+
+// A Ref converts only upward; the other way is RefCast, which reads null for a target of
+// another type. wasSet tells a Ref never set from one whose target is gone.
+class Other : public GameBehaviour {
+    CB_BEHAVIOUR(Other)
+};
+
+static_assert(std::is_constructible_v<Ref<Component>, Ref<Recorder>>);
+static_assert(!std::is_constructible_v<Ref<Recorder>, Ref<Component>>);
+static_assert(!std::is_constructible_v<Ref<Recorder>, Ref<Other>>);
+
+TEST_F(LifecycleTest, RefsConvertUpwardAndCastDownOnlyToWhatTheTargetIs) {
+    auto* o = world.CreateObject("Holder");
+    Ref<Component> held(o->AddComponent<Other>());
+    EXPECT_EQ(RefCast<Recorder>(held), nullptr) << "a Ref of the wrong type read non-null";
+    EXPECT_EQ(RefCast<Other>(held).get(), held.get());
+    EXPECT_EQ(RefCast<GameBehaviour>(held).get(), held.get());
+
+    Ref<Other> never;
+    EXPECT_FALSE(never.wasSet());
+    Ref<Other> gone = RefCast<Other>(held);
+    EXPECT_TRUE(gone.wasSet());
+    world.Destroy(o);
+    world.Step();
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(gone.wasSet()) << "set, and its target destroyed";
+    EXPECT_FALSE(RefCast<Other>(gone).wasSet());
+    gone.reset();
+    EXPECT_FALSE(gone.wasSet());
 }
 
 // Notes its Start and every zone it enters, in order.

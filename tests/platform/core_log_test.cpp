@@ -1,4 +1,5 @@
-// The engine log: lines kept in order within their bound, each reading its own text.
+// The engine log: lines kept in order within their bound, each reading its own text, and what
+// of them reaches stderr.
 #include "platform/core/log.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,36 @@ TEST(LogTest, TrimmingKeepsTheNewestHalfWithTheirOwnTexts) {
     EXPECT_TRUE(log.Lines().empty());
     log.Info("Attacking Player!");
     EXPECT_EQ(log.Count("Attacking Player!"), 1);
+}
+
+}  // namespace
+}  // namespace cb
+
+namespace cb {
+namespace {
+
+// The game's own lines keep their level in the log but reach stderr only when every line is
+// echoed; the program's warnings and errors always do.
+TEST(LogEchoTest, TheGamesOwnLinesShowOnlyWhenEverythingIsEchoed) {
+    struct Case {
+        LogEcho echo;
+        bool gameShown;
+        bool problemShown;
+    };
+    for (const Case c : {Case{LogEcho::Off, false, false}, Case{LogEcho::Problems, false, true},
+                         Case{LogEcho::Everything, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.echo));
+        Log log;
+        log.SetEcho(c.echo);
+        ::testing::internal::CaptureStderr();
+        log.Game(LogLevel::Error, "police");
+        log.Error("the store cannot be opened");
+        const std::string shown = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown.find("police") != std::string::npos, c.gameShown) << shown;
+        EXPECT_EQ(shown.find("the store cannot be opened") != std::string::npos, c.problemShown)
+            << shown;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "police"));
+    }
 }
 
 }  // namespace

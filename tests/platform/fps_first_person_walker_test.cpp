@@ -10,11 +10,11 @@
 #include "platform/input/input.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/collider.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 float SignedDegrees(float d) { return d > 180.f ? d - 360.f : d; }
 

@@ -38,6 +38,25 @@ TEST(FxCameraTest, MainIsTheFirstLiveCameraTaggedMainCameraElseAnyLiveCamera) {
     EXPECT_EQ(Camera::main(world), other_cam);
 }
 
+// A view narrower than 16:9 (a portrait phone) keeps the reference's width of view: a point
+// at the edge of a landscape view is at the edge of a portrait one too, not cut off.
+TEST(FxCameraTest, ANarrowViewSeesAsMuchAcross) {
+    World world;
+    auto* cam = world.CreateObject("Cam")->AddComponent<Camera>();
+    cam->fieldOfView = 60;
+    EXPECT_FLOAT_EQ(cam->VerticalFovFor(16.f / 9.f), 60);
+    EXPECT_FLOAT_EQ(cam->VerticalFovFor(21.f / 9.f), 60);
+    const float half_width = std::tan(30 * kDeg2Rad) * 16.f / 9.f;  // at 1 m, landscape
+    for (float aspect : {16.f / 9.f, 4.f / 3.f, 9.f / 16.f}) {
+        SCOPED_TRACE(aspect);
+        cam->aspect = aspect;
+        EXPECT_NEAR(cam->WorldToViewportPoint({half_width, 0, 1}).x, 1, 1e-4f);
+        EXPECT_GE(cam->VerticalFovFor(aspect), 60);
+    }
+    cam->aspect = 9.f / 16.f;
+    EXPECT_LT(cam->VerticalFovFor(cam->aspect), 179.f);
+}
+
 TEST(FxCameraTest, ViewportPointsAndTheOffScreenIndicator) {
     World world;
     SceneObject* cam_obj = world.CreateObject("Cam");

@@ -182,6 +182,35 @@ TEST_F(NavTest, AgentTurnedByHandMidStretchTurnsBackToItsHeading) {
     EXPECT_GT(Dot(body->forward(), Vec3::Right()), 0.999f);
 }
 
+// An upright body turns about the vertical by products of its rotation, no slerp: each frame's
+// step must be the one a slerp toward the heading gives, the short way round (either side,
+// across the back), and the last step must land on the heading.
+TEST_F(NavTest, AnUprightAgentTurnsLikeASlerpTowardItsHeading) {
+    Floor(world, "Floor", {0, 0, 0}, {40, 1, 40});
+    NavMeshAgent* agent = MakeAgent({-15, 0, 0});
+    agent->angularSpeed = 120;
+    ASSERT_TRUE(agent->SetDestination({15, 0, 0}));
+    world.RunFor(1);
+    SceneObject* body = agent->object();
+    const Quat heading = body->rotation();  // faces +x
+    ASSERT_GT(Dot(body->forward(), Vec3::Right()), 0.999f);
+    const float dt = 1.f / 30, step = agent->angularSpeed * dt;  // 4 degrees a frame
+    for (float yaw : {0.f, 30.f, -45.f, 175.f, -178.f, 93.f + 2.f}) {
+        const Quat start = Quat::Euler(0, 90 + yaw, 0);  // yaw degrees off the heading
+        body->SetRotation(start);
+        world.Step(dt);
+        const float off = Angle(start, heading);
+        const Quat want = off <= step ? heading : Slerp(start, heading, step / off);
+        EXPECT_NEAR(std::fabs(Dot(body->rotation(), want)), 1, 1e-6f) << "off by " << yaw;
+        EXPECT_NEAR(Angle(body->rotation(), heading), std::max(off - step, 0.f), 0.05f)
+            << "off by " << yaw;
+    }
+    // Tilted off the vertical (a roll), the general turn still brings it round.
+    body->SetRotation(Quat::Euler(0, 0, 10));
+    world.RunFor(2);
+    EXPECT_GT(Dot(body->forward(), Vec3::Right()), 0.999f);
+}
+
 TEST_F(NavTest, StopResumeWarpPauseAndDisable) {
     MakeRoom();
     NavMeshAgent* agent = MakeAgent({5, 0, -5});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <random>
 #include <vector>
@@ -88,6 +89,53 @@ TEST_F(ControllerTest, WalksOnTheFloorGroundedAndIsStoppedByWalls) {
     WalkFor({2, 0, 2}, 1);
     EXPECT_NEAR(player->position().x, 2, 0.1f);
     EXPECT_NEAR(player->position().z, 4.5f - 0.4f - cc->skinWidth, 0.02f);
+}
+
+// Boxes are met by the controller's own exact cast against their faces: turned, as parts of
+// a rigid body (also on a child object), and edge on, the capsule stops where it touches.
+TEST_F(ControllerTest, WalkingIntoBoxesStopsAtTheirFacesWhateverHoldsThem) {
+    enum Holder { Standalone, KinematicBody, ChildOfBody };
+    struct Case {
+        const char* what;
+        Holder holder;
+        float yaw;      // degrees about the vertical
+        Vec3 size;      // the box, centred at (0, 1.5, 5) in the world
+        float face_z;   // where the capsule's path meets it
+    };
+    const float corner = 5 - std::sqrt(2.f);  // a 2 m square turned 45 degrees, corner first
+    for (const Case& c : {Case{"plain", Standalone, 0, {10, 3, 1}, 4.5f},
+                          Case{"turned a quarter", Standalone, 90, {1, 3, 10}, 4.5f},
+                          Case{"edge on", Standalone, 45, {2, 3, 2}, corner},
+                          Case{"kinematic body", KinematicBody, 0, {10, 3, 1}, 4.5f},
+                          Case{"child of a body", ChildOfBody, 0, {10, 3, 1}, 4.5f}}) {
+        World w;
+        MakeFloor(w, 0);
+        SceneObject* box;
+        if (c.holder == ChildOfBody) {
+            SceneObject* holder = w.CreateObject("Holder");
+            holder->SetPosition({0, 0, 3});
+            holder->AddComponent<Rigidbody>()->isKinematic = true;
+            box = w.CreateObject("Box", holder);
+            box->SetLocalPosition({0, 1.5f, 2});
+            box->AddComponent<BoxCollider>()->size = c.size;
+        } else {
+            box = MakeBox(w, "Box", {0, 1.5f, 5}, c.size);
+            if (c.holder == KinematicBody) box->AddComponent<Rigidbody>()->isKinematic = true;
+        }
+        box->SetRotation(Quat::Euler(0, c.yaw, 0));
+        SceneObject* p = w.CreateObject("Player");
+        p->SetPosition({0, 1.02f, 0});
+        auto* ctl = p->AddComponent<CharacterController>();
+        ctl->height = 2;
+        ctl->radius = 0.4f;
+        for (int i = 0; i < 150; ++i) {
+            w.Step(1.f / 60.f);
+            ctl->SimpleMove({0, 0, 3});
+        }
+        EXPECT_NEAR(p->position().z, c.face_z - 0.4f - ctl->skinWidth, 0.02f) << c.what;
+        EXPECT_NEAR(p->position().x, 0, 0.02f) << c.what;
+        EXPECT_TRUE(ctl->isGrounded()) << c.what;
+    }
 }
 
 TEST_F(ControllerTest, StepsOntoLowLedgesButNotHighOnes) {

@@ -13,6 +13,7 @@
 #include "platform/device/device.h"
 #include "platform/ui/widgets.h"
 #include "support/ads_manager_double.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
@@ -21,7 +22,6 @@ using testing_support::AdsManagerDouble;
 using Remote = RemoteConfigurationSetting;
 using Calls = std::vector<std::string>;
 
-constexpr float kFrame = 1.f / 60.f;
 
 class PlacementTest : public ::testing::Test {
 protected:

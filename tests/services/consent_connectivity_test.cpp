@@ -12,11 +12,11 @@
 #include "services/ads_consent_first_controller.h"
 #include "services/net_check.h"
 #include "support/ads_manager_double.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 
 using testing_support::AdsManagerDouble;
 
@@ -87,6 +87,19 @@ TEST_F(ConsentTest, FirstRunKeepsTheConsentPanelAndAgreeingShowsTheSplashThenAsk
     EXPECT_EQ(Requests(), 1);
     Play(5);
     EXPECT_EQ(Requests(), 1);
+}
+
+// The controller's start sets the time scale back to 1, on a first run and a later one alike
+// (a scene left paused would otherwise hold the splash's wait for good).
+TEST_F(ConsentTest, StartSetsTheTimeScaleToOne) {
+    for (int consent_given : {0, 1}) {
+        SCOPED_TRACE(consent_given);
+        ConsentScreen screen;
+        screen.world.prefs().SetInt(keys::ConsentAd, consent_given);
+        screen.world.SetTimeScale(0.25f);
+        screen.Build();
+        EXPECT_EQ(screen.world.timeScale(), 1.f);
+    }
 }
 
 TEST_F(ConsentTest, ALaterRunGoesStraightToTheSplashAndTheRequest) {

@@ -127,10 +127,15 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_player_position() {
 }  // extern "C"
 
 std::string_view ShaderPrelude() {
+    // GLSL ES gives these sampler types no default precision.
     return "#version 300 es\n"
            "precision highp float;\n"
            "precision highp int;\n"
-           "precision highp sampler2DShadow;\n";
+           "precision highp sampler3D;\n"
+           "precision highp sampler2DShadow;\n"
+           "precision highp sampler2DArray;\n"
+           "precision highp sampler2DArrayShadow;\n"
+           "precision highp samplerCubeShadow;\n";
 }
 
 int RunInPage(World& world, const DesktopOptions& options) {
@@ -139,7 +144,10 @@ int RunInPage(World& world, const DesktopOptions& options) {
     auto* session = new DesktopSession(world, options);
     if (const int status = session->Open(); status != 0) {
         delete session;
-        return status;
+        // Said on the page; and no headless run in its place (the page would show nothing).
+        std::cerr << "cellbreak: error: the game stopped: it could not start in this page "
+                     "(WebGL 2 is needed)\n";
+        return status == kDesktopUnavailable ? 1 : status;
     }
     emscripten_set_main_loop_arg(
         [](void* arg) {

@@ -23,6 +23,7 @@
 #include "app/desktop/sound.h"
 #include "app/desktop/touch.h"
 #include "app/desktop/ui.h"
+#include "content/horror_scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/fx/camera.h"
@@ -169,6 +170,7 @@ struct DesktopSession::State {
     bool size_unsaved = false;
     CursorState cursor;
     desktop::TouchLook touch;
+    desktop::Flashlight flashlight{{kHorrorGameSceneName, kHorrorKitSceneName}};
     bool right_held = false;
     size_t urls_opened = 0;
     Uint64 started = 0, last = 0, frame_began = 0;
@@ -256,6 +258,16 @@ int DesktopSession::Open() {
     if (!st.screenshot) desktop::browser::PageSize(win_w, win_h);  // a page: its size
 
     Session& s = st.win;
+    // Without a runtime folder Wayland cannot connect, and trying prints a stray error of its
+    // own ("XDG_RUNTIME_DIR is invalid"): SDL's usual order, without it.
+#ifndef __EMSCRIPTEN__  // a page has one driver, the canvas's
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); !chosen || !*chosen) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        if (!runtime || !*runtime || !std::filesystem::is_directory(runtime, ec))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
+    }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::cerr << "cellbreak: cannot open a window (" << SDL_GetError()
                   << "); use --headless, or xvfb-run for screenshots\n";
@@ -410,6 +422,9 @@ bool DesktopSession::State::HandleEvents(World& world) {
                 if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
                     ui.showTouchControls = !ui.showTouchControls;
                 if (sc == SDL_SCANCODE_TAB && !e.key.repeat) cursor.Toggle();
+                if (!e.key.repeat &&
+                    mapper.KeyFor(desktop::kFlashlightButton) == SDL_GetScancodeName(sc))
+                    flashlight.Toggle();
                 if (sc == SDL_SCANCODE_ESCAPE && cursor.captured) cursor.Free();
                 mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);
                 break;
@@ -452,7 +467,9 @@ bool DesktopSession::State::HandleEvents(World& world) {
 void DesktopSession::State::Draw(World& world) {
     SDL_GL_GetDrawableSize(win.window, &fb_w, &fb_h);
     if (screenshot) glBindFramebuffer(GL_FRAMEBUFFER, win.offscreen.fbo);
-    desktop::ViewInfo view = win.renderer.Draw(world, fb_w, fb_h);
+    flashlight.Update(world);
+    desktop::ViewInfo view =
+        win.renderer.Draw(world, fb_w, fb_h, {settings.brightness, flashlight.on()});
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
@@ -484,7 +501,7 @@ int DesktopSession::State::WriteScreenshot(const std::string& path) {
         return 1;
     }
     std::cout << "cellbreak: wrote " << path << " (" << fb_w << "x" << fb_h << ", " << frames
-              << " frames)\n";
+              << (frames == 1 ? " frame)\n" : " frames)\n");
     return 0;
 }
 

@@ -96,6 +96,8 @@ DesktopSettings ParseDesktopSettings(const std::string& text, const std::string&
             ok = ParseBool(value, s.invertMouse);
         else if (key == "master_volume")
             ok = ParseFloat(value, 0.f, 1.f, s.masterVolume);
+        else if (key == "brightness")
+            ok = ParseFloat(value, kMinBrightness, kMaxBrightness, s.brightness);
         else if (key.rfind("bind.", 0) == 0) {
             const std::string button = key.substr(5);
             KeyBinding* target = nullptr;
@@ -138,6 +140,7 @@ std::string FormatDesktopSettings(const DesktopSettings& s) {
     out << "mouse_sensitivity = " << Number(s.mouseSensitivity) << "\n";
     out << "invert_mouse = " << (s.invertMouse ? "true" : "false") << "\n";
     out << "master_volume = " << Number(s.masterVolume) << "\n";
+    out << "brightness = " << Number(s.brightness) << "\n";
     for (const KeyBinding& b : s.bindings) out << "bind." << b.button << " = " << b.key << "\n";
     return out.str();
 }

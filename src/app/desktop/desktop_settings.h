@@ -10,6 +10,7 @@
 //   mouse_sensitivity = 1   look speed factor [0.05..10]
 //   invert_mouse = false    moving the mouse up looks down
 //   master_volume = 1       [0..1], over the game's own volume
+//   brightness = 1          the 3D view's exposure [0.25..4]
 //   bind.Interact = E       the key (an SDL scancode name) of a named button; empty: none
 //
 // Reading never fails: a missing file gives the defaults; a line that cannot be used (an
@@ -25,6 +26,7 @@
 namespace cb::desktop {
 
 inline constexpr const char* kDesktopSettingsFile = "desktop_settings.cfg";
+inline constexpr float kMinBrightness = 0.25f, kMaxBrightness = 4;
 
 struct DesktopSettings {
     int width = 1280;
@@ -34,6 +36,7 @@ struct DesktopSettings {
     float mouseSensitivity = 1;
     bool invertMouse = false;
     float masterVolume = 1;
+    float brightness = 1;
     std::vector<KeyBinding> bindings = DefaultBindings();
 
     bool operator==(const DesktopSettings&) const = default;

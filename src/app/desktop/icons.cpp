@@ -125,6 +125,23 @@ void Shovel(const Pen& p) {
     p.Poly({0.1f, 0.05f, 0.4f, -0.15f, 0.9f, 0.5f, 0.55f, 0.9f}, p.Body(kSteel));  // blade
 }
 
+// The shop's three shovels by their blade: rusty (pitted brown), steel, gold.
+void RustyShovel(const Pen& p) {
+    p.Line(-0.55f, -0.75f, 0.25f, 0.15f, p.Col(kWood), 0.13f);
+    p.Line(-0.75f, -0.6f, -0.4f, -0.9f, p.Col(kWood), 0.13f);
+    p.Poly({0.1f, 0.05f, 0.4f, -0.15f, 0.9f, 0.5f, 0.55f, 0.9f}, p.Body({0.6f, 0.3f, 0.13f, 1}));
+    const ImU32 pit = p.Col({0.35f, 0.16f, 0.07f, 1});
+    p.Disc(0.45f, 0.3f, 0.07f, pit);
+    p.Disc(0.62f, 0.58f, 0.06f, pit);
+    p.Disc(0.35f, 0.55f, 0.05f, pit);
+}
+void GoldenShovel(const Pen& p) {
+    p.Line(-0.55f, -0.75f, 0.25f, 0.15f, p.Col({0.3f, 0.18f, 0.08f, 1}), 0.13f);
+    p.Line(-0.75f, -0.6f, -0.4f, -0.9f, p.Col(kGold), 0.13f);
+    p.Poly({0.1f, 0.05f, 0.4f, -0.15f, 0.9f, 0.5f, 0.55f, 0.9f}, p.Body(kGold));
+    p.Line(0.3f, 0.05f, 0.7f, 0.6f, p.Col({1, 1, 0.8f, 1}), 0.05f);  // its shine
+}
+
 void Drill(const Pen& p) {
     const ImU32 body = p.Body({0.92f, 0.5f, 0.12f, 1}), steel = p.Col(kSteel);
     p.Quad(-0.8f, -0.45f, 0.25f, 0.05f, body);                 // motor
@@ -132,6 +149,25 @@ void Drill(const Pen& p) {
     p.Quad(0.25f, -0.32f, 0.45f, -0.08f, p.Col(kInk));         // chuck
     p.Tri(0.45f, -0.3f, 0.95f, -0.2f, 0.45f, -0.1f, steel);    // bit
     p.Line(0.55f, -0.27f, 0.65f, -0.13f, p.Col(kInk), 0.04f);
+}
+
+// The shop's three drills: a hand drill (a crank brace), the power drill, a diamond drill.
+void HandDrill(const Pen& p) {
+    const ImU32 wood = p.Body(kWood), steel = p.Col(kSteel);
+    p.Line(-0.2f, -0.85f, -0.2f, 0.55f, steel, 0.08f);      // the shaft
+    p.Line(-0.2f, -0.25f, 0.45f, -0.25f, steel, 0.08f);     // the crank
+    p.Line(0.45f, -0.25f, 0.45f, 0.15f, steel, 0.08f);
+    p.Quad(0.35f, 0.1f, 0.55f, 0.4f, wood);                 // its handle
+    p.Quad(-0.45f, -0.95f, 0.05f, -0.75f, wood);            // the head
+    p.Tri(-0.3f, 0.55f, -0.1f, 0.55f, -0.2f, 0.95f, steel);  // the bit
+}
+void DiamondDrill(const Pen& p) {
+    const ImU32 body = p.Body({0.2f, 0.35f, 0.7f, 1});
+    p.Quad(-0.8f, -0.45f, 0.25f, 0.05f, body);
+    p.Quad(-0.45f, 0.05f, -0.15f, 0.8f, body);
+    p.Quad(0.25f, -0.32f, 0.45f, -0.08f, p.Col(kInk));
+    p.Tri(0.45f, -0.3f, 0.95f, -0.2f, 0.45f, -0.1f, p.Col({0.75f, 0.95f, 1, 1}));  // the bit
+    p.Poly({-0.45f, -0.2f, -0.3f, -0.35f, -0.15f, -0.2f, -0.3f, -0.05f}, p.Col({0.75f, 0.95f, 1, 1}));
 }
 
 void Pickaxe(const Pen& p) {
@@ -471,10 +507,18 @@ const IconEntry* Find(std::string_view sprite) {
     return nullptr;
 }
 
-// The tool screen's pictures differ by number: the pickaxe is no shovel.
+// Pictures of one kind differ by their number: one icon per tool. The tool screen's four
+// are a shovel, a spade, the pickaxe and the golden shovel; the shop's lists go from the
+// plainest tool to the best.
 DrawFn ToolDrawing(std::string_view sprite) {
     if (sprite == "tool_2") return Pickaxe;
-    return Shovel;
+    if (sprite == "tool_3") return GoldenShovel;
+    if (sprite == "shop_item_ShovelShop0") return RustyShovel;
+    if (sprite == "shop_item_ShovelShop2") return GoldenShovel;
+    if (sprite == "shop_item_DrillShop0") return HandDrill;
+    if (sprite == "shop_item_DrillShop2") return DiamondDrill;
+    const IconEntry* e = Find(sprite);
+    return e ? e->draw : nullptr;
 }
 
 }  // namespace
@@ -493,8 +537,7 @@ bool DrawIcon(ImDrawList* dl, std::string_view sprite, const IconPlace& place, C
     p.s = std::sin(place.angle);
     p.tint = tint;
     p.alpha = tint.a;
-    DrawFn draw = e->tail == IconEntry::Digits ? ToolDrawing(sprite) : e->draw;
-    if (sprite == "tool_3") p.tint = kGold;  // the golden shovel
+    DrawFn draw = e->tail == IconEntry::Whole ? e->draw : ToolDrawing(sprite);
     draw(p);
     return true;
 }

@@ -10,6 +10,7 @@ const std::vector<KeyBinding>& DefaultBindings() {
     static const std::vector<KeyBinding> all = {
         {"Interact", "E"}, {"Crouch", "C"}, {"Drop", "G"},  {"Unhide", "U"},
         {"Fire", "F"},     {"Prone", "Z"},  {"Sprint", "Left Shift"}, {"Pause", "Escape"},
+        {kFlashlightButton, "L"},
     };
     return all;
 }
@@ -24,7 +25,10 @@ std::vector<ControlHelp> InputMapper::Controls(const Input* reads, uint64_t sinc
     };
     for (const KeyBinding& b : bindings_) {
         if (b.key.empty()) continue;
-        all.push_back({b.key, b.button == "Sprint" ? "Sprint (held)" : b.button, b.button});
+        if (b.button == kFlashlightButton)  // the view's own: every 3D scene has it
+            all.push_back({b.key, "the flashlight on or off", ""});
+        else
+            all.push_back({b.key, b.button == "Sprint" ? "Sprint (held)" : b.button, b.button});
     }
     all.push_back({"Space", "the Space key", "key:Space"});
     all.push_back(

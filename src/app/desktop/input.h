@@ -31,6 +31,8 @@ struct KeyBinding {
     std::string key;
     bool operator==(const KeyBinding&) const = default;
 };
+// The view's own button: its key switches the flashlight (the game never reads it).
+inline constexpr const char* kFlashlightButton = "Flashlight";
 // The keys out of the box; the settings may rebind each button to another key.
 [[nodiscard]] const std::vector<KeyBinding>& DefaultBindings();
 

@@ -124,10 +124,12 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
         if (!t || !ShowsContent(*t)) continue;
         LayOutText(fonts_->set, *t, e.rect.w(), fit.textScale(), layout);
         const bool too_wide = layout.widest > e.rect.w() + kSlack;
-        const bool too_tall = layout.height > e.rect.h() + kSlack + 0.02f * layout.height;
+        // The spacing after the last line is not ink.
+        const float tall = layout.height - 0.08f * layout.lines.back().height;
+        const bool too_tall = tall > e.rect.h() + kSlack;
         if (!too_wide && !too_tall) continue;
         char need[64];
-        std::snprintf(need, sizeof need, " needs %.0fx%.0f", layout.widest, layout.height);
+        std::snprintf(need, sizeof need, " needs %.0fx%.0f", layout.widest, tall);
         out.push_back(at + "text does not fit: " + t->object()->Path() + " \"" +
                       StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + need);
     }

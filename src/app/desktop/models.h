@@ -1,10 +1,13 @@
 #pragma once
-// Models made of the unit primitives for what the content gives one box or one capsule: the
-// treasures by kind (bar, watch, ring box, pouch, pearls, jade), the tools' handles and bits,
-// the bed, the table and the barred door; and characters (a skinned capsule: the officer, the
-// guards, the crawlers, the stalker) with a head, a body, arms and legs in the pose of the
-// state their animator plays.
+// Models made of the unit primitives for what the content gives one box, one sphere or one
+// capsule: the treasures by kind (bar, watch, ring box, pouch, pearls, jade), the tools'
+// handles and bits, the beds, mattresses and pillows, the toilet and the sink, tables and
+// desks, the doors (barred on a cell), the lamps' bulbs; and characters (a skinned capsule:
+// the prisoners, the officer, the guards, Mack, the crawlers, the keeper, the father) as
+// jointed figures in their own clothes, posed by the state their animator plays and
+// cross-faded when it changes.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,37 +21,90 @@ class Animator;
 namespace cb::desktop {
 
 struct ModelPart {
-    Primitive primitive;  // Box, Sphere or Cylinder
+    Primitive primitive;     // Box, Sphere or Cylinder
     render_kit::Mat4 local;  // in the renderer's space: its unit box is -0.5..0.5
     Color color;
     // The surface's material by name (see the renderer's material list); empty: the
     // renderer's own material.
     std::string_view material;
+    std::string_view name;  // what the part is ("head", "left_shin", "pillow"); for tests and tools
 };
+
+// The material names a model may give its parts: those the renderer has a look for.
+[[nodiscard]] bool IsKnownMaterial(std::string_view name);
 
 // The parts that replace the renderer's one primitive; false to draw it as it is.
 bool PropParts(const Renderer& r, std::vector<ModelPart>& out);
 
 // --- characters --------------------------------------------------------------------------------
 
-// Limb angles in radians (positive: forward of the body), and a body bob in body heights.
+// A figure's joint angles in radians, and a body bob in body heights. Legs and arms swing
+// forward (+) or back (-) of the body at the hip and the shoulder (the arms measured from
+// hanging straight down, whatever the torso does); knees bend the shin back, elbows bend the
+// forearm forward (both >= 0); an arm raised out to the side; the upper body bent forward at
+// the hips; the head nodded down (+) and turned to the figure's right (+).
 struct Pose {
     float leftLeg = 0, rightLeg = 0;
     float leftArm = 0, rightArm = 0;
+    float leftKnee = 0, rightKnee = 0;
+    float leftElbow = 0, rightElbow = 0;
+    float leftArmOut = 0, rightArmOut = 0;
+    float lean = 0;
+    float headPitch = 0, headYaw = 0;
     float bob = 0;
 };
 // The pose of a character whose animator plays `state` at `phase` (0..1 through the clip).
-// Names the content uses: Idle, Walk, Run, Attack, Carry, Shoot; a stalker's Patrol, Chase,
-// Catch. `speed` (m/s, negative: unknown) picks walk or run for a state the name says nothing
-// of (an animator driven by a "Magnitude").
+// Names the content uses: Idle, Walk, Run, Attack, Carry, Shoot; the keeper's Walk, Search
+// and Hit0..2 (his catch); also Crouch. `speed` (m/s, negative: unknown) picks walk or run for
+// a state the name says nothing of (an animator driven by a "Magnitude").
 [[nodiscard]] Pose PoseFor(std::string_view state, float phase, float speed = -1);
+// Every joint `t` of the way from `a` to `b` (0: a, 1: b; outside 0..1 clamped).
+[[nodiscard]] Pose Blend(const Pose& a, const Pose& b, float t);
+// Seconds a figure takes to cross-fade from the pose of the state its animator left.
+inline constexpr float kPoseFade = 0.3f;
+// The pose the animator shows now: its state's pose, cross-faded from the state it left over
+// the first kPoseFade seconds (the left state playing on meanwhile). A clip that does not
+// loop holds its last pose.
+[[nodiscard]] Pose PoseOf(const Animator& a);
+
+// Who a figure is, told by its names (the body's object and those above it).
+enum class Figure { Person, Prisoner, Officer, Guard, Mack, Crawler, Keeper, Father };
+[[nodiscard]] Figure FigureOf(const SceneObject& body);
+
+// Where a figure's joints are, in metres in its own space (x right, y up, z forward).
+struct Joints {
+    Vec3 pelvis, chest, neck, head;  // chest: the base of the neck; neck: its top; head: centre
+    Vec3 shoulder[2], elbow[2], wrist[2], hand[2];  // [0] left, [1] right
+    Vec3 hip[2], knee[2], ankle[2];
+    Vec3 toe[2], heel[2];  // the front and back of the sole
+};
+// The joints of a figure `height` tall (floor to crown) of `build` (1 for an average frame)
+// in `pose`, the lowest of its soles and knees on `floor`.
+[[nodiscard]] Joints JointsOf(const Pose& pose, float height, float build, float floor);
+
+// Where a figure's hands hold something (figure space, metres); none: the pose's arms.
+struct Grips {
+    std::optional<Vec3> left, right;
+    float rightWeight = 1;  // how far the right arm goes from its pose to its grip (0..1)
+};
+// The parts of figure `who`, `height` tall, in `pose`, standing on `floor`, wearing `clothes`
+// (the content's colour for the body) with `skin` (its head's); a hand with a grip reaches
+// for it (a crawler's stay on the ground).
+void FigureParts(Figure who, const Pose& pose, float height, float floor, Color clothes, Color skin,
+                 std::vector<ModelPart>& out, const Grips& grips = {});
+// How tall a figure is (floor to crown, metres); 0 for a Person, who takes the capsule's.
+[[nodiscard]] float FigureHeight(Figure who);
 
 // A body the figure draws in place of the capsule: a skinned capsule.
 [[nodiscard]] bool IsCharacterBody(const Renderer& r);
 // Parts of a character body the figure replaces (its head sphere, its arms block).
 [[nodiscard]] bool IsReplacedByFigure(const Renderer& r);
 // The figure's parts in metres about the capsule's centre (the body's object's space, its
-// size not applied), posed by the nearest animator on the body's object or above it.
+// size not applied, any scale on the body or above it undone), posed by the nearest animator
+// on the body's object or above it; its feet on the floor the character stands on, or, for a
+// body raised above it (one hung up), under the capsule. Its hands hold what the character
+// carries where the content put it: a rifle on the body (both hands), the loot beside it
+// while shown (one in each), else a clipboard ("Plane") in the right hand.
 void CharacterParts(const Renderer& body, std::vector<ModelPart>& out);
 
 }  // namespace cb::desktop

@@ -124,6 +124,8 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
     changed |= ImGui::Checkbox("Invert mouse", &s.invertMouse);
     changed |= ImGui::SliderFloat("Master volume", &s.masterVolume, 0.f, 1.f, "%.2f",
                                   ImGuiSliderFlags_AlwaysClamp);
+    changed |= ImGui::SliderFloat("Brightness", &s.brightness, kMinBrightness, kMaxBrightness,
+                                  "%.2f", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
 
     ImGui::Separator();
     ImGui::TextUnformatted("Keys (click, then press the new key; Escape keeps the old one)");

@@ -1,7 +1,8 @@
 #pragma once
 // The options window (Dear ImGui): resolution and fullscreen, vsync, mouse sensitivity and
-// invert, master volume and the keys of the named buttons. It opens from its button, shown on
-// every pause (the game's time stands still) and on the main menus, or with F10; each change
+// invert, master volume, the 3D view's brightness and the keys of the named buttons. It opens
+// from its button, shown on every pause (the game's time stands still) and on the main menus,
+// or with F10; each change
 // applies at once and is saved (the caller does both when Draw reports a change). Warnings
 // about the settings file and the progress store show at its top.
 // Call Draw between ImGui::NewFrame and ImGui::Render.

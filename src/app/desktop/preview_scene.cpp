@@ -1,10 +1,12 @@
-// The desktop view's own scene: one of everything it draws, so the view can be checked (by
+// The desktop view's own scene: one of everything it draws (a character's figure and a lamp's
+// bulb among them), so the view can be checked (by
 // eye and by the screenshot test) without the game's content. Hidden: `--scene DesktopPreview`.
 
 #include <cmath>
 #include <memory>
 
 #include "app/desktop/desktop.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/world.h"
@@ -157,6 +159,29 @@ void BuildPreview(World& w, Scene&) {
     Shape(w, "GreyPlane", Primitive::Plane, {-1, 0.62f, 7}, {5, 1, 3}, {0.6f, 0.6f, 0.62f, 1});
     Shape(w, "GlassBox", Primitive::Box, {-4.8f, 1.2f, 5.5f}, {1.4f, 1.4f, 1.4f},
           {0.3f, 0.9f, 0.95f, 0.45f});
+
+    // A character (a skinned capsule and its head, an animator walking) drawn as its jointed
+    // figure, and a lamp's glass drawn as a glowing bulb.
+    {
+        const Vec3 at{-1.6f, 0, 0.4f};
+        SceneObject* walker = w.CreateObject("Walker");
+        walker->SetLocalPosition({at.x, terrain->SampleHeight(at) + ground->position().y, at.z});
+        walker->SetLocalEulerAngles({0, 160, 0});
+        AnimatorControllerDef moves;
+        moves.AddState("Walk", 1, true);
+        walker->AddComponent<Animator>(AnimatorController::Create(std::move(moves), &w.log()));
+        SceneObject* body = w.CreateObject("Body", walker);
+        body->SetLocalPosition({0, 0.9f, 0});
+        auto* skin = body->AddComponent<SkinnedMeshRenderer>();
+        skin->primitive = Primitive::Capsule;
+        skin->size = {0.6f, 1.8f, 0.6f};
+        skin->color = {0.95f, 0.5f, 0.12f, 1};
+        SceneObject* head = w.CreateObject("Head", walker);
+        head->SetLocalPosition({0, 1.7f, 0});
+        AddShape(head, Primitive::Sphere, {0.3f, 0.3f, 0.3f}, {0.9f, 0.72f, 0.58f, 1});
+        SceneObject* glass = w.CreateObject("Glass", lamp);
+        AddShape(glass, Primitive::Sphere, {0.16f, 0.16f, 0.16f}, lamp_light->color);
+    }
 
     // The guidance line.
     SceneObject* path = w.CreateObject("GuidePath");

@@ -2,19 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "app/desktop/gl.h"
 #include "app/desktop/models.h"
 #include "app/desktop/render_kit.h"
+#include "app/desktop/shaders.h"
+#include "app/desktop/textures.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
-#include "platform/fx/timeline_player.h"
 #include "platform/fx/light.h"
 #include "platform/fx/line_renderer.h"
+#include "platform/fx/materials.h"
 #include "platform/fx/outline.h"
 #include "platform/fx/renderers.h"
+#include "platform/fx/timeline_player.h"
 #include "platform/terrain/terrain.h"
 
 namespace cb::desktop {
@@ -22,68 +29,18 @@ namespace cb::desktop {
 namespace {
 
 using namespace render_kit;
+using shaders::kMaxDirLights;
+using shaders::kMaxLocalLights;
+using shaders::kShadowMaps;
 
-// --- shaders ---------------------------------------------------------------------------------
-
-constexpr int kMaxDirLights = 4;
-constexpr int kMaxPointLights = 8;
-
-const char* kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vColor = aColor;
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kFragmentShader = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-uniform vec4 uColor;
-uniform int uLit;
-uniform vec3 uAmbient;
-uniform int uDirCount;
-uniform vec3 uDirDir[4];
-uniform vec3 uDirColor[4];
-uniform int uPointCount;
-uniform vec3 uPointPos[8];
-uniform vec3 uPointColor[8];
-uniform float uPointRange[8];
-out vec4 fragColor;
-void main() {
-    vec4 base = uColor * vColor;
-    if (uLit == 0) { fragColor = base; return; }
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 light = uAmbient;
-    for (int i = 0; i < uDirCount; ++i)
-        light += uDirColor[i] * max(dot(n, -uDirDir[i]), 0.0);
-    for (int i = 0; i < uPointCount; ++i) {
-        vec3 d = uPointPos[i] - vWorld;
-        float dist = length(d);
-        float att = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
-        light += uPointColor[i] * max(dot(n, d / max(dist, 1e-4)), 0.0) * att * att;
-    }
-    // Several lamps at high intensities add up past 1, and nothing here casts shadows (an
-    // outdoor sun reaches indoors): light above 1 is compressed instead of washing colours
-    // out to white.
-    vec3 over = max(light - 1.0, 0.0);
-    light = min(light, vec3(1.0)) + 0.3 * (1.0 - exp(-over));
-    fragColor = vec4(base.rgb * light, base.a);
-}
-)";
+constexpr int kShadowSize = 1024;
+// The main light's shadow covers this far around the point ahead of the camera.
+constexpr float kSunShadowHalf = 14;
+// Fog: the density of a squared exponential over distance (10 m keep about 94 %).
+constexpr float kFogDensity = 0.025f;
+// A point lamp's shadow looks down from it through this wide a cone: ceiling lamps light
+// what is below them, and one map costs a sixth of a cube.
+constexpr float kPointShadowFov = 150;
 
 // --- terrain ---------------------------------------------------------------------------------
 
@@ -93,9 +50,8 @@ constexpr int kMaxTerrainGrid = 513;
 struct TerrainMesh {
     std::weak_ptr<TerrainData> data;
     uint64_t version = 0;
-    std::vector<float> original;  // heights when first seen: carved ground is drawn darker
+    std::vector<float> original;  // heights when first seen: carved ground is dug soil
     Mesh mesh;
-    bool seen = false;
 };
 
 void BuildTerrain(TerrainMesh& tm, const TerrainData& d) {
@@ -114,12 +70,14 @@ void BuildTerrain(TerrainMesh& tm, const TerrainData& d) {
             float dx = (d.GetHeight(ix + 1, iz) - d.GetHeight(ix - 1, iz)) / (2 * sx);
             float dz = (d.GetHeight(ix, iz + 1) - d.GetHeight(ix, iz - 1)) / (2 * sz);
             Vec3 normal = Vec3{-dx, 1, -dz}.Normalized();
-            // Higher ground a little lighter; dug ground darker, the deeper the darker.
-            float shade = 0.88f + 0.14f * (h - lo) / span;
-            float dug = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 0.6f);
-            Color c{shade * (1 - 0.42f * dug), shade * (1 - 0.48f * dug), shade * (1 - 0.5f * dug),
-                    1};
-            b.Add({static_cast<float>(ix) * sx, h, static_cast<float>(iz) * sz}, normal, c);
+            // Higher ground a little lighter; dug ground (the alpha: the undug share) turns
+            // to dug soil, darker the deeper.
+            float shade = 0.9f + 0.1f * (h - lo) / span;
+            float dug = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 0.3f);
+            float deep = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 1.2f);
+            float k = shade * (1 - 0.3f * deep);
+            b.Add({static_cast<float>(ix) * sx, h, static_cast<float>(iz) * sz}, normal,
+                  Color{k, k, k, 1 - dug});
         }
     b.i.reserve(static_cast<size_t>(n - 1) * (n - 1) * 6);
     for (int gz = 0; gz + 1 < n; ++gz)
@@ -136,40 +94,150 @@ void BuildTerrain(TerrainMesh& tm, const TerrainData& d) {
 
 enum class MeshKind { Box, Sphere, Cylinder, Plane, CapTop, CapBottom };
 
+// Texture coordinates from the world position, or from the object's own metres.
+enum class Mapping { World, Object };
+
 struct Item {
     const Mesh* mesh;
     Mat4 model;
     Color color;
     bool twoSided;
     float depth;  // distance from the camera (transparent items draw far to near)
+    MaterialId material = MaterialId::Plaster;
+    MaterialId second = MaterialId::Plaster;  // blended in by the vertices' alpha (terrain)
+    Mapping mapping = Mapping::World;
+    bool lit = true;
+};
+
+// One instance as the vertex shader reads it (attributes 3 to 10).
+struct Instance {
+    float row[3][4];
+    float normal[3][3];
+    float tint[4];
+    float material[4];  // layer, second layer, lit, mapping
+};
+static_assert(sizeof(Instance) == 29 * sizeof(float));
+
+// A run of instances of one mesh drawn in one call.
+struct Batch {
+    const Mesh* mesh;
+    GLint first;
+    GLsizei count;
+    bool twoSided;
+};
+
+Instance MakeInstance(const Item& it) {
+    Instance in{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) in.row[r][c] = it.model.at(r, c);
+    float nm[9];
+    NormalMatrix(it.model, nm);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) in.normal[c][r] = nm[c * 3 + r];
+    in.tint[0] = it.color.r;
+    in.tint[1] = it.color.g;
+    in.tint[2] = it.color.b;
+    in.tint[3] = it.color.a;
+    in.material[0] = static_cast<float>(it.material);
+    in.material[1] = static_cast<float>(it.second);
+    in.material[2] = it.lit ? 1.f : 0.f;
+    in.material[3] = it.mapping == Mapping::Object ? 1.f : 0.f;
+    return in;
+}
+
+// A light's colour times its intensity, taken as linear radiance: the content's intensities
+// were set for a view without tone mapping, where 0.1 was a faint glow; taken as linear they
+// still read as faint, but not as black.
+Vec3 Radiance(Color c, float k) { return {c.r * k, c.g * k, c.b * k}; }
+
+Mat4 Ortho(float half_w, float half_h, float near_z, float far_z) {
+    Mat4 p;
+    p.at(0, 0) = 1 / half_w;
+    p.at(1, 1) = 1 / half_h;
+    p.at(2, 2) = 2 / (far_z - near_z);
+    p.at(2, 3) = -(far_z + near_z) / (far_z - near_z);
+    return p;
+}
+
+// Clip space to shadow-map coordinates (0..1 each).
+Mat4 ClipToTexture() {
+    Mat4 b = Scaling({0.5f, 0.5f, 0.5f});
+    b.at(0, 3) = b.at(1, 3) = b.at(2, 3) = 0.5f;
+    return b;
+}
+
+struct ShadowMap {
+    GLuint texture = 0, fbo = 0;
+    Mat4 viewProj;
+};
+
+// A lamp as the shader takes it.
+struct LocalLight {
+    Vec3 pos;
+    float range;
+    Vec3 color;
+    Vec3 dir;
+    float outerCos = -2;  // -2: a point light
+    float innerCos = 1;
+    int shadow = -1;
+    float score = 0;  // how much it matters to this view
+    const Light* source = nullptr;
 };
 
 }  // namespace
 
 struct SceneRenderer::Impl {
-    GLuint program = 0;
-    GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLit = -1, uAmbient = -1;
-    GLint uDirCount = -1, uDirDir = -1, uDirColor = -1;
-    GLint uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
+    GLuint program = 0, depthProgram = 0;
+    GLint uViewProj = -1, uDepthViewProj = -1;
+    GLint uAlbedo = -1, uSurface = -1, uShadow[kShadowMaps] = {-1, -1, -1}, uShadowMat = -1,
+          uShadowTexel = -1, uLook = -1;
+    GLint uEye = -1, uSky = -1, uGround = -1;
+    GLint uDirCount = -1, uDirDir = -1, uDirColor = -1, uDirShadow = -1;
+    GLint uLocalCount = -1, uLocalPos = -1, uLocalColor = -1, uLocalSpot = -1, uLocalInner = -1;
+    GLint uFogColor = -1, uFogDensity = -1, uExposure = -1;
     Mesh meshes[6];
     Mesh lines;
+    GLuint instanceBuffer = 0;
+    GLuint albedoArray = 0, surfaceArray = 0;
+    ShadowMap shadows[kShadowMaps];
     std::unordered_map<const TerrainData*, TerrainMesh> terrains;
 
     // Reused every frame.
     std::vector<Item> opaque, transparent, outlines;
+    std::vector<Instance> instances;
+    std::vector<Batch> opaqueBatches, outlineBatches, transparentBatches;
     std::vector<Light*> lights;
+    std::vector<LocalLight> locals;
     std::vector<LineRenderer*> line_renderers;
-    std::vector<std::pair<Terrain*, Color>> terrain_list;
+    std::vector<std::pair<Terrain*, const Renderer*>> terrain_list;
     MeshBuilder line_builder;
     std::vector<ModelPart> parts;
+    std::set<std::string, std::less<>> unknown_materials;
     Vec3 eye;
     float pixel_world = 0;  // metres per pixel at one metre from the camera
 
     const Mesh* MeshOf(MeshKind k) const { return &meshes[static_cast<int>(k)]; }
 
-    void AddItem(std::vector<Item>& out, MeshKind k, const Mat4& model, Color c, bool two_sided) {
+    void AddItem(std::vector<Item>& out, MeshKind k, const Mat4& model, Color c, bool two_sided,
+                 MaterialId m, Mapping mapping) {
         Vec3 center = Apply(model, {});
-        out.push_back({MeshOf(k), model, c, two_sided, Distance(center, eye)});
+        Item it{MeshOf(k), model, c, two_sided, Distance(center, eye)};
+        it.material = it.second = m;
+        it.mapping = mapping;
+        out.push_back(it);
+    }
+
+    // A model part's material by name; an empty name is the renderer's own, a name not in
+    // the list is the renderer's own too, with a warning once.
+    MaterialId PartMaterial(std::string_view name, MaterialId own) {
+        if (name.empty()) return own;
+        if (auto m = MaterialByName(name)) return *m;
+        if (unknown_materials.find(name) == unknown_materials.end()) {
+            unknown_materials.emplace(name);
+            std::fprintf(stderr, "warning: a model names the material \"%.*s\", which has no look; "
+                         "drawn as its renderer's own\n", static_cast<int>(name.size()), name.data());
+        }
+        return own;
     }
 
     // The items of one renderer, grown by `inflate` metres on every side (outline hulls).
@@ -183,19 +251,26 @@ struct SceneRenderer::Impl {
         };
         const Mat4 base = world * Translation(r.center);
         const Vec3 size = r.size;
+        const MaterialId m = r.effectiveMaterial();
+        // Rounded shapes are mostly things that move (heads, rocks, balls): their texture
+        // goes with them.
+        const Mapping round = Mapping::Object;
         switch (r.primitive) {
             case Primitive::Box:
-                AddItem(out, MeshKind::Box, base * Scaling(grown(size)), color, false);
+                AddItem(out, MeshKind::Box, base * Scaling(grown(size)), color, false, m,
+                        Mapping::World);
                 break;
             case Primitive::Sphere:
-                AddItem(out, MeshKind::Sphere, base * Scaling(grown(size)), color, false);
+                AddItem(out, MeshKind::Sphere, base * Scaling(grown(size)), color, false, m, round);
                 break;
             case Primitive::Cylinder:
-                AddItem(out, MeshKind::Cylinder, base * Scaling(grown(size)), color, false);
+                AddItem(out, MeshKind::Cylinder, base * Scaling(grown(size)), color, false, m,
+                        round);
                 break;
             case Primitive::Plane:
                 if (inflate > 0) break;  // a flat plane has no silhouette to outline
-                AddItem(out, MeshKind::Plane, base * Scaling({size.x, 1, size.z}), color, true);
+                AddItem(out, MeshKind::Plane, base * Scaling({size.x, 1, size.z}), color, true, m,
+                        Mapping::World);
                 break;
             case Primitive::Capsule: {
                 // Two half spheres of the capsule's diameter on a cylinder of the rest.
@@ -205,11 +280,13 @@ struct SceneRenderer::Impl {
                 Vec3 cap_size = grown({size.x, cap, size.z});
                 if (body > 0)
                     AddItem(out, MeshKind::Cylinder, base * Scaling(grown({size.x, body, size.z})),
-                            color, false);
+                            color, false, m, round);
                 AddItem(out, MeshKind::CapTop,
-                        base * Translation({0, body * 0.5f, 0}) * Scaling(cap_size), color, false);
+                        base * Translation({0, body * 0.5f, 0}) * Scaling(cap_size), color, false,
+                        m, round);
                 AddItem(out, MeshKind::CapBottom,
-                        base * Translation({0, -body * 0.5f, 0}) * Scaling(cap_size), color, false);
+                        base * Translation({0, -body * 0.5f, 0}) * Scaling(cap_size), color, false,
+                        m, round);
                 break;
             }
             case Primitive::Terrain:
@@ -229,86 +306,138 @@ struct SceneRenderer::Impl {
             frame = base * Scaling(r.size);
         else
             return false;
+        const MaterialId own = r.effectiveMaterial();
         for (const ModelPart& p : parts) {
             Color c = p.color;
             c.a *= r.color.a;
             const MeshKind kind = p.primitive == Primitive::Sphere     ? MeshKind::Sphere
                                   : p.primitive == Primitive::Cylinder ? MeshKind::Cylinder
                                                                        : MeshKind::Box;
-            AddItem(c.a < 0.999f ? transparent : opaque, kind, frame * p.local, c, false);
+            AddItem(c.a < 0.999f ? transparent : opaque, kind, frame * p.local, c, false,
+                    PartMaterial(p.material, own), Mapping::Object);
         }
         return true;
     }
 
-    void DrawItem(const Item& it, bool lit) {
-        float nm[9];
-        NormalMatrix(it.model, nm);
-        glUniformMatrix4fv(uModel, 1, GL_FALSE, it.model.m);
-        glUniformMatrix3fv(uNormalMat, 1, GL_FALSE, nm);
-        glUniform4f(uColor, it.color.r, it.color.g, it.color.b, it.color.a);
-        glUniform1i(uLit, lit ? 1 : 0);
-        if (it.twoSided)
-            glDisable(GL_CULL_FACE);
-        else
-            glEnable(GL_CULL_FACE);
-        glBindVertexArray(it.mesh->vao);
-        glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+    // Appends the items' instances, one batch per run of the same mesh and sidedness.
+    void Batches(const std::vector<Item>& items, std::vector<Batch>& out) {
+        out.clear();
+        for (const Item& it : items) {
+            const auto first = static_cast<GLint>(instances.size());
+            instances.push_back(MakeInstance(it));
+            if (!out.empty() && out.back().mesh == it.mesh && out.back().twoSided == it.twoSided &&
+                out.back().first + out.back().count == first)
+                ++out.back().count;
+            else
+                out.push_back({it.mesh, first, 1, it.twoSided});
+        }
     }
 
-    void SetLights(const std::vector<Light*>& lights) {
-        float dir_dir[kMaxDirLights * 3] = {}, dir_col[kMaxDirLights * 3] = {};
-        float pt_pos[kMaxPointLights * 3] = {}, pt_col[kMaxPointLights * 3] = {};
-        float pt_range[kMaxPointLights] = {};
-        int dirs = 0, points = 0;
-        Color ambient{0.32f, 0.32f, 0.35f, 1};
-        bool ambientSet = false;
-        for (Light* l : lights) {
-            Color c = l->color;
-            float k = std::max(l->intensity, 0.f);
+    // Points the mesh's vertex array at the instances from `first` on.
+    void BindInstances(const Mesh& m, GLint first) {
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const auto stride = static_cast<GLsizei>(sizeof(Instance));
+        const size_t base = static_cast<size_t>(first) * sizeof(Instance);
+        auto attrib = [&](GLuint loc, GLint n, size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offset));
+            glVertexAttribDivisor(loc, 1);
+        };
+        for (GLuint r = 0; r < 3; ++r) attrib(3 + r, 4, offsetof(Instance, row) + r * 16);
+        for (GLuint c = 0; c < 3; ++c) attrib(6 + c, 3, offsetof(Instance, normal) + c * 12);
+        attrib(9, 4, offsetof(Instance, tint));
+        attrib(10, 4, offsetof(Instance, material));
+    }
+
+    int DrawBatches(const std::vector<Batch>& batches, bool cull_state) {
+        for (const Batch& b : batches) {
+            if (cull_state) {
+                if (b.twoSided)
+                    glDisable(GL_CULL_FACE);
+                else
+                    glEnable(GL_CULL_FACE);
+            }
+            BindInstances(*b.mesh, b.first);
+            glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
+        }
+        return static_cast<int>(batches.size());
+    }
+
+    // The lights of this frame: the directional ones (the first with a shadow), the lamps
+    // that matter most to the view (up to the shader's count, the two nearest with shadows),
+    // the flashlight first among them when it is on.
+    void PickLights(const std::vector<Light*>& all, const SceneObject& cam, const ViewLook& look,
+                    Color& ambient, bool& ambient_set, std::vector<Vec3>& dir_dir,
+                    std::vector<Vec3>& dir_col) {
+        locals.clear();
+        for (Light* l : all) {
+            const float k = std::max(l->intensity, 0.f);
             if (l->type == LightType::Ambient) {
-                if (!ambientSet) ambient = Color{c.r * k, c.g * k, c.b * k, 1};
-                ambientSet = true;
+                if (!ambient_set) ambient = Color{l->color.r * k, l->color.g * k, l->color.b * k, 1};
+                ambient_set = true;
             } else if (l->type == LightType::Directional) {
-                if (dirs == kMaxDirLights) continue;
-                Vec3 d = l->object()->forward();
-                dir_dir[dirs * 3] = d.x;
-                dir_dir[dirs * 3 + 1] = d.y;
-                dir_dir[dirs * 3 + 2] = d.z;
-                dir_col[dirs * 3] = c.r * k;
-                dir_col[dirs * 3 + 1] = c.g * k;
-                dir_col[dirs * 3 + 2] = c.b * k;
-                ++dirs;
-            } else {
-                if (points == kMaxPointLights) continue;
-                Vec3 p = l->object()->position();
-                pt_pos[points * 3] = p.x;
-                pt_pos[points * 3 + 1] = p.y;
-                pt_pos[points * 3 + 2] = p.z;
-                pt_col[points * 3] = c.r * k;
-                pt_col[points * 3 + 1] = c.g * k;
-                pt_col[points * 3 + 2] = c.b * k;
-                pt_range[points] = std::max(l->range, 0.01f);
-                ++points;
+                if (static_cast<int>(dir_dir.size()) == kMaxDirLights || k <= 0) continue;
+                dir_dir.push_back(l->object()->forward().Normalized());
+                dir_col.push_back(Radiance(l->color, k));
+            } else if (k > 0) {
+                LocalLight ll;
+                ll.pos = l->object()->position();
+                ll.range = std::max(l->range, 0.01f);
+                ll.color = Radiance(l->color, k);
+                ll.dir = l->object()->forward().Normalized();
+                if (l->type == LightType::Spot) {
+                    const float half = Clamp(l->spotAngle, 1.f, 179.f) * 0.5f * kDeg2Rad;
+                    ll.outerCos = std::cos(half);
+                    ll.innerCos = std::cos(half * 0.8f);
+                }
+                // Near and bright lamps first; one out of its reach of the eye counts little.
+                const float d = Distance(ll.pos, eye);
+                ll.score = k * ll.range / (1 + std::max(d - ll.range, 0.f) * 4 + d * 0.2f);
+                ll.source = l;
+                locals.push_back(ll);
             }
         }
-        // A scene without any light still shows its shapes: a soft light from above and
-        // behind the viewer.
-        if (dirs == 0 && points == 0 && !ambientSet) {
-            Vec3 d = Vec3{0.3f, -1.f, 0.5f}.Normalized();
-            dir_dir[0] = d.x;
-            dir_dir[1] = d.y;
-            dir_dir[2] = d.z;
-            dir_col[0] = dir_col[1] = dir_col[2] = 0.7f;
-            dirs = 1;
+        std::sort(locals.begin(), locals.end(),
+                  [](const LocalLight& a, const LocalLight& b) { return a.score > b.score; });
+        if (look.flashlight) {
+            LocalLight f;
+            f.pos = cam.position();
+            f.dir = cam.forward().Normalized();
+            f.range = kFlashlightRange;
+            f.color = Radiance(Color{1, 0.95f, 0.85f, 1}, kFlashlightIntensity);
+            const float half = kFlashlightAngle * 0.5f * kDeg2Rad;
+            f.outerCos = std::cos(half);
+            f.innerCos = std::cos(half * 0.35f);
+            locals.insert(locals.begin(), f);
         }
-        glUniform3f(uAmbient, ambient.r, ambient.g, ambient.b);
-        glUniform1i(uDirCount, dirs);
-        glUniform3fv(uDirDir, kMaxDirLights, dir_dir);
-        glUniform3fv(uDirColor, kMaxDirLights, dir_col);
-        glUniform1i(uPointCount, points);
-        glUniform3fv(uPointPos, kMaxPointLights, pt_pos);
-        glUniform3fv(uPointColor, kMaxPointLights, pt_col);
-        glUniform1fv(uPointRange, kMaxPointLights, pt_range);
+        if (static_cast<int>(locals.size()) > kMaxLocalLights) locals.resize(kMaxLocalLights);
+    }
+
+    // Renders one shadow map from `view_proj` with the opaque batches.
+    void RenderShadow(ShadowMap& sm, const Mat4& view_proj) {
+        sm.viewProj = ClipToTexture() * view_proj;
+        glBindFramebuffer(GL_FRAMEBUFFER, sm.fbo);
+        glViewport(0, 0, kShadowSize, kShadowSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glUniformMatrix4fv(uDepthViewProj, 1, GL_FALSE, view_proj.m);
+        DrawBatches(opaqueBatches, false);
+    }
+
+    void SetMaterialLooks() {
+        float looks[shaders::kMaterialSlots * 4] = {};
+        for (int i = 0; i < shaders::kMaterialSlots; ++i) {
+            const auto m = static_cast<MaterialId>(i);
+            textures::Look l = textures::LookOf(i <= static_cast<int>(MaterialId::Plastic)
+                                                    ? m
+                                                    : MaterialId::Plaster);
+            looks[i * 4] = 1.f / std::max(l.metresPerRepeat, 0.01f);
+            looks[i * 4 + 1] = l.bump;
+            looks[i * 4 + 2] = l.metal;
+            looks[i * 4 + 3] = l.emissive;
+        }
+        glUniform4fv(uLook, shaders::kMaterialSlots, looks);
     }
 
     // Camera-facing ribbons along each live line renderer.
@@ -349,53 +478,150 @@ struct SceneRenderer::Impl {
     }
 };
 
+namespace {
+
+GLuint Link(const char* vs_src, const char* fs_src, std::string& error) {
+    const std::string header = shaders::Header(shaders::Dialect::Core330);
+    const std::string vs_text = header + vs_src, fs_text = header + fs_src;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// One texture array of a layer per material (the enum's values index it), mipmapped.
+GLuint MakeArray(bool albedo, const std::vector<textures::Image>& images) {
+    const int size = images.front().size;
+    const auto layers = static_cast<GLsizei>(images.size());
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, albedo ? GL_SRGB8_ALPHA8 : GL_RGBA8, size, size, layers,
+                 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (GLsizei i = 0; i < layers; ++i)
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        albedo ? images[i].albedo.data() : images[i].surface.data());
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    return t;
+}
+
+}  // namespace
+
+void Flashlight::Update(const World& world) {
+    const Scene* active = world.activeScene();
+    const std::string name = active ? active->name() : std::string();
+    if (name == scene_) return;
+    scene_ = name;
+    on_ = std::find(dark_.begin(), dark_.end(), name) != dark_.end();
+}
+
 SceneRenderer::SceneRenderer() : impl_(std::make_unique<Impl>()) {}
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(std::string& error) {
     Impl& s = *impl_;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    s.program = glCreateProgram();
-    glAttachShader(s.program, vs);
-    glAttachShader(s.program, fs);
-    glLinkProgram(s.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(s.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(s.program, sizeof(log), nullptr, log);
-        error = std::string("shader link: ") + log;
-        return false;
-    }
+    s.program = Link(shaders::kSceneVertex, shaders::kSceneFragment, error);
+    if (!s.program) return false;
+    s.depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment, error);
+    if (!s.depthProgram) return false;
     auto loc = [&](const char* name) { return glGetUniformLocation(s.program, name); };
-    s.uModel = loc("uModel");
     s.uViewProj = loc("uViewProj");
-    s.uNormalMat = loc("uNormalMat");
-    s.uColor = loc("uColor");
-    s.uLit = loc("uLit");
-    s.uAmbient = loc("uAmbient");
+    s.uAlbedo = loc("uAlbedo");
+    s.uSurface = loc("uSurface");
+    s.uShadow[0] = loc("uShadow0");
+    s.uShadow[1] = loc("uShadow1");
+    s.uShadow[2] = loc("uShadow2");
+    s.uShadowMat = loc("uShadowMat");
+    s.uShadowTexel = loc("uShadowTexel");
+    s.uLook = loc("uLook");
+    s.uEye = loc("uEye");
+    s.uSky = loc("uSky");
+    s.uGround = loc("uGround");
     s.uDirCount = loc("uDirCount");
     s.uDirDir = loc("uDirDir");
     s.uDirColor = loc("uDirColor");
-    s.uPointCount = loc("uPointCount");
-    s.uPointPos = loc("uPointPos");
-    s.uPointColor = loc("uPointColor");
-    s.uPointRange = loc("uPointRange");
+    s.uDirShadow = loc("uDirShadow");
+    s.uLocalCount = loc("uLocalCount");
+    s.uLocalPos = loc("uLocalPos");
+    s.uLocalColor = loc("uLocalColor");
+    s.uLocalSpot = loc("uLocalSpot");
+    s.uLocalInner = loc("uLocalInner");
+    s.uFogColor = loc("uFogColor");
+    s.uFogDensity = loc("uFogDensity");
+    s.uExposure = loc("uExposure");
+    s.uDepthViewProj = glGetUniformLocation(s.depthProgram, "uViewProj");
+
     Upload(s.meshes[static_cast<int>(MeshKind::Box)], BoxMesh());
     Upload(s.meshes[static_cast<int>(MeshKind::Sphere)], SphereMesh());
     Upload(s.meshes[static_cast<int>(MeshKind::Cylinder)], CylinderMesh());
     Upload(s.meshes[static_cast<int>(MeshKind::Plane)], PlaneMesh());
     Upload(s.meshes[static_cast<int>(MeshKind::CapTop)], SphereMesh(+1));
     Upload(s.meshes[static_cast<int>(MeshKind::CapBottom)], SphereMesh(-1));
+    glGenBuffers(1, &s.instanceBuffer);
+
+    // Every material's texture, its layer the material's value (Auto's layer is plaster's).
+    std::vector<textures::Image> images;
+    images.push_back(textures::Generate(MaterialId::Plaster));
+    for (MaterialId m : AllMaterials()) images.push_back(textures::Generate(m));
+    s.albedoArray = MakeArray(true, images);
+    s.surfaceArray = MakeArray(false, images);
+
+    for (ShadowMap& sm : s.shadows) {
+        glGenTextures(1, &sm.texture);
+        glBindTexture(GL_TEXTURE_2D, sm.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &sm.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sm.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, sm.texture, 0);
+        glDrawBuffers(0, nullptr);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            error = "shadow map framebuffer incomplete";
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
+
+    glUseProgram(s.program);
+    glUniform1i(s.uAlbedo, 0);
+    glUniform1i(s.uSurface, 1);
+    for (int i = 0; i < kShadowMaps; ++i) glUniform1i(s.uShadow[i], 2 + i);
+    glUniform2f(s.uShadowTexel, 1.f / kShadowSize, 1.f / kShadowSize);
+    s.SetMaterialLooks();
+    glUseProgram(0);
     return true;
 }
 
@@ -405,13 +631,25 @@ void SceneRenderer::Shutdown() {
     Free(s.lines);
     for (auto& [key, t] : s.terrains) Free(t.mesh);
     s.terrains.clear();
+    if (s.instanceBuffer) glDeleteBuffers(1, &s.instanceBuffer);
+    s.instanceBuffer = 0;
+    for (GLuint* t : {&s.albedoArray, &s.surfaceArray})
+        if (*t) glDeleteTextures(1, t), *t = 0;
+    for (ShadowMap& sm : s.shadows) {
+        if (sm.fbo) glDeleteFramebuffers(1, &sm.fbo);
+        if (sm.texture) glDeleteTextures(1, &sm.texture);
+        sm = {};
+    }
     if (s.program) glDeleteProgram(s.program);
-    s.program = 0;
+    if (s.depthProgram) glDeleteProgram(s.depthProgram);
+    s.program = s.depthProgram = 0;
 }
 
-ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
+ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook& look) {
     Impl& s = *impl_;
     ViewInfo info;
+    GLint target = 0;  // the caller's framebuffer (a screenshot's, or the window's)
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     glViewport(0, 0, width, height);
     Camera* cam = ViewCamera(world);
     Color bg = cam ? cam->backgroundColor : Color{0.08f, 0.08f, 0.1f, 1};
@@ -423,7 +661,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
     const SceneObject& co = *cam->object();
     s.eye = co.position();
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
-    const float fov = Clamp(cam->fieldOfView, 1.f, 179.f);
+    const float fov = cam->VerticalFovFor(aspect);
     const float near_z = std::max(cam->nearClipPlane, 0.001f);
     const float far_z = std::max(cam->farClipPlane, near_z + 0.01f);
     const Mat4 view_proj =
@@ -434,12 +672,9 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
     s.opaque.clear();
     s.transparent.clear();
     s.outlines.clear();
-    std::vector<Light*>& lights = s.lights;
-    std::vector<LineRenderer*>& line_renderers = s.line_renderers;
-    std::vector<std::pair<Terrain*, Color>>& terrains = s.terrain_list;
-    lights.clear();
-    line_renderers.clear();
-    terrains.clear();
+    s.lights.clear();
+    s.line_renderers.clear();
+    s.terrain_list.clear();
     for (SceneObject* o : world.objects()) {
         if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
         for (const auto& c : o->components()) {
@@ -451,42 +686,29 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
                     s.AddRenderer(*r, r->color.a < 0.999f ? s.transparent : s.opaque, r->color, 0);
             } else if (auto* t = dynamic_cast<Terrain*>(comp)) {
                 // Coloured by a terrain renderer on the same object when there is one.
-                Color color{0.46f, 0.38f, 0.27f, 1};
+                const Renderer* look_of = nullptr;
                 bool shown = true;
                 for (const auto& other : o->components())
                     if (auto* tr = dynamic_cast<Renderer*>(other.get());
                         tr && tr->primitive == Primitive::Terrain) {
-                        color = tr->color;
+                        look_of = tr;
                         shown = tr->enabled();
                     }
-                if (shown && t->terrainData) terrains.emplace_back(t, color);
+                if (shown && t->terrainData) s.terrain_list.emplace_back(t, look_of);
             } else if (auto* l = dynamic_cast<Light*>(comp)) {
-                lights.push_back(l);
+                s.lights.push_back(l);
             } else if (auto* lr = dynamic_cast<LineRenderer*>(comp)) {
-                line_renderers.push_back(lr);
+                s.line_renderers.push_back(lr);
             } else if (auto* ol = dynamic_cast<Outline*>(comp)) {
-                for (Renderer* target : ol->Targets()) {
-                    if (!target->isVisible()) continue;
-                    float dist = std::max(Distance(target->object()->position(), s.eye), near_z);
+                for (Renderer* target_r : ol->Targets()) {
+                    if (!target_r->isVisible()) continue;
+                    float dist = std::max(Distance(target_r->object()->position(), s.eye), near_z);
                     float grow = ol->outlineWidth * s.pixel_world * dist * 0.5f;
-                    s.AddRenderer(*target, s.outlines, ol->outlineColor, std::max(grow, 0.002f));
+                    s.AddRenderer(*target_r, s.outlines, ol->outlineColor, std::max(grow, 0.002f));
                 }
             }
         }
     }
-
-    glUseProgram(s.program);
-    glUniformMatrix4fv(s.uViewProj, 1, GL_FALSE, view_proj.m);
-    s.SetLights(lights);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-
-    for (const Item& it : s.opaque) s.DrawItem(it, true);
-    info.drawn += static_cast<int>(s.opaque.size());
 
     // Terrains: re-uploaded when their data changed (a carve), forgotten when the data is gone.
     for (auto it = s.terrains.begin(); it != s.terrains.end();) {
@@ -497,7 +719,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
             ++it;
         }
     }
-    for (auto& [terrain, color] : terrains) {
+    for (auto& [terrain, look_of] : s.terrain_list) {
         const TerrainData& d = *terrain->terrainData;
         TerrainMesh& tm = s.terrains[&d];
         if (tm.data.lock() != terrain->terrainData) {
@@ -506,37 +728,188 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height) {
             tm.data = terrain->terrainData;
         }
         if (!tm.mesh.vao || tm.version != d.version()) BuildTerrain(tm, d);
-        Item item{&tm.mesh, Translation(terrain->object()->position()), color, true, 0};
-        s.DrawItem(item, true);
-        ++info.drawn;
+        Item item{&tm.mesh, Translation(terrain->object()->position()),
+                  look_of ? look_of->color : Color{0.46f, 0.38f, 0.27f, 1}, true, 0};
+        item.material = look_of ? look_of->effectiveMaterial() : MaterialId::Dirt;
+        item.second = MaterialId::DugSoil;
+        s.opaque.push_back(item);
     }
+    for (Item& it : s.outlines) it.lit = false;
+
+    // Instances: opaque by mesh (one call each), outlines, see-through far to near.
+    std::stable_sort(s.opaque.begin(), s.opaque.end(), [](const Item& a, const Item& b) {
+        return a.mesh != b.mesh ? a.mesh < b.mesh : a.twoSided < b.twoSided;
+    });
+    std::sort(s.transparent.begin(), s.transparent.end(),
+              [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    s.BuildLines(s.line_renderers);
+    if (s.lines.count > 0) {
+        Item line{&s.lines, Mat4{}, Color::White(), true, 0};
+        line.lit = false;
+        s.transparent.push_back(line);
+    }
+    s.instances.clear();
+    s.Batches(s.opaque, s.opaqueBatches);
+    s.Batches(s.outlines, s.outlineBatches);
+    s.Batches(s.transparent, s.transparentBatches);
+    glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)),
+                 s.instances.data(), GL_STREAM_DRAW);
+    info.objects = static_cast<int>(s.instances.size());
+
+    // Lights.
+    Color ambient{0.32f, 0.32f, 0.35f, 1};
+    bool ambient_set = false;
+    std::vector<Vec3> dir_dir, dir_col;
+    s.PickLights(s.lights, co, look, ambient, ambient_set, dir_dir, dir_col);
+    // A scene without any light still shows its shapes: a soft light from above and behind
+    // the viewer.
+    if (dir_dir.empty() && s.locals.empty() && !ambient_set) {
+        dir_dir.push_back(Vec3{0.3f, -1.f, 0.5f}.Normalized());
+        dir_col.push_back({0.7f, 0.7f, 0.7f});
+    }
+
+    // Shadow maps: the first directional light's around the view, then the two lamps that
+    // matter most (not the flashlight: its shadows fall behind what it lights, out of view).
+    glUseProgram(s.depthProgram);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    int dir_shadow[kMaxDirLights] = {-1, -1};
+    if (!dir_dir.empty() && !s.opaqueBatches.empty()) {
+        const Vec3 d = dir_dir[0];
+        const Quat rot = Quat::LookRotation(d, std::fabs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3::Up());
+        Vec3 centre = s.eye + co.forward() * (kSunShadowHalf * 0.5f);
+        // Snapped to whole texels across the light, so the shadows do not crawl as the
+        // camera moves.
+        const float texel = 2 * kSunShadowHalf / kShadowSize;
+        const Vec3 r = rot * Vec3::Right(), u = rot * Vec3::Up();
+        const float cr = std::floor(Dot(centre, r) / texel) * texel - Dot(centre, r);
+        const float cu = std::floor(Dot(centre, u) / texel) * texel - Dot(centre, u);
+        centre = centre + r * cr + u * cu;
+        const Mat4 vp = Ortho(kSunShadowHalf, kSunShadowHalf, 0.1f, 120) *
+                        ViewMatrix(centre - d * 60, rot);
+        s.RenderShadow(s.shadows[0], vp);
+        dir_shadow[0] = 0;
+        ++info.shadowMaps;
+    }
+    int next_map = 1;
+    for (LocalLight& l : s.locals) {
+        if (next_map >= kShadowMaps || s.opaqueBatches.empty()) break;
+        if (!l.source) continue;  // the flashlight
+        if (Distance(l.pos, s.eye) > l.range + 4) continue;
+        Mat4 vp;
+        if (l.outerCos > -1.5f) {
+            const float fov_deg = std::min(std::acos(l.outerCos) * 2 / kDeg2Rad + 10, 170.f);
+            const Vec3 d = l.dir;
+            const Quat rot =
+                Quat::LookRotation(d, std::fabs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3::Up());
+            vp = Perspective(fov_deg, 1, 0.05f, l.range) * ViewMatrix(l.pos, rot);
+        } else {
+            const Quat down = Quat::LookRotation({0, -1, 0}, {0, 0, 1});
+            vp = Perspective(kPointShadowFov, 1, 0.05f, l.range) * ViewMatrix(l.pos, down);
+        }
+        s.RenderShadow(s.shadows[next_map], vp);
+        l.shadow = next_map++;
+        ++info.shadowMaps;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // The view.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+    glUseProgram(s.program);
+    glUniformMatrix4fv(s.uViewProj, 1, GL_FALSE, view_proj.m);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, s.albedoArray);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, s.surfaceArray);
+    for (int i = 0; i < kShadowMaps; ++i) {
+        glActiveTexture(GL_TEXTURE2 + i);
+        glBindTexture(GL_TEXTURE_2D, s.shadows[i].texture);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    float shadow_mats[kShadowMaps * 16];
+    for (int i = 0; i < kShadowMaps; ++i)
+        std::copy(s.shadows[i].viewProj.m, s.shadows[i].viewProj.m + 16, shadow_mats + i * 16);
+    glUniformMatrix4fv(s.uShadowMat, kShadowMaps, GL_FALSE, shadow_mats);
+    glUniform3f(s.uEye, s.eye.x, s.eye.y, s.eye.z);
+    // Hemisphere ambient from the scene's ambient light, never quite black: corners stay
+    // readable.
+    const Vec3 amb = Radiance(ambient, 1);
+    const Vec3 sky{std::max(amb.x, 0.012f), std::max(amb.y, 0.012f), std::max(amb.z, 0.014f)};
+    glUniform3f(s.uSky, sky.x * 1.2f, sky.y * 1.2f, sky.z * 1.2f);
+    glUniform3f(s.uGround, sky.x * 0.6f, sky.y * 0.6f, sky.z * 0.6f);
+    {
+        float dd[kMaxDirLights * 3] = {}, dc[kMaxDirLights * 3] = {};
+        for (size_t i = 0; i < dir_dir.size(); ++i) {
+            dd[i * 3] = dir_dir[i].x;
+            dd[i * 3 + 1] = dir_dir[i].y;
+            dd[i * 3 + 2] = dir_dir[i].z;
+            dc[i * 3] = dir_col[i].x;
+            dc[i * 3 + 1] = dir_col[i].y;
+            dc[i * 3 + 2] = dir_col[i].z;
+        }
+        glUniform1i(s.uDirCount, static_cast<GLint>(dir_dir.size()));
+        glUniform3fv(s.uDirDir, kMaxDirLights, dd);
+        glUniform3fv(s.uDirColor, kMaxDirLights, dc);
+        glUniform1iv(s.uDirShadow, kMaxDirLights, dir_shadow);
+    }
+    {
+        float pos[kMaxLocalLights * 4] = {}, col[kMaxLocalLights * 4] = {},
+              spot[kMaxLocalLights * 4] = {}, inner[kMaxLocalLights] = {};
+        for (size_t i = 0; i < s.locals.size(); ++i) {
+            const LocalLight& l = s.locals[i];
+            pos[i * 4] = l.pos.x;
+            pos[i * 4 + 1] = l.pos.y;
+            pos[i * 4 + 2] = l.pos.z;
+            pos[i * 4 + 3] = l.range;
+            col[i * 4] = l.color.x;
+            col[i * 4 + 1] = l.color.y;
+            col[i * 4 + 2] = l.color.z;
+            col[i * 4 + 3] = static_cast<float>(l.shadow);
+            spot[i * 4] = l.dir.x;
+            spot[i * 4 + 1] = l.dir.y;
+            spot[i * 4 + 2] = l.dir.z;
+            spot[i * 4 + 3] = l.outerCos;
+            inner[i] = l.innerCos;
+        }
+        glUniform1i(s.uLocalCount, static_cast<GLint>(s.locals.size()));
+        glUniform4fv(s.uLocalPos, kMaxLocalLights, pos);
+        glUniform4fv(s.uLocalColor, kMaxLocalLights, col);
+        glUniform4fv(s.uLocalSpot, kMaxLocalLights, spot);
+        glUniform1fv(s.uLocalInner, kMaxLocalLights, inner);
+    }
+    glUniform3f(s.uFogColor, bg.r, bg.g, bg.b);
+    glUniform1f(s.uFogDensity, kFogDensity);
+    glUniform1f(s.uExposure, Clamp(look.brightness, 0.25f, 4.f));
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    info.drawn += s.DrawBatches(s.opaqueBatches, true);
 
     // Outline hulls: the back faces of a slightly grown copy, in the outline colour, show as
     // a rim around the silhouette.
-    if (!s.outlines.empty()) {
+    if (!s.outlineBatches.empty()) {
+        glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
-        for (Item& it : s.outlines) {
-            it.twoSided = false;
-            s.DrawItem(it, false);
-        }
+        info.drawn += s.DrawBatches(s.outlineBatches, false);
         glCullFace(GL_BACK);
-        info.drawn += static_cast<int>(s.outlines.size());
     }
 
     // See-through shapes and lines last, far to near, over what is behind them.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    std::sort(s.transparent.begin(), s.transparent.end(),
-              [](const Item& a, const Item& b) { return a.depth > b.depth; });
-    for (const Item& it : s.transparent) s.DrawItem(it, true);
-    info.drawn += static_cast<int>(s.transparent.size());
-    s.BuildLines(line_renderers);
-    if (s.lines.count > 0) {
-        Item line{&s.lines, Mat4{}, Color::White(), true, 0};
-        s.DrawItem(line, false);
-        ++info.drawn;
-    }
+    info.drawn += s.DrawBatches(s.transparentBatches, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

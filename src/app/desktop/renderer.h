@@ -1,11 +1,15 @@
 #pragma once
 // The 3D part of the desktop view: the live renderers of every loaded scene (box, sphere,
-// capsule, cylinder, plane; terrains from their heightfields, re-uploaded when carved), lit
-// by the scenes' lights at their intensities, line renderers, and outline highlights, seen
-// from Camera::main. Needs a current OpenGL 3.3 core context.
+// capsule, cylinder, plane; terrains from their heightfields, re-uploaded when carved), each
+// in its material's generated texture, lit per pixel by the scenes' lights (shadow maps for
+// the main directional light and the nearest lamps), a hemisphere ambient, distance fog, tone
+// mapped to sRGB; line renderers and outline highlights over them; seen from ViewCamera.
+// Objects are drawn instanced, one draw call per mesh and pass rather than per object.
+// Needs a current OpenGL 3.3 core context.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace cb {
 class World;
@@ -15,7 +19,37 @@ namespace cb::desktop {
 
 struct ViewInfo {
     bool camera = false;  // a main camera was found (else only the background is drawn)
-    int drawn = 0;        // draw calls of scene geometry
+    int drawn = 0;        // draw calls of scene geometry (the shadow passes' not counted)
+    int objects = 0;      // instances drawn in the main pass
+    int shadowMaps = 0;   // shadow maps rendered this frame
+};
+
+// What the player sets beside the scene.
+struct ViewLook {
+    float brightness = 1;     // exposure factor, 0.25..4 (the options window's slider)
+    bool flashlight = false;  // a spot light on the camera
+};
+
+// The flashlight's beam (on the camera, along its view).
+inline constexpr float kFlashlightRange = 28;      // metres
+inline constexpr float kFlashlightAngle = 80;      // degrees, the whole cone (a soft edge)
+inline constexpr float kFlashlightIntensity = 3;
+
+// Whether the flashlight shines: on by default in the scenes named dark (the story levels and
+// the block), off elsewhere; the player's key switches it, until another scene becomes the
+// active one and its own default holds again.
+class Flashlight {
+public:
+    explicit Flashlight(std::vector<std::string> dark_scenes) : dark_(std::move(dark_scenes)) {}
+    // Follows the active scene (call once a frame).
+    void Update(const World& world);
+    void Toggle() { on_ = !on_; }
+    [[nodiscard]] bool on() const { return on_; }
+
+private:
+    std::vector<std::string> dark_;
+    std::string scene_;
+    bool on_ = false;
 };
 
 class SceneRenderer {
@@ -32,7 +66,7 @@ public:
     void Shutdown();
 
     // Draws into the bound framebuffer, `width` x `height` pixels.
-    ViewInfo Draw(World& world, int width, int height);
+    ViewInfo Draw(World& world, int width, int height, const ViewLook& look = {});
 
 private:
     struct Impl;

@@ -399,7 +399,8 @@ struct UiView::Impl {
     }
 
     void Joystick(InputMapper& input) {
-        float size = std::clamp(display.y * 0.26f, 120.f, 260.f);
+        // By the shorter side: a portrait window keeps room beside it for the touch strip.
+        float size = std::clamp(std::min(display.x, display.y) * 0.26f, 120.f, 260.f);
         ImVec2 pos(16, display.y - size - 16);
         const bool over_content = ContentJoystick(pos, size);
         ImGui::SetNextWindowPos(pos);
@@ -530,7 +531,13 @@ struct UiView::Impl {
     void Crosshair(World& world) {
         // The dig scene has its own crosshair picture; other scenes where a player looks
         // around get a small mark, menus none.
-        if (world.Find("crosshair") || !world.FindWithTag("Player")) return;
+        if (!world.FindWithTag("Player")) return;
+        for (const Entry& e : entries) {
+            std::string n = e.widget->object()->name();
+            std::transform(n.begin(), n.end(), n.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (n == "crosshair") return;  // "crosshair", "Crosshair": the scene's own
+        }
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
         ImVec2 c(display.x * 0.5f, display.y * 0.5f);
         float s = std::max(6.f, display.y * 0.012f);
@@ -560,12 +567,11 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
 
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
+    s.entries = LayOutWidgets(world, s.fit);
     if (scene_view) {
         s.Crosshair(world);
         s.Indicators(world);
     }
-
-    s.entries = LayOutWidgets(world, s.fit);
 
     s.Pointer(blocked);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
@@ -587,7 +593,9 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
                 break;
             }
     }
-    if (showTouchControls && world.FindWithTag("Player")) {
+    // Under a cover (a modal panel's backdrop, a fade) the view's stand-ins go with the
+    // rest of play: the panel takes the presses.
+    if (showTouchControls && world.FindWithTag("Player") && TopCover(s.entries, s.fit) < 0) {
         // The content's own stick takes the pointer where it has one; the view's stick
         // stands in elsewhere, unless the content has put its controls away (the keys still
         // play then).

@@ -13,13 +13,15 @@ namespace cb::desktop {
 namespace {
 // Below this a full-screen picture is a tint the game shows through, not a cover.
 constexpr float kCoverAlpha = 0.3f;
+// From this on a picture hides what lies under it.
+constexpr float kOpaqueAlpha = 0.9f;
 }  // namespace
 
 CanvasFit CanvasFit::For(ImVec2 display) {
     CanvasFit f;
     f.display = {std::max(display.x, 1.f), std::max(display.y, 1.f)};
     // Tall enough for the helpers' font, small beside the game's own interface.
-    f.helperStrip = std::clamp(std::round(f.display.y * 0.034f), 14.f, 26.f);
+    f.helperStrip = std::clamp(std::round(f.display.y * 0.034f), 16.f, 26.f);
     const float room = std::max(f.display.y - f.helperStrip, 1.f);
     f.scale = std::min(f.display.x / kCanvasWidth, room / kCanvasHeight);
     f.ox = (f.display.x - kCanvasWidth * f.scale) * 0.5f;
@@ -163,7 +165,8 @@ std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit) {
 
 bool IsCover(const LaidOutWidget& e, const CanvasFit& fit) {
     const auto* img = dynamic_cast<const Image*>(e.widget);
-    if (!img || !img->raycastTarget || img->color.a < kCoverAlpha) return false;
+    // One that takes presses and can be seen, or one nothing shows through (a fade at black).
+    if (!img || img->color.a < (img->raycastTarget ? kCoverAlpha : kOpaqueAlpha)) return false;
     return e.rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
 }
 

@@ -111,7 +111,7 @@ struct LaidOutWidget {
 [[nodiscard]] std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit);
 
 // A full-screen cover: a picture over the whole window that takes presses and can be seen (a
-// modal panel's backdrop, a fade on its way in). Everything drawn before it is hidden and
+// modal panel's backdrop, a fade on its way in), or one nothing shows through (a fade at black). Everything drawn before it is hidden and
 // blocked by it; what is drawn after it (a panel shown over the fade) is above it.
 [[nodiscard]] bool IsCover(const LaidOutWidget& w, const CanvasFit& fit);
 // The index of the topmost cover among `widgets`, or -1.

@@ -153,6 +153,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     controller_ = std::move(controller);
     ResetParameters();
     current_ = -1;
+    previous_ = -1;
     cursor_ = {};
     ++serial_;
     if (controller_ && controller_->defaultState() >= 0) Enter(controller_->defaultState(), 0);
@@ -238,11 +239,14 @@ bool Animator::HasParameter(std::string_view name) const {
 
 void Animator::Enter(int state, float normalized_time) {
     const AnimState& s = controller_->states()[state];
+    previous_ = current_;
+    previous_time_ = current_ >= 0 ? normalizedTime() : 0.f;
     current_ = state;
     cursor_ = {};
     float t = std::clamp(normalized_time, 0.f, 1.f) * s.length;
     cursor_.pos = t;
     cursor_.total = t;
+    entered_at_ = t;
     ++serial_;
     if (history_.size() >= kMaxHistory)
         history_.erase(history_.begin(), history_.begin() + kMaxHistory / 2);
@@ -277,6 +281,10 @@ bool Animator::HasState(std::string_view name) const {
 
 float Animator::currentStateLength() const {
     return current_ >= 0 ? controller_->states()[current_].length : 0.f;
+}
+
+const std::string& Animator::previousState() const {
+    return previous_ >= 0 ? controller_->states()[previous_].name : kNoState;
 }
 
 float Animator::normalizedTime() const {

@@ -244,6 +244,15 @@ public:
     [[nodiscard]] float normalizedTime() const;
     [[nodiscard]] float stateTime() const { return static_cast<float>(cursor_.total); }
     [[nodiscard]] float currentStateLength() const;
+    // The state left when the current one was entered (empty before the first change, or
+    // after a new controller), and how far it had played, as normalizedTime() read then. The
+    // desktop view cross-fades from that state's pose; the machine itself does not blend.
+    [[nodiscard]] const std::string& previousState() const;
+    [[nodiscard]] float previousStateTime() const { return previous_time_; }
+    // Seconds since the current state was entered (stateTime() less the offset it began at).
+    [[nodiscard]] float timeInState() const {
+        return static_cast<float>(cursor_.total - entered_at_);
+    }
 
     // Every state entered, the default one included, oldest first (bounded: the oldest half
     // goes past kMaxHistory).
@@ -285,6 +294,9 @@ private:
     std::shared_ptr<const AnimatorController> controller_;
     std::vector<Value> values_;
     int current_ = -1;
+    int previous_ = -1;
+    float previous_time_ = 0;
+    double entered_at_ = 0;
     anim_internal::ClipCursor cursor_;
     uint64_t serial_ = 0;  // bumped on every state entry: stops the event walk of the old one
     bool reset_on_enable_ = false;

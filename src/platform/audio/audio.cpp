@@ -110,7 +110,7 @@ void AudioSource::EngineDestroy() { Stop(); }
 
 // --- AudioSystem -------------------------------------------------------------------------------
 
-AudioSystem::AudioSystem(World& world) : world_(world) {}
+AudioSystem::AudioSystem(World& world) : world_(world) { played_.reserve(1024); }
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetListenerVolume(float volume) {
@@ -124,10 +124,19 @@ void AudioSystem::Record(PlayRecord r) {
     if (sink_) sink_(played_.back());
 }
 
+std::string_view AudioSystem::Intern(std::string_view name) {
+    if (name.empty()) return {};
+    auto it = names_.find(name);
+    if (it == names_.end()) it = names_.emplace(name).first;
+    return *it;
+}
+
 void AudioSystem::Started(AudioSource& source, const AudioClip& clip, float volume, bool one_shot) {
     PlayRecord r;
-    r.clip = clip.name();
-    r.source = source.object()->Path();
+    r.clip = Intern(clip.name());
+    path_scratch_.clear();
+    source.object()->AppendPath(path_scratch_);
+    r.source = Intern(path_scratch_);
     r.volume = volume;
     r.listenerVolume = listener_volume_;
     r.time = world_.time().time;
@@ -156,7 +165,7 @@ void AudioSystem::PlayClipAtPoint(const AudioClip& clip, Vec3 position, float vo
     std::erase_if(at_point_, [now](const PointSound& p) { return p.endsAt <= now; });
     at_point_.push_back({clip, position, volume, now + clip.length()});
     PlayRecord r;
-    r.clip = clip.name();
+    r.clip = Intern(clip.name());
     r.volume = volume;
     r.listenerVolume = listener_volume_;
     r.time = world_.time().time;
@@ -169,7 +178,7 @@ void AudioSystem::PlayClipAtPoint(const AudioClip& clip, Vec3 position, float vo
 std::vector<std::string> AudioSystem::PlayedClipNames() const {
     std::vector<std::string> out;
     out.reserve(played_.size());
-    for (const PlayRecord& r : played_) out.push_back(r.clip);
+    for (const PlayRecord& r : played_) out.emplace_back(r.clip);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -101,9 +102,11 @@ private:
     std::vector<double> one_shot_ends_;  // real times the one-shots end
 };
 
+// `clip` and `source` view names the audio system keeps (each distinct one once) for as long
+// as it lives, so recording a sound allocates nothing for a name heard before.
 struct PlayRecord {
-    std::string clip;
-    std::string source;  // the source's object path; empty for a sound played at a point
+    std::string_view clip;
+    std::string_view source;  // the source's object path; empty for a sound played at a point
     float volume = 1;    // source volume x one-shot scale (the listener volume not applied)
     float listenerVolume = 1;
     double time = 0;      // scaled world time when it started
@@ -166,6 +169,13 @@ private:
     World& world_;
     float listener_volume_ = 1;
     std::vector<PlayRecord> played_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_set<std::string, NameHash, std::equal_to<>> names_;
+    std::string path_scratch_;
+    std::string_view Intern(std::string_view name);
     std::function<void(const PlayRecord&)> sink_;
     std::vector<Ref<AudioSource>> active_;  // sources that started something, pruned lazily
     size_t prune_at_ = 64;

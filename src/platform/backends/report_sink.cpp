@@ -89,6 +89,8 @@ void ReportSink::Append(std::string_view event, const ReportParams& params) {
         counts_.emplace(std::string(event), 1);
     recent_.push_back(line);
     if (recent_.size() > kRecentLines) recent_.pop_front();
+    recent_records_.push_back({taken_++, std::string(event), params});
+    if (recent_records_.size() > kRecentLines) recent_records_.pop_front();
 
     if (options_.path.empty() || failed_) return;
     if (!file_ && !Open()) return;

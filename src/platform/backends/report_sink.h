@@ -71,6 +71,15 @@ public:
     [[nodiscard]] const std::map<std::string, int, std::less<>>& counts() const { return counts_; }
     // The last records taken, oldest first, as their JSON lines (at most kRecentLines).
     [[nodiscard]] const std::deque<std::string>& recent() const { return recent_; }
+    // The same records as they were given, each with its number (from 0, in the order taken).
+    struct Record {
+        int64_t number = 0;
+        std::string event;
+        ReportParams params;
+    };
+    [[nodiscard]] const std::deque<Record>& recentRecords() const { return recent_records_; }
+    // Records taken since the sink was made, of every event.
+    [[nodiscard]] int64_t taken() const { return taken_; }
     [[nodiscard]] const std::string& name() const { return options_.name; }
     [[nodiscard]] const std::string& path() const { return options_.path; }
     // The file failed; records are being dropped.
@@ -91,6 +100,8 @@ private:
     bool failed_ = false;
     std::map<std::string, int, std::less<>> counts_;
     std::deque<std::string> recent_;
+    std::deque<Record> recent_records_;
+    int64_t taken_ = 0;
 };
 
 // "2026-12-24T09:38:42Z" for a time in seconds since the Unix epoch.

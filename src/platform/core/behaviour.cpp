@@ -30,6 +30,11 @@ bool OpTable::Has(std::string_view name) const {
     return false;
 }
 
+const FieldTable& GameBehaviour::Fields() const {
+    static const FieldTable kNone;
+    return kNone;
+}
+
 const OpTable& GameBehaviour::Ops() const {
     static constexpr OpTable kNone{};
     return kNone;
@@ -117,7 +122,7 @@ void GameBehaviour::RegisterOp(std::string name, std::function<void(const std::s
 
 GameBehaviour* ResolveCallTarget(World& world, const OpCall& call) {
     if (GameBehaviour* target = call.target.get()) return target;
-    if (call.target.id().index != 0 || call.targetType.empty()) return nullptr;  // gone
+    if (call.target.wasSet() || call.targetType.empty()) return nullptr;  // gone
     return world.FindBehaviourByTypeName(call.targetType);
 }
 
@@ -193,8 +198,11 @@ void GameBehaviour::StopRoutine(RoutineId id) {
 
 void GameBehaviour::StopAllRoutines() {
     if (routines_.empty()) return;
-    std::vector<RoutineState*> copy = routines_;
-    for (RoutineState* s : copy) internal::SchedulerOf(world()).Stop(s);
+    // From the back, without a copy: a stop removes its routine by moving the last one into
+    // its place, which has been seen to already (a running one stays, marked to stop).
+    Scheduler& scheduler = internal::SchedulerOf(world());
+    for (size_t i = routines_.size(); i-- > 0;)
+        if (i < routines_.size()) scheduler.Stop(routines_[i]);
 }
 
 // --- shortcuts ---------------------------------------------------------------------------------

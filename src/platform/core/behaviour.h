@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/core/fields.h"
 #include "platform/core/object.h"
 #include "platform/core/operations.h"
 #include "platform/core/routine.h"
@@ -70,6 +71,8 @@ public:
     // --- named operations (see operations.h) ------------------------------------------------
     // This type's table; CB_OPS or CB_OP_TABLE in the class body replaces the empty one.
     [[nodiscard]] virtual const OpTable& Ops() const;
+    // The fields scripts may read (see fields.h); CB_FIELDS replaces the empty table.
+    [[nodiscard]] virtual const FieldTable& Fields() const;
     [[nodiscard]] bool HasOp(std::string_view name) const;
     // Whether Run would run something for that name and kind of argument.
     [[nodiscard]] bool CanRun(std::string_view name, OpArg arg) const;

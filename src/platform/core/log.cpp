@@ -4,7 +4,7 @@
 
 namespace cb {
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text, bool game_line) {
     // Counted before the trim, so a text that is itself one of the old lines' survives it.
     auto t = texts_.find(text);
     if (t == texts_.end()) t = texts_.emplace(std::string(text), 0).first;
@@ -20,6 +20,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
     lines_.push_back({level, stored});
     if (echo_ == LogEcho::Off) return;
+    if (game_line && echo_ != LogEcho::Everything) return;
     if (level == LogLevel::Info) {
         if (echo_ == LogEcho::Everything)
             std::fprintf(stderr, "%.*s\n", static_cast<int>(stored.size()), stored.data());

@@ -1,7 +1,7 @@
 #pragma once
 // The engine log: plain text lines at three levels, kept for tests and scripts to read back,
-// and echoed to stderr as the World's options ask (the game: warnings and errors always,
-// info lines only with --verbose).
+// and echoed to stderr as the World's options ask (the game: the program's warnings and errors
+// always, info lines and the game's own lines only with --verbose).
 
 #include <cstddef>
 #include <functional>
@@ -45,7 +45,12 @@ public:
     void Info(std::string_view text) { Write(LogLevel::Info, text); }
     void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
-    void Write(LogLevel level, std::string_view text);
+    void Write(LogLevel level, std::string_view text) { Write(level, text, false); }
+    // A line of the game's own log (what its behaviours print as they play, some at error
+    // level): kept at its level for scripts and tests, but on the terminal only when every
+    // line is echoed (--verbose). The program's own warnings and errors (store, files,
+    // settings, network) go through Warning and Error and always show.
+    void Game(LogLevel level, std::string_view text) { Write(level, text, true); }
 
     // Every line since the log was made (or since Clear), in order. Bounded: the oldest half
     // is dropped past `kMaxLines` so a long headless run does not grow without end.
@@ -61,6 +66,8 @@ public:
     static constexpr size_t kMaxEchoedLines = 4096;  // distinct problems remembered for echo
 
 private:
+    void Write(LogLevel level, std::string_view text, bool game_line);
+
     struct TextHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

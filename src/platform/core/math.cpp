@@ -4,22 +4,6 @@
 
 namespace cb {
 
-Vec3 Vec3::Normalized() const {
-    float m = Magnitude();
-    if (m > 1e-5f) return *this / m;
-    return Zero();
-}
-
-bool operator==(Vec3 a, Vec3 b) { return (a - b).SqrMagnitude() < 1e-10f; }
-
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Distance(Vec3 a, Vec3 b) { return (a - b).Magnitude(); }
-
 Vec3 Lerp(Vec3 a, Vec3 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
 Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
@@ -129,29 +113,6 @@ Vec3 Quat::EulerAngles() const {
     return {Wrap360(ax * kRad2Deg), Wrap360(ay * kRad2Deg), Wrap360(az * kRad2Deg)};
 }
 
-Quat Quat::Normalized() const {
-    float m = std::sqrt(x * x + y * y + z * z + w * w);
-    if (m < 1e-12f) return Identity();
-    return {x / m, y / m, z / m, w / m};
-}
-
-Quat Quat::Inverse() const { return {-x, -y, -z, w}; }
-
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 operator*(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = Cross(u, v) * 2.f;
-    return v + t * q.w + Cross(u, t);
-}
-
-float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-
 float Angle(Quat a, Quat b) {
     float d = std::min(std::fabs(Dot(a.Normalized(), b.Normalized())), 1.f);
     if (d > 1.f - 1e-6f) return 0.f;
@@ -184,16 +145,6 @@ Quat RotateTowards(Quat from, Quat to, float max_degrees) {
     return Slerp(from, to, std::min(1.f, max_degrees / angle));
 }
 
-bool operator==(Quat a, Quat b) { return std::fabs(Dot(a, b)) > 1.f - 1e-6f; }
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-float MoveTowards(float current, float target, float max_delta) {
-    if (std::fabs(target - current) <= max_delta) return target;
-    return current + (target > current ? max_delta : -max_delta);
-}
 
 float Repeat(float t, float length) { return t - std::floor(t / length) * length; }
 

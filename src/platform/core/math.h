@@ -47,12 +47,20 @@ struct Vec3 {
 
 inline constexpr Vec3 operator*(float s, Vec3 v) { return v * s; }
 // Equal when the squared difference is below 1e-10.
-bool operator==(Vec3 a, Vec3 b);
+inline bool operator==(Vec3 a, Vec3 b) { return (a - b).SqrMagnitude() < 1e-10f; }
 inline bool operator!=(Vec3 a, Vec3 b) { return !(a == b); }
 
-float Dot(Vec3 a, Vec3 b);
-Vec3 Cross(Vec3 a, Vec3 b);
-float Distance(Vec3 a, Vec3 b);
+// The small helpers every frame calls thousands of times are defined here, inline.
+inline float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Distance(Vec3 a, Vec3 b) { return (a - b).Magnitude(); }
+inline Vec3 Vec3::Normalized() const {
+    const float m = Magnitude();
+    if (m > 1e-5f) return *this / m;
+    return Zero();
+}
 Vec3 Lerp(Vec3 a, Vec3 b, float t);          // t clamped to [0, 1]
 Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float max_delta);
@@ -86,20 +94,38 @@ struct Quat {
     [[nodiscard]] Quat Inverse() const;
 };
 
-Quat operator*(Quat a, Quat b);
-Vec3 operator*(Quat q, Vec3 v);
-float Dot(Quat a, Quat b);
+inline Quat Quat::Normalized() const {
+    const float m = std::sqrt(x * x + y * y + z * z + w * w);
+    if (m < 1e-12f) return Identity();
+    return {x / m, y / m, z / m, w / m};
+}
+inline Quat Quat::Inverse() const { return {-x, -y, -z, w}; }
+inline Quat operator*(Quat a, Quat b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+inline Vec3 operator*(Quat q, Vec3 v) {
+    const Vec3 u{q.x, q.y, q.z};
+    const Vec3 t = Cross(u, v) * 2.f;
+    return v + t * q.w + Cross(u, t);
+}
+inline float Dot(Quat a, Quat b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 // Angle in degrees between two rotations, in [0, 180].
 float Angle(Quat a, Quat b);
 Quat Slerp(Quat a, Quat b, float t);  // t clamped to [0, 1]
 Quat RotateTowards(Quat from, Quat to, float max_degrees);
 // Two rotations are equal when they rotate the same way (dot product close to +-1).
-bool operator==(Quat a, Quat b);
+inline bool operator==(Quat a, Quat b) { return std::fabs(Dot(a, b)) > 1.f - 1e-6f; }
 
-float Clamp(float v, float lo, float hi);
-float Clamp01(float v);
-int Clamp(int v, int lo, int hi);
-float MoveTowards(float current, float target, float max_delta);
+inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float MoveTowards(float current, float target, float max_delta) {
+    if (std::fabs(target - current) <= max_delta) return target;
+    return current + (target > current ? max_delta : -max_delta);
+}
 float Repeat(float t, float length);
 float DeltaAngle(float current, float target);
 

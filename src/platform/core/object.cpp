@@ -61,13 +61,43 @@ void SceneObject::SetTag(std::string tag) {
 void SceneObject::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
 
 std::string SceneObject::Path() const {
-    if (!parent_) return name_;
-    return parent_->Path() + "/" + name_;
+    std::string out;
+    AppendPath(out);
+    return out;
+}
+
+void SceneObject::AppendPath(std::string& out) const {
+    if (parent_) {
+        parent_->AppendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 // --- activity ----------------------------------------------------------------------------------
 
 namespace {
+// The lists of objects an activity change walks, reused: a change inside an activation hook
+// takes a second list while the first is in use, so the pool holds as many as changes ever
+// nested, and a change allocates nothing once they exist. Per thread, as worlds may be.
+thread_local std::vector<std::vector<SceneObject*>> t_change_lists;
+
+struct ChangeList {
+    ChangeList() {
+        if (!t_change_lists.empty()) {
+            list.swap(t_change_lists.back());
+            t_change_lists.pop_back();
+        }
+    }
+    ~ChangeList() {
+        list.clear();
+        t_change_lists.push_back(std::move(list));
+    }
+    ChangeList(const ChangeList&) = delete;
+    ChangeList& operator=(const ChangeList&) = delete;
+    std::vector<SceneObject*> list;
+};
+
 void CollectChanged(SceneObject* o, bool new_state, std::vector<SceneObject*>& out) {
     // Descendants whose own flag is off keep their state and shield their subtree.
     if (!o->activeSelf()) return;
@@ -86,7 +116,9 @@ void SceneObject::UpdateActiveInHierarchy(bool parent_active) {
     bool now = active_self_ && parent_active;
     if (now == active_in_hierarchy_) return;
 
-    std::vector<SceneObject*> changed{this};
+    ChangeList scratch;
+    std::vector<SceneObject*>& changed = scratch.list;
+    changed.push_back(this);
     for (SceneObject* c : children_) CollectChanged(c, now, changed);
     for (SceneObject* o : changed) o->active_in_hierarchy_ = now;
     if (deferred_lifecycle_) return;

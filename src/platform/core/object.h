@@ -89,6 +89,8 @@ public:
     [[nodiscard]] Scene* scene() const { return scene_; }
     // Object path from the root, names joined with "/".
     [[nodiscard]] std::string Path() const;
+    // Appends Path() to `out` (a kept buffer spares the new string).
+    void AppendPath(std::string& out) const;
 
     // --- activity ------------------------------------------------------------------------
     [[nodiscard]] bool activeSelf() const { return active_self_; }

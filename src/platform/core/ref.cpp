@@ -15,6 +15,7 @@ struct Slot {
 struct Table {
     std::vector<Slot> slots{Slot{}};  // slot 0 stays null
     uint32_t free_head = 0;
+    uint64_t version = 0;
 };
 
 Table& table() {
@@ -37,6 +38,7 @@ HandleId AllocateHandle(Object* target) {
     }
     Slot& s = t.slots[index];
     s.target = target;
+    ++t.version;
     return {index, s.generation};
 }
 
@@ -46,6 +48,7 @@ void ReleaseHandle(HandleId id) {
     Slot& s = t.slots[id.index];
     if (s.generation != id.generation) return;
     s.target = nullptr;
+    ++t.version;
     s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
     s.next_free = t.free_head;
     t.free_head = id.index;
@@ -58,6 +61,8 @@ Object* ResolveHandle(HandleId id) {
     const Slot& s = t.slots[id.index];
     return s.generation == id.generation ? s.target : nullptr;
 }
+
+uint64_t LiveObjectsVersion() { return table().version; }
 
 void ForEachLiveObject(void (*visit)(Object*, void*), void* context) {
     Table& t = table();

@@ -5,6 +5,7 @@
 // object never dangles. The table is touched only from the main loop.
 
 #include <cstdint>
+#include <type_traits>
 
 namespace cb {
 
@@ -23,6 +24,9 @@ Object* ResolveHandle(HandleId id);
 // Every object that holds a handle now, in slot order: what a Ref can read as non-null
 // (checks of the engine's own bookkeeping; the soak player uses it).
 void ForEachLiveObject(void (*visit)(Object*, void*), void* context);
+// Changes whenever a handle is taken or given back: while it stands, ForEachLiveObject would
+// visit the same objects.
+uint64_t LiveObjectsVersion();
 }  // namespace detail
 
 // Base of every engine-owned thing a Ref can point at. Not copyable: identity is the handle.
@@ -39,6 +43,8 @@ private:
     HandleId handle_;
 };
 
+// A Ref converts only upward (Ref<Button> to Ref<Component>); the other way is RefCast, which
+// checks the target's type.
 template <class T>
 class Ref {
 public:
@@ -46,6 +52,7 @@ public:
     constexpr Ref(std::nullptr_t) {}
     Ref(T* target) : id_(target ? static_cast<const Object*>(target)->Handle() : HandleId{}) {}
     template <class U>
+        requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 
     [[nodiscard]] T* get() const { return static_cast<T*>(detail::ResolveHandle(id_)); }
@@ -56,10 +63,19 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
     [[nodiscard]] HandleId id() const { return id_; }
+    // The Ref was given a target (it may read null since, when the target is gone): what tells
+    // "never set" from "set, and its target destroyed".
+    [[nodiscard]] bool wasSet() const { return id_.index != 0; }
     void reset() { id_ = {}; }
 
 private:
     HandleId id_;
 };
+
+// The target as a T when it is one (or derives from one); null when it is not, or is gone.
+template <class T, class U>
+[[nodiscard]] Ref<T> RefCast(const Ref<U>& from) {
+    return Ref<T>(dynamic_cast<T*>(from.get()));
+}
 
 }  // namespace cb

@@ -39,6 +39,9 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
         if (!MakeOwnerFolder(options_.dataDir, why)) {
             Warn(log_, "The data folder \"", options_.dataDir, "\" cannot be made (", why,
                  "); progress will not be saved.");
+            // That one warning says it all: nothing tries (and warns about) the folder's files,
+            // the store, the caches and the reports alike.
+            options_.dataDir.clear();
         } else {
             data_lock_ = std::make_unique<FolderLock>(options_.dataDir);
             if (data_lock_->state() == FolderLock::State::HeldElsewhere)

@@ -3,12 +3,9 @@
 // physics, navigation, input, device, audio, log, random generator, preference store,
 // settings and outside services. No hidden globals: tests make as many worlds as they like.
 //
-// One frame (Step): input -> pending Start hooks -> fixed physics steps (0.02 s of scaled time
-// each) with their trigger and collision callbacks -> pre-update engine ticks (navigation
-// agents) -> Update -> delayed calls due -> routines due -> post-routine engine ticks
-// (animation, path movers) -> LateUpdate -> end of frame: pending destructions, then a
-// requested scene load. While TimeScale is 0 frames still run; scaled waits, delayed calls
-// and physics stand still, real waits and one-frame waits go on.
+// One frame is World::Step; the order of its passes is written once, in docs/engine.md
+// ("Frame"), and Step is its code. While TimeScale is 0 frames still run; scaled waits,
+// delayed calls and physics stand still, real waits and one-frame waits go on.
 
 #include <functional>
 #include <memory>

@@ -21,6 +21,11 @@ public:
 
     [[nodiscard]] static Camera* main(World& world);
 
+    // The vertical field of view, degrees, a view `view_aspect` wide (width / height) shows:
+    // `fieldOfView` where the view is at least as wide as the 16:9 reference, widened where
+    // it is narrower, so a portrait window sees as much across as a landscape one.
+    [[nodiscard]] float VerticalFovFor(float view_aspect) const;
+
     // x, y in 0..1 across the view (0, 0 bottom left), z the distance in front of the camera
     // (negative: behind).
     [[nodiscard]] Vec3 WorldToViewportPoint(Vec3 world_point) const;

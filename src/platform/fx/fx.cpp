@@ -46,11 +46,20 @@ Camera* Camera::main(World& world) {
     return nullptr;
 }
 
+float Camera::VerticalFovFor(float view_aspect) const {
+    constexpr float kReferenceAspect = 16.f / 9.f;
+    const float fov = std::clamp(fieldOfView, 1.f, 179.f);
+    const float a = std::max(view_aspect, 1e-3f);
+    if (a >= kReferenceAspect) return fov;
+    const float half = std::atan(std::tan(fov * 0.5f * kDeg2Rad) * kReferenceAspect / a);
+    return std::clamp(2 * half / kDeg2Rad, 1.f, 179.f);
+}
+
 Vec3 Camera::WorldToViewportPoint(Vec3 p) const {
     SceneObject* o = object();
     Vec3 local = o->rotation().Inverse() * (p - o->position());
     float z = local.z;
-    float fy = std::tan(std::clamp(fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
+    float fy = std::tan(VerticalFovFor(aspect) * 0.5f * kDeg2Rad);
     float fx = fy * std::max(aspect, 1e-3f);
     float dz = std::fabs(z) < 1e-6f ? 1e-6f : z;
     return {local.x / (dz * fx) * 0.5f + 0.5f, local.y / (dz * fy) * 0.5f + 0.5f, z};

@@ -262,8 +262,36 @@ void NavMeshAgent::Face(SceneObject& o, Vec3 flat, float dt) {
     if (facing_ && Dot(heading, faced_heading_) > 1 - 1e-7f) return;  // turned already
     const Quat look = YawLook(heading);
     const Quat now = o.rotation();
-    const float angle = Angle(now, look);
     const float step = std::max(angularSpeed, 0.f) * dt;
+    if (now.x == 0 && now.z == 0 && (now.y != 0 || now.w != 0)) {
+        // Standing upright (the usual case): both rotations turn about the vertical only, so
+        // the turn between them and a step along it stay in their y and w terms.
+        if (step != turn_step_) {
+            turn_step_ = step;
+            const float half = std::min(step, 180.f) * kDeg2Rad * 0.5f;
+            turn_cos_ = std::cos(half);
+            turn_sin_ = std::sin(half);
+        }
+        const float n = std::sqrt(now.y * now.y + now.w * now.w);
+        const float cy = now.y / n, cw = now.w / n;
+        float rw = look.w * cw + look.y * cy;  // the turn from now to look
+        float ry = look.y * cw - look.w * cy;
+        if (rw < 0) {
+            rw = -rw;
+            ry = -ry;
+        }
+        if (rw > 1.f - 1e-6f || rw >= turn_cos_) {
+            o.SetRotation(look);
+            facing_ = true;
+            faced_heading_ = heading;
+        } else {
+            const float s = ry >= 0 ? turn_sin_ : -turn_sin_;
+            o.SetRotation(Quat{0, turn_cos_ * cy + s * cw, 0, turn_cos_ * cw - s * cy});
+            facing_ = false;
+        }
+        return;
+    }
+    const float angle = Angle(now, look);
     if (angle <= step) {
         o.SetRotation(look);
         facing_ = true;

@@ -112,6 +112,10 @@ private:
     // turn is done already and is not worked out again (any move by hand clears it).
     Vec3 faced_heading_;
     bool facing_ = false;
+    // The cosine and sine of half the last frame's turning step (the step in degrees): a turn
+    // about the vertical is then a product, no inverse cosine or slerp.
+    float turn_step_ = -1;
+    float turn_cos_ = 1, turn_sin_ = 0;
     float speed_now_ = 0;
     float remaining_ = 0;
     uint64_t written_stamp_ = 0;

@@ -52,17 +52,21 @@ struct ConcaveList {
 struct LocalCapsule {
     LocalCapsule(const btCollisionObject& o, const btVector3& centre, float half,
                  const btVector3& delta)
-        : world(o.getWorldTransform()) {
+        : LocalCapsule(o.getWorldTransform(), centre, half, delta) {}
+    LocalCapsule(const btTransform& frame, const btVector3& centre, float half,
+                 const btVector3& delta)
+        : world(frame) {
         const btTransform inv = world.inverse();
         a = inv * (centre - btVector3(0, half, 0));
         b = inv * (centre + btVector3(0, half, 0));
         d = world.getBasis().transpose() * delta;
     }
-    // Bounds of the capsule over the whole move, grown by `radius` and `pad`.
-    void Bounds(float radius, float pad, btVector3& lo, btVector3& hi) const {
+    // Bounds of the capsule over `fraction` of the move, grown by `radius` and `pad`.
+    void Bounds(float radius, float pad, btVector3& lo, btVector3& hi, float fraction = 1) const {
         lo = a;
         hi = a;
-        for (const btVector3& p : {b, a + d, b + d}) {
+        const btVector3 move = d * fraction;
+        for (const btVector3& p : {b, a + move, b + move}) {
             lo.setMin(p);
             hi.setMax(p);
         }
@@ -70,9 +74,55 @@ struct LocalCapsule {
         lo -= grow;
         hi += grow;
     }
-    const btTransform& world;
+    btTransform world;
     btVector3 a, b, d;
 };
+
+// Solid boxes met by one sweep (standalone or a body's parts): the controller casts against
+// their twelve triangles itself, exactly, which costs a fraction of Bullet's convex cast
+// (a GJK run, and a penetration solve whenever the margins touch) and skips a box the
+// capsule's path does not reach at all. Beyond kMax the rest go through Bullet.
+struct BoxList {
+    static constexpr int kMax = 16;
+    const ColliderImpl* items[kMax];
+    int count = 0;
+    static bool IsBox(const ColliderImpl* ci) { return ci->desc.kind == ShapeKind::Box; }
+    bool Take(const ColliderImpl* ci) {
+        if (count == kMax || !ci->object || !IsBox(ci)) return false;
+        items[count++] = ci;
+        return true;
+    }
+    // A body whose parts are all boxes is taken whole (the parts that do not block left
+    // out); false leaves the body to Bullet.
+    bool TakeBody(const Impl& m, const ColliderImpl* self, const BodyImpl& b) {
+        int blocking = 0;
+        for (const ColliderImpl* ci : b.children) {
+            if (!IsBox(ci)) return false;
+            blocking += Blocks(m, self, ci) ? 1 : 0;
+        }
+        if (count + blocking > kMax) return false;
+        for (const ColliderImpl* ci : b.children)
+            if (Blocks(m, self, ci)) items[count++] = ci;
+        return true;
+    }
+};
+
+// The twelve triangles of a box of half extents `h` about its centre, for `sink`.
+template <class TriangleSink>
+void BoxTriangles(const btVector3& h, TriangleSink& sink) {
+    auto corner = [&](int i) {
+        return btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z());
+    };
+    // Each face as two triangles over its corners (bit patterns of the corner index).
+    static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    for (const auto& f : kFaces) {
+        btVector3 t0[3] = {corner(f[0]), corner(f[1]), corner(f[2])};
+        btVector3 t1[3] = {corner(f[0]), corner(f[2]), corner(f[3])};
+        sink.processTriangle(t0, 0, 0);
+        sink.processTriangle(t1, 0, 0);
+    }
+}
 
 bool TriangleOutside(const btVector3* tri, const btVector3& lo, const btVector3& hi) {
     for (int axis = 0; axis < 3; ++axis) {
@@ -144,6 +194,33 @@ void TrianglesInReach(const ColliderImpl& ci, const LocalCapsule& c, float radiu
         ->processAllTriangles(&sink, sink.lo, sink.hi);
 }
 
+// The first triangle a capsule moving in a collider's frame touches, before `best`.
+struct TriangleSweep : btTriangleCallback {
+    const LocalCapsule& c;
+    float radius, len;
+    btVector3 dir_local, lo, hi;
+    float best;
+    bool found = false;
+    btVector3 normal, point;
+    TriangleSweep(const LocalCapsule& c, float radius, float len, float best)
+        : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
+    void processTriangle(btVector3* tri, int, int) override {
+        if (TriangleOutside(tri, lo, hi) ||
+            capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best))
+            return;
+        float f;
+        btVector3 n, p;
+        if (!capsule_cast::Cast(c.a, c.b, radius, c.d, tri, best, f, n, p)) return;
+        // Touching at the start while moving away or along: not in the way.
+        if (f * len < 1e-4f && n.dot(dir_local) > -1e-3f) return;
+        if (found && f >= best) return;
+        found = true;
+        best = f;
+        normal = n;
+        point = p;
+    }
+};
+
 Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape& shape,
                    const btVector3& from, const btVector3& delta) {
     Sweep out;
@@ -160,12 +237,14 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
         bool found = false;
         btVector3 normal, point;
         mutable ConcaveList concave;
+        mutable BoxList boxes;
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
             if (o == self->object.get()) return false;
             if (const ColliderImpl* ci = AsCollider(o))
-                return Blocks(m, self, ci) && !concave.Take(ci);
-            return AsBody(o) != nullptr;
+                return Blocks(m, self, ci) && !concave.Take(ci) && !boxes.Take(ci);
+            if (const BodyImpl* b = AsBody(o)) return !boxes.TakeBody(m, self, *b);
+            return false;
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                                  bool world_normal) override {
@@ -189,39 +268,33 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
     btTransform tt(btQuaternion::getIdentity(), from + delta);
     const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
 
-    // The concave colliders in the way, triangle by triangle.
     const auto& capsule = static_cast<const btCapsuleShape&>(shape);
     const float radius = capsule.getRadius(), half = capsule.getHalfHeight();
+    // The concave colliders in the way, triangle by triangle.
     for (int i = 0; i < cb.concave.count; ++i) {
         const btCollisionObject& o = *cb.concave.items[i]->object;
         const LocalCapsule local(o, from, half, delta);
-        struct Tri : btTriangleCallback {
-            const LocalCapsule& c;
-            float radius, len;
-            btVector3 dir_local, lo, hi;
-            float best;
-            bool found = false;
-            btVector3 normal, point;
-            Tri(const LocalCapsule& c, float radius, float len, float best)
-                : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
-            void processTriangle(btVector3* tri, int, int) override {
-                if (TriangleOutside(tri, lo, hi) ||
-                    capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best))
-                    return;
-                float f;
-                btVector3 n, p;
-                if (!capsule_cast::Cast(c.a, c.b, radius, c.d, tri, best, f, n, p)) return;
-                // Touching at the start while moving away or along: not in the way.
-                if (f * len < 1e-4f && n.dot(dir_local) > -1e-3f) return;
-                if (found && f >= best) return;
-                found = true;
-                best = f;
-                normal = n;
-                point = p;
-            }
-        } tri(local, radius, len, cb.found ? float(cb.m_closestHitFraction) : 1.f);
+        TriangleSweep tri(local, radius, len, cb.found ? float(cb.m_closestHitFraction) : 1.f);
         local.Bounds(radius, 1e-3f, tri.lo, tri.hi);
         TrianglesInReach(*cb.concave.items[i], local, radius, tri.best, tri);
+        if (!tri.found) continue;
+        cb.found = true;
+        cb.m_closestHitFraction = tri.best;
+        cb.normal = local.world.getBasis() * tri.normal;
+        cb.point = local.world * tri.point;
+    }
+    // Then the boxes, each skipped outright when the capsule's bounds over the move as far as
+    // it got miss it (a box buried under the ground the capsule stands on is never tested).
+    for (int i = 0; i < cb.boxes.count; ++i) {
+        const ColliderImpl* ci = cb.boxes.items[i];
+        const LocalCapsule local(m.ShapeWorld(ci), from, half, delta);
+        TriangleSweep tri(local, radius, len, cb.found ? float(cb.m_closestHitFraction) : 1.f);
+        local.Bounds(radius, 1e-3f, tri.lo, tri.hi, tri.best);
+        const btVector3 h = ToBt(ci->desc.halfExtents);
+        if (tri.lo.x() > h.x() || tri.lo.y() > h.y() || tri.lo.z() > h.z() ||
+            tri.hi.x() < -h.x() || tri.hi.y() < -h.y() || tri.hi.z() < -h.z())
+            continue;
+        BoxTriangles(h, tri);
         if (!tri.found) continue;
         cb.found = true;
         cb.m_closestHitFraction = tri.best;
@@ -272,12 +345,26 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
             float depth = 0;
             btVector3 push{0, 0, 0};
             mutable ConcaveList concave;
+            // Bodies of convex parts are tested part by part below: Bullet's test against a
+            // compound builds (and frees) an algorithm for it on the heap every time.
+            enum { kMaxBodies = 8 };
+            mutable const BodyImpl* bodies[kMaxBodies];
+            mutable int body_count = 0;
+            // The stand-in object a body's part is tested through, and that part.
+            const btCollisionObject* stand_in = nullptr;
+            const ColliderImpl* stand_in_for = nullptr;
             bool needsCollision(btBroadphaseProxy* proxy) const override {
                 auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (o == self->object.get()) return false;
                 if (const ColliderImpl* ci = AsCollider(o))
                     return Blocks(m, self, ci) && !concave.Take(ci);
-                return AsBody(o) != nullptr;
+                const BodyImpl* b = AsBody(o);
+                if (!b) return false;
+                if (body_count == kMaxBodies) return true;
+                for (const ColliderImpl* ci : b->children)
+                    if (!b->compound->getChildShape(ci->child)->isConvex()) return true;
+                bodies[body_count++] = b;
+                return false;
             }
             btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
                                      int i0, const btCollisionObjectWrapper* w1, int,
@@ -285,9 +372,11 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 float d = cp.getDistance();
                 if (d > -1e-4f) return 0;
                 bool we_are_a = w0->getCollisionObject() == probe;
-                const ColliderImpl* ci =
-                    ResolveCollider(we_are_a ? w1->getCollisionObject() : w0->getCollisionObject(),
-                                    we_are_a ? i1 : i0);
+                const btCollisionObject* other =
+                    we_are_a ? w1->getCollisionObject() : w0->getCollisionObject();
+                const ColliderImpl* ci = other == stand_in
+                                             ? stand_in_for
+                                             : ResolveCollider(other, we_are_a ? i1 : i0);
                 if (!Blocks(m, self, ci)) return 0;
                 if (-d > depth) {
                     depth = -d;
@@ -297,7 +386,20 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 return 0;
             }
         } cb(m, self, &probe);
-        const_cast<btDiscreteDynamicsWorld&>(m.dyn).contactTest(&probe, cb);
+        auto& dyn = const_cast<btDiscreteDynamicsWorld&>(m.dyn);
+        dyn.contactTest(&probe, cb);
+        for (int i = 0; i < cb.body_count; ++i) {
+            for (const ColliderImpl* ci : cb.bodies[i]->children) {
+                if (!Blocks(m, self, ci)) continue;
+                btCollisionObject part;
+                part.setCollisionShape(cb.bodies[i]->compound->getChildShape(ci->child));
+                part.setWorldTransform(m.ShapeWorld(ci));
+                cb.stand_in = &part;
+                cb.stand_in_for = ci;
+                dyn.contactPairTest(&probe, &part, cb);
+            }
+        }
+        cb.stand_in = nullptr;
         // Concave colliders: the deepest triangle the capsule's axis comes within its radius of.
         const auto& capsule = static_cast<const btCapsuleShape&>(shape);
         const float radius = capsule.getRadius(), half = capsule.getHalfHeight();

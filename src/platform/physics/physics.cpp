@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/physics/bullet_heap.h"
 #include "platform/physics/character_controller.h"
 #include "platform/physics/physics_internal.h"
 #include "platform/terrain/terrain_data.h"
@@ -685,8 +686,13 @@ bool PhysicsWorld::Impl::Passes(const ColliderImpl* ci, uint32_t mask, bool trig
 
 // --- PhysicsWorld ----------------------------------------------------------------------------
 
+namespace {
+// Bullet's heap hook goes in at start-up, before any Bullet object can exist.
+const bool g_bullet_heap = (bullet_heap::Install(), true);
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(World& world)
-    : world_(world), impl_(std::make_unique<Impl>(*this, world)) {}
+    : world_(world), impl_((bullet_heap::Install(), std::make_unique<Impl>(*this, world))) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Step(float dt) {

@@ -238,7 +238,9 @@ void PhysicsWorld::Impl::GatherPairs() {
 void PhysicsWorld::Impl::Deliver() {
     if (delivering) return;
     delivering = true;
-    std::vector<PendingEvent> batch;
+    // Events raised while these are delivered wait in `events` for the next step.
+    std::vector<PendingEvent>& batch = delivery_batch;
+    batch.clear();
     batch.swap(events);
     for (const PendingEvent& ev : batch) {
         Collider* a = ev.pair.a.get();
@@ -250,6 +252,7 @@ void PhysicsWorld::Impl::Deliver() {
         if (!a || !b) continue;
         DeliverSide(ev.kind, b, a, ev.pair, false);
     }
+    batch.clear();
     delivering = false;
 }
 
@@ -270,7 +273,8 @@ void PhysicsWorld::Impl::DeliverSide(PendingEvent::Kind kind, Collider* self, Co
         col.normal = self_is_a ? p.normal : -p.normal;
         col.relativeVelocity = self_is_a ? p.vel_b - p.vel_a : p.vel_a - p.vel_b;
     }
-    std::vector<Ref<GameBehaviour>> targets;
+    std::vector<Ref<GameBehaviour>>& targets = delivery_targets;
+    targets.clear();
     for (SceneObject* o : receivers) {
         if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
         for (const auto& comp : o->components())

@@ -154,6 +154,10 @@ struct PhysicsWorld::Impl {
     std::vector<ContactPair> pairs;        // touching after the last step, sorted by key
     std::vector<ContactPair> scratch;
     std::vector<PendingEvent> events;
+    // Kept between steps so delivering events allocates nothing once they have grown (the
+    // delivery never nests: `delivering`).
+    std::vector<PendingEvent> delivery_batch;
+    std::vector<Ref<GameBehaviour>> delivery_targets;
     std::vector<ContactPair> touches;      // injected by PhysicsWorld::Touch
     std::unordered_set<uint64_t> ignored;  // hashes of ignored collider pairs
     std::vector<PairKey> ignored_pairs;

@@ -273,7 +273,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     uint32_t mask = layerMask;
     float best = max_t;
     const ColliderImpl* found = nullptr;
-    btVector3 normal;
+    btVector3 normal(0, 0, 0);
     auto test = [&](const ColliderImpl* ci, float& limit) {
         if (!m.Passes(ci, mask, hit_triggers)) return;
         float t;

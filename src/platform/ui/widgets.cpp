@@ -97,7 +97,7 @@ void ClickEvent::Invoke(const Component& owner) {
     std::vector<std::function<void()>> listeners = listeners_;
     for (const OpBinding& b : bindings) {
         GameBehaviour* target = ResolveCallTarget(world, b);
-        bool by_type = !b.target.get() && b.target.id().index == 0 && !b.targetType.empty();
+        bool by_type = !b.target.get() && !b.target.wasSet() && !b.targetType.empty();
         if (!target) {
             Warn(world.log(), "Button '", who, "': the target of \"", b.op, "\" ",
                  by_type ? Concat("(", b.targetType, ") is not in the loaded scenes")

@@ -1,0 +1,45 @@
+# Checks the quoted includes of every C++ file under ROOT's FOLDERS (a ;-list, default
+# "src;tests;bench"):
+#   - none contains "..": a quoted include is first looked up beside the including file, so
+#     "../dig/game_manager.h" from src/horror would reach past the layer's include root;
+#   - a header named *_internal.h is included only from its own folder (and from the tests of
+#     its own layer, tests/<layer>/, which test it from the inside).
+# Prints each offence as FILE:LINE: reason and fails when there is one.
+#   cmake -DROOT=/path/to/tree [-DFOLDERS="src;tests"] -P check-includes.cmake
+if(NOT ROOT)
+  message(FATAL_ERROR "check-includes: give -DROOT=<tree>")
+endif()
+if(NOT FOLDERS)
+  set(FOLDERS src tests bench)
+endif()
+set(offences 0)
+foreach(folder ${FOLDERS})
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.h)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    if(NOT lines)
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${ROOT} ${file})
+    get_filename_component(rel_dir ${rel} DIRECTORY)
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      if(header MATCHES "(^|/)\\.\\.(/|$)")
+        message("${rel}: \"${header}\": a quoted include with \"..\" reaches past the include root")
+        math(EXPR offences "${offences} + 1")
+      endif()
+      if(header MATCHES "_internal\\.h$")
+        get_filename_component(header_dir ${header} DIRECTORY)
+        string(REGEX REPLACE "/.*" "" header_layer "${header_dir}")
+        if(NOT rel_dir STREQUAL "src/${header_dir}" AND NOT rel_dir STREQUAL "tests/${header_layer}")
+          message("${rel}: \"${header}\": an internal header is for its own folder (src/${header_dir}) only")
+          math(EXPR offences "${offences} + 1")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(offences GREATER 0)
+  message(FATAL_ERROR "check-includes: ${offences} include(s) break the layering")
+endif()
+message("check-includes: every quoted include keeps to its layer")
