@@ -27,3 +27,9 @@ target_link_options(store_probe PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createStore
   -sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']
   "SHELL:--pre-js ${web_dir}/storage.js")
 set_property(TARGET store_probe APPEND PROPERTY LINK_DEPENDS ${web_dir}/storage.js)
+
+# The floating-point conversions the older libc++ lacks (cmake/web-include/charconv), under Node.
+add_executable(charconv_probe ${CMAKE_SOURCE_DIR}/web/test/charconv_probe.cpp)
+set_target_properties(charconv_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CELLBREAK_WEB_OUT})
+# One file (the module inside): this Emscripten would fetch() a path, which Node does not take.
+target_link_options(charconv_probe PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1)
