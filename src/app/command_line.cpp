@@ -9,6 +9,8 @@
 #include <limits>
 #include <ostream>
 
+#include "app/replay.h"
+
 namespace cb {
 
 namespace {
@@ -103,7 +105,7 @@ std::string ParseSize(CommandLine& line, std::string_view value) {
 }
 
 std::string ParseSoak(CommandLine& line, std::string_view value) {
-    constexpr double kMost = 1e7;
+    constexpr double kMost = kMaxSoakSeconds;
     double s = 0;
     // One message for every value out of reach (0, a negative, not a number).
     if (!ParseReal(value, s) || s <= 0 || s > kMost)

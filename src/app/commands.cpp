@@ -532,17 +532,30 @@ CommandResult ExpectNoReport(CommandContext& c) {
     return Ok();
 }
 
-// "Type.field": the first behaviour of that type in the loaded scenes, and its field.
-CommandResult ReadField(CommandContext& c, FieldValue& out) {
+// "Type.field": the behaviour of that type on the object argument `object` when one is given,
+// else the first of that type in the loaded scenes; and its field.
+CommandResult ReadField(CommandContext& c, size_t object, FieldValue& out) {
     const std::string& name = Arg(c, 0);
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
         return Refused("a field is named Type.field");
     const std::string type = name.substr(0, dot), field = name.substr(dot + 1);
-    OpCall probe;
-    probe.targetType = type;
-    GameBehaviour* b = ResolveCallTarget(c.world, probe);
-    if (!b) return Refused("no behaviour of type " + type + " in the loaded scenes");
+    GameBehaviour* b = nullptr;
+    if (c.args[object].given) {
+        std::string why;
+        SceneObject* o = c.Object(object, why);
+        if (!o) return NotMet(why);
+        for (const auto& part : o->components())
+            if (auto* candidate = dynamic_cast<GameBehaviour*>(part.get());
+                candidate && candidate->TypeName() == type && !b)
+                b = candidate;
+        if (!b) return Refused("\"" + Arg(c, object) + "\" has no behaviour of type " + type);
+    } else {
+        OpCall probe;
+        probe.targetType = type;
+        b = ResolveCallTarget(c.world, probe);
+        if (!b) return Refused("no behaviour of type " + type + " in the loaded scenes");
+    }
     const FieldDef* def = b->Fields().Find(field);
     if (!def) return Refused(type + " has no field " + field + " that scripts can read");
     out = def->read(*b);
@@ -560,7 +573,7 @@ std::string FieldText(const FieldValue& v) {
 
 CommandResult PrintField(CommandContext& c) {
     FieldValue have;
-    if (CommandResult r = ReadField(c, have); r.code != 0) return r;
+    if (CommandResult r = ReadField(c, 1, have); r.code != 0) return r;
     Runner(c).Say(Arg(c, 0) + "=" + FieldText(have));
     return Ok();
 }
@@ -568,7 +581,7 @@ CommandResult PrintField(CommandContext& c) {
 CommandResult ExpectField(CommandContext& c) {
     const std::string& name = Arg(c, 0);
     FieldValue have;
-    if (CommandResult r = ReadField(c, have); r.code != 0) return r;
+    if (CommandResult r = ReadField(c, 3, have); r.code != 0) return r;
     const std::string &op = Arg(c, 1), &want = Arg(c, 2);
     bool holds = false;
     std::string seen;
@@ -687,8 +700,9 @@ std::vector<Command> MakeTable() {
         // --- the script's own -----------------------------------------------------------------
         {"print pref", {{"KEY", K::Word}}, "prints KEY=value", "print pref GameScore", false, false,
          false, PrintPref},
-        {"print field", {{"Type.field", K::Word}}, "prints Type.field=value (see expect field)",
-         "print field Enemy.searchState", false, false, false, PrintField},
+        {"print field", {{"Type.field", K::Word}, Opt(object)},
+         "prints Type.field=value (see expect field)", "print field AI.heardPlayer Guard", false,
+         false, false, PrintField},
         {"echo", {{"TEXT", K::Words}}, "prints the text", "echo \"dig done\"", false, false, false,
          Echo},
         {"ads fill", {{"", K::Choice, "on|off"}},
@@ -740,8 +754,9 @@ std::vector<Command> MakeTable() {
           {"key=value ...", K::Pairs}},
          "no such record since the script started", "expect no report revenue \"ad_revenue\"",
          false, false, true, ExpectNoReport},
-        {"expect field", {{"Type.field", K::Word}, op, {"VALUE", K::Word}},
-         "a field the first behaviour of that type shows scripts (true|false, a number, a text)",
+        {"expect field", {{"Type.field", K::Word}, op, {"VALUE", K::Word}, Opt(object)},
+         "a field a behaviour of that type shows scripts (true|false, a number, a text): the one "
+         "on OBJECT, else the first in the loaded scenes",
          "expect field Enemy.searchState == 1", false, false, true, ExpectField},
         {"expect position", {object, {"", K::Choice, "x|y|z"}, op, {"VALUE", K::Number}},
          "one coordinate of the object's world position, in metres",
@@ -877,10 +892,15 @@ CommandResult ParseCommand(std::string_view line, bool events_only, ParsedLine& 
             name_words = n;
         }
     }
-    const std::string shown_line(Trim(line).substr(0, 40));
     if (!found || (events_only && !found->event)) {
-        const std::string first(Trim(line).substr(0, Trim(line).find_first_of(" \t")));
         if (events_only) return Refused("\"" + std::string(line) + "\" is no event");
+        const std::string first(Trim(line).substr(0, Trim(line).find_first_of(" \t")));
+        // A known first word ("expect", "ads") with an unknown rest: name the ones there are.
+        std::string family;
+        for (const Command& c : Commands())
+            if (c.name.substr(0, c.name.find(' ')) == first && c.name != first)
+                family += (family.empty() ? "" : ", ") + std::string(c.name);
+        if (!family.empty()) return Refused("no such " + first + " command; there are " + family);
         return Refused("unknown command \"" + first + "\" (--help-script lists them)");
     }
     const Command& c = *found;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,10 +47,20 @@ std::string DefaultDataDir() {
 // Removes only the files the game itself writes, never anything else in the folder. False
 // with the reason when one of them stays (a read-only folder): the run would not be fresh.
 bool ClearGameFiles(const std::string& dir, std::string& why) {
-    for (const char* name : {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm",
-                             "remote_config_cache.json", "save.xml", "analytics.jsonl",
-                             "analytics.jsonl.1", "ad_revenue.jsonl", "ad_revenue.jsonl.1",
-                             "attribution.jsonl", "attribution.jsonl.1"}) {
+    std::vector<std::string> names = {"prefs.sqlite",     "prefs.sqlite-wal",
+                                      "prefs.sqlite-shm", "remote_config_cache.json",
+                                      "save.xml",         "analytics.jsonl",
+                                      "ad_revenue.jsonl", "attribution.jsonl"};
+    // The reports' rotated copies: "<report>.<n>", as many as the settings keep.
+    std::error_code list_ec;
+    for (const auto& entry : fs::directory_iterator(dir, list_ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* report : {"analytics.jsonl.", "ad_revenue.jsonl.", "attribution.jsonl."})
+            if (name.starts_with(report) && name.size() > std::strlen(report) &&
+                name.find_first_not_of("0123456789", std::strlen(report)) == std::string::npos)
+                names.push_back(name);
+    }
+    for (const std::string& name : names) {
         const fs::path file = fs::path(dir) / name;
         std::error_code ec;
         if (!fs::remove(file, ec) && ec) {
@@ -118,7 +129,7 @@ int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMo
         return result.exitCode;
     }
     cb::Replay record;
-    record.settings = settings_text;
+    record.settings = cb::SettingsForReplay(settings_text);
     const std::string failure_file =
         record_path.empty()
             ? std::string("soak-") + cb::SoakModeName(mode) + "-" + std::to_string(seed) + ".replay"

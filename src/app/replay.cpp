@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/commands.h"
@@ -21,8 +22,19 @@ namespace cb {
 namespace {
 
 constexpr std::string_view kMagic = "cellbreak replay 1";
-// Far beyond any settings file; a larger count is a damaged file, not a reason to allocate.
-constexpr int64_t kMaxSettingsBytes = 1 << 24;
+// As a settings file itself: a larger count is a damaged file, not a reason to allocate.
+constexpr int64_t kMaxSettingsBytes = 1 << 20;
+// Settings that are keys and identifiers of the build, never written into a recording.
+constexpr const char* kSecretSettings[] = {"ads_identifiers", "solar_engine_app_key"};
+
+// A line as a message quotes it: at most kQuotedLineBytes of it.
+std::string Quote(std::string_view line) {
+    std::string out = "\"";
+    out += line.substr(0, kQuotedLineBytes);
+    out += line.size() > kQuotedLineBytes ? "...\"" : "\"";
+    if (line.size() > kQuotedLineBytes) out += " (" + std::to_string(line.size()) + " bytes)";
+    return out;
+}
 
 template <class T>
 bool ParseNumber(std::string_view s, T& out) {
@@ -115,6 +127,14 @@ bool ApplyEvent(World& world, std::string_view event, std::string& why) {
     return true;
 }
 
+std::string SettingsForReplay(std::string_view settings_text) {
+    nlohmann::ordered_json doc =
+        nlohmann::ordered_json::parse(settings_text, nullptr, false, true);
+    if (doc.is_discarded() || !doc.is_object()) return "{}";
+    for (const char* key : kSecretSettings) doc.erase(key);
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string FormatReplay(const Replay& r) {
     std::ostringstream out;
     out << kMagic << "\n"
@@ -169,6 +189,9 @@ bool ParseReplay(std::string_view text, Replay& out, std::string& why) {
         return fail("the settings are cut short or not followed by a line end");
     if (!header("frames") || !ParseNumber(value, r.frames) || r.frames < 0)
         return fail("expected frames N");
+    if (r.frames > kMaxReplayFrames)
+        return fail("frames " + std::to_string(r.frames) + " is more than the longest soak plays (" +
+                    std::to_string(kMaxReplayFrames) + ")");
     if (!header("hash") || value.size() != 16) return fail("expected hash and 16 hex digits");
     {
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), r.hash, 16);
@@ -177,20 +200,26 @@ bool ParseReplay(std::string_view text, Replay& out, std::string& why) {
     }
     if (!in.Next(line)) return fail("expected events N");
     if (Field(line, "broken", value)) {
+        if (line.size() > kMaxReplayLineBytes)
+            return fail("the broken line " + Quote(line) + " is longer than " +
+                        std::to_string(kMaxReplayLineBytes) + " bytes");
         r.broken = std::string(value);
         if (!in.Next(line)) return fail("expected events N");
     }
     int64_t count;
     if (!Field(line, "events", value) || !ParseNumber(value, count) || count < 0)
-        return fail("expected events N");
+        return fail("expected events N, not " + Quote(line));
     int64_t last = 0;
     for (int64_t i = 0; i < count; ++i) {
         if (!in.Next(line)) return fail("the file ends after " + std::to_string(i) + " of " +
                                         std::to_string(count) + " events");
+        if (line.size() > kMaxReplayLineBytes)
+            return fail("the event " + Quote(line) + " is longer than " +
+                        std::to_string(kMaxReplayLineBytes) + " bytes");
         const size_t space = line.find(' ');
         ReplayEvent e;
         if (space == std::string_view::npos || !ParseNumber(line.substr(0, space), e.frame))
-            return fail("expected FRAME EVENT");
+            return fail("expected FRAME EVENT, not " + Quote(line));
         if (e.frame < last || e.frame >= r.frames)
             return fail("frame " + std::to_string(e.frame) +
                         " is out of order or past the frames played");
@@ -199,7 +228,7 @@ bool ParseReplay(std::string_view text, Replay& out, std::string& why) {
         r.events.push_back(std::move(e));
     }
     while (in.Next(line))
-        if (!line.empty()) return fail("unexpected text after the last event");
+        if (!line.empty()) return fail("unexpected text after the last event: " + Quote(line));
     out = std::move(r);
     return true;
 }

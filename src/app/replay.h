@@ -32,6 +32,15 @@ namespace cb {
 class World;
 class SceneObject;
 
+// The longest soak (--soak SECONDS) and so the longest recording: a replay whose header claims
+// more frames than that many seconds at 60 frames a second is refused, not played for days.
+inline constexpr double kMaxSoakSeconds = 1e7;
+inline constexpr int64_t kMaxReplayFrames = static_cast<int64_t>(kMaxSoakSeconds) * 60;
+// The longest event or "broken" line a recording holds; a longer one is a damaged file.
+inline constexpr size_t kMaxReplayLineBytes = 4096;
+// How much of a line a message about it quotes.
+inline constexpr size_t kQuotedLineBytes = 200;
+
 struct ReplayEvent {
     int64_t frame = 0;   // applied right before this frame (0 = the first)
     std::string event;   // one event line, as above
@@ -50,6 +59,12 @@ struct Replay {
 };
 
 [[nodiscard]] std::string FormatReplay(const Replay& replay);
+// The settings text a recording keeps: the played file without its secrets (the advertising
+// SDK key and ad-unit identifiers, "ads_identifiers"; the attribution app key), since replays
+// are attached to bug reports. A replay plays on it standing on the shipped settings, which
+// give the secrets back. A text that is not a JSON object keeps nothing ("{}"): the run played
+// on the shipped settings then.
+[[nodiscard]] std::string SettingsForReplay(std::string_view settings_text);
 // False with the reason (and the line) when the text is not a replay this build can play.
 [[nodiscard]] bool ParseReplay(std::string_view text, Replay& out, std::string& why);
 // Written to a temporary file and renamed over `path`, so a failed write never leaves half a

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -210,9 +211,10 @@ namespace {
 bool Finite(const SceneObject& o) {
     const Vec3 p = o.localPosition(), s = o.localScale();
     const Quat q = o.localRotation();
-    for (float f : {p.x, p.y, p.z, s.x, s.y, s.z, q.x, q.y, q.z, q.w})
-        if (!std::isfinite(f)) return false;
-    return true;
+    // A finite number times 0 is 0, an infinity or NaN times 0 is NaN: one test for all ten.
+    float zero = 0;
+    for (float f : {p.x, p.y, p.z, s.x, s.y, s.z, q.x, q.y, q.z, q.w}) zero += f * 0.f;
+    return zero == 0;
 }
 
 void ListLive(Object* object, void* context) {
@@ -227,6 +229,7 @@ void SoakChecks::ListLiveObjects() {
     live_components_.clear();
     std::pair lists{&live_objects_, &live_components_};
     detail::ForEachLiveObject(&ListLive, &lists);
+    live_stamps_.assign(live_objects_.size(), UINT64_MAX);  // never a stamp: each checked once
     live_version_ = detail::LiveObjectsVersion();
     live_listed_ = true;
 }
@@ -236,7 +239,8 @@ void SoakChecks::ListLiveObjects() {
 // checked every frame.
 std::string SoakChecks::CheckRefs() {
     if (!live_listed_ || live_version_ != detail::LiveObjectsVersion()) ListLiveObjects();
-    for (SceneObject* o : live_objects_) {
+    for (size_t i = 0; i < live_objects_.size(); ++i) {
+        SceneObject* o = live_objects_[i];
         // Objects of no scene are the engine's own (the physics' query probe).
         if (&o->world() != &world_ || !o->scene()) continue;
         if (o->destroyed())
@@ -245,9 +249,14 @@ std::string SoakChecks::CheckRefs() {
         if (!o->scene()->isLoaded() && o->scene() != world_.persistentScene())
             return "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
                    o->scene()->name() + "\" is not loaded";
+        // Every change of a local position, rotation or scale takes a new stamp: one that
+        // was finite at this stamp still is.
+        const uint64_t stamp = o->transformStamp();
+        if (stamp == live_stamps_[i]) continue;
         if (!Finite(*o))
             return "the object \"" + o->Path() +
                    "\" has a position, rotation or scale that is not a finite number";
+        live_stamps_[i] = stamp;
     }
     for (const Component* c : live_components_)
         if (!c->object()) return "a component is reachable without its object";

@@ -77,6 +77,7 @@ private:
     uint64_t live_version_ = 0;
     bool live_listed_ = false;
     std::vector<SceneObject*> live_objects_;
+    std::vector<uint64_t> live_stamps_;  // the transform stamp each was last seen finite at
     std::vector<Component*> live_components_;
 };
 

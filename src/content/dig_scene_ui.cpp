@@ -388,13 +388,24 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
     Button* offersButton = kit::UiButton(
         w, "ToolOffersButton", hud,
         {.caption = "Tools", .anchor = kTopRight, .position = {-320, -70}, .size = {120, 100}});
+    // A modal list: its backdrop keeps the HUD's buttons beside it out of reach, and it closes
+    // itself ("Close") as the button under the backdrop no longer can.
+    SceneObject* backdrop = kit::ModalBackdrop(w, "ToolOffers", hud);
     SceneObject* offers = kit::Panel(w, "ToolOffers", hud,
                                      {.anchor = kRight,
                                       .position = {-260, 0},
-                                      .size = {300, 520},
+                                      .size = {300, 620},
                                       .color = kPanel,
                                       .shown = false})
                               ->object();
+    kit::ShowWithPanel(*offers, *backdrop);
+    kit::HideOnClick(kit::UiButton(w, "Close", offers,
+                                   {.caption = "Close",
+                                    .anchor = kBottom,
+                                    .position = {0, 55},
+                                    .size = {260, 70},
+                                    .face = kButtonGrey}),
+                     offers);
     Ref<SceneObject> offersRef(offers);
     offersButton->onClick.AddListener([offersRef] {
         if (SceneObject* o = offersRef.get()) o->SetActive(!o->activeSelf());

@@ -56,7 +56,7 @@ enum ItemKind : int { kKeyItem = 1, kPadlockKeyA = 2, kPadlockKeyB = 3, kGateKey
 struct Room {
     std::string name;
     float x0, z0, x1, z1;
-    Color floor = kConcrete;
+    kit::Look floor = kConcrete;
     float height = kWallHeight;
     bool ceiling = true;
     bool walls = true;

@@ -109,7 +109,7 @@ struct Level {
         BuildRooms(w, area, rooms, doorways);
     }
     // Fixed furniture: blocks the player, the stalker and the navigation mesh.
-    SceneObject* Prop(const std::string& name, Vec3 at, Vec3 size, Color color) {
+    SceneObject* Prop(const std::string& name, Vec3 at, Vec3 size, kit::Look color) {
         SceneObject* o = kit::Block(w, name, area, at, size, color);
         o->GetComponent<BoxCollider>()->navigation = NavContribution::Obstacle;
         return o;
@@ -121,7 +121,8 @@ struct Level {
         light->intensity = intensity;
         light->color = color;
         light->range = range;
-        kit::Sphere(w, "Glass", o, {}, 0.08f, Color{color.r, color.g, color.b, 1}, Body::None);
+        kit::Sphere(w, "Glass", o, {}, 0.08f, kit::Look{Color{color.r, color.g, color.b, 1}, MaterialId::Lamp},
+                    Body::None);
     }
     void Spawn(Vec3 at, float yaw) {
         // The spawn point is where the body's centre stands: 1 m above the floor.
@@ -146,7 +147,7 @@ struct Level {
         return key;
     }
     // A named thing the story steps answer to ("Doll", "Food", "Cup", "CardBoardRegister").
-    SceneObject* StoryProp(const std::string& name, Vec3 at, Vec3 size, Color color) {
+    SceneObject* StoryProp(const std::string& name, Vec3 at, Vec3 size, kit::Look color) {
         SceneObject* o = kit::Empty(w, name, setup, at);
         o->SetTag(kHorrorInteractTag);
         o->SetLayer(horror_layers::kInteract);
@@ -281,7 +282,7 @@ struct Level {
                    Body::None);
     }
     // A loose prop that clatters when knocked over.
-    void Loose(const std::string& name, Vec3 at, Vec3 size, Color color) {
+    void Loose(const std::string& name, Vec3 at, Vec3 size, kit::Look color) {
         SceneObject* o = kit::Block(w, name, setup, at, size, color);
         o->GetComponent<BoxCollider>()->navigation = NavContribution::None;
         o->AddComponent<Rigidbody>()->mass = 0.5f;

@@ -160,6 +160,13 @@ bool SaveGameManager::WriteSave() {
         log().Error("SaveGameManager: there is no data folder; the game is not saved");
         return false;
     }
+    // "HasSaveGame" cannot be kept in this run (another copy of the game has the data folder,
+    // or the store cannot be written): a file written now would only replace that copy's save.
+    if (prefs().readOnly()) {
+        log().Error(Concat("SaveGameManager: progress is not saved in this run; ", Quoted(path),
+                           " is left as it is"));
+        return false;
+    }
     RemoveLeftovers();
     std::vector<SaveEntry> entries;
     entries.reserve(objectsToSave.size());

@@ -150,7 +150,9 @@ M* Live(World& world) {
     return m && &m->world() == &world ? m : nullptr;
 }
 
-MaxAdInfo MaxInfoOf(const AdEvent& e) { return {e.network, e.unit, AdFormatName(e.format), e.revenue}; }
+MaxAdInfo MaxInfoOf(const AdEvent& e) {
+    return {e.network, e.unit, AdFormatName(e.format), e.revenue, e.impressionId};
+}
 
 AdapterResponseInfo AdapterOf(const AdEvent& e) {
     AdapterResponseInfo info;
@@ -907,7 +909,7 @@ void AdsManager::MaxClick(const std::string& adUnitId, const MaxAdInfo& adInfo, 
 
 void AdsManager::DirectRevenue(const AdEvent& e, const std::string& unit, const char* analyticsLabel,
                                const char* attributionLabel) {
-    const AdValue value{e.valueMicros, e.currency};
+    const AdValue value{e.valueMicros, e.currency, e.impressionId};
     const AdapterResponseInfo adapter = AdapterOf(e);
     const AdapterResponseInfo* info = adapter.adSourceName ? &adapter : nullptr;
     if (FirebaseManager* fb = Live<FirebaseManager>(world()))

@@ -66,13 +66,15 @@ void FirebaseManager::FireBaseTrackMaxAdImpression(const MaxAdInfo& adInfo) {
                                                            {"ad_unit_name", adInfo.adUnitId},
                                                            {"ad_format", adInfo.adFormat},
                                                            {"currency", "USD"},
-                                                           {"value", adInfo.revenue}});
+                                                           {"value", adInfo.revenue}},
+                                           adInfo.impressionId);
         AdRevenueRecord record;
         record.monetizationNetwork = adInfo.networkName;
         record.mediationType = "AppLovin";
         record.revenue = adInfo.revenue;
         record.currency = "USD";
         record.additional = {{"ad_unit", adInfo.adUnitId}, {"ad_type", adInfo.adFormat}};
+        record.impressionId = adInfo.impressionId;
         reports.revenue().ReportAdRevenue(record);
     } catch (const ReportError&) {
     }
@@ -97,7 +99,8 @@ void FirebaseManager::FireBaseTrackAdmobAdImpression(const AdValue& adValue,
                  {"ad_format", OrUnknown(adFormat)},
                  {"currency", adValue.currencyCode.empty() ? std::string("USD")
                                                            : adValue.currencyCode},
-                 {"value", value}});
+                 {"value", value}},
+                adValue.impressionId);
         AdRevenueRecord record;
         record.monetizationNetwork =
             adapterInfo && adapterInfo->adSourceName ? *adapterInfo->adSourceName : std::string();
@@ -105,6 +108,7 @@ void FirebaseManager::FireBaseTrackAdmobAdImpression(const AdValue& adValue,
         record.revenue = value;
         record.currency = "USD";
         record.additional = {{"ad_unit", std::string(adUnitId)}, {"ad_type", std::string(adFormat)}};
+        record.impressionId = adValue.impressionId;
         reports.revenue().ReportAdRevenue(record);
     } catch (const ReportError&) {
     }

@@ -83,6 +83,7 @@ void SolarEngineMMP::TrackMaxAdImpression(std::string_view adUnitId, const MaxAd
         record.ecpm = adInfo.revenue * 1000.0;
         record.currency = "USD";
         record.rendered = true;
+        record.impressionId = adInfo.impressionId;
         world().reports().attribution().TrackAdImpression(record);
     } catch (const ReportError& e) {
         log().Game(LogLevel::Error, Concat("Solar Engine MMP: Error converting Max Ad Impression : ", e.what()));
@@ -117,6 +118,7 @@ void SolarEngineMMP::TrackAdmobImpression(const AdValue& adValue,
         record.ecpm = static_cast<double>(static_cast<float>(adValue.valueMicros) / 1000.f);
         record.currency = adValue.currencyCode;
         record.rendered = false;
+        record.impressionId = adValue.impressionId;
         world().reports().attribution().TrackAdImpression(record);
         log().Game(LogLevel::Error, " Solar Engine MMP Admob Ad impression : " + ToText(record));
     } catch (const ReportError& e) {

@@ -72,6 +72,9 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
     WriteAll(dir_ / "malformed.json", "{\"remote_config_url\": ");
     WriteAll(dir_ / "wrong-type.json", "{\"remote_config_timeout_ms\": \"hunter2-secret\"}");
     WriteAll(dir_ / "no-timeout.json", "{\"remote_config_timeout_ms\": 0}");
+    WriteAll(dir_ / "days.replay",
+             "cellbreak replay 1\nseed 1\nmode dig\nclock 0 0\nsettings 2\n{}\n"
+             "frames 900000000\nhash 0000000000000000\nevents 0\n");
 
     struct Case {
         const char* what;
@@ -172,6 +175,8 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
                                     Path("echo.scn"),
          0, {"\"remote_config_timeout_ms\" is not an integer; using the shipped value."},
          {"hunter2"}, "hello"},
+        {"replay of days", "--replay " + Path("days.replay"), 2,
+         {"frames 900000000 is more than the longest soak plays"}},
         {"settings folder", "--settings " + Path("a-folder.scn") + " " + script + Path("echo.scn"),
          0, {"a-folder.scn\" is a folder, not a file; using the shipped settings."}, {}, "hello"},
         {"no timeout", "--settings " + Path("no-timeout.json") + " " + script + Path("echo.scn"),
@@ -226,7 +231,14 @@ TEST_F(CommandLineTest, BuiltInScenariosFromAnEmptyStoreRefuseAUsedOne) {
             << err_;
         EXPECT_NE(out_.find(std::string(scenario) + ": refused (status 2)"), std::string::npos) << out_;
     }
+    // --fresh clears the game's own files, every rotated report among them, and nothing else.
+    for (const char* name : {"analytics.jsonl.7", "ad_revenue.jsonl.1", "analytics.jsonl.old", "notes.txt"})
+        WriteAll(dir_ / "data" / name, "x");
     EXPECT_EQ(Run("--scenario dig-first-sale --fresh" + data), 0) << err_;
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "analytics.jsonl.7"));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "ad_revenue.jsonl.1"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "analytics.jsonl.old"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "notes.txt"));
 }
 
 // A soak records its play; the recording plays back to the same state, and a recording that

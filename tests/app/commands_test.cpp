@@ -44,7 +44,8 @@ TEST(CommandTable, MalformedLinesAreRefusedWithTheReason) {
     };
     const Case cases[] = {
         {"frobnicate 3", "unknown command \"frobnicate\""},
-        {"ads", "unknown command"},
+        {"ads", "no such ads command; there are ads fill, ads viewer, ads rewarded"},
+        {"expect color Canvas red", "no such expect command; there are expect pref"},
         {"wait", "missing SECONDS; usage: wait SECONDS"},
         {"wait soon", "not seconds"},
         {"wait -1", "not seconds"},

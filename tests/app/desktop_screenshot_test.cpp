@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include "app/desktop/desktop.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/light.h"
+#include "platform/terrain/terrain.h"
 #include "app/desktop/screenshot.h"
 #include "app/desktop/ui_layout.h"
 #include "app/scenario.h"
@@ -136,6 +140,42 @@ ColourStats Stats(const Picture& p, int x0, int y0, int x1, int y1) {
     size_t top = 0;
     for (const auto& [key, n] : counts) top = std::max(top, n);
     return {counts.size(), total ? static_cast<double>(top) / total : 1.0};
+}
+
+// Brightness (0..255, the channels' mean) over a region: its mean, its spread, and how much
+// it changes from a pixel to the next but `stride` along the rows (texture rather than a
+// smooth ramp).
+struct Brightness {
+    double mean = 0, spread = 0, step = 0;
+    double clear = 0;  // the share of pixels bright enough to make out (40 of 255)
+};
+// `stride`: the pixels compared for the step, this far apart.
+Brightness Measure(const Picture& p, int x0, int y0, int x1, int y1, int stride = 1) {
+    auto lum = [&](int x, int y) {
+        Picture::Px c = p.At(x, y);
+        return (c.r + c.g + c.b) / 3.0;
+    };
+    double sum = 0, sq = 0, steps = 0, clear = 0;
+    size_t n = 0, m = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double v = lum(x, y);
+            sum += v;
+            sq += v * v;
+            ++n;
+            if (v >= 40) clear += 1;
+            if (x + stride < x1) {
+                steps += std::abs(lum(x + stride, y) - v);
+                ++m;
+            }
+        }
+    Brightness b;
+    if (!n) return b;
+    b.mean = sum / static_cast<double>(n);
+    b.spread = std::sqrt(std::max(sq / static_cast<double>(n) - b.mean * b.mean, 0.0));
+    b.step = m ? steps / static_cast<double>(m) : 0;
+    b.clear = clear / static_cast<double>(n);
+    return b;
 }
 
 class DesktopScreenshot : public ::testing::Test {
@@ -407,6 +447,107 @@ TEST_F(DesktopScreenshot, UnknownSceneIsRefusedBeforeAnyWindow) {
     ASSERT_NE(log_.find("no scene named NoSuchScene"), std::string::npos) << log_;
     EXPECT_EQ(status, 2) << log_;
     EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+// --- the lit view ---------------------------------------------------------------------------
+
+TEST_F(DesktopScreenshot, EveryHorrorLevelShowsItsRoomNotBlack) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    // Each story level as a player enters it (the flashlight on), and the kit's block.
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (int level = 0; level <= 10; ++level)
+        cases.emplace_back("level " + std::to_string(level),
+                           "pref Currentlevel int " + std::to_string(level) +
+                               "\nload GamePlay_Horror\nwait " + (level == 3 ? "9" : "2") + "\n");
+    cases.emplace_back("the block", "load GamePlay_HorrorKit\nwait 5\n");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const fs::path script = dir_ / ("horror" + std::to_string(i) + ".scn");
+        std::ofstream(script) << cases[i].second;
+        const fs::path file = dir_ / ("horror" + std::to_string(i) + ".png");
+        ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" +
+                      file.string() + "' --size 480x270"),
+                  0)
+            << log_;
+        Picture p;
+        ASSERT_TRUE(Load(file, p));
+        // The view at eye height, where the walls are: above the story's captions, below the
+        // ceiling (or the night sky), between the corner buttons.
+        const Brightness b =
+            Measure(p, p.width / 4, p.height / 5, 3 * p.width / 4, 16 * p.height / 25);
+        // Night may be black, but not all of it: walls, doors and the keeper in the
+        // flashlight stand out of it.
+        EXPECT_GE(b.mean, 8) << "too dark to play";
+        EXPECT_GE(b.clear, 0.05) << "too little of the room can be made out";
+        EXPECT_LE(b.mean, 200) << "washed out";
+        EXPECT_GE(b.spread, 6) << "one flat shade: no room to be seen";
+    }
+}
+
+TEST_F(DesktopScreenshot, ALitWallShowsItsTexture) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const fs::path file = dir_ / "wall.png";
+    ASSERT_EQ(Run(Shot("GamePlayPrionDig", file, 10)), 0) << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+    ASSERT_EQ(p.width, 1280);
+    // The cell's back wall, left of the barred window: one flat box, lit by the lamp. Lit
+    // evenly it would change by a fraction of a level over eight pixels; textured (a texel
+    // covers about three pixels here) it changes by more.
+    const Brightness wall = Measure(p, 400, 180, 530, 300, 8);
+    EXPECT_GE(wall.mean, 40) << "the wall is not lit";
+    EXPECT_GE(wall.step, 1.0) << "a flat colour, not a texture";
+}
+
+TEST_F(DesktopScreenshot, AShadowFallsWhereTheSunAndTheShapeSay) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const int frames = 5;
+    const fs::path file = dir_ / "shadow.png";
+    ASSERT_EQ(Run(Shot("DesktopPreview", file, frames)), 0) << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+
+    // The same scene in this process, played as far: where the capsule's shadow falls on the
+    // ground, and a point beside it towards the camera, in the sun.
+    cb::World world;
+    cb::RegisterPreviewScene(world);
+    ASSERT_TRUE(world.LoadSceneNow("DesktopPreview"));
+    for (int i = 0; i < frames; ++i) world.Step(1.f / 60);
+    cb::SceneObject* sun = world.Find("Sun");
+    cb::SceneObject* capsule = world.Find("YellowCapsule");
+    cb::SceneObject* ground = world.Find("Terrain");
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(sun && capsule && ground && cam);
+    cam->aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
+    auto* terrain = ground->GetComponent<cb::Terrain>();
+    ASSERT_TRUE(terrain);
+    auto ground_y = [&](cb::Vec3 at) { return terrain->SampleHeight(at) + ground->position().y; };
+    const cb::Vec3 d = sun->forward();
+    ASSERT_LT(d.y, -0.3f);
+    cb::Vec3 shade = capsule->position();
+    while (shade.y > ground_y(shade)) shade = shade + d * 0.01f;
+    cb::Vec3 lit = shade + cb::Vec3{0, 0, -1.6f};
+    lit.y = ground_y(lit);
+    auto pixel = [&](cb::Vec3 at) {
+        const cb::Vec3 v = cam->WorldToViewportPoint(at);
+        return std::pair<int, int>{static_cast<int>(v.x * p.width),
+                                   static_cast<int>((1 - v.y) * p.height)};
+    };
+    const auto [sx, sy] = pixel(shade);
+    const auto [lx, ly] = pixel(lit);
+    ASSERT_TRUE(sx > 8 && sy > 8 && sx < p.width - 8 && sy < p.height - 8);
+    ASSERT_TRUE(lx > 8 && ly > 8 && lx < p.width - 8 && ly < p.height - 8);
+    const Brightness in_shadow = Measure(p, sx - 6, sy - 6, sx + 6, sy + 6);
+    const Brightness in_sun = Measure(p, lx - 6, ly - 6, lx + 6, ly + 6);
+    // Ground, not the yellow capsule in front of it.
+    const Picture::Px c = p.At(sx, sy);
+    EXPECT_FALSE(c.r > 150 && c.g > 130 && c.b < 100) << "the capsule hides its shadow";
+    EXPECT_LT(in_shadow.mean, in_sun.mean * 0.8)
+        << "no darker patch where the capsule keeps the sun off the ground (" << in_shadow.mean
+        << " there, " << in_sun.mean << " beside it)";
 }
 
 // The session's steps in this process, as a host with its own main loop drives them: each

@@ -58,7 +58,9 @@ TEST_F(DesktopSettingsFile, WhatIsSavedLoadsBackTheSame) {
     s.mouseSensitivity = 2.5f;
     s.invertMouse = true;
     s.masterVolume = 0.25f;
+    s.brightness = 1.75f;
     KeyOf(s, "Interact") = "Return";
+    KeyOf(s, "Flashlight") = "T";
     KeyOf(s, "Fire") = "";  // unbound stays unbound
     KeyOf(s, "Sprint") = "Right Shift";  // a name with a space
     std::string error;
@@ -93,6 +95,10 @@ TEST_F(DesktopSettingsFile, EachBadLineWarnsAndKeepsItsDefault) {
          [](DesktopSettings& s) { return s.masterVolume == 1; }},
         {"master_volume = 0.5x", "master_volume",
          [](DesktopSettings& s) { return s.masterVolume == 1; }},
+        {"brightness = 0.1", "for brightness", [](DesktopSettings& s) { return s.brightness == 1; }},
+        {"brightness = 9", "for brightness", [](DesktopSettings& s) { return s.brightness == 1; }},
+        {"bind.Flashlight = E", "now has no key",
+         [](DesktopSettings& s) { return KeyOf(s, "Flashlight") == "E" && KeyOf(s, "Interact").empty(); }},
         {"colour = blue", "unknown setting", [](DesktopSettings& s) { return s == DesktopSettings{}; }},
         {"just words", "not a setting", [](DesktopSettings& s) { return s == DesktopSettings{}; }},
         {"bind.Jump = J", "no button named", [](DesktopSettings& s) { return s == DesktopSettings{}; }},

@@ -314,6 +314,7 @@ TEST(ScenarioStateExpectations, HoldAndFailOnTheRoomsState) {
     world.RegisterScene("Yard", [](World& w, Scene&) {
         w.CreateObject("Tower")->AddComponent<Sentry>();
         w.CreateObject("Tower")->SetPosition({0, 0, 4});  // a second of that name, rank 1
+        w.CreateObject("Lookout")->AddComponent<Sentry>()->alert = false;
         w.CreateObject("Gate")->SetPosition({3, 0, 4});
         auto* canvas = w.CreateObject("Canvas");
         auto* volume = w.CreateObject("Volume", canvas)->AddComponent<Slider>();
@@ -345,6 +346,10 @@ TEST(ScenarioStateExpectations, HoldAndFailOnTheRoomsState) {
         {"expect field Sentry.mood == 1", 2, "has no field mood"},
         {"expect field Ghost.alert == true", 2, "no behaviour of type Ghost"},
         {"expect field alert == true", 2, "Type.field"},
+        {"expect field Sentry.alert == false Lookout", 0},
+        {"expect field Sentry.alert == false", 1, "found true"},  // the first one, the tower's
+        {"expect field Sentry.alert == true Tower 1", 2, "has no behaviour of type Sentry"},
+        {"expect field Sentry.alert == true Nowhere", 1, "no object at"},
         {"expect position Tower 1 z == 4", 0},
         {"expect position Tower z == 4", 1, "found 0"},
         {"expect position Gate x > 3", 1, "found 3"},

@@ -2,6 +2,7 @@
 // errors; and the determinism the replays rest on: every mode's recording plays back to the
 // same state hash in a fresh world.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,13 +258,41 @@ TEST(ReplayFileTest, ADamagedReplayIsRefusedWithTheLineAndTheReason) {
         {"an event past the frames played", replace("99 axis", "100 axis"), "past the frames"},
         {"a frame that is no number", replace("99 axis", "x axis"), "expected FRAME EVENT"},
         {"text after the events", good + "more\n", "unexpected text after the last event"},
+        // Caps: a header that would play for days, a line no recording writes; a message
+        // quotes at most a couple of hundred bytes of the line.
+        {"more frames than the longest soak", replace("frames 100", "frames 900000000"),
+         "frames 900000000 is more than the longest soak plays (600000000)"},
+        {"an event line of 10 MB", replace("99 axis Horizontal -0.5", "99 axis " + std::string(10 << 20, 'x')),
+         "the event \"99 axis xxxx"},
+        {"a broken line of 1 MB", replace("events 4", "broken " + std::string(1 << 20, 'y') + "\nevents 4"),
+         "is longer than 4096 bytes"},
+        {"a long frame that is no number",
+         replace("99 axis", std::string(5000, '9').substr(0, 4000) + "z axis"),
+         "expected FRAME EVENT, not \"9999"},
     };
     for (const Case& c : cases) {
         Replay out;
         std::string why;
         EXPECT_FALSE(ParseReplay(c.text, out, why)) << c.what;
-        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why.substr(0, 500);
+        EXPECT_LT(why.size(), 400u) << c.what << ": a message quotes only the start of a line";
     }
+}
+
+// A recording goes with bug reports: it keeps the settings the run played with, but none of
+// the build's keys and advert identifiers (the shipped settings give those back on replay).
+TEST(ReplayFileTest, TheRecordedSettingsKeepNoSecrets) {
+    const std::string played = R"({"remote_config_timeout_ms": 900, "solar_engine_app_key": "00aa11bb22cc33dd",
+        "ads_identifiers": {"MaxSdkKey": "secret-sdk-key", "ApplovinRewarded": "unit-id-1"},
+        "ads_mediation": {"revenue": 0.012}})";
+    const std::string kept = SettingsForReplay(played);
+    for (const char* secret : {"00aa11bb22cc33dd", "secret-sdk-key", "unit-id-1", "ads_identifiers"})
+        EXPECT_EQ(kept.find(secret), std::string::npos) << secret << " in " << kept;
+    const auto doc = nlohmann::json::parse(kept);
+    EXPECT_EQ(doc["remote_config_timeout_ms"], 900);
+    EXPECT_EQ(doc["ads_mediation"]["revenue"], 0.012);
+    EXPECT_EQ(SettingsForReplay("not json"), "{}");
+    EXPECT_EQ(SettingsForReplay("[1, 2]"), "{}");
 }
 
 TEST(ReplayFileTest, AnEventThatCannotBeAppliedSaysWhy) {

@@ -32,6 +32,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/store/pref_store.h"
 #include "support/interaction_kit.h"
+#include "support/other_copy.h"
 
 namespace cb {
 namespace {
@@ -76,10 +77,11 @@ protected:
         fs::remove_all(dir_);
     }
 
-    void MakeWorld() {
+    void MakeWorld(bool memory_prefs = true) {
+        world_.reset();
         WorldOptions options;
         options.dataDir = dir_.string();
-        options.memoryPrefs = true;
+        options.memoryPrefs = memory_prefs;
         world_ = std::make_unique<World>(options);
         World& w = *world_;
         w.RegisterScene("LoadScene", [](World& wd, Scene&) { wd.CreateObject("LoaderRoot"); }, 0.f);
@@ -565,6 +567,25 @@ TEST_F(SaveGame, ASecondBadFileTakesTheNextFreeName) {
     Start(1);
     EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-1"), "older");
     EXPECT_EQ(ReadAll(dir_ / "save.xml.corrupt-2"), "junk");
+}
+
+// A run whose store is never written (here: another copy of the game has the data folder)
+// cannot keep "HasSaveGame": it writes no save either, which would only replace the save the
+// other copy's store points at.
+TEST_F(SaveGame, ARunThatCannotKeepItsProgressWritesNoSave) {
+    testsupport::OtherCopy other(dir_.string());
+    ASSERT_TRUE(other.held());
+    WriteAll(SavePath(), "previous");
+    MakeWorld(false);
+    EXPECT_TRUE(world().prefs().readOnly());
+    Start(0);
+    saver->Save();
+    world().Step();
+    EXPECT_EQ(ReadAll(SavePath()), "previous");
+    EXPECT_TRUE(world().log().Contains(LogLevel::Error, "SaveGameManager: progress is not saved in this run; \"" +
+                                                            SavePath().string() + "\" is left as it is"));
+    EXPECT_EQ(world().activeScene()->name(), kLevel) << "the player stays in the level";
+    EXPECT_TRUE(other.End());
 }
 
 TEST_F(SaveGame, AFailedWriteKeepsThePreviousFileAndTheLevel) {

@@ -102,6 +102,7 @@ TEST_F(AdNetworkTest, TheViewerWatchesClosesEarlyOrClicks) {
                 EXPECT_DOUBLE_EQ(e.revenue, 0.0125);
                 EXPECT_EQ(e.valueMicros, 12500);
                 EXPECT_EQ(e.currency, "EUR");
+                EXPECT_EQ(e.impressionId, "mediation-1") << "the network's first impression";
             }
     }
 }
@@ -229,6 +230,7 @@ TEST(AdNetworkSettingsTest, TheShippedKindOfObjectIsReadWhole) {
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_TRUE(c.serves);
     EXPECT_EQ(c.servingNetwork, "Google AdMob");
+    EXPECT_EQ(c.revenue, 0.02) << "money is read as the double it is written as";
     EXPECT_FLOAT_EQ(c.fillRate, 0.75f);
     EXPECT_FLOAT_EQ(c.loadLatency, 0.3f);
     EXPECT_EQ(c.noFillErrorCode, 3);

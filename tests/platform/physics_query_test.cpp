@@ -227,6 +227,13 @@ TEST_F(QueryTest, LinecastAndOverlapSphere) {
               (std::vector<std::string>{"Ball", "Wall", "Zone"}));
     EXPECT_EQ(names(physics.OverlapSphere({3, 0, 0}, 0.1f)),
               std::vector<std::string>{"Ball"});  // inside
+    // Into a kept buffer: what it held before goes, the count is what was found.
+    std::vector<Collider*> kept = physics.OverlapSphere({0, 0, 0}, 4.6f, kAllLayers,
+                                                        QueryTriggers::Collide);
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 2.6f, kept), 1);
+    EXPECT_EQ(names(kept), std::vector<std::string>{"Ball"});
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 1, kept), 0);
+    EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(QueryTest, TerrainColliderFollowsTheHeightfield) {

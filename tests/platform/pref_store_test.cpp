@@ -23,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "support/fault_vfs.h"
+#include "support/other_copy.h"
 
 namespace cb {
 namespace {
@@ -716,6 +717,26 @@ TEST_F(PrefStoreTest, AStoreLockedByAnotherConnectionIsNeverOverwritten) {
     EXPECT_EQ(Warnings(), 1);
 }
 
+// A lock taken after the file was read only holds a flush back: it fails, keeps its keys, and
+// the next one after the lock is gone writes them.
+TEST_F(PrefStoreTest, ALockTakenDuringPlayHoldsAFlushBackAndLosesNothing) {
+    PrefStore store(path_, &log_);
+    store.SetInt("GameScore", 10);
+    ASSERT_TRUE(store.Flush());
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("GameScore", 20);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_FALSE(store.readOnly()) << "the file was read: it is still the game's to write";
+    EXPECT_EQ(store.DirtyCount(), 1u);
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    EXPECT_TRUE(store.Flush());
+    PrefStore reader(path_, nullptr, PrefStore::Access::ReadOnly);
+    EXPECT_EQ(reader.GetInt("GameScore"), 20);
+}
+
 // A link named like the store (or one of its side files) is never followed: the file it points
 // at, inside or outside the folder, is neither read nor made, and the link stays.
 TEST_F(PrefStoreTest, ALinkInThePlaceOfTheStoreIsNotFollowed) {
@@ -830,21 +851,8 @@ TEST_F(PrefStoreTest, ASecondCopyOfTheGameOnTheFolderRunsWithoutSaving) {
         World same_process(options);
         EXPECT_FALSE(same_process.prefs().readOnly());
     }
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        auto* other = new World(options);  // the other copy, still running
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1) _exit(1);
-        if (read(done[0], &c, 1) != 1) _exit(1);
-        (void)other;
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    testsupport::OtherCopy other(dir_);  // the other copy, still running
+    ASSERT_TRUE(other.held());
     {
         World second(options);
         EXPECT_TRUE(second.prefs().readOnly());
@@ -855,16 +863,12 @@ TEST_F(PrefStoreTest, ASecondCopyOfTheGameOnTheFolderRunsWithoutSaving) {
         EXPECT_TRUE(said);
         second.prefs().SetInt("GameScore", 0);
     }
-    ASSERT_EQ(write(done[1], &c, 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(other.End());
     {
         World after(options);
         EXPECT_FALSE(after.prefs().readOnly()) << "the lock went with the other copy";
         EXPECT_EQ(after.prefs().GetInt("GameScore"), 300);
     }
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 }  // namespace

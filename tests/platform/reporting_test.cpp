@@ -4,6 +4,7 @@
 #include "platform/backends/reporting.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -43,8 +44,8 @@ protected:
         for (std::string line; std::getline(in, line);) out.push_back(line);
         return out;
     }
-    ReportSinkOptions Options(int64_t max_bytes = 1 << 20) const {
-        return {"analytics", (dir / "analytics.jsonl").string(), max_bytes};
+    ReportSinkOptions Options(int64_t max_bytes = 1 << 20, int kept = 5) const {
+        return {"analytics", (dir / "analytics.jsonl").string(), max_bytes, kept, "run-7"};
     }
 
     fs::path dir;
@@ -58,16 +59,18 @@ TEST_F(ReportSinkTest, EachRecordIsOneJsonLineWithTimeAndOrderedTypedParameters)
                                   {"a_second", int64_t{7}},
                                   {"m_third", 0.25},
                                   {"b_fourth", true}});
-    sink.Append("level_start", {});
+    sink.Append("level_start", {}, "mediation-3");
 
     const auto lines = Lines(dir / "analytics.jsonl");
     ASSERT_EQ(lines.size(), 2u);
     // The parameters keep the order they were given in, not the alphabet's.
     EXPECT_EQ(lines[0],
-              R"({"time":"2026-12-24T09:20:00Z","event":"ad_impression","params":)"
-              R"({"z_first":"text","a_second":7,"m_third":0.25,"b_fourth":true}})");
+              R"({"time":"2026-12-24T09:20:00Z","session":"run-7","seq":1,"event":"ad_impression",)"
+              R"("params":{"z_first":"text","a_second":7,"m_third":0.25,"b_fourth":true}})");
     const auto second = nlohmann::json::parse(lines[1]);
     EXPECT_EQ(second["event"], "level_start");
+    EXPECT_EQ(second["seq"], 2);
+    EXPECT_EQ(second["impression"], "mediation-3");
     EXPECT_TRUE(second["params"].is_object() && second["params"].empty());
     EXPECT_EQ(sink.Count("ad_impression"), 1);
     EXPECT_EQ(sink.Count("level_start"), 1);
@@ -82,23 +85,73 @@ TEST_F(ReportSinkTest, EachLineIsOnDiskAsSoonAsItIsAppended) {
     EXPECT_EQ(Lines(dir / "analytics.jsonl").size(), 1u);
 }
 
-TEST_F(ReportSinkTest, RotatesAtTheBoundKeepingOneOldFile) {
-    ReportSink sink(Options(200), &log, clock);
-    for (int i = 0; i < 12; ++i) sink.Append("event_" + std::to_string(i), {{"i", int64_t{i}}});
+// Two impressions in the same second with the same values are still two lines: a pipeline
+// that drops duplicate rows keeps both.
+TEST_F(ReportSinkTest, TheSameRecordTwiceInOneSecondGivesTwoDistinctLines) {
+    ReportSink sink(Options(), &log, clock);
+    const ReportParams params = {{"ad_platform", "AppLovin"}, {"value", 0.012}};
+    sink.Append("ad_impression", params);
+    sink.Append("ad_impression", params);
+    const auto lines = Lines(dir / "analytics.jsonl");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0], lines[1]);
+    EXPECT_NE(lines[0].find(R"("value":0.012})"), std::string::npos) << "a double, not a float";
+}
 
-    const auto current = Lines(dir / "analytics.jsonl");
-    const auto old = Lines(dir / "analytics.jsonl.1");
-    ASSERT_FALSE(current.empty());
-    ASSERT_FALSE(old.empty());
-    EXPECT_FALSE(fs::exists(dir / "analytics.jsonl.2"));
-    EXPECT_LE(fs::file_size(dir / "analytics.jsonl"), 200u);
-    EXPECT_LE(fs::file_size(dir / "analytics.jsonl.1"), 200u);
-    // The newest record ends the current file; the old file holds the ones just before it.
-    EXPECT_EQ(nlohmann::json::parse(current.back())["event"], "event_11");
-    const int first_current = nlohmann::json::parse(current.front())["params"]["i"];
-    const int last_old = nlohmann::json::parse(old.back())["params"]["i"];
-    EXPECT_EQ(last_old + 1, first_current);
-    EXPECT_EQ(sink.Count("event_0"), 1);
+TEST_F(ReportSinkTest, RotatesAtTheBoundKeepingTheSetNumberOfOldFiles) {
+    for (int kept : {1, 3}) {
+        SCOPED_TRACE(kept);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ReportSink sink(Options(300, kept), &log, clock);
+        for (int i = 0; i < 40; ++i) sink.Append("event_" + std::to_string(i), {{"i", int64_t{i}}});
+
+        // The files from the oldest kept to the current one, each within the bound.
+        std::vector<fs::path> files;
+        for (int n = kept; n >= 1; --n) files.push_back(dir / ("analytics.jsonl." + std::to_string(n)));
+        files.push_back(dir / "analytics.jsonl");
+        EXPECT_FALSE(fs::exists(dir / ("analytics.jsonl." + std::to_string(kept + 1))));
+        std::vector<std::string> all;
+        for (const fs::path& f : files) {
+            ASSERT_TRUE(fs::exists(f)) << f;
+            EXPECT_LE(fs::file_size(f), 300u);
+            const auto lines = Lines(f);
+            EXPECT_FALSE(lines.empty()) << f;
+            all.insert(all.end(), lines.begin(), lines.end());
+        }
+        // Oldest to newest without a gap, ending with the newest record.
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(nlohmann::json::parse(all.back())["event"], "event_39");
+        for (size_t k = 1; k < all.size(); ++k)
+            EXPECT_EQ(nlohmann::json::parse(all[k])["seq"].get<int>(),
+                      nlohmann::json::parse(all[k - 1])["seq"].get<int>() + 1);
+        EXPECT_EQ(sink.Count("event_0"), 1);
+    }
+}
+
+// The report files are the owner's only, and a link in a file's place is not written through.
+TEST_F(ReportSinkTest, TheFileIsTheOwnersOnlyAndALinkInItsPlaceIsNotFollowed) {
+    const mode_t old = ::umask(0);
+    {
+        ReportSink sink(Options(), &log, clock);
+        sink.Append("one", {});
+    }
+    ::umask(old);
+    EXPECT_EQ(fs::status(dir / "analytics.jsonl").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::remove(dir / "analytics.jsonl");
+    const fs::path elsewhere = dir / "elsewhere";
+    std::ofstream(elsewhere) << "kept\n";
+    fs::create_symlink(elsewhere, dir / "analytics.jsonl");
+    ReportSink sink(Options(), &log, clock);
+    sink.Append("two", {});
+    EXPECT_TRUE(sink.failed());
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "The analytics report file \"" +
+                                                    (dir / "analytics.jsonl").string() +
+                                                    "\" cannot be written (a link is in its place (not followed)); its "
+                                                    "reports are dropped."));
+    EXPECT_EQ(Lines(elsewhere), std::vector<std::string>{"kept"});
 }
 
 TEST_F(ReportSinkTest, ANumberThatIsNotFiniteIsRefusedWithAWarning) {
@@ -127,7 +180,7 @@ TEST_F(ReportSinkTest, AFileThatCannotBeWrittenWarnsOnceAndDropsTheRecords) {
 }
 
 TEST_F(ReportSinkTest, WithoutAFileNothingIsWrittenAndRecordsAreCounted) {
-    ReportSink sink({"attribution", "", 1 << 20}, &log, clock);
+    ReportSink sink({"attribution", "", 1 << 20, 5, "run-7"}, &log, clock);
     sink.Append("ad_click", {});
     EXPECT_EQ(sink.Count("ad_click"), 1);
     EXPECT_TRUE(fs::is_empty(dir));
@@ -230,6 +283,33 @@ TEST(ReportingServicesTest, SinksAreNamedAsScriptsNameThemAndLiveInTheDataFolder
         EXPECT_EQ(nlohmann::json::parse(line)["time"], "2026-12-24T09:20:00Z");
     }
     fs::remove_all(dir);
+}
+
+// Every record of a run names the run: the same id in the three sinks, a new one each run
+// unless the settings fix it.
+TEST(ReportingServicesTest, EachRunHasItsOwnSessionIdInEverySink) {
+    const auto session_of = [](const std::string& settings) {
+        World world(WorldOptions{.memoryPrefs = true, .settingsJson = settings});
+        std::vector<std::string> seen;
+        for (const char* name : {"analytics", "revenue", "attribution"}) {
+            ReportSink* sink = world.reports().SinkNamed(name);
+            sink->Append("probe", {});
+            seen.push_back(nlohmann::json::parse(sink->recent().back())["session"]);
+        }
+        for (const std::string& s : seen) EXPECT_EQ(s, world.reports().session());
+        return seen.front();
+    };
+    const std::string first = session_of("{}");
+    EXPECT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+    EXPECT_NE(session_of("{}"), first);
+    EXPECT_EQ(session_of(R"({"report_session_id": "test-run"})"), "test-run");
+}
+
+TEST(ReportingServicesTest, ANonPositiveCountOfKeptFilesWarnsAndKeepsFive) {
+    World world(WorldOptions{.memoryPrefs = true, .settingsJson = R"({"report_files_kept": 0})"});
+    EXPECT_TRUE(world.log().Contains(LogLevel::Warning,
+                                     "Settings: \"report_files_kept\" must be 1 or more; 5 is used."));
 }
 
 }  // namespace

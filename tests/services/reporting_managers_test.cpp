@@ -123,6 +123,37 @@ TEST_F(ReportingManagersTest, AMediationImpressionReportsSixOrderedParametersAnd
                                         "currency=USD", "ad_unit=unit-1", "ad_type=INTER"}));
 }
 
+// One impression, three services: each record of it carries the impression's id (and the run's
+// session), so the three files can be joined; the revenue stays the double it was paid as.
+TEST_F(ReportingManagersTest, AnImpressionsRecordsInTheThreeSinksShareItsId) {
+    MakeWorld(R"({"ads_mediation": {"consent_geography": 2}, "solar_engine_app_key": "0123456789abcdef",
+                 "report_session_id": "run-1"})");
+    Ready();
+    auto last = [](ReportSink& sink) { return Json::parse(sink.recent().back()); };
+    const MaxAdInfo info{"AppLovin", "unit-1", "INTER", 0.012, "mediation-7"};
+    firebase->FireBaseTrackMaxAdImpression(info);
+    solar->TrackMaxAdImpression("unit-1", info, "InterstitialAd");
+    for (ReportSink* sink : {&analytics(), &revenue(), &attribution()}) {
+        SCOPED_TRACE(sink->name());
+        EXPECT_EQ(last(*sink)["impression"], "mediation-7");
+        EXPECT_EQ(last(*sink)["session"], "run-1");
+    }
+    EXPECT_NE(revenue().recent().back().find(R"("revenue":0.012,)"), std::string::npos)
+        << revenue().recent().back();
+
+    const AdValue value{12000, "USD", "direct-2"};
+    const AdapterResponseInfo adapter{"GADMobileAds"};
+    firebase->FireBaseTrackAdmobAdImpression(value, &adapter, "unit-2", "Interstitial");
+    solar->TrackAdmobImpression(value, &adapter, "unit-2", "InterstitialAd");
+    for (ReportSink* sink : {&analytics(), &revenue(), &attribution()}) {
+        SCOPED_TRACE(sink->name());
+        EXPECT_EQ(last(*sink)["impression"], "direct-2");
+    }
+    // A record of no impression has none.
+    firebase->LogEvent("level_start");
+    EXPECT_FALSE(last(analytics()).contains("impression"));
+}
+
 TEST_F(ReportingManagersTest, GoogleAdMobInAnyCaseSkipsAnalyticsButNotRevenueOrAttribution) {
     MakeWorld();
     Ready();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "app/desktop/ui_layout.h"
 #include "platform/core/log.h"
@@ -56,24 +57,24 @@ void OptionsWindow::NoteProgressWarnings(const Log& log) {
 
 bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
     const ImGuiIO& io = ImGui::GetIO();
+    const CanvasFit fit = CanvasFit::For(io.DisplaySize);
+    const HelperPlaces places = HelpersFor(fit);
     if (!warnings.empty() && noticeSeconds > 0 && !open) {
+        // In the helpers' strip between the launcher and the help, over none of the game's
+        // widgets: the count and the newest, cut to fit; the options window lists them all.
         noticeSeconds -= io.DeltaTime;
-        ImGui::SetNextWindowPos({8, io.DisplaySize.y * 0.5f}, ImGuiCond_Always, {0, 0.5f});
-        ImGui::SetNextWindowBgAlpha(0.85f);
-        ImGui::SetNextWindowSizeConstraints({0, 0}, {io.DisplaySize.x * 0.6f, io.DisplaySize.y});
-        ImGui::Begin("##settings-notice", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoInputs);
-        ImGui::TextColored({1, 0.75f, 0.3f, 1}, "%d warning(s); F10 shows the options",
-                           static_cast<int>(warnings.size()));
-        for (size_t i = 0; i < warnings.size() && i < 4; ++i)
-            ImGui::TextWrapped("%s", warnings[i].c_str());
-        ImGui::End();
+        const std::string line = std::to_string(warnings.size()) +
+                                 (warnings.size() == 1 ? " warning" : " warnings") +
+                                 " (F10 shows them): " + warnings.back();
+        const ImVec4 clip{places.options.x1 + 8, 0, places.help.x0 - 8, fit.helperStrip};
+        ImGui::GetForegroundDrawList()->AddRectFilled({clip.x, 0}, {clip.z, clip.w},
+                                                      IM_COL32(60, 20, 10, 220));
+        ImGui::GetForegroundDrawList()->AddText(
+            ImGui::GetFont(), places.fontPx, {clip.x + 4, (fit.helperStrip - places.fontPx) * 0.5f},
+            IM_COL32(255, 190, 80, 255), line.c_str(), nullptr, 0, &clip);
     }
     if (!open && Offered(world)) {
         // In the helpers' strip above the game's interface, never over it.
-        const HelperPlaces places = HelpersFor(CanvasFit::For(io.DisplaySize));
         const PxRect& r = places.options;
         ImGui::SetNextWindowPos({r.x0, r.y0});
         ImGui::SetNextWindowSize({r.w(), r.h()});

@@ -33,9 +33,14 @@ using shaders::kMaxDirLights;
 using shaders::kMaxLocalLights;
 using shaders::kShadowMaps;
 
-constexpr int kShadowSize = 1024;
+// Shadow maps are square, this many texels a side: on a software rasteriser their cost
+// follows their area (drawing them and looking them up), and filtered at 512 the edges are
+// soft rather than blocky.
+constexpr int kShadowSize = 512;
 // The main light's shadow covers this far around the point ahead of the camera.
-constexpr float kSunShadowHalf = 14;
+constexpr float kSunShadowHalf = 10;
+// Things smaller than this (the radius of a sphere round them, metres) cast no shadow.
+constexpr float kMinCasterRadius = 0.12f;
 // Fog: the density of a squared exponential over distance (10 m keep about 94 %).
 constexpr float kFogDensity = 0.025f;
 // A point lamp's shadow looks down from it through this wide a cone: ceiling lamps light
@@ -107,6 +112,31 @@ struct Item {
     MaterialId second = MaterialId::Plaster;  // blended in by the vertices' alpha (terrain)
     Mapping mapping = Mapping::World;
     bool lit = true;
+    Vec3 centre;       // a sphere around it, for culling (radius < 0: never culled)
+    float radius = -1;
+};
+
+// The six planes of a view's frustum, from its view-projection matrix.
+struct Frustum {
+    float plane[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 6; ++i) {
+            const int row = i / 2;
+            const float sign = i % 2 ? -1.f : 1.f;
+            float len = 0;
+            for (int c = 0; c < 4; ++c) {
+                plane[i][c] = m.at(3, c) + sign * m.at(row, c);
+                if (c < 3) len += plane[i][c] * plane[i][c];
+            }
+            len = std::sqrt(std::max(len, 1e-12f));
+            for (float& v : plane[i]) v /= len;
+        }
+    }
+    [[nodiscard]] bool Sees(Vec3 c, float r) const {
+        for (const auto& p : plane)
+            if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -r) return false;
+        return true;
+    }
 };
 
 // One instance as the vertex shader reads it (attributes 3 to 10).
@@ -124,6 +154,8 @@ struct Batch {
     GLint first;
     GLsizei count;
     bool twoSided;
+    bool lit;
+    bool blend;
 };
 
 Instance MakeInstance(const Item& it) {
@@ -169,6 +201,7 @@ Mat4 ClipToTexture() {
 struct ShadowMap {
     GLuint texture = 0, fbo = 0;
     Mat4 viewProj;
+    bool used = false;  // rendered this frame
 };
 
 // A lamp as the shader takes it.
@@ -177,24 +210,123 @@ struct LocalLight {
     float range;
     Vec3 color;
     Vec3 dir;
-    float outerCos = -2;  // -2: a point light
-    float innerCos = 1;
+    float outerCos = -2;  // below -1: a point light (its cone takes in everything)
+    float innerCos = -1.999f;
     int shadow = -1;
     float score = 0;  // how much it matters to this view
     const Light* source = nullptr;
 };
 
+
+GLuint Link(const std::string& defines, const char* vs_src, const char* fs_src,
+            std::string& error) {
+    // The dialect's #version line goes in front of the defines when each is compiled.
+    const std::string vs_text = defines + vs_src, fs_text = defines + fs_src;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// One texture array of a layer per material (the enum's values index it), mipmapped.
+GLuint MakeArray(bool albedo, const std::vector<textures::Image>& images) {
+    const int size = images.front().size;
+    const auto layers = static_cast<GLsizei>(images.size());
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, t);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, albedo ? GL_SRGB8_ALPHA8 : GL_RGBA8, size, size, layers,
+                 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    for (GLsizei i = 0; i < layers; ++i)
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                        albedo ? images[i].albedo.data() : images[i].surface.data());
+    // One mip level a lookup (not a blend of two): half the texel reads on a software
+    // rasteriser, and the textures' noise hides the step between levels.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    return t;
+}
+
+
+// A variant's key: bit 0 lit, bit 1 blend, bits 2 to 4 the shadow maps, 5 and 6 the
+// directional lights, from 7 the lamps.
+unsigned VariantKey(bool lit, bool blend, unsigned shadow_mask, int dirs, int locals) {
+    if (!lit) return 0;
+    return 1u | (blend ? 2u : 0u) | (shadow_mask & 7u) << 2 | static_cast<unsigned>(dirs) << 5 |
+           static_cast<unsigned>(locals) << 7;
+}
+
+// The lamps a variant adds up for `n` live ones: a few sizes, the rest of the slots dark, so
+// a scene's lamps coming and going does not compile a variant for every count.
+int LocalSlots(int n) {
+    for (int slots : {0, 1, 2, 4, 6}) if (n <= slots) return slots;
+    return kMaxLocalLights;
+}
+
+GLuint LinkScene(unsigned key, std::string& error) {
+    const bool lit = key & 1u, blend = key & 2u;
+    const unsigned shadow_mask = (key >> 2) & 7u;
+    const int dirs = static_cast<int>((key >> 5) & 3u), locals = static_cast<int>(key >> 7);
+    return Link(shaders::SceneDefines(lit, blend, shadow_mask, dirs, locals), shaders::kSceneVertex,
+                shaders::kSceneFragment, error);
+}
+
 }  // namespace
 
 struct SceneRenderer::Impl {
-    GLuint program = 0, depthProgram = 0;
-    GLint uViewProj = -1, uDepthViewProj = -1;
-    GLint uAlbedo = -1, uSurface = -1, uShadow[kShadowMaps] = {-1, -1, -1}, uShadowMat = -1,
-          uShadowTexel = -1, uLook = -1;
-    GLint uEye = -1, uSky = -1, uGround = -1;
-    GLint uDirCount = -1, uDirDir = -1, uDirColor = -1, uDirShadow = -1;
-    GLint uLocalCount = -1, uLocalPos = -1, uLocalColor = -1, uLocalSpot = -1, uLocalInner = -1;
-    GLint uFogColor = -1, uFogDensity = -1, uExposure = -1;
+    // The scene shader's variants by key (lit, blend, shadow maps), compiled when first
+    // needed; each holds this frame's uniforms once it has been used in it.
+    struct Program {
+        GLuint id = 0;
+        GLint uViewProj = -1, uShadowMat = -1, uEye = -1, uSky = -1, uGround = -1;
+        GLint uDirDir = -1, uDirColor = -1, uDirShadow = -1;
+        GLint uLocalPos = -1, uLocalColor = -1, uLocalSpot = -1,
+              uLocalInner = -1;
+        GLint uFogColor = -1, uFogDensity = -1, uExposure = -1;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<unsigned, Program> programs;
+    std::set<unsigned> failed_programs;
+    GLuint depthProgram = 0;
+    GLint uDepthViewProj = -1;
+    uint64_t frame = 0;
+    // This frame's uniforms, set on each variant as it is first used.
+    struct Frame {
+        Mat4 viewProj;
+        float shadowMats[kShadowMaps * 16] = {};
+        Vec3 sky, ground;
+        int dirCount = 0;
+        float dirDir[kMaxDirLights * 3] = {}, dirColor[kMaxDirLights * 3] = {};
+        float dirShadow[kMaxDirLights] = {};
+        int localCount = 0;
+        float localPos[kMaxLocalLights * 4] = {}, localColor[kMaxLocalLights * 4] = {},
+              localSpot[kMaxLocalLights * 4] = {}, localInner[kMaxLocalLights] = {};
+        Color fog;
+        float exposure = 1;
+        unsigned shadowMask = 0;
+    } f;
     Mesh meshes[6];
     Mesh lines;
     GLuint instanceBuffer = 0;
@@ -206,6 +338,8 @@ struct SceneRenderer::Impl {
     std::vector<Item> opaque, transparent, outlines;
     std::vector<Instance> instances;
     std::vector<Batch> opaqueBatches, outlineBatches, transparentBatches;
+    std::vector<Batch> shadowBatches[kShadowMaps];
+    std::vector<Vec3> dir_dir, dir_col;
     std::vector<Light*> lights;
     std::vector<LocalLight> locals;
     std::vector<LineRenderer*> line_renderers;
@@ -224,6 +358,11 @@ struct SceneRenderer::Impl {
         Item it{MeshOf(k), model, c, two_sided, Distance(center, eye)};
         it.material = it.second = m;
         it.mapping = mapping;
+        it.centre = center;
+        // The unit meshes fit in the box -0.5..0.5: half its scaled diagonal holds them.
+        const float a = ColumnLength(model, 0), b = ColumnLength(model, 1),
+                    cz = ColumnLength(model, 2);
+        it.radius = 0.5f * std::sqrt(a * a + b * b + cz * cz);
         out.push_back(it);
     }
 
@@ -320,16 +459,23 @@ struct SceneRenderer::Impl {
     }
 
     // Appends the items' instances, one batch per run of the same mesh and sidedness.
-    void Batches(const std::vector<Item>& items, std::vector<Batch>& out) {
+    // `min_radius`: smaller things are left out (shadow casters: a key or a tool in the hand
+    // casts nothing worth a pass over it).
+    void Batches(const std::vector<Item>& items, std::vector<Batch>& out,
+                 const Frustum* frustum = nullptr, float min_radius = -1) {
         out.clear();
         for (const Item& it : items) {
+            if (frustum && it.radius >= 0 && !frustum->Sees(it.centre, it.radius)) continue;
+            if (it.radius >= 0 && it.radius < min_radius) continue;
             const auto first = static_cast<GLint>(instances.size());
             instances.push_back(MakeInstance(it));
+            const bool blend = it.second != it.material;
             if (!out.empty() && out.back().mesh == it.mesh && out.back().twoSided == it.twoSided &&
+                out.back().lit == it.lit && out.back().blend == blend &&
                 out.back().first + out.back().count == first)
                 ++out.back().count;
             else
-                out.push_back({it.mesh, first, 1, it.twoSided});
+                out.push_back({it.mesh, first, 1, it.twoSided, it.lit, blend});
         }
     }
 
@@ -351,8 +497,88 @@ struct SceneRenderer::Impl {
         attrib(10, 4, offsetof(Instance, material));
     }
 
-    int DrawBatches(const std::vector<Batch>& batches, bool cull_state) {
+    // The variant for `key`; null when it does not compile (said once on stderr).
+    Program* ProgramFor(unsigned key) {
+        if (auto it = programs.find(key); it != programs.end()) return &it->second;
+        if (failed_programs.count(key)) return nullptr;
+        std::string error;
+        Program p;
+        p.id = LinkScene(key, error);
+        if (!p.id) {
+            failed_programs.insert(key);
+            std::fprintf(stderr, "cellbreak: warning: a scene shader variant (%u) failed: %s\n",
+                         key, error.c_str());
+            return nullptr;
+        }
+        auto loc = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+        glUseProgram(p.id);
+        glUniform1i(loc("uAlbedo"), 0);
+        glUniform1i(loc("uSurface"), 1);
+        glUniform1i(loc("uShadow0"), 2);
+        glUniform1i(loc("uShadow1"), 3);
+        glUniform1i(loc("uShadow2"), 4);
+        SetMaterialLooks(loc("uLook"));
+        p.uViewProj = loc("uViewProj");
+        p.uShadowMat = loc("uShadowMat");
+        p.uEye = loc("uEye");
+        p.uSky = loc("uSky");
+        p.uGround = loc("uGround");
+        p.uDirDir = loc("uDirDir");
+        p.uDirColor = loc("uDirColor");
+        p.uDirShadow = loc("uDirShadow");
+        p.uLocalPos = loc("uLocalPos");
+        p.uLocalColor = loc("uLocalColor");
+        p.uLocalSpot = loc("uLocalSpot");
+        p.uLocalInner = loc("uLocalInner");
+        p.uFogColor = loc("uFogColor");
+        p.uFogDensity = loc("uFogDensity");
+        p.uExposure = loc("uExposure");
+        return &programs.emplace(key, p).first->second;
+    }
+
+    // Makes the variant current, with this frame's uniforms.
+    bool Use(bool lit, bool blend) {
+        const unsigned key =
+            VariantKey(lit, blend, f.shadowMask, f.dirCount, LocalSlots(f.localCount));
+        Program* p = ProgramFor(key);
+        // No shadows rather than nothing.
+        if (!p && lit) p = ProgramFor(VariantKey(true, blend, 0, f.dirCount, LocalSlots(f.localCount)));
+        if (!p) return false;
+        glUseProgram(p->id);
+        if (p->frame == frame) return true;
+        p->frame = frame;
+        glUniformMatrix4fv(p->uViewProj, 1, GL_FALSE, f.viewProj.m);
+        if (!lit) return true;
+        glUniformMatrix4fv(p->uShadowMat, kShadowMaps, GL_FALSE, f.shadowMats);
+        glUniform3f(p->uEye, eye.x, eye.y, eye.z);
+        glUniform3f(p->uSky, f.sky.x, f.sky.y, f.sky.z);
+        glUniform3f(p->uGround, f.ground.x, f.ground.y, f.ground.z);
+        glUniform3fv(p->uDirDir, kMaxDirLights, f.dirDir);
+        glUniform3fv(p->uDirColor, kMaxDirLights, f.dirColor);
+        glUniform1fv(p->uDirShadow, kMaxDirLights, f.dirShadow);
+        glUniform4fv(p->uLocalPos, kMaxLocalLights, f.localPos);
+        glUniform4fv(p->uLocalColor, kMaxLocalLights, f.localColor);
+        glUniform4fv(p->uLocalSpot, kMaxLocalLights, f.localSpot);
+        glUniform1fv(p->uLocalInner, kMaxLocalLights, f.localInner);
+        glUniform3f(p->uFogColor, f.fog.r, f.fog.g, f.fog.b);
+        glUniform1f(p->uFogDensity, kFogDensity);
+        glUniform1f(p->uExposure, f.exposure);
+        return true;
+    }
+
+    // Draws the batches, each with its variant (`depth_only`: the bound depth program for
+    // all); returns the draw calls made.
+    int DrawBatches(const std::vector<Batch>& batches, bool cull_state, bool depth_only = false) {
+        int calls = 0;
+        int current = -1;  // the variant in use: lit | blend << 1
         for (const Batch& b : batches) {
+            if (!depth_only) {
+                const int want = (b.lit ? 1 : 0) | (b.blend ? 2 : 0);
+                if (want != current) {
+                    if (!Use(b.lit, b.blend)) continue;
+                    current = want;
+                }
+            }
             if (cull_state) {
                 if (b.twoSided)
                     glDisable(GL_CULL_FACE);
@@ -361,8 +587,9 @@ struct SceneRenderer::Impl {
             }
             BindInstances(*b.mesh, b.first);
             glDrawElementsInstanced(GL_TRIANGLES, b.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
+            ++calls;
         }
-        return static_cast<int>(batches.size());
+        return calls;
     }
 
     // The lights of this frame: the directional ones (the first with a shadow), the lamps
@@ -416,16 +643,16 @@ struct SceneRenderer::Impl {
     }
 
     // Renders one shadow map from `view_proj` with the opaque batches.
-    void RenderShadow(ShadowMap& sm, const Mat4& view_proj) {
+    void RenderShadow(ShadowMap& sm, const Mat4& view_proj, const std::vector<Batch>& batches) {
         sm.viewProj = ClipToTexture() * view_proj;
         glBindFramebuffer(GL_FRAMEBUFFER, sm.fbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
         glUniformMatrix4fv(uDepthViewProj, 1, GL_FALSE, view_proj.m);
-        DrawBatches(opaqueBatches, false);
+        DrawBatches(batches, false, true);
     }
 
-    void SetMaterialLooks() {
+    static void SetMaterialLooks(GLint uLook) {
         float looks[shaders::kMaterialSlots * 4] = {};
         for (int i = 0; i < shaders::kMaterialSlots; ++i) {
             const auto m = static_cast<MaterialId>(i);
@@ -478,57 +705,6 @@ struct SceneRenderer::Impl {
     }
 };
 
-namespace {
-
-GLuint Link(const char* vs_src, const char* fs_src, std::string& error) {
-    const std::string header = shaders::Header(shaders::Dialect::Core330);
-    const std::string vs_text = header + vs_src, fs_text = header + fs_src;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vs_text.c_str(), error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fs_text.c_str(), error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof(log), nullptr, log);
-        error = std::string("shader link: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
-// One texture array of a layer per material (the enum's values index it), mipmapped.
-GLuint MakeArray(bool albedo, const std::vector<textures::Image>& images) {
-    const int size = images.front().size;
-    const auto layers = static_cast<GLsizei>(images.size());
-    GLuint t = 0;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, t);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, albedo ? GL_SRGB8_ALPHA8 : GL_RGBA8, size, size, layers,
-                 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    for (GLsizei i = 0; i < layers; ++i)
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                        albedo ? images[i].albedo.data() : images[i].surface.data());
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-    return t;
-}
-
-}  // namespace
 
 void Flashlight::Update(const World& world) {
     const Scene* active = world.activeScene();
@@ -543,35 +719,8 @@ SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(std::string& error) {
     Impl& s = *impl_;
-    s.program = Link(shaders::kSceneVertex, shaders::kSceneFragment, error);
-    if (!s.program) return false;
-    s.depthProgram = Link(shaders::kDepthVertex, shaders::kDepthFragment, error);
+    s.depthProgram = Link("", shaders::kDepthVertex, shaders::kDepthFragment, error);
     if (!s.depthProgram) return false;
-    auto loc = [&](const char* name) { return glGetUniformLocation(s.program, name); };
-    s.uViewProj = loc("uViewProj");
-    s.uAlbedo = loc("uAlbedo");
-    s.uSurface = loc("uSurface");
-    s.uShadow[0] = loc("uShadow0");
-    s.uShadow[1] = loc("uShadow1");
-    s.uShadow[2] = loc("uShadow2");
-    s.uShadowMat = loc("uShadowMat");
-    s.uShadowTexel = loc("uShadowTexel");
-    s.uLook = loc("uLook");
-    s.uEye = loc("uEye");
-    s.uSky = loc("uSky");
-    s.uGround = loc("uGround");
-    s.uDirCount = loc("uDirCount");
-    s.uDirDir = loc("uDirDir");
-    s.uDirColor = loc("uDirColor");
-    s.uDirShadow = loc("uDirShadow");
-    s.uLocalCount = loc("uLocalCount");
-    s.uLocalPos = loc("uLocalPos");
-    s.uLocalColor = loc("uLocalColor");
-    s.uLocalSpot = loc("uLocalSpot");
-    s.uLocalInner = loc("uLocalInner");
-    s.uFogColor = loc("uFogColor");
-    s.uFogDensity = loc("uFogDensity");
-    s.uExposure = loc("uExposure");
     s.uDepthViewProj = glGetUniformLocation(s.depthProgram, "uViewProj");
 
     Upload(s.meshes[static_cast<int>(MeshKind::Box)], BoxMesh());
@@ -615,12 +764,15 @@ bool SceneRenderer::Init(std::string& error) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
 
-    glUseProgram(s.program);
-    glUniform1i(s.uAlbedo, 0);
-    glUniform1i(s.uSurface, 1);
-    for (int i = 0; i < kShadowMaps; ++i) glUniform1i(s.uShadow[i], 2 + i);
-    glUniform2f(s.uShadowTexel, 1.f / kShadowSize, 1.f / kShadowSize);
-    s.SetMaterialLooks();
+    // The variants every scene uses compile now, so a driver that cannot shows at once; the
+    // others when first needed.
+    for (unsigned key : {VariantKey(false, false, 0, 0, 0), VariantKey(true, false, 0, 1, 1)}) {
+        if (!s.ProgramFor(key)) {
+            GLuint p = LinkScene(key, error);  // again, for the error's text
+            if (p) glDeleteProgram(p);
+            return false;
+        }
+    }
     glUseProgram(0);
     return true;
 }
@@ -640,9 +792,11 @@ void SceneRenderer::Shutdown() {
         if (sm.texture) glDeleteTextures(1, &sm.texture);
         sm = {};
     }
-    if (s.program) glDeleteProgram(s.program);
+    for (auto& [key, p] : s.programs) glDeleteProgram(p.id);
+    s.programs.clear();
+    s.failed_programs.clear();
     if (s.depthProgram) glDeleteProgram(s.depthProgram);
-    s.program = s.depthProgram = 0;
+    s.depthProgram = 0;
 }
 
 ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook& look) {
@@ -655,7 +809,8 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     Color bg = cam ? cam->backgroundColor : Color{0.08f, 0.08f, 0.1f, 1};
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!cam || width <= 0 || height <= 0 || !s.program) return info;
+    if (!cam || width <= 0 || height <= 0 || s.programs.empty()) return info;
+    ++s.frame;
     info.camera = true;
 
     const SceneObject& co = *cam->object();
@@ -732,35 +887,31 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
                   look_of ? look_of->color : Color{0.46f, 0.38f, 0.27f, 1}, true, 0};
         item.material = look_of ? look_of->effectiveMaterial() : MaterialId::Dirt;
         item.second = MaterialId::DugSoil;
+        const Vec3 extent{static_cast<float>(d.resolution() - 1) * d.spacingX(),
+                          d.maxHeight() - d.minHeight() + 1,
+                          static_cast<float>(d.resolution() - 1) * d.spacingZ()};
+        item.centre = terrain->object()->position() +
+                      Vec3{extent.x * 0.5f, (d.minHeight() + d.maxHeight()) * 0.5f, extent.z * 0.5f};
+        item.radius = 0.5f * extent.Magnitude();
         s.opaque.push_back(item);
     }
     for (Item& it : s.outlines) it.lit = false;
 
-    // Instances: opaque by mesh (one call each), outlines, see-through far to near.
-    std::stable_sort(s.opaque.begin(), s.opaque.end(), [](const Item& a, const Item& b) {
-        return a.mesh != b.mesh ? a.mesh < b.mesh : a.twoSided < b.twoSided;
-    });
-    std::sort(s.transparent.begin(), s.transparent.end(),
-              [](const Item& a, const Item& b) { return a.depth > b.depth; });
     s.BuildLines(s.line_renderers);
     if (s.lines.count > 0) {
         Item line{&s.lines, Mat4{}, Color::White(), true, 0};
         line.lit = false;
+        line.radius = -1;  // never culled
         s.transparent.push_back(line);
     }
-    s.instances.clear();
-    s.Batches(s.opaque, s.opaqueBatches);
-    s.Batches(s.outlines, s.outlineBatches);
-    s.Batches(s.transparent, s.transparentBatches);
-    glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)),
-                 s.instances.data(), GL_STREAM_DRAW);
-    info.objects = static_cast<int>(s.instances.size());
 
     // Lights.
     Color ambient{0.32f, 0.32f, 0.35f, 1};
     bool ambient_set = false;
-    std::vector<Vec3> dir_dir, dir_col;
+    std::vector<Vec3>& dir_dir = s.dir_dir;
+    std::vector<Vec3>& dir_col = s.dir_col;
+    dir_dir.clear();
+    dir_col.clear();
     s.PickLights(s.lights, co, look, ambient, ambient_set, dir_dir, dir_col);
     // A scene without any light still shows its shapes: a soft light from above and behind
     // the viewer.
@@ -769,18 +920,13 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
         dir_col.push_back({0.7f, 0.7f, 0.7f});
     }
 
-    // Shadow maps: the first directional light's around the view, then the two lamps that
+    // Shadow views: the first directional light's around the view, then the two lamps that
     // matter most (not the flashlight: its shadows fall behind what it lights, out of view).
-    glUseProgram(s.depthProgram);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.f);
     int dir_shadow[kMaxDirLights] = {-1, -1};
-    if (!dir_dir.empty() && !s.opaqueBatches.empty()) {
+    for (ShadowMap& sm : s.shadows) sm.used = false;
+    Mat4 shadow_vp[kShadowMaps];
+    const bool casters = !s.opaque.empty();
+    if (!dir_dir.empty() && casters) {
         const Vec3 d = dir_dir[0];
         const Quat rot = Quat::LookRotation(d, std::fabs(d.y) > 0.95f ? Vec3{0, 0, 1} : Vec3::Up());
         Vec3 centre = s.eye + co.forward() * (kSunShadowHalf * 0.5f);
@@ -791,19 +937,18 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
         const float cr = std::floor(Dot(centre, r) / texel) * texel - Dot(centre, r);
         const float cu = std::floor(Dot(centre, u) / texel) * texel - Dot(centre, u);
         centre = centre + r * cr + u * cu;
-        const Mat4 vp = Ortho(kSunShadowHalf, kSunShadowHalf, 0.1f, 120) *
-                        ViewMatrix(centre - d * 60, rot);
-        s.RenderShadow(s.shadows[0], vp);
+        shadow_vp[0] = Ortho(kSunShadowHalf, kSunShadowHalf, 0.1f, 120) *
+                       ViewMatrix(centre - d * 60, rot);
+        s.shadows[0].used = true;
         dir_shadow[0] = 0;
-        ++info.shadowMaps;
     }
     int next_map = 1;
     for (LocalLight& l : s.locals) {
-        if (next_map >= kShadowMaps || s.opaqueBatches.empty()) break;
+        if (next_map >= kShadowMaps || !casters) break;
         if (!l.source) continue;  // the flashlight
         if (Distance(l.pos, s.eye) > l.range + 4) continue;
         Mat4 vp;
-        if (l.outerCos > -1.5f) {
+        if (l.outerCos >= -1) {
             const float fov_deg = std::min(std::acos(l.outerCos) * 2 / kDeg2Rad + 10, 170.f);
             const Vec3 d = l.dir;
             const Quat rot =
@@ -813,17 +958,103 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
             const Quat down = Quat::LookRotation({0, -1, 0}, {0, 0, 1});
             vp = Perspective(kPointShadowFov, 1, 0.05f, l.range) * ViewMatrix(l.pos, down);
         }
-        s.RenderShadow(s.shadows[next_map], vp);
+        shadow_vp[next_map] = vp;
+        s.shadows[next_map].used = true;
         l.shadow = next_map++;
-        ++info.shadowMaps;
     }
+
+    // Instances: what each view can see (the camera's, each shadow map's), opaque by mesh
+    // near to far (one call each; the nearest first hides what is behind it before it is
+    // shaded), outlines, see-through far to near.
+    std::sort(s.opaque.begin(), s.opaque.end(), [](const Item& a, const Item& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.twoSided != b.twoSided) return a.twoSided < b.twoSided;
+        return a.depth < b.depth;
+    });
+    std::sort(s.transparent.begin(), s.transparent.end(),
+              [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    s.instances.clear();
+    const Frustum view_frustum(view_proj);
+    s.Batches(s.opaque, s.opaqueBatches, &view_frustum);
+    s.Batches(s.outlines, s.outlineBatches, &view_frustum);
+    s.Batches(s.transparent, s.transparentBatches, &view_frustum);
+    info.objects = static_cast<int>(s.instances.size());
+    for (int i = 0; i < kShadowMaps; ++i) {
+        s.shadowBatches[i].clear();
+        if (!s.shadows[i].used) continue;
+        const Frustum light_frustum(shadow_vp[i]);
+        s.Batches(s.opaque, s.shadowBatches[i], &light_frustum, kMinCasterRadius);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, s.instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(Instance)),
+                 s.instances.data(), GL_STREAM_DRAW);
+
+    glUseProgram(s.depthProgram);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    for (int i = 0; i < kShadowMaps; ++i)
+        if (s.shadows[i].used) {
+            s.RenderShadow(s.shadows[i], shadow_vp[i], s.shadowBatches[i]);
+            ++info.shadowMaps;
+        }
     glDisable(GL_POLYGON_OFFSET_FILL);
 
     // The view.
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(0, 0, width, height);
-    glUseProgram(s.program);
-    glUniformMatrix4fv(s.uViewProj, 1, GL_FALSE, view_proj.m);
+    Impl::Frame& f = s.f;
+    f.viewProj = view_proj;
+    f.shadowMask = 0;
+    for (int i = 0; i < kShadowMaps; ++i) {
+        std::copy(s.shadows[i].viewProj.m, s.shadows[i].viewProj.m + 16, f.shadowMats + i * 16);
+        if (s.shadows[i].used) f.shadowMask |= 1u << i;
+    }
+    // Hemisphere ambient from the scene's ambient light, never quite black: corners stay
+    // readable.
+    const Vec3 amb = Radiance(ambient, 1);
+    const Vec3 sky{std::max(amb.x, 0.02f), std::max(amb.y, 0.02f), std::max(amb.z, 0.024f)};
+    f.sky = sky * 1.2f;
+    f.ground = sky * 0.6f;
+    f.dirCount = static_cast<int>(dir_dir.size());
+    for (size_t i = 0; i < kMaxDirLights; ++i) {
+        const bool on = i < dir_dir.size();
+        f.dirDir[i * 3] = on ? dir_dir[i].x : 0;
+        f.dirDir[i * 3 + 1] = on ? dir_dir[i].y : 0;
+        f.dirDir[i * 3 + 2] = on ? dir_dir[i].z : 0;
+        f.dirColor[i * 3] = on ? dir_col[i].x : 0;
+        f.dirColor[i * 3 + 1] = on ? dir_col[i].y : 0;
+        f.dirColor[i * 3 + 2] = on ? dir_col[i].z : 0;
+        f.dirShadow[i] = dir_shadow[i] == 0 ? 1.f : 0.f;
+    }
+    f.localCount = static_cast<int>(s.locals.size());
+    info.lights = f.dirCount + f.localCount;
+    // Slots past the live lamps stay dark (range 1: no division by nothing).
+    std::fill(std::begin(f.localColor), std::end(f.localColor), 0.f);
+    for (int i = 0; i < kMaxLocalLights; ++i) f.localPos[i * 4 + 3] = 1;
+    for (size_t i = 0; i < s.locals.size(); ++i) {
+        const LocalLight& l = s.locals[i];
+        f.localPos[i * 4] = l.pos.x;
+        f.localPos[i * 4 + 1] = l.pos.y;
+        f.localPos[i * 4 + 2] = l.pos.z;
+        f.localPos[i * 4 + 3] = 1 / l.range;
+        f.localColor[i * 4] = l.color.x;
+        f.localColor[i * 4 + 1] = l.color.y;
+        f.localColor[i * 4 + 2] = l.color.z;
+        f.localColor[i * 4 + 3] = static_cast<float>(std::max(l.shadow, 0));
+        f.localSpot[i * 4] = l.dir.x;
+        f.localSpot[i * 4 + 1] = l.dir.y;
+        f.localSpot[i * 4 + 2] = l.dir.z;
+        f.localSpot[i * 4 + 3] = l.outerCos;
+        f.localInner[i] = 1 / std::max(l.innerCos - l.outerCos, 1e-3f);
+    }
+    f.fog = bg;
+    f.exposure = Clamp(look.brightness, 0.25f, 4.f);
+
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, s.albedoArray);
     glActiveTexture(GL_TEXTURE1);
@@ -833,60 +1064,6 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
         glBindTexture(GL_TEXTURE_2D, s.shadows[i].texture);
     }
     glActiveTexture(GL_TEXTURE0);
-    float shadow_mats[kShadowMaps * 16];
-    for (int i = 0; i < kShadowMaps; ++i)
-        std::copy(s.shadows[i].viewProj.m, s.shadows[i].viewProj.m + 16, shadow_mats + i * 16);
-    glUniformMatrix4fv(s.uShadowMat, kShadowMaps, GL_FALSE, shadow_mats);
-    glUniform3f(s.uEye, s.eye.x, s.eye.y, s.eye.z);
-    // Hemisphere ambient from the scene's ambient light, never quite black: corners stay
-    // readable.
-    const Vec3 amb = Radiance(ambient, 1);
-    const Vec3 sky{std::max(amb.x, 0.012f), std::max(amb.y, 0.012f), std::max(amb.z, 0.014f)};
-    glUniform3f(s.uSky, sky.x * 1.2f, sky.y * 1.2f, sky.z * 1.2f);
-    glUniform3f(s.uGround, sky.x * 0.6f, sky.y * 0.6f, sky.z * 0.6f);
-    {
-        float dd[kMaxDirLights * 3] = {}, dc[kMaxDirLights * 3] = {};
-        for (size_t i = 0; i < dir_dir.size(); ++i) {
-            dd[i * 3] = dir_dir[i].x;
-            dd[i * 3 + 1] = dir_dir[i].y;
-            dd[i * 3 + 2] = dir_dir[i].z;
-            dc[i * 3] = dir_col[i].x;
-            dc[i * 3 + 1] = dir_col[i].y;
-            dc[i * 3 + 2] = dir_col[i].z;
-        }
-        glUniform1i(s.uDirCount, static_cast<GLint>(dir_dir.size()));
-        glUniform3fv(s.uDirDir, kMaxDirLights, dd);
-        glUniform3fv(s.uDirColor, kMaxDirLights, dc);
-        glUniform1iv(s.uDirShadow, kMaxDirLights, dir_shadow);
-    }
-    {
-        float pos[kMaxLocalLights * 4] = {}, col[kMaxLocalLights * 4] = {},
-              spot[kMaxLocalLights * 4] = {}, inner[kMaxLocalLights] = {};
-        for (size_t i = 0; i < s.locals.size(); ++i) {
-            const LocalLight& l = s.locals[i];
-            pos[i * 4] = l.pos.x;
-            pos[i * 4 + 1] = l.pos.y;
-            pos[i * 4 + 2] = l.pos.z;
-            pos[i * 4 + 3] = l.range;
-            col[i * 4] = l.color.x;
-            col[i * 4 + 1] = l.color.y;
-            col[i * 4 + 2] = l.color.z;
-            col[i * 4 + 3] = static_cast<float>(l.shadow);
-            spot[i * 4] = l.dir.x;
-            spot[i * 4 + 1] = l.dir.y;
-            spot[i * 4 + 2] = l.dir.z;
-            spot[i * 4 + 3] = l.outerCos;
-            inner[i] = l.innerCos;
-        }
-        glUniform1i(s.uLocalCount, static_cast<GLint>(s.locals.size()));
-        glUniform4fv(s.uLocalPos, kMaxLocalLights, pos);
-        glUniform4fv(s.uLocalColor, kMaxLocalLights, col);
-        glUniform4fv(s.uLocalSpot, kMaxLocalLights, spot);
-        glUniform1fv(s.uLocalInner, kMaxLocalLights, inner);
-    }
-    glUniform3f(s.uFogColor, bg.r, bg.g, bg.b);
-    glUniform1f(s.uFogDensity, kFogDensity);
-    glUniform1f(s.uExposure, Clamp(look.brightness, 0.25f, 4.f));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -22,6 +22,7 @@ struct ViewInfo {
     int drawn = 0;        // draw calls of scene geometry (the shadow passes' not counted)
     int objects = 0;      // instances drawn in the main pass
     int shadowMaps = 0;   // shadow maps rendered this frame
+    int lights = 0;       // directional lights and lamps (the flashlight included) shaded
 };
 
 // What the player sets beside the scene.
@@ -31,9 +32,9 @@ struct ViewLook {
 };
 
 // The flashlight's beam (on the camera, along its view).
-inline constexpr float kFlashlightRange = 28;      // metres
+inline constexpr float kFlashlightRange = 40;      // metres
 inline constexpr float kFlashlightAngle = 80;      // degrees, the whole cone (a soft edge)
-inline constexpr float kFlashlightIntensity = 3;
+inline constexpr float kFlashlightIntensity = 4;
 
 // Whether the flashlight shines: on by default in the scenes named dark (the story levels and
 // the block), off elsewhere; the player's key switches it, until another scene becomes the

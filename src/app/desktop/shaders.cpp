@@ -2,13 +2,15 @@
 
 namespace cb::desktop::shaders {
 
-std::string Header(Dialect d) {
-    if (d == Dialect::Core330) return "#version 330 core\n";
-    return "#version 300 es\n"
-           "precision highp float;\n"
-           "precision highp int;\n"
-           "precision mediump sampler2DArray;\n"
-           "precision mediump sampler2DShadow;\n";
+std::string SceneDefines(bool lit, bool blend, unsigned mask, int dirs, int locals) {
+    std::string d;
+    d += "#define NDIR " + std::to_string(dirs) + "\n";
+    d += "#define NLOCAL " + std::to_string(locals) + "\n";
+    d += lit ? "#define LIT 1\n" : "#define LIT 0\n";
+    d += blend ? "#define BLEND 1\n" : "#define BLEND 0\n";
+    for (int i = 0; i < kShadowMaps; ++i)
+        d += "#define SHADOW" + std::to_string(i) + ((mask >> i) & 1u ? " 1\n" : " 0\n");
+    return d;
 }
 
 // Instance attributes: the model matrix's three rows (an affine transform), the normal
@@ -28,24 +30,36 @@ layout(location = 8) in vec3 aNormal2;
 layout(location = 9) in vec4 aTint;
 layout(location = 10) in vec4 aMaterial;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMat[3];
 out vec3 vWorld;
-out vec3 vNormal;
 out vec4 vColor;
 out vec3 vMapPos;
 out vec3 vMapNormal;
-out vec3 vAxisX;
-out vec3 vAxisY;
-out vec3 vAxisZ;
+flat out vec3 vAxisX;
+flat out vec3 vAxisY;
+flat out vec3 vAxisZ;
 out float vShare;
 flat out vec4 vMaterial;
+#if SHADOW0
+out vec4 vShadow0;
+#endif
+#if SHADOW1
+out vec4 vShadow1;
+#endif
+#if SHADOW2
+out vec4 vShadow2;
+#endif
 void main() {
     vec4 p = vec4(aPos, 1.0);
     vec3 w = vec3(dot(aRow0, p), dot(aRow1, p), dot(aRow2, p));
     mat3 nm = mat3(aNormal0, aNormal1, aNormal2);
     vWorld = w;
-    vNormal = nm * aNormal;
-    vColor = aTint * vec4(aColor.rgb, 1.0);
-    vColor.a = aTint.a;
+    vec3 normal = nm * aNormal;
+    vec3 c = aTint.rgb * aColor.rgb;
+#if LIT
+    c = c * c * (0.3 + 0.7 * c);  // to linear light: close to the 2.2 power, cheaper
+#endif
+    vColor = vec4(c, aTint.a);
     vMaterial = vec4(aMaterial.xyz, 0.0);
     vShare = aColor.a;
     if (aMaterial.w > 0.5) {
@@ -60,77 +74,89 @@ void main() {
         vAxisZ = normalize(nm[2]);
     } else {
         vMapPos = w;
-        vMapNormal = vNormal;
+        vMapNormal = normal;
         vAxisX = vec3(1.0, 0.0, 0.0);
         vAxisY = vec3(0.0, 1.0, 0.0);
         vAxisZ = vec3(0.0, 0.0, 1.0);
     }
+    // Shadow-map coordinates, a little off the surface along its normal against acne; the
+    // rasteriser interpolates them (the lamps' perspective divided per pixel).
+    vec3 off = w + normalize(normal) * 0.03;
+#if SHADOW0
+    vShadow0 = uShadowMat[0] * vec4(off, 1.0);
+#endif
+#if SHADOW1
+    vShadow1 = uShadowMat[1] * vec4(off, 1.0);
+#endif
+#if SHADOW2
+    vShadow2 = uShadowMat[2] * vec4(off, 1.0);
+#endif
     gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 
 const char* const kSceneFragment = R"(
 in vec3 vWorld;
-in vec3 vNormal;
 in vec4 vColor;
 in vec3 vMapPos;
 in vec3 vMapNormal;
-in vec3 vAxisX;
-in vec3 vAxisY;
-in vec3 vAxisZ;
+flat in vec3 vAxisX;
+flat in vec3 vAxisY;
+flat in vec3 vAxisZ;
 in float vShare;
 flat in vec4 vMaterial;
+#if SHADOW0
+in vec4 vShadow0;
+#endif
+#if SHADOW1
+in vec4 vShadow1;
+#endif
+#if SHADOW2
+in vec4 vShadow2;
+#endif
+out vec4 fragColor;
+precision highp sampler2DArray;
+
+#if LIT == 0
+void main() { fragColor = vec4(vColor.rgb, vColor.a * vShare); }
+#else
 
 uniform sampler2DArray uAlbedo;
 uniform sampler2DArray uSurface;
+#if SHADOW0
 uniform sampler2DShadow uShadow0;
+#endif
+#if SHADOW1
 uniform sampler2DShadow uShadow1;
+#endif
+#if SHADOW2
 uniform sampler2DShadow uShadow2;
-uniform mat4 uShadowMat[3];
-uniform vec2 uShadowTexel;
-
+#endif
 // Per material: (repeats per metre, bump, metal, emissive).
 uniform vec4 uLook[32];
 
 uniform vec3 uEye;
 uniform vec3 uSky;
 uniform vec3 uGround;
-uniform int uDirCount;
 uniform vec3 uDirDir[2];
 uniform vec3 uDirColor[2];
-uniform int uDirShadow[2];
-uniform int uLocalCount;
-uniform vec4 uLocalPos[8];     // xyz, range
-uniform vec4 uLocalColor[8];   // rgb, shadow map (-1: none)
+uniform float uDirShadow[2];   // 1: the light's shadow is map 0
+uniform vec4 uLocalPos[8];     // xyz, 1 / range
+uniform vec4 uLocalColor[8];   // rgb, its shadow map (0: none)
 uniform vec4 uLocalSpot[8];    // direction, cos of the outer cone (-2: a point light)
-uniform float uLocalInner[8];  // cos of the inner cone
+uniform float uLocalInner[8];  // 1 / (cos of the inner cone - cos of the outer)
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uExposure;
 
-out vec4 fragColor;
-
-float Pcf(sampler2DShadow map, vec3 c) {
-    vec2 d = uShadowTexel * 0.75;
-    float s = texture(map, vec3(c.xy + vec2(-d.x, -d.y), c.z));
-    s += texture(map, vec3(c.xy + vec2(d.x, -d.y), c.z));
-    s += texture(map, vec3(c.xy + vec2(-d.x, d.y), c.z));
-    s += texture(map, vec3(c.xy + vec2(d.x, d.y), c.z));
-    return s * 0.25;
+// Where a point falls in a shadow map (its interpolated clip coordinates): xy the place, z the
+// depth; outside the map, or behind its light, the depth is before the near plane, which
+// every stored depth is behind: lit.
+vec3 ShadowCoord(vec4 c) {
+    vec3 p = c.xyz / max(c.w, 1e-5);
+    bool inside = c.w > 0.0 && all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p.xy, vec2(1.0)));
+    return inside ? p : vec3(0.5, 0.5, -1.0);
 }
-
-float Shadow(int index, vec3 world, vec3 n) {
-    if (index < 0) return 1.0;
-    vec4 c = uShadowMat[index] * vec4(world + n * 0.02, 1.0);
-    if (c.w <= 0.0) return 1.0;
-    vec3 p = c.xyz / c.w;
-    if (p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (index == 0) return Pcf(uShadow0, p);
-    if (index == 1) return Pcf(uShadow1, p);
-    return Pcf(uShadow2, p);
-}
-
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 
 vec3 Tonemap(vec3 x) {
     // Reinhard's curve with a white point: nearly linear in the dark (a dim corridor keeps
@@ -141,103 +167,110 @@ vec3 Tonemap(vec3 x) {
 }
 
 vec3 ToSrgb(vec3 c) {
-    vec3 lo = c * 12.92;
-    vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
-    return mix(lo, hi, step(vec3(0.0031308), c));
+    // The sRGB curve's power segment (the linear toe below 0.3 % does not show in 8 bits).
+    return 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
 }
 
-vec3 Specular(vec3 n, vec3 l, vec3 v, float rough, vec3 f0) {
-    vec3 h = normalize(l + v);
-    float shininess = mix(256.0, 4.0, rough);
-    float norm = (shininess + 8.0) * 0.0398;  // energy kept about the same as the lobe narrows
-    return f0 * norm * pow(max(dot(n, h), 0.0), shininess);
+float Lobe(vec3 n, vec3 l, vec3 v, float shininess) {
+    vec3 h = l + v;
+    h *= inversesqrt(max(dot(h, h), 1e-8));
+    return exp2(shininess * (max(dot(n, h), 1e-4) - 1.0) * 1.4427);  // ~ pow(n.h, shininess)
+}
+
+// How much of lamp `i` reaches the point (distance, facing, cone, shadow); `l` the way to it.
+float Lamp(int i, vec3 n, float s1, float s2, out vec3 l) {
+    vec3 d = uLocalPos[i].xyz - vWorld;
+    float d2 = max(dot(d, d), 1e-8);
+    float inv = inversesqrt(d2);
+    l = d * inv;
+    float fall = clamp(1.0 - d2 * inv * uLocalPos[i].w, 0.0, 1.0);
+    // The cone's edge, smoothed; a point light's cone takes in every direction.
+    float t = clamp((dot(-l, uLocalSpot[i].xyz) - uLocalSpot[i].w) * uLocalInner[i], 0.0, 1.0);
+    float map = uLocalColor[i].w;
+    float sh = map > 1.5 ? s2 : (map > 0.5 ? s1 : 1.0);
+    return fall * fall * max(dot(n, l), 0.0) * (t * t * (3.0 - 2.0 * t)) * sh;
 }
 
 void main() {
-    if (vMaterial.z < 0.5) { fragColor = vec4(vColor.rgb, vColor.a * vShare); return; }
-
     // Box mapping: the texture projected along the axis the surface faces most.
     vec3 mn = normalize(vMapNormal);
     vec3 an = abs(mn);
     int layer = int(vMaterial.x + 0.5);
     vec4 look = uLook[layer];
-    vec2 uv;
-    vec3 tu;
-    vec3 tv;
-    if (an.x >= an.y && an.x >= an.z) {
-        uv = vMapPos.zy; tu = vec3(0.0, 0.0, 1.0); tv = vec3(0.0, 1.0, 0.0);
-    } else if (an.y >= an.z) {
-        uv = vMapPos.xz; tu = vec3(1.0, 0.0, 0.0); tv = vec3(0.0, 0.0, 1.0);
-    } else {
-        uv = vMapPos.xy; tu = vec3(1.0, 0.0, 0.0); tv = vec3(0.0, 1.0, 0.0);
-    }
+    bool alongX = an.x >= an.y && an.x >= an.z;
+    bool alongY = !alongX && an.y >= an.z;
+    vec2 uv = alongX ? vMapPos.zy : (alongY ? vMapPos.xz : vMapPos.xy);
+    vec3 tu = alongX ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0);
+    vec3 tv = alongY ? vec3(0.0, 0.0, 1.0) : vec3(0.0, 1.0, 0.0);
     uv *= look.x;
     vec4 albedo = texture(uAlbedo, vec3(uv, vMaterial.x));
     vec4 surface = texture(uSurface, vec3(uv, vMaterial.x));
+#if BLEND
     // A second material blended in by the vertex's share (dug ground on a terrain).
-    if (vMaterial.y != vMaterial.x && vShare < 0.999) {
-        vec4 look2 = uLook[int(vMaterial.y + 0.5)];
-        vec2 uv2 = uv * (look2.x / look.x);
-        vec4 a2 = texture(uAlbedo, vec3(uv2, vMaterial.y));
-        vec4 s2 = texture(uSurface, vec3(uv2, vMaterial.y));
-        float t = 1.0 - vShare;
-        albedo = mix(albedo, a2, t);
-        surface = mix(surface, s2, t);
-    }
+    vec2 uv2 = uv * (uLook[int(vMaterial.y + 0.5)].x / look.x);
+    float t = 1.0 - vShare;
+    albedo = mix(albedo, texture(uAlbedo, vec3(uv2, vMaterial.y)), t);
+    surface = mix(surface, texture(uSurface, vec3(uv2, vMaterial.y)), t);
+#endif
     vec2 slope = (surface.xy * 2.0 - 1.0) * look.y;
     vec3 bent = normalize(mn - (tu * slope.x + tv * slope.y) * 0.5);
     vec3 n = normalize(mat3(vAxisX, vAxisY, vAxisZ) * bent);
     if (!gl_FrontFacing) n = -n;
-    float rough = surface.z;
+    float shininess = mix(256.0, 4.0, surface.z);
     float cavity = mix(1.0, surface.w, 0.8);
 
-    vec3 base = albedo.rgb * ToLinear(vColor.rgb);
+    vec3 base = albedo.rgb * vColor.rgb;
     float metal = look.z;
     vec3 diffuseColor = base * (1.0 - metal);
-    vec3 f0 = mix(vec3(0.04), base, metal);
+    vec3 f0 = mix(vec3(0.04), base, metal) * ((shininess + 8.0) * 0.0398);
     vec3 v = normalize(uEye - vWorld);
+
+    // Each shadow map looked up once, filtered (the comparison's bilinear blend).
+    float s0 = 1.0;
+    float s1 = 1.0;
+    float s2 = 1.0;
+#if SHADOW0
+    s0 = texture(uShadow0, ShadowCoord(vShadow0));
+#endif
+#if SHADOW1
+    s1 = texture(uShadow1, ShadowCoord(vShadow1));
+#endif
+#if SHADOW2
+    s2 = texture(uShadow2, ShadowCoord(vShadow2));
+#endif
 
     // Hemisphere ambient: the sky's light from above, the ground's from below.
     vec3 light = mix(uGround, uSky, n.y * 0.5 + 0.5) * diffuseColor * cavity;
     vec3 spec = vec3(0.0);
-    for (int i = 0; i < uDirCount; ++i) {
+    for (int i = 0; i < NDIR; ++i) {
         vec3 l = -uDirDir[i];
         float ndl = max(dot(n, l), 0.0);
-        if (ndl <= 0.0) continue;
-        float sh = Shadow(uDirShadow[i], vWorld, n);
-        light += uDirColor[i] * diffuseColor * ndl * sh;
-        spec += uDirColor[i] * Specular(n, l, v, rough, f0) * ndl * sh;
+        vec3 col = uDirColor[i] * (ndl * mix(1.0, s0, uDirShadow[i]));
+        light += col * diffuseColor;
+        spec += col * Lobe(n, l, v, shininess);
     }
-    for (int i = 0; i < uLocalCount; ++i) {
-        vec3 d = uLocalPos[i].xyz - vWorld;
-        float dist = length(d);
-        float range = uLocalPos[i].w;
-        if (dist >= range) continue;
-        vec3 l = d / max(dist, 1e-4);
-        float ndl = max(dot(n, l), 0.0);
-        if (ndl <= 0.0) continue;
-        float fall = clamp(1.0 - dist / range, 0.0, 1.0);
-        float att = fall * fall;
-        vec4 spot = uLocalSpot[i];
-        if (spot.w > -1.5) {
-            float c = dot(-l, spot.xyz);
-            att *= smoothstep(spot.w, uLocalInner[i], c);
-            if (att <= 0.0) continue;
-        }
-        int shadow = int(uLocalColor[i].w);
-        float sh = Shadow(shadow, vWorld, n);
-        vec3 col = uLocalColor[i].rgb * att * sh;
-        light += col * diffuseColor * ndl;
-        spec += col * Specular(n, l, v, rough, f0) * ndl;
+#if NLOCAL > 0
+    // The lamp that matters most (the flashlight when it is on) adds its highlight too; the
+    // others' are left out, which a rough wall hardly shows and a software rasteriser feels.
+    {
+        vec3 l;
+        float att = Lamp(0, n, s1, s2, l);
+        light += uLocalColor[0].rgb * (att * diffuseColor);
+        spec += uLocalColor[0].rgb * (att * Lobe(n, l, v, shininess));
     }
-    vec3 color = light + spec * cavity + base * look.w;
+#endif
+    for (int i = 1; i < NLOCAL; ++i) {
+        vec3 l;
+        light += uLocalColor[i].rgb * (Lamp(i, n, s1, s2, l) * diffuseColor);
+    }
+    vec3 color = light + spec * f0 * cavity + base * look.w;
     vec3 shown = ToSrgb(Tonemap(color * uExposure));
 
     // Distance fog towards the background colour as the screen shows it.
-    float dist = length(uEye - vWorld);
-    float fd = dist * uFogDensity;
+    float fd = length(uEye - vWorld) * uFogDensity;
     fragColor = vec4(mix(uFogColor, shown, exp(-fd * fd)), vColor.a);
 }
+#endif
 )";
 
 const char* const kDepthVertex = R"(

@@ -135,7 +135,8 @@ Texel Planks(const At& a) {
     const float fy = a.v * planks;
     const int row = static_cast<int>(fy);
     const float ly = fy - row;
-    const float shift = Rand(static_cast<uint32_t>(row), 7, a.seed);
+    // Where the plank's butt joint is (away from the tile's edge, which its next copy meets).
+    const float shift = 0.1f + 0.8f * Rand(static_cast<uint32_t>(row), 7, a.seed);
     const float along = a.u + shift;  // each plank's grain starts elsewhere
     const float grain = Fbm((along - std::floor(along)) * 4, ly * 2 + row * 2, 4,
                             a.seed * 131u + 8 + static_cast<uint32_t>(row), 4);
@@ -207,7 +208,7 @@ Texel Dirt(const At& a, bool dug) {
 }
 
 Texel Grass(const At& a) {
-    const float blades = Fbm(a.u * 64, a.v * 8, 64, a.seed * 131u + 16, 3);  // tall, thin cells
+    const float blades = FbmXY(a.u * 64, a.v * 8, 64, 8, a.seed * 131u + 16, 3);  // tall, thin cells
     const float patches = a.N(4, 17, 4);
     Texel t;
     t.height = 0.3f + 0.6f * blades;
@@ -218,7 +219,7 @@ Texel Grass(const At& a) {
 }
 
 Texel Metal(const At& a, float rust_share, bool painted) {
-    const float n = a.N(8, 18, 4), streaks = Fbm(a.u * 2, a.v * 32, 32, a.seed * 131u + 19, 3);
+    const float n = a.N(8, 18, 4), streaks = FbmXY(a.u * 2, a.v * 32, 2, 32, a.seed * 131u + 19, 3);
     const float rust = a.N(6, 20, 5);
     Texel t;
     const bool rusty = rust < rust_share;
@@ -264,7 +265,7 @@ Texel Skin(const At& a) {
 }
 
 Texel Hair(const At& a) {
-    const float strands = Fbm(a.u * 64, a.v * 2, 64, a.seed * 131u + 25, 3);
+    const float strands = FbmXY(a.u * 64, a.v * 2, 64, 2, a.seed * 131u + 25, 3);
     Texel t;
     t.height = 0.3f + 0.5f * strands;
     const float k = 0.7f + 0.3f * strands;
@@ -332,11 +333,13 @@ uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround(Sat(v) * 255.f))
 
 }  // namespace
 
-float Noise(float x, float y, int period, uint32_t seed) {
-    period = std::max(period, 1);
+// Value noise repeating every `px` cells across and `py` down.
+float NoiseXY(float x, float y, int px, int py, uint32_t seed) {
+    px = std::max(px, 1);
+    py = std::max(py, 1);
     const float fx = std::floor(x), fy = std::floor(y);
-    const int x0 = Wrap(static_cast<int>(fx), period), y0 = Wrap(static_cast<int>(fy), period);
-    const int x1 = Wrap(x0 + 1, period), y1 = Wrap(y0 + 1, period);
+    const int x0 = Wrap(static_cast<int>(fx), px), y0 = Wrap(static_cast<int>(fy), py);
+    const int x1 = Wrap(x0 + 1, px), y1 = Wrap(y0 + 1, py);
     const float tx = Smooth(x - fx), ty = Smooth(y - fy);
     auto r = [&](int ix, int iy) {
         return Rand(static_cast<uint32_t>(ix), static_cast<uint32_t>(iy), seed);
@@ -344,17 +347,26 @@ float Noise(float x, float y, int period, uint32_t seed) {
     return Mix(Mix(r(x0, y0), r(x1, y0), tx), Mix(r(x0, y1), r(x1, y1), tx), ty);
 }
 
-float Fbm(float x, float y, int period, uint32_t seed, int octaves) {
+float FbmXY(float x, float y, int px, int py, uint32_t seed, int octaves) {
     float sum = 0, weight = 0, amp = 1;
     for (int o = 0; o < octaves; ++o) {
-        sum += amp * Noise(x, y, period, seed + static_cast<uint32_t>(o) * 977u);
+        sum += amp * NoiseXY(x, y, px, py, seed + static_cast<uint32_t>(o) * 977u);
         weight += amp;
         amp *= 0.5f;
         x *= 2;
         y *= 2;
-        period *= 2;
+        px *= 2;
+        py *= 2;
     }
     return weight > 0 ? sum / weight : 0.5f;
+}
+
+float Noise(float x, float y, int period, uint32_t seed) {
+    return NoiseXY(x, y, period, period, seed);
+}
+
+float Fbm(float x, float y, int period, uint32_t seed, int octaves) {
+    return FbmXY(x, y, period, period, seed, octaves);
 }
 
 Look LookOf(MaterialId m) {

@@ -44,5 +44,8 @@ struct Look {
 // `period`-texel tile.
 [[nodiscard]] float Noise(float x, float y, int period, uint32_t seed);
 [[nodiscard]] float Fbm(float x, float y, int period, uint32_t seed, int octaves);
+// The same with a period of its own each way (streaks, blades, strands).
+[[nodiscard]] float NoiseXY(float x, float y, int period_x, int period_y, uint32_t seed);
+[[nodiscard]] float FbmXY(float x, float y, int period_x, int period_y, uint32_t seed, int octaves);
 
 }  // namespace cb::desktop::textures

@@ -178,10 +178,12 @@ int TopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
 
 bool ShowsContent(const Widget& w) {
     if (dynamic_cast<const Selectable*>(&w)) return true;
-    if (const auto* t = dynamic_cast<const Text*>(&w))
-        return t->color.a > 0.05f && !StripRichText(t->text).empty() &&
-               StripRichText(t->text).find_first_not_of(" \n") != std::string::npos;
-    return false;
+    const auto* t = dynamic_cast<const Text*>(&w);
+    if (!t || t->color.a <= 0.05f || t->text.empty()) return false;
+    // Without markup the text is what shows (no copy made, as this runs every frame).
+    if (!t->richText || t->text.find('<') == std::string::npos)
+        return t->text.find_first_not_of(" \n") != std::string::npos;
+    return StripRichText(t->text).find_first_not_of(" \n") != std::string::npos;
 }
 
 bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
@@ -194,7 +196,7 @@ bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit&
          bottom -= height + 8) {
         const PxRect place{x0, bottom - height, x0 + width, bottom};
         const bool free = std::none_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& e) {
-            return ShowsContent(*e.widget) && e.rect.Overlaps(place, 1);
+            return e.rect.Overlaps(place, 1) && ShowsContent(*e.widget);
         });
         if (free) {
             out = place;

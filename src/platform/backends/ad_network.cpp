@@ -94,8 +94,9 @@ AdNetworkConfig ReadAdNetworkConfig(const Settings& settings, std::string_view k
     c.showLatency = NonNegative(s, key, "show_latency_s", c.showLatency, log);
     c.watchSeconds = NonNegative(s, key, "watch_seconds", c.watchSeconds, log);
     c.noFillErrorCode = s.GetInt("no_fill_error_code", c.noFillErrorCode);
-    const float revenue = s.GetFloat("revenue", static_cast<float>(c.revenue));
-    if (!(revenue >= 0.f) || !std::isfinite(revenue))
+    // A double all the way: a float setting would report 0.012 as 0.012000000104308128.
+    const double revenue = s.GetDouble("revenue", c.revenue);
+    if (!(revenue >= 0.0) || !std::isfinite(revenue))
         Warn(log, "Settings: \"", key, "\" has a revenue below 0; the default is used.");
     else if (revenue > kMaxRevenue)
         Warn(log, "Settings: \"", key,
@@ -250,6 +251,15 @@ AdFormat SimulatedAdNetwork::onScreenFormat() const {
     return a ? a->format : AdFormat::Interstitial;
 }
 
+AdEvent SimulatedAdNetwork::PaidEventFor(int ad) {
+    AdEvent paid = EventFor(ad, AdEventKind::Paid);
+    paid.revenue = config_.revenue;
+    paid.valueMicros = std::llround(config_.revenue * 1e6);
+    paid.currency = config_.currency;
+    paid.impressionId = config_.label + "-" + std::to_string(next_impression_++);
+    return paid;
+}
+
 bool SimulatedAdNetwork::Show(int id) {
     Ad* ad = Find(id);
     if (!ad) return false;
@@ -261,11 +271,7 @@ bool SimulatedAdNetwork::Show(int id) {
             After(config_.showLatency, [this, id, generation = ad->generation] {
                 Ad* a = Find(id);
                 if (!a || a->generation != generation) return;
-                AdEvent paid = EventFor(id, AdEventKind::Paid);
-                paid.revenue = config_.revenue;
-                paid.valueMicros = std::llround(config_.revenue * 1e6);
-                paid.currency = config_.currency;
-                Emit(id, paid);
+                Emit(id, PaidEventFor(id));
             });
         }
         return true;
@@ -288,11 +294,7 @@ bool SimulatedAdNetwork::Show(int id) {
         Ad* a = Find(id);
         if (!a || a->generation != generation) return;
         Emit(id, EventFor(id, AdEventKind::Shown));
-        AdEvent paid = EventFor(id, AdEventKind::Paid);
-        paid.revenue = config_.revenue;
-        paid.valueMicros = std::llround(config_.revenue * 1e6);
-        paid.currency = config_.currency;
-        Emit(id, paid);
+        Emit(id, PaidEventFor(id));
         switch (config_.viewer) {
             case AdViewer::Watch: After(config_.watchSeconds, [this, id, generation] { Finish(id, generation); }); break;
             case AdViewer::Close:

@@ -51,6 +51,7 @@ struct AdEvent {
     double revenue = 0;      // Paid: in `currency` per impression
     int64_t valueMicros = 0; // Paid: the same in micro-units
     std::string currency;    // Paid: may be empty when the settings say so
+    std::string impressionId;  // Paid: "<network label>-<n>", unique to the impression in the run
     int rewardAmount = 0;    // RewardEarned
     std::string rewardType;
 };
@@ -151,6 +152,7 @@ private:
     void After(double seconds, std::function<void()> run);
     void Emit(int ad, AdEvent event);
     AdEvent EventFor(int ad, AdEventKind kind) const;
+    AdEvent PaidEventFor(int ad);  // with the impression's revenue and a new impression id
     void StartLoad(int ad);
     void Finish(int ad, int generation);
     Ad* Find(int ad);
@@ -164,6 +166,7 @@ private:
     bool initializing_ = false;
     bool initialized_ = false;
     int next_ad_ = 1;
+    int next_impression_ = 1;
     int on_screen_ = 0;
     std::map<int, Ad> ads_;
     std::vector<Due> queue_;  // a heap on (at, order)

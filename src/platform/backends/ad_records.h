@@ -15,12 +15,14 @@ struct MaxAdInfo {
     std::string adUnitId;      // a setting of the build; never logged
     std::string adFormat;      // "BANNER", "MREC", "INTER", "REWARDED", "APPOPEN"
     double revenue = 0;        // US dollars for this one impression [>= 0]
+    std::string impressionId;  // names this impression in every report of it (paid events)
 };
 
 // The direct network's paid event: an amount in micro-units of `currencyCode`.
 struct AdValue {
     int64_t valueMicros = 0;
     std::string currencyCode;  // ISO code; the network may leave it empty
+    std::string impressionId;  // names this impression in every report of it
 };
 
 // The adapter that served a direct advert.

@@ -1,5 +1,8 @@
 #include "platform/backends/report_sink.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <system_error>
 
 #include "platform/core/error.h"
+#include "platform/device/files.h"
 
 namespace cb {
 
@@ -25,6 +29,7 @@ std::string FormatUtcTimestamp(int64_t utc_seconds) {
 ReportSink::ReportSink(ReportSinkOptions options, Log* log, std::function<int64_t()> utc_now)
     : options_(std::move(options)), log_(log), utc_now_(std::move(utc_now)) {
     if (options_.maxBytes <= 0) options_.maxBytes = 1 << 20;
+    if (options_.keptFiles < 1) options_.keptFiles = 1;
     if (!utc_now_)
         utc_now_ = [] {
             using namespace std::chrono;
@@ -46,14 +51,19 @@ void ReportSink::Fail(const std::string& reason) {
 }
 
 bool ReportSink::Open() {
-    file_ = std::fopen(options_.path.c_str(), "ab");
+    std::string why;
+    const int fd = OpenAppendNoFollow(options_.path, why);
+    if (fd >= 0) file_ = ::fdopen(fd, "ab");
     if (!file_) {
-        Fail(std::strerror(errno));
+        if (fd >= 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+        }
+        Fail(why);
         return false;
     }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(options_.path, ec);
-    size_ = ec ? 0 : static_cast<int64_t>(size);
+    struct stat st{};
+    size_ = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     return true;
 }
 
@@ -61,7 +71,14 @@ void ReportSink::Rotate() {
     std::fclose(file_);
     file_ = nullptr;
     std::error_code ec;
-    std::filesystem::rename(options_.path, options_.path + ".1", ec);
+    // The oldest kept copy is replaced by the one before it, and so on down to ".1".
+    for (int n = options_.keptFiles - 1; n >= 1 && !ec; --n) {
+        const std::string older = options_.path + "." + std::to_string(n);
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(older, ec)))
+            std::filesystem::rename(older, options_.path + "." + std::to_string(n + 1), ec);
+        if (ec == std::errc::no_such_file_or_directory) ec.clear();
+    }
+    if (!ec) std::filesystem::rename(options_.path, options_.path + ".1", ec);
     if (ec) {
         Fail("it cannot be rotated: " + ec.message());
         return;
@@ -69,7 +86,8 @@ void ReportSink::Rotate() {
     Open();
 }
 
-void ReportSink::Append(std::string_view event, const ReportParams& params) {
+void ReportSink::Append(std::string_view event, const ReportParams& params,
+                        std::string_view impression) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     for (const ReportParam& p : params) {
         if (const double* d = std::get_if<double>(&p.value); d && !std::isfinite(*d))
@@ -79,7 +97,10 @@ void ReportSink::Append(std::string_view event, const ReportParams& params) {
     }
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["time"] = FormatUtcTimestamp(utc_now_());
+    record["session"] = options_.session;
+    record["seq"] = ++seq_;
     record["event"] = std::string(event);
+    if (!impression.empty()) record["impression"] = std::string(impression);
     record["params"] = std::move(fields);
     std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 

@@ -3,11 +3,16 @@
 // ad-revenue attribution, attribution and measurement) put what they are told. One JSON line
 // per record, appended to the sink's own file in the data folder and flushed as it is written:
 //
-//   {"time":"2026-12-24T09:38:42Z","event":"ad_impression","params":{"ad_platform":"AdMob",...}}
+//   {"time":"2026-12-24T09:38:42Z","session":"9f2c...","seq":12,"event":"ad_impression",
+//    "impression":"mediation-3","params":{"ad_platform":"AdMob",...}}
 //
+// "session" names the run (the same in every sink of it), "seq" counts the sink's records from
+// 1, so no two records of a run are the same line, however close in time; "impression" (only on
+// an advert's impression records) is the same in each sink that reports that impression.
 // Parameters keep their order and their type (text, whole number, number, switch). The file is
-// rotated at a size bound: the full file becomes "<file>.1" (replacing an older one) and a new
-// file starts, so at most two files and about twice the bound are kept.
+// opened owner-only (0600) and never through a link in its place. It is rotated at a size
+// bound: the full file becomes "<file>.1", an older "<file>.1" becomes "<file>.2" and so on, up
+// to `keptFiles` old files (the oldest beyond them is dropped), and a new file starts.
 //
 // Failure policy: a record with a number that is not finite is refused: a warning, and a
 // ReportError that the reporting managers catch (JSON has no NaN, and a revenue of NaN is a
@@ -47,6 +52,8 @@ struct ReportSinkOptions {
     std::string name;  // "analytics", "revenue", "attribution": how warnings and scripts name it
     std::string path;  // the file; empty: nothing is written (records are still counted)
     int64_t maxBytes = 1 << 20;  // rotate before a line would take the file past this [> 0]
+    int keptFiles = 5;           // rotated files kept beside the current one [>= 1]
+    std::string session;         // the run's id, on every record
 };
 
 class ReportSink {
@@ -58,8 +65,10 @@ public:
     ReportSink(const ReportSink&) = delete;
     ReportSink& operator=(const ReportSink&) = delete;
 
-    // Appends one record. Refuses it (below), writing nothing, when a number is not finite.
-    void Append(std::string_view event, const ReportParams& params);
+    // Appends one record; `impression` joins the records of one advert impression across the
+    // sinks (empty: none). Refuses it (below), writing nothing, when a number is not finite.
+    void Append(std::string_view event, const ReportParams& params,
+                std::string_view impression = {});
     // A report the service will not take: one warning ("The analytics service refused a
     // report: ..."), then ReportError with `reason` for the caller to catch.
     [[noreturn]] void Refuse(const std::string& reason);
@@ -97,6 +106,7 @@ private:
     std::function<int64_t()> utc_now_;
     std::FILE* file_ = nullptr;
     int64_t size_ = 0;  // bytes in the current file
+    int64_t seq_ = 0;   // records taken so far
     bool failed_ = false;
     std::map<std::string, int, std::less<>> counts_;
     std::deque<std::string> recent_;

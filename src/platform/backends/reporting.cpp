@@ -1,8 +1,10 @@
 #include "platform/backends/reporting.h"
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -84,11 +86,12 @@ bool AnalyticsService::Busy() const { return check_ != nullptr; }
 void AnalyticsService::SetCollectionEnabled(bool on) { collecting_ = on; }
 void AnalyticsService::CreateDefaultApp() { app_ = true; }
 
-void AnalyticsService::LogEvent(std::string_view name, const ReportParams& params) {
+void AnalyticsService::LogEvent(std::string_view name, const ReportParams& params,
+                                std::string_view impression) {
     if (!ready())
         sink_.Refuse(Concat("the analytics service is not initialised; \"", name,
                             "\" is not sent"));
-    sink_.Append(name, params);
+    sink_.Append(name, params, impression);
 }
 
 // --- ad revenue ----------------------------------------------------------------------------------
@@ -104,7 +107,7 @@ void AdRevenueService::ReportAdRevenue(const AdRevenueRecord& record) {
                            {"revenue", record.revenue},
                            {"currency", record.currency}};
     params.insert(params.end(), record.additional.begin(), record.additional.end());
-    sink_.Append("ad_revenue", params);
+    sink_.Append("ad_revenue", params, record.impressionId);
 }
 
 // --- attribution ---------------------------------------------------------------------------------
@@ -181,7 +184,7 @@ void AttributionService::RequireInit(std::string_view what) {
 
 void AttributionService::TrackAdImpression(const AttributionImpression& record) {
     RequireInit("impression");
-    sink_.Append("ad_impression", ImpressionParams(record, false));
+    sink_.Append("ad_impression", ImpressionParams(record, false), record.impressionId);
 }
 
 void AttributionService::TrackAdClick(const AttributionClick& record) {
@@ -197,26 +200,49 @@ void AttributionService::Track(std::string_view event, const ReportParams& prope
 // --- the three of one world ----------------------------------------------------------------------
 
 namespace {
+constexpr int kDefaultKeptFiles = 5;
+
 ReportSinkOptions SinkOptions(const Settings& settings,
                               const std::function<std::string(std::string_view)>& data_path,
-                              const char* name, const char* file) {
+                              const std::string& session, const char* name, const char* file) {
     ReportSinkOptions o;
     o.name = name;
     o.path = data_path ? data_path(file) : std::string();
     o.maxBytes = settings.GetInt("report_file_max_bytes", 1 << 20);
+    o.keptFiles = settings.GetInt("report_files_kept", kDefaultKeptFiles);
+    if (o.keptFiles < 1) o.keptFiles = kDefaultKeptFiles;
+    o.session = session;
     return o;
+}
+
+// A new id for each run: 16 hexadecimal characters from the system's random source (the
+// game's own generator is seeded and would give every run the same one).
+std::string SessionId(const Settings& settings) {
+    std::string fixed = settings.GetString("report_session_id", "");
+    if (!fixed.empty()) return fixed;
+    std::random_device source;
+    const uint64_t bits = (static_cast<uint64_t>(source()) << 32) ^ source();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+    return text;
 }
 }  // namespace
 
 ReportingServices::ReportingServices(const Settings& settings, Log* log,
                                      const std::function<std::string(std::string_view)>& data_path,
                                      std::function<int64_t()> utc_now)
-    : analytics_(SinkOptions(settings, data_path, "analytics", "analytics.jsonl"), log, utc_now),
-      revenue_(SinkOptions(settings, data_path, "revenue", "ad_revenue.jsonl"), log, utc_now),
-      attribution_(SinkOptions(settings, data_path, "attribution", "attribution.jsonl"), log,
-                   utc_now) {
+    : session_(SessionId(settings)),
+      analytics_(SinkOptions(settings, data_path, session_, "analytics", "analytics.jsonl"), log,
+                 utc_now),
+      revenue_(SinkOptions(settings, data_path, session_, "revenue", "ad_revenue.jsonl"), log,
+               utc_now),
+      attribution_(SinkOptions(settings, data_path, session_, "attribution", "attribution.jsonl"),
+                   log, utc_now) {
     if (settings.GetInt("report_file_max_bytes", 1 << 20) <= 0)
         Warn(log, "Settings: \"report_file_max_bytes\" must be above 0; 1048576 is used.");
+    if (settings.GetInt("report_files_kept", kDefaultKeptFiles) < 1)
+        Warn(log, "Settings: \"report_files_kept\" must be 1 or more; ", kDefaultKeptFiles,
+             " is used.");
     analytics_.SetDependencyOutcome(settings.GetInt("analytics_dependency_status", 0),
                                     settings.GetInt("analytics_check_failures", 0));
 }

@@ -12,6 +12,8 @@
 // it on the main thread. Everything else runs on the main thread.
 //
 // Settings read (all optional): "report_file_max_bytes" (rotation bound of each file),
+// "report_files_kept" (rotated files kept of each, default 5), "report_session_id" (the id on
+// every record of the run; default: a random one each run),
 // "analytics_dependency_status" (the status a check reports; 0 available, default 0),
 // "analytics_check_failures" (how many checks fail before one completes; default 0).
 
@@ -55,7 +57,9 @@ public:
     [[nodiscard]] bool ready() const { return collecting_ && app_; }
     // One event. Refused (a warning and ReportError) when the service is not ready or a value
     // is not finite.
-    void LogEvent(std::string_view name, const ReportParams& params = {});
+    // `impression` joins the records of one advert impression across the services.
+    void LogEvent(std::string_view name, const ReportParams& params = {},
+                  std::string_view impression = {});
 
     // Delivers a completed check on the calling (main) thread.
     void Poll();
@@ -81,6 +85,7 @@ struct AdRevenueRecord {
     double revenue = 0;         // in `currency`
     std::string currency;       // ISO code, never empty
     ReportParams additional;    // ordered extra parameters
+    std::string impressionId;   // the impression's id in every service (may be empty)
 };
 class AdRevenueService {
 public:
@@ -104,6 +109,7 @@ struct AttributionImpression {
     std::string currency;  // may be empty
     bool rendered = false;
     ReportParams customProperties;
+    std::string impressionId;  // the impression's id in every service; not in the text form
 };
 struct AttributionClick {
     std::string adPlatform;
@@ -170,8 +176,11 @@ public:
 
     void Poll();
     [[nodiscard]] bool Busy() const { return analytics_.Busy(); }
+    // The run's id on every record.
+    [[nodiscard]] const std::string& session() const { return session_; }
 
 private:
+    std::string session_;
     AnalyticsService analytics_;
     AdRevenueService revenue_;
     AttributionService attribution_;

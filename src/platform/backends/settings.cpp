@@ -70,6 +70,13 @@ std::optional<float> AsFloat(const nlohmann::json& v) {
     return static_cast<float>(d);
 }
 
+std::optional<double> AsDouble(const nlohmann::json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
 std::optional<int> AsInt(const nlohmann::json& v) {
     constexpr auto kMin = std::numeric_limits<int>::min();
     constexpr auto kMax = std::numeric_limits<int>::max();
@@ -169,6 +176,10 @@ std::string Settings::GetString(std::string_view key, std::string_view def) cons
 // Any JSON number. A value outside float's range counts as the wrong type.
 float Settings::GetFloat(std::string_view key, float def) const {
     return Read(key, def, "a number", AsFloat);
+}
+
+double Settings::GetDouble(std::string_view key, double def) const {
+    return Read(key, def, "a number", AsDouble);
 }
 
 int Settings::GetInt(std::string_view key, int def) const {

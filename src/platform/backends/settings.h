@@ -35,6 +35,8 @@ public:
     [[nodiscard]] std::string GetString(std::string_view key, std::string_view def) const;
     // Any JSON number. A value outside float's range counts as the wrong type.
     [[nodiscard]] float GetFloat(std::string_view key, float def) const;
+    // Any JSON number, as the double it is written as (money: no float rounding).
+    [[nodiscard]] double GetDouble(std::string_view key, double def) const;
     // A JSON integer, or a number with no fraction, within int's range.
     [[nodiscard]] int GetInt(std::string_view key, int def) const;
     [[nodiscard]] bool GetBool(std::string_view key, bool def) const;

@@ -128,6 +128,10 @@ public:
     // Colliders touching or inside the sphere. Default mask: every layer.
     std::vector<Collider*> OverlapSphere(Vec3 center, float radius, uint32_t layerMask = kAllLayers,
                                          QueryTriggers triggers = QueryTriggers::UseGlobal);
+    // The same into `out` (cleared first; a kept buffer spares the allocation); the count.
+    int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out,
+                      uint32_t layerMask = kAllLayers,
+                      QueryTriggers triggers = QueryTriggers::UseGlobal);
 
     // --- contacts --------------------------------------------------------------------------
     // Stops (or restarts) contacts and trigger events between two colliders. The setting

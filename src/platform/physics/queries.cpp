@@ -456,10 +456,17 @@ bool PhysicsWorld::SphereCast(Vec3 origin, float radius, Vec3 direction, Raycast
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, uint32_t layerMask,
                                                    QueryTriggers triggers) {
-    FrameProfile::Scope timed(world_.profile(), FramePhase::Queries);
     std::vector<Collider*> out;
+    OverlapSphere(center, radius, out, layerMask, triggers);
+    return out;
+}
+
+int PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out,
+                                uint32_t layerMask, QueryTriggers triggers) {
+    FrameProfile::Scope timed(world_.profile(), FramePhase::Queries);
+    out.clear();
     Impl& m = *impl_;
-    if (radius < 0 || m.colliders.empty()) return out;
+    if (radius < 0 || m.colliders.empty()) return 0;
     m.SyncForQuery();
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
@@ -496,7 +503,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, ui
         }
     } cb(m, &probe, layerMask, m.ResolveTriggers(triggers), out);
     m.dyn.contactTest(&probe, cb);
-    return out;
+    return static_cast<int>(out.size());
 }
 
 }  // namespace cb

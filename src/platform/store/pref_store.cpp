@@ -41,6 +41,9 @@ constexpr const char* kUpsertSql =
     "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
 
+// How long a flush waits for a lock another program holds, once the file has been read.
+constexpr int kFlushBusyTimeoutMs = 200;
+
 const char* TypeName(int code) {
     switch (code) {
         case kTypeInt:
@@ -370,10 +373,6 @@ bool PrefStore::IsLazy(std::string_view key) const {
     return std::find(lazy_keys_.begin(), lazy_keys_.end(), key) != lazy_keys_.end();
 }
 
-const PrefStore::Entry* PrefStore::Holds(std::string_view key, Type type) const {
-    const auto it = map_.find(key);
-    return it != map_.end() && it->second.type == type ? &it->second : nullptr;
-}
 
 void PrefStore::MarkDirty(Map::value_type& item) {
     if (!flush_requested_ && !IsLazy(item.first)) flush_requested_ = true;
@@ -382,16 +381,16 @@ void PrefStore::MarkDirty(Map::value_type& item) {
     dirty_.push_back(&item);
 }
 
-PrefStore::Entry& PrefStore::Slot(std::string_view key) {
-    auto it = map_.find(key);
+PrefStore::Entry& PrefStore::Slot(Map::iterator it, std::string_view key) {
     if (it == map_.end()) it = map_.emplace(std::string(key), Entry{}).first;
     MarkDirty(*it);
     return it->second;
 }
 
 void PrefStore::SetInt(std::string_view key, int value) {
-    if (const Entry* held = Holds(key, Type::Int); held && held->i == value) return;
-    Entry& e = Slot(key);
+    const auto it = map_.find(key);
+    if (it != map_.end() && it->second.type == Type::Int && it->second.i == value) return;
+    Entry& e = Slot(it, key);
     if (e.type != Type::Int) {
         e.type = Type::Int;
         e.warned = 0;
@@ -401,10 +400,11 @@ void PrefStore::SetInt(std::string_view key, int value) {
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
-    if (const Entry* held = Holds(key, Type::Float);
-        held && std::bit_cast<uint32_t>(held->f) == std::bit_cast<uint32_t>(value))
+    const auto it = map_.find(key);
+    if (it != map_.end() && it->second.type == Type::Float &&
+        std::bit_cast<uint32_t>(it->second.f) == std::bit_cast<uint32_t>(value))
         return;
-    Entry& e = Slot(key);
+    Entry& e = Slot(it, key);
     if (e.type != Type::Float) {
         e.type = Type::Float;
         e.warned = 0;
@@ -414,8 +414,9 @@ void PrefStore::SetFloat(std::string_view key, float value) {
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
-    if (const Entry* held = Holds(key, Type::String); held && held->s == value) return;
-    Entry& e = Slot(key);
+    const auto it = map_.find(key);
+    if (it != map_.end() && it->second.type == Type::String && it->second.s == value) return;
+    Entry& e = Slot(it, key);
     if (e.type != Type::String) {
         e.type = Type::String;
         e.warned = 0;
@@ -613,6 +614,10 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     // Keys already in the cache (written, or deleted, while the file was out of reach) are
     // newer than the file's copy and win.
     for (auto& [key, entry] : rows) map_.try_emplace(std::move(key), std::move(entry));
+    // The file is read: from now on a flush runs inside a frame, and a lock taken meanwhile by
+    // another program fails it soon (it is tried again a few seconds later) instead of
+    // holding the frame for the whole wait of the open.
+    sqlite3_busy_timeout(db->conn, std::min(busy_timeout_ms_, kFlushBusyTimeoutMs));
     db_ = std::move(db);
     return OpenResult::Ok;
 }

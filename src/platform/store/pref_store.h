@@ -126,9 +126,8 @@ private:
     enum class OpenResult { Ok, Unusable, Unavailable };
 
     const Entry* Find(std::string_view key, Type wanted) const;
-    Entry& Slot(std::string_view key);  // finds or inserts, and marks dirty
-    // The entry when `key` holds exactly this value already (a write that changes nothing).
-    const Entry* Holds(std::string_view key, Type type) const;
+    // The entry at `it` (found for `key`), inserted when it is the end; marked dirty.
+    Entry& Slot(Map::iterator it, std::string_view key);
     void MarkDirty(Map::value_type& item);
     bool IsLazy(std::string_view key) const;
     // Why the file must not be opened for writing (a link in its place or beside it), or empty.

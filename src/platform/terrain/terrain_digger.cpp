@@ -84,8 +84,8 @@ bool TerrainDigger::CarveNow() {
     // Touch what the carve reaches (see the header).
     Vec3 bottom = hit.point - Vec3{0, std::max(d, 0.f), 0};
     Collider* brush_col = Brush(bottom);
-    for (Collider* c :
-         physics.OverlapSphere(bottom, size + touchMargin, kAllLayers, QueryTriggers::Ignore)) {
+    physics.OverlapSphere(bottom, size + touchMargin, touched_, kAllLayers, QueryTriggers::Ignore);
+    for (Collider* c : touched_) {
         if (c == brush_col || !c->attachedRigidbody()) continue;
         Vec3 cmin, cmax;
         c->GetBounds(cmin, cmax);

@@ -28,6 +28,7 @@
 // `textureIndex` is kept for the content (the headless engine does not paint textures).
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
@@ -83,6 +84,7 @@ private:
     double ready_at_ = -1;
     int pending_ = 0;
     int carve_count_ = 0;
+    std::vector<Collider*> touched_;  // what a carve's brush reaches, kept between carves
     bool last_hit_ = false;
     Vec3 last_point_;
     Ref<SceneObject> brush_;

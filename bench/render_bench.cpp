@@ -1,0 +1,159 @@
+// The 3D view's frame cost: one picture of a settled scene drawn by the desktop renderer into
+// a 1280 x 720 offscreen target through the machine's OpenGL (under Xvfb, Mesa's software
+// rasteriser), each frame finished with glFinish so the rasterising is counted, not only the
+// queueing. The game does not step between frames: only the drawing is timed. Reports the
+// draw calls, the instances, the shadow maps and the lights of a frame. Without a display (and outside
+// ctest's X server) they are not registered, and a line on stderr says so; a display that
+// gives no OpenGL 3.3 context is an error of each.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/desktop/gl.h"
+#include "app/desktop/renderer.h"
+#include "app/scenario.h"
+#include "content/content.h"
+#include "platform/core/world.h"
+
+namespace cb {
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+// Whether there is a display to draw on. Under ctest it is the "xserver" fixture's X
+// server, named in a file of its folder.
+bool FindDisplay() {
+    if (const char* dir = std::getenv("CELLBREAK_TEST_XSERVER"); dir && *dir) {
+        int number = -1;
+        std::ifstream(std::string(dir) + "/display") >> number;
+        if (number >= 0) {
+            setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+            setenv("XAUTHORITY", (std::string(dir) + "/Xauthority").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        }
+    }
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// A hidden window's OpenGL 3.3 context and an offscreen target of the benchmark's size, made
+// once for every benchmark; `error` says why there is none.
+struct GlTarget {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    GLuint fbo = 0, color = 0, depth = 0;
+    std::string error;
+
+    GlTarget() {
+        if (!FindDisplay()) {
+            error = "no display";
+            return;
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error = std::string("no video: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("cellbreak-bench", 0, 0, 64, 64,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window) gl = SDL_GL_CreateContext(window);
+        if (!window || !gl) {
+            error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+            return;
+        }
+        SDL_GL_MakeCurrent(window, gl);
+        SDL_GL_SetSwapInterval(0);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            error = "the offscreen target is incomplete";
+    }
+    // The process ends with the benchmarks; the driver frees the context with it.
+};
+
+GlTarget& Target() {
+    static GlTarget target;
+    return target;
+}
+
+// Plays the scene's script, then draws frame after frame of what it left.
+void DrawFrames(benchmark::State& state, const char* script, bool flashlight) {
+    GlTarget& t = Target();
+    if (!t.error.empty()) {
+        state.SkipWithError(t.error.c_str());
+        return;
+    }
+    WorldOptions options;
+    options.settingsPath = ShippedSettingsPath();
+    World world(options);
+    RegisterContent(world);
+    std::ostream out(nullptr);
+    ScenarioRunner runner(world, out);
+    ScenarioResult r = runner.RunScript(script);
+    if (r.exitCode != 0) {
+        std::fprintf(stderr, "render benchmark: the scene's script failed: %s\n", r.message.c_str());
+        std::abort();
+    }
+    desktop::SceneRenderer renderer;
+    std::string error;
+    if (!renderer.Init(error)) {
+        state.SkipWithError(("the renderer cannot start: " + error).c_str());
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    const desktop::ViewLook look{1, flashlight};
+    desktop::ViewInfo info;
+    for (auto _ : state) {
+        info = renderer.Draw(world, kWidth, kHeight, look);
+        glFinish();
+    }
+    state.counters["draw_calls"] = info.drawn;
+    state.counters["instances"] = info.objects;
+    state.counters["shadow_maps"] = info.shadowMaps;
+    state.counters["lights"] = info.lights;
+    renderer.Shutdown();
+}
+
+void BM_RenderDigCell(benchmark::State& state) {
+    DrawFrames(state, "load GamePlayPrionDig\nwait 0.5\n", false);
+}
+void BM_RenderHorrorLevel(benchmark::State& state) {
+    DrawFrames(state, "pref Currentlevel int 5\nload GamePlay_Horror\nwait 2\n", true);
+}
+void BM_RenderMainMenu(benchmark::State& state) {
+    DrawFrames(state, "load MainMenu\nwait 0.5\n", false);
+}
+
+// Registered only where they can draw.
+const bool kRegistered = [] {
+    if (!FindDisplay()) {
+        std::fprintf(stderr, "render benchmarks: no display, not run (run under Xvfb: "
+                             "xvfb-run -a build/bin/cellbreak-bench)\n");
+        return false;
+    }
+    for (auto [name, fn] : {std::pair{"BM_RenderDigCell", &BM_RenderDigCell},
+                            std::pair{"BM_RenderHorrorLevel", &BM_RenderHorrorLevel},
+                            std::pair{"BM_RenderMainMenu", &BM_RenderMainMenu}})
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    return true;
+}();
+
+}  // namespace
+}  // namespace cb

@@ -1,0 +1,240 @@
+// The desktop renderer's CPU side, headless: the generated textures (deterministic, tileable,
+// each a texture rather than a flat colour), the materials every scene of the content draws
+// (each has a texture), and which scenes the flashlight starts on in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/desktop/models.h"
+#include "app/desktop/renderer.h"
+#include "app/desktop/textures.h"
+#include "content/content.h"
+#include "content/horror_scene.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
+#include "platform/fx/materials.h"
+#include "platform/fx/renderers.h"
+
+namespace cb::desktop {
+namespace {
+
+// Mean absolute difference between neighbouring texels of one channel (wrapping round),
+// across the rows (`along_x`) or down the columns; and the same across the tile's seam only.
+struct Roughness {
+    double inside = 0, seam = 0;
+};
+Roughness ChannelSteps(const textures::Image& img, const std::vector<uint8_t>& bytes, int channel) {
+    const int n = img.size;
+    auto at = [&](int x, int y) {
+        return static_cast<int>(bytes[(static_cast<size_t>(y) * n + x) * 4 + channel]);
+    };
+    double inside = 0, seam = 0;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x + 1 < n; ++x) inside += std::abs(at(x + 1, y) - at(x, y));
+        seam += std::abs(at(0, y) - at(n - 1, y));
+    }
+    return {inside / (static_cast<double>(n) * (n - 1)), seam / n};
+}
+
+size_t DistinctTexels(const std::vector<uint8_t>& bytes) {
+    std::set<uint32_t> seen;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+        seen.insert(static_cast<uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
+    return seen.size();
+}
+
+TEST(DesktopTextures, EachMaterialIsTheSameForTheSameSeedAndAnotherForAnother) {
+    for (MaterialId m : AllMaterials()) {
+        SCOPED_TRACE(std::string(MaterialName(m)));
+        const textures::Image a = textures::Generate(m, 7, 32);
+        const textures::Image b = textures::Generate(m, 7, 32);
+        const textures::Image c = textures::Generate(m, 8, 32);
+        ASSERT_EQ(a.size, 32);
+        ASSERT_EQ(a.albedo.size(), 32u * 32 * 4);
+        ASSERT_EQ(a.surface.size(), 32u * 32 * 4);
+        EXPECT_EQ(a.albedo, b.albedo);
+        EXPECT_EQ(a.surface, b.surface);
+        EXPECT_TRUE(a.albedo != c.albedo || a.surface != c.surface) << "the seed changes nothing";
+    }
+}
+
+TEST(DesktopTextures, EachMaterialHasATextureThatRepeatsWithoutASeam) {
+    for (MaterialId m : AllMaterials()) {
+        const std::string name(MaterialName(m));
+        SCOPED_TRACE(name);
+        const textures::Image img = textures::Generate(m);
+        ASSERT_EQ(img.size, textures::kDefaultSize);
+        // A texture, not a flat colour: several shades in its colour or its relief (glass
+        // and a lamp's glass are nearly smooth, but not flat).
+        EXPECT_GE(std::max(DistinctTexels(img.albedo), DistinctTexels(img.surface)), 8u);
+        // Every texel opaque; the relief's slope centred near flat on average.
+        for (size_t i = 3; i < img.albedo.size(); i += 4) ASSERT_EQ(img.albedo[i], 255);
+        // Across the edge where the tile meets its next copy the texels step no more than
+        // they do inside it (a seam would show as a line every repeat).
+        for (int channel = 0; channel < 3; ++channel) {
+            const Roughness r = ChannelSteps(img, img.albedo, channel);
+            EXPECT_LE(r.seam, r.inside * 3 + 2) << "albedo channel " << channel;
+        }
+        const Roughness h = ChannelSteps(img, img.surface, 3);
+        EXPECT_LE(h.seam, h.inside * 3 + 2) << "cavity";
+    }
+}
+
+TEST(DesktopTextures, PatternedMaterialsShowTheirPattern) {
+    // Bricks and tiles have joints darker and rougher than their faces; planks have gaps.
+    struct Case {
+        MaterialId m;
+        double min_dark_share;  // texels well below the mean brightness
+    };
+    const Case cases[] = {{MaterialId::Brick, 0.05}, {MaterialId::Tiles, 0.03},
+                          {MaterialId::Planks, 0.03}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(MaterialName(c.m)));
+        const textures::Image img = textures::Generate(c.m);
+        double mean = 0;
+        const size_t n = img.albedo.size() / 4;
+        for (size_t i = 0; i < n; ++i) mean += img.albedo[i * 4 + 1];
+        mean /= static_cast<double>(n);
+        size_t dark = 0;
+        for (size_t i = 0; i < n; ++i) dark += img.albedo[i * 4 + 1] < mean * 0.8;
+        EXPECT_GE(static_cast<double>(dark) / static_cast<double>(n), c.min_dark_share);
+        EXPECT_LE(static_cast<double>(dark) / static_cast<double>(n), 0.5);
+    }
+}
+
+TEST(DesktopTextures, SizesAreWholePowersOfTwoWithinBounds) {
+    const std::pair<int, int> cases[] = {{1, 8}, {8, 8}, {9, 8}, {100, 64}, {128, 128}, {-5, 8}};
+    for (auto [asked, got] : cases) {
+        SCOPED_TRACE(asked);
+        const textures::Image img = textures::Generate(MaterialId::Concrete, 1, asked);
+        EXPECT_EQ(img.size, got);
+        EXPECT_EQ(img.albedo.size(), static_cast<size_t>(got) * got * 4);
+    }
+    // Auto is plaster's look.
+    EXPECT_EQ(textures::Generate(MaterialId::Auto, 3, 16).albedo,
+              textures::Generate(MaterialId::Plaster, 3, 16).albedo);
+}
+
+TEST(DesktopTextures, NoiseRepeatsOverItsPeriodAndStaysInRange) {
+    for (int period : {1, 4, 16}) {
+        for (float x : {0.f, 0.3f, 2.7f, 11.5f}) {
+            for (float y : {0.f, 1.25f, 5.9f}) {
+                const float v = textures::Noise(x, y, period, 5);
+                EXPECT_GE(v, 0.f);
+                EXPECT_LE(v, 1.f);
+                EXPECT_NEAR(v, textures::Noise(x + period, y, period, 5), 1e-4f);
+                EXPECT_NEAR(v, textures::Noise(x, y - period, period, 5), 1e-4f);
+                EXPECT_NEAR(textures::Fbm(x, y, period, 5, 4),
+                            textures::Fbm(x + period, y + period, period, 5, 4), 1e-4f);
+            }
+        }
+    }
+}
+
+TEST(DesktopTextures, EveryMaterialHasALookThatDrawsIt) {
+    for (MaterialId m : AllMaterials()) {
+        SCOPED_TRACE(std::string(MaterialName(m)));
+        const textures::Look l = textures::LookOf(m);
+        EXPECT_GT(l.metresPerRepeat, 0.f);
+        EXPECT_GE(l.metal, 0.f);
+        EXPECT_LE(l.metal, 1.f);
+        EXPECT_GE(l.emissive, 0.f);
+    }
+    EXPECT_GT(textures::LookOf(MaterialId::Lamp).emissive, 0.5f) << "a lamp glows";
+    EXPECT_EQ(textures::LookOf(MaterialId::Chrome).metal, 1.f);
+}
+
+// --- the content's materials ---------------------------------------------------------------
+
+// The materials a loaded world draws: each live renderer's, and each part of the models the
+// view draws in place of a renderer (props and characters). Unknown part names are collected
+// apart.
+void CollectMaterials(World& world, std::set<std::string>& used, std::set<std::string>& unknown) {
+    std::vector<ModelPart> parts;
+    for (SceneObject* o : world.objects()) {
+        if (!o || o->destroyed()) continue;
+        for (const auto& c : o->components()) {
+            auto* r = dynamic_cast<Renderer*>(c.get());
+            if (!r) continue;
+            used.insert(std::string(MaterialName(r->effectiveMaterial())));
+            parts.clear();
+            if (IsCharacterBody(*r))
+                CharacterParts(*r, parts);
+            else
+                PropParts(*r, parts);
+            for (const ModelPart& p : parts) {
+                if (p.material.empty()) continue;
+                (MaterialByName(p.material) ? used : unknown).insert(std::string(p.material));
+            }
+        }
+    }
+}
+
+TEST(DesktopContentMaterials, EveryMaterialTheScenesDrawHasATexture) {
+    World world;
+    RegisterContent(world);
+    std::set<std::string> used, unknown;
+    const std::vector<std::string> scenes = world.sceneNames();
+    ASSERT_FALSE(scenes.empty());
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(world.LoadSceneNow(scene));
+        world.Step(1.f / 60);
+        CollectMaterials(world, used, unknown);
+    }
+    std::string list;
+    for (const std::string& name : used) list += name + " ";
+    RecordProperty("materials", list);
+    // The content names its materials: walls, furniture and ground, not one default.
+    for (const char* named : {"concrete", "brick", "wood", "mattress", "dirt", "tiles", "bars",
+                              "uniform", "cloth"})
+        EXPECT_TRUE(used.count(named)) << named << " is no longer drawn by any scene; drawn: "
+                                       << list;
+    for (const std::string& name : unknown) ADD_FAILURE() << "a model names \"" << name << "\"";
+    for (const std::string& name : used) {
+        SCOPED_TRACE(name);
+        auto m = MaterialByName(name);
+        ASSERT_TRUE(m.has_value());
+        const textures::Image img = textures::Generate(*m, 1, 16);
+        EXPECT_EQ(img.albedo.size(), 16u * 16 * 4);
+    }
+}
+
+// --- the flashlight ------------------------------------------------------------------------
+
+TEST(DesktopFlashlight, OnInTheDarkScenesUntilSwitchedAndAgainOnTheNextScene) {
+    World world;
+    RegisterContent(world);
+    Flashlight light({kHorrorGameSceneName, kHorrorKitSceneName});
+    struct Step {
+        const char* load;  // a scene to load first (null: none)
+        bool toggle;       // the key pressed after the update
+        bool on;           // after both
+    };
+    const Step steps[] = {
+        {"MainMenu", false, false},
+        {"MainMenu", true, true},  // the key works anywhere
+        {kHorrorGameSceneName, false, true},
+        {nullptr, true, false},  // switched off in the level...
+        {nullptr, false, false},  // ...stays off frame after frame
+        {kHorrorKitSceneName, false, true},
+        {"MainMenu", false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.load ? s.load : "(same scene)");
+        if (s.load) {
+            ASSERT_TRUE(world.LoadSceneNow(s.load));
+        }
+        light.Update(world);
+        if (s.toggle) light.Toggle();
+        EXPECT_EQ(light.on(), s.on);
+    }
+}
+
+}  // namespace
+}  // namespace cb::desktop
