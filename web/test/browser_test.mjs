@@ -2,12 +2,12 @@
 // as a phone in landscape with a touch screen. It checks that the page loads and draws its
 // first frame (a screenshot that is not blank), that touches pass the consent screen and that
 // a touch on Play, through the chapter and prisoner choice, reaches the cell; that dragging the
-// stick walks; and that after a reload the store still holds what the first visit wrote. Prints
-// the figures: the page's files (compressed), the time from navigation to the first frame and
-// the cell's frame time.
+// stick walks; that the remote configuration comes through the page's fetch; and that after a
+// reload the store still holds what the first visit wrote. Prints the figures: the page's
+// files (compressed), the time from navigation to the first frame and the cell's frame time.
 //
-//   node --experimental-websocket web/test/browser_test.mjs build-web [--shots DIR]
-// Exit status 0 when every check holds, 1 when one fails (the reason on stderr).
+//   node web/test/browser_test.mjs build-web [--shots DIR]
+// Exit status 0 when every check holds, 1 when one fails (each check a line: ok or FAILED).
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { join, resolve } from 'node:path';
@@ -39,7 +39,10 @@ for (const f of files) {
 if (!check(files.includes('cellbreak.html') && files.includes('cellbreak.wasm'),
            `the page's files are in ${root}`)) process.exit(1);
 
-const server = await serve(root);
+const server = await serve(root, {
+  '/remote-config.json': { status: 200, body: '{"policemin": 3, "ads_on": true}' },
+  '/not-json.txt': { status: 200, type: 'text/plain', body: 'policemin=3' },
+});
 const browser = await launchChromium(viewport);
 const problems = [];
 let page;
@@ -157,6 +160,22 @@ try {
   const after = await pos();
   const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
   check(moved > 0.2, `dragging the stick walks (${moved.toFixed(2)} m)`);
+
+  // --- the remote configuration through the page's fetch ------------------------------
+  // (RemoteConfigFailure: 0 none, 2 unreachable, 5 an HTTP status, 6 not JSON; origin 2 is
+  // the server's answer, 0 the bundled defaults.)
+  const fetches = [
+    ['the server\'s answer', server.url + 'remote-config.json', 'origin 2 failure 0 keys 2'],
+    ['a missing file', server.url + 'missing.json', 'origin 0 failure 5 keys 0'],
+    ['a body that is not JSON', server.url + 'not-json.txt', 'origin 0 failure 6 keys 0'],
+    ['a port nobody listens on', 'http://127.0.0.1:9/config.json', 'origin 0 failure 2 keys 0'],
+  ];
+  for (const [name, url, want] of fetches) {
+    await page.evaluate(`Module.ccall('cellbreak_fetch_probe', null, ['string'], [${JSON.stringify(url)}])`);
+    const got = await page.waitFor("Module.ccall('cellbreak_fetch_outcome', 'string', [], [])", 10000,
+                                   `the fetch of ${name}`);
+    check(got === want, `remote configuration, ${name}: ${got}`);
+  }
 
   // --- the store outlives a reload --------------------------------------------------------
   check(await call('cellbreak_pref', 'ConsentAd') === '1', 'the consent is in the store');

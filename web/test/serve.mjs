@@ -8,10 +8,16 @@ const types = {
   '.data': 'application/octet-stream', '.json': 'application/json',
 };
 
-export async function serve(root) {
+// `routes` answers some paths itself: { '/path': { status, type, body } }.
+export async function serve(root, routes = {}) {
   const base = normalize(root) + sep;
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (routes[path]) {
+      const r = routes[path];
+      res.writeHead(r.status, { 'Content-Type': r.type ?? 'application/json' }).end(r.body);
+      return;
+    }
     const file = normalize(join(base, path));
     // Only files inside the folder: no ../ out of it.
     if (!file.startsWith(base)) { res.writeHead(403).end(); return; }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/desktop/browser.h"
 #include "app/desktop/desktop.h"
 #include "app/desktop/ui_layout.h"
 #include "platform/backends/ad_network.h"
+#include "platform/backends/remote_config_client.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -36,6 +38,13 @@ EM_JS(void, cellbreak_after_frame, (), {
 // The world the page plays, for the page's own questions below (its tests ask them).
 World* g_world = nullptr;
 std::string g_answer;
+
+// One remote-configuration fetch the page's test asks for, through the page's transport.
+struct FetchProbe {
+    std::unique_ptr<RemoteConfigClient> client;
+    std::string outcome;
+};
+FetchProbe g_fetch;
 
 }  // namespace
 
@@ -109,6 +118,28 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_advert_shown() {
     if (g_world) g_world->ads().ForEach([&](SimulatedAdNetwork& n) { on_screen += n.onScreen() != 0; });
     g_answer = on_screen > 0 ? "1" : "0";
     return g_answer.c_str();
+}
+
+// Starts one remote-configuration fetch of `url` (no cache, no bundled defaults, nothing
+// logged), for the page's test of the browser's transport.
+EMSCRIPTEN_KEEPALIVE void cellbreak_fetch_probe(const char* url) {
+    RemoteConfigOptions options;
+    options.url = url ? url : "";
+    options.timeoutMs = 3000;
+    g_fetch.outcome.clear();
+    g_fetch.client = std::make_unique<RemoteConfigClient>(options, nullptr);
+    g_fetch.client->SetFetchHandler([](const RemoteConfigResponse& r) {
+        g_fetch.outcome = "origin " + std::to_string(r.requestOrigin) + " failure " +
+                          std::to_string(static_cast<int>(r.failure)) + " keys " +
+                          std::to_string(r.KeyCount());
+    });
+    g_fetch.client->Fetch();
+}
+
+// The probe's outcome, "origin O failure F keys N" once it has come, else "".
+EMSCRIPTEN_KEEPALIVE const char* cellbreak_fetch_outcome() {
+    if (g_fetch.client) g_fetch.client->Poll();
+    return g_fetch.outcome.c_str();
 }
 
 // The player's position as "x y z" ("" without a player in the loaded scenes).
