@@ -461,7 +461,7 @@ bool PrefStore::Flush() {
         db_.reset();
         file_lost_ = true;
     }
-    const bool existed = HasFile(path_);
+    const bool existed = file_lost_ && HasFile(path_);
     std::string why;
     if (!EnsureOpen(&why)) {
         WarnFlushFailed(file_lost_ ? "the file was removed during play; " + why : why);
