@@ -659,26 +659,9 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
     std::ostringstream out;
     cb::ScenarioRunner runner(world, out);
     if (runner.RunScript(script).exitCode != 0) return {};
-    cb::SceneObject* who = world.Find(name);
-    cb::Camera* camera = cb::Camera::main(world);
-    if (!who || !camera) return {};
-    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>();
-    if (!body) return {};
-    BodySpot spot{true, w, h, 0, 0};
-    const cb::SceneObject& o = *body->object();
-    for (int i = 0; i < 8; ++i) {
-        const cb::Vec3 corner{(i % 2 ? 0.5f : -0.5f) * body->size.x,
-                              (i / 2 % 2 ? 0.5f : -0.5f) * body->size.y,
-                              (i / 4 ? 0.5f : -0.5f) * body->size.z};
-        const cb::Vec3 v = camera->WorldToViewportPoint(o.TransformPoint(body->center + corner));
-        if (v.z <= 0) return {};
-        const int x = static_cast<int>(v.x * static_cast<float>(w));
-        const int y = static_cast<int>((1 - v.y) * static_cast<float>(h));
-        spot.x0 = std::min(spot.x0, x), spot.x1 = std::max(spot.x1, x);
-        spot.y0 = std::min(spot.y0, y), spot.y1 = std::max(spot.y1, y);
-    }
-    spot.x0 = std::max(spot.x0, 0), spot.y0 = std::max(spot.y0, 0);
-    spot.x1 = std::min(spot.x1, w), spot.y1 = std::min(spot.y1, h);
+    // The interface is collected whether or not the body is in view: a screen he has left
+    // still covers parts of the picture.
+    BodySpot spot{false, w, h, 0, 0};
     const auto fit = cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)});
     for (cb::SceneObject* widget : world.objects()) {
         if (!widget || !widget->activeInHierarchy()) continue;
@@ -687,7 +670,28 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
         if ((image && image->color.a > 0.02f) || (text && !text->text.empty()))
             spot.interface.push_back(fit.ToPx(widget->GetComponent<cb::Widget>()->ScreenRect()));
     }
-    return spot;
+    cb::SceneObject* who = world.Find(name);
+    cb::Camera* camera = cb::Camera::main(world);
+    if (!who || !who->activeInHierarchy() || !camera) return spot;
+    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>();
+    if (!body) return spot;
+    const cb::SceneObject& o = *body->object();
+    BodySpot at = spot;
+    at.found = true;
+    for (int i = 0; i < 8; ++i) {
+        const cb::Vec3 corner{(i % 2 ? 0.5f : -0.5f) * body->size.x,
+                              (i / 2 % 2 ? 0.5f : -0.5f) * body->size.y,
+                              (i / 4 ? 0.5f : -0.5f) * body->size.z};
+        const cb::Vec3 v = camera->WorldToViewportPoint(o.TransformPoint(body->center + corner));
+        if (v.z <= 0) return spot;
+        const int x = static_cast<int>(v.x * static_cast<float>(w));
+        const int y = static_cast<int>((1 - v.y) * static_cast<float>(h));
+        at.x0 = std::min(at.x0, x), at.x1 = std::max(at.x1, x);
+        at.y0 = std::min(at.y0, y), at.y1 = std::max(at.y1, y);
+    }
+    at.x0 = std::max(at.x0, 0), at.y0 = std::max(at.y0, 0);
+    at.x1 = std::min(at.x1, w), at.y1 = std::min(at.y1, h);
+    return at;
 }
 
 // The share of pixels of a region that differ plainly between two pictures of one size, and
@@ -731,9 +735,10 @@ TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
                               std::to_string(spot.y1);
     SCOPED_TRACE(where);
     ASSERT_GT(spot.y1 - spot.y0, kH / 4) << "too small to judge";
+    // On the selection screen he has left his place: stepped aside, or off the stage.
     const BodySpot moved = BodyOnScreen(gone, "MenuPlayer", kW, kH);
-    ASSERT_TRUE(moved.found);
-    ASSERT_TRUE(moved.x1 < spot.x0 || moved.x0 > spot.x1) << "he did not step out of his place";
+    ASSERT_TRUE(!moved.found || moved.x1 < spot.x0 || moved.x0 > spot.x1)
+        << "he did not step out of his place";
 
     Picture pictures[2];
     const std::string scripts[2] = {shown, gone};
