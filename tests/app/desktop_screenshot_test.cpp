@@ -553,6 +553,63 @@ TEST_F(DesktopScreenshot, AShadowFallsWhereTheSunAndTheShapeSay) {
         << " there, " << in_sun.mean << " beside it)";
 }
 
+// A shadow map is kept while what it shows stands still; a caster that moves takes its
+// shadow along on the next frame, none left where it was.
+TEST_F(DesktopScreenshot, AShadowFollowsItsCasterWhenItMoves) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", TestXServer::Authority().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    cb::World world;
+    cb::DesktopOptions options;
+    options.screenshotPath = (dir_ / "moved.png").string();
+    options.frames = 4;
+    options.startScene = std::string(cb::kPreviewSceneName);
+    options.mute = true;
+    cb::DesktopSession session(world, options);
+    ASSERT_EQ(session.Open(), 0);
+    // Two frames drawn with the capsule where it stands: its shadow map is made and kept.
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_FALSE(session.Frame().has_value());
+    cb::SceneObject* sun = world.Find("Sun");
+    cb::SceneObject* capsule = world.Find("YellowCapsule");
+    cb::SceneObject* ground = world.Find("Terrain");
+    ASSERT_TRUE(sun && capsule && ground);
+    auto* terrain = ground->GetComponent<cb::Terrain>();
+    ASSERT_TRUE(terrain);
+    auto ground_y = [&](cb::Vec3 at) { return terrain->SampleHeight(at) + ground->position().y; };
+    auto shadow_of = [&](cb::Vec3 at) {
+        while (at.y > ground_y(at)) at = at + sun->forward() * 0.01f;
+        return at;
+    };
+    const cb::Vec3 old_shade = shadow_of(capsule->position());
+    capsule->SetPosition(capsule->position() + cb::Vec3{-1.2f, 0, 0});
+    const cb::Vec3 new_shade = shadow_of(capsule->position());
+    EXPECT_FALSE(session.Frame().has_value());
+    ASSERT_EQ(session.Frame(), std::optional<int>(0));
+    session.Close();
+
+    Picture p;
+    ASSERT_TRUE(Load(options.screenshotPath, p));
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(cam);
+    cam->aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
+    auto around = [&](cb::Vec3 at) {
+        const cb::Vec3 v = cam->WorldToViewportPoint(at);
+        const int x = static_cast<int>(v.x * p.width), y = static_cast<int>((1 - v.y) * p.height);
+        EXPECT_TRUE(x > 8 && y > 8 && x < p.width - 8 && y < p.height - 8);
+        return Measure(p, x - 6, y - 6, x + 6, y + 6);
+    };
+    const Brightness now_shaded = around(new_shade);
+    const Brightness was_shaded = around(old_shade);
+    EXPECT_LT(now_shaded.mean, was_shaded.mean * 0.8)
+        << "the shadow stayed where the capsule was (" << now_shaded.mean << " under it now, "
+        << was_shaded.mean << " where it stood)";
+}
+
 // The session's steps in this process, as a host with its own main loop drives them: each
 // Frame is one World::Step and returns, the last of a screenshot's frames writes it.
 TEST_F(DesktopScreenshot, SessionStepsOneFrameAtATime) {
