@@ -138,11 +138,12 @@ void BuildStage(MenuBuild& m) {
                    {-3.2f + 0.8f * static_cast<float>(i), 1.5f, 2.6f}, {0.06f, 3, 0.06f}, kBars,
                    Body::None);
 
-    // The prisoner of the main screen, and the spot beside the podium it steps to when the
-    // selection opens from the main screen.
+    // The prisoner of the main screen (it shows with the main column, so the selection's
+    // podium is the one prisoner on screen there), and the spot it takes when the selection
+    // opens from the main screen: its own, so the main screen finds it where it was.
     SceneObject* player = PrisonerModel(m, "MenuPlayer", nullptr, {1.4f, 0, 0.4f}, 200);
     m.menu->MenuPlayer = player;
-    m.menu->Roughpos = kit::Empty(w, "Roughpos", nullptr, {-1.3f, 0, 0.6f}, {0, 160, 0});
+    m.menu->Roughpos = kit::Empty(w, "Roughpos", nullptr, {1.4f, 0, 0.4f}, {0, 200, 0});
 
     // The selection stage: the podium with the prisoner being chosen.
     SceneObject* stage = kit::Empty(w, "SelectionPlayer");
@@ -244,9 +245,11 @@ void BuildMainScreen(MenuBuild& m) {
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
     SceneObject* rewards = AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub
 
-    // The main screen's banner, cash and mode buttons belong to the main column: a screen
-    // that takes its place (the prisoners, a level or chapter list) shows nothing of them.
-    for (SceneObject* part : {banner->object(), score->object(), horror->object(), rewards})
+    // The main screen's banner, cash, mode buttons and prisoner belong to the main column: a
+    // screen that takes its place (the prisoners, a level or chapter list) shows nothing of
+    // them.
+    for (SceneObject* part :
+         {banner->object(), score->object(), horror->object(), rewards, m.menu->MenuPlayer.get()})
         if (part) kit::ShowWithPanel(*main, *part);
 
     // The level panel has no command of its own to open it: its button swaps the panels.
