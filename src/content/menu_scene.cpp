@@ -155,12 +155,11 @@ void BuildStage(MenuBuild& m) {
 
     // The line-up shown once a level is chosen.
     SceneObject* players = kit::Empty(w, "Players");
-    const Color suits[kPrisonerCount] = {
-        kPrisonOrange, {0.85f, 0.75f, 0.15f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.8f, 0.8f, 0.82f, 1}};
     for (int i = 0; i < kPrisonerCount; ++i) {
         SceneObject* p = kit::Empty(w, "Prisoner" + std::to_string(i), players,
                                     {-1.8f + 1.2f * static_cast<float>(i), 0, 1.2f}, {0, 180, 0});
-        kit::Capsule(w, "Body", p, {0, 0.8f, 0}, 0.3f, 1.5f, suits[i], Body::None);
+        kit::MakeSkinned(
+            *kit::Capsule(w, "Body", p, {0, 0.8f, 0}, 0.3f, 1.5f, kPrisonerSuits[i], Body::None));
         kit::Sphere(w, "Head", p, {0, 1.72f, 0}, 0.2f, kSkin, Body::None);
     }
     Hide(players);
@@ -484,7 +483,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     s->DollFaceMaterial = m.face;
     s->totalDolls = kPrisonerCount;
     for (int i = 0; i < kPrisonerCount; ++i) {
-        s->DollTexture.push_back("prisoner_body_" + std::to_string(i));
+        s->DollTexture.push_back(std::string(kPrisonerBodyTexture) + std::to_string(i));
         s->DollFaceTexture.push_back("prisoner_face_" + std::to_string(i));
         s->prices.push_back(kPrisonerPrices[i]);
     }
