@@ -267,10 +267,11 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 struct Spot {
     bool found = false;
     cb::Rect rect;  // reference-canvas units
+    cb::Vec2 edge{0.5f, 0.5f};  // the window edge it keeps to where there is room to spare
     // Where the view puts it in a window of `w` x `h` pixels.
     [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
         return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
-            .ToPx(rect);
+            .ToPx(rect, edge);
     }
 };
 // After the script has played (in this process: the widget's place, not its picture).
@@ -285,7 +286,7 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    return {true, w->ScreenRect()};
+    return {true, w->ScreenRect(), cb::desktop::EdgeAnchor(*w)};
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -482,7 +483,10 @@ TEST_F(DesktopScreenshot, EveryHorrorLevelShowsItsRoomNotBlack) {
         // Night may be black, but not all of it: walls, doors and the keeper in the
         // flashlight stand out of it.
         EXPECT_GE(b.mean, 8) << "too dark to play";
-        EXPECT_GE(b.clear, 0.05) << "too little of the room can be made out";
+        // (Measured without the view's stick: it used to stand in at the corner of this
+        // region over the opening dialogue and lent it a few bright pixels; level 9's roof at
+        // night makes out 4.6 % on its own.)
+        EXPECT_GE(b.clear, 0.04) << "too little of the room can be made out";
         EXPECT_LE(b.mean, 200) << "washed out";
         EXPECT_GE(b.spread, 6) << "one flat shade: no room to be seen";
     }
@@ -650,6 +654,7 @@ namespace {
 // its capsule as the main camera sees it, in a window `w` x `h`.
 struct BodySpot {
     bool found = false;
+    bool shown = false;  // his object is active
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<cb::desktop::PxRect> interface;  // where the shown widgets draw over the view
 };
@@ -659,12 +664,12 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
     std::ostringstream out;
     cb::ScenarioRunner runner(world, out);
     if (runner.RunScript(script).exitCode != 0) return {};
-    cb::SceneObject* who = world.Find(name);
+    cb::SceneObject* who = world.FindAny(name);
     cb::Camera* camera = cb::Camera::main(world);
     if (!who || !camera) return {};
-    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>();
+    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>(true);
     if (!body) return {};
-    BodySpot spot{true, w, h, 0, 0};
+    BodySpot spot{true, who->activeInHierarchy(), w, h, 0, 0};
     const cb::SceneObject& o = *body->object();
     for (int i = 0; i < 8; ++i) {
         const cb::Vec3 corner{(i % 2 ? 0.5f : -0.5f) * body->size.x,
@@ -685,7 +690,7 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
         const auto* image = widget->GetComponent<cb::Image>();
         const auto* text = widget->GetComponent<cb::Text>();
         if ((image && image->color.a > 0.02f) || (text && !text->text.empty()))
-            spot.interface.push_back(fit.ToPx(widget->GetComponent<cb::Widget>()->ScreenRect()));
+            spot.interface.push_back(cb::desktop::PlaceOf(*widget->GetComponent<cb::Widget>(), fit));
     }
     return spot;
 }
@@ -715,8 +720,8 @@ Change Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y
 }  // namespace
 
 // The main menu's prisoner, drawn as his figure where his body stands: from head to feet the
-// picture there differs from the same view once he has stepped away to the selection's spot,
-// while the wall beside him does not.
+// picture there differs from the same view once the selection has put him away, while the
+// wall beside him does not.
 TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
@@ -733,7 +738,10 @@ TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
     ASSERT_GT(spot.y1 - spot.y0, kH / 4) << "too small to judge";
     const BodySpot moved = BodyOnScreen(gone, "MenuPlayer", kW, kH);
     ASSERT_TRUE(moved.found);
-    ASSERT_TRUE(moved.x1 < spot.x0 || moved.x0 > spot.x1) << "he did not step out of his place";
+    // The selection's podium holds the prisoner on screen then: the main screen's is hidden
+    // (or, were he shown, stood elsewhere).
+    ASSERT_TRUE(!moved.shown || moved.x1 < spot.x0 || moved.x0 > spot.x1)
+        << "he did not leave his place";
 
     Picture pictures[2];
     const std::string scripts[2] = {shown, gone};
