@@ -557,6 +557,63 @@ TEST_F(DesktopScreenshot, AShadowFallsWhereTheSunAndTheShapeSay) {
         << " there, " << in_sun.mean << " beside it)";
 }
 
+// A shadow map is kept while what it shows stands still; a caster that moves takes its
+// shadow along on the next frame, none left where it was.
+TEST_F(DesktopScreenshot, AShadowFollowsItsCasterWhenItMoves) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", TestXServer::Authority().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    cb::World world;
+    cb::DesktopOptions options;
+    options.screenshotPath = (dir_ / "moved.png").string();
+    options.frames = 4;
+    options.startScene = std::string(cb::kPreviewSceneName);
+    options.mute = true;
+    cb::DesktopSession session(world, options);
+    ASSERT_EQ(session.Open(), 0);
+    // Two frames drawn with the capsule where it stands: its shadow map is made and kept.
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_FALSE(session.Frame().has_value());
+    cb::SceneObject* sun = world.Find("Sun");
+    cb::SceneObject* capsule = world.Find("YellowCapsule");
+    cb::SceneObject* ground = world.Find("Terrain");
+    ASSERT_TRUE(sun && capsule && ground);
+    auto* terrain = ground->GetComponent<cb::Terrain>();
+    ASSERT_TRUE(terrain);
+    auto ground_y = [&](cb::Vec3 at) { return terrain->SampleHeight(at) + ground->position().y; };
+    auto shadow_of = [&](cb::Vec3 at) {
+        while (at.y > ground_y(at)) at = at + sun->forward() * 0.01f;
+        return at;
+    };
+    const cb::Vec3 old_shade = shadow_of(capsule->position());
+    capsule->SetPosition(capsule->position() + cb::Vec3{-1.2f, 0, 0});
+    const cb::Vec3 new_shade = shadow_of(capsule->position());
+    EXPECT_FALSE(session.Frame().has_value());
+    ASSERT_EQ(session.Frame(), std::optional<int>(0));
+    session.Close();
+
+    Picture p;
+    ASSERT_TRUE(Load(options.screenshotPath, p));
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(cam);
+    cam->aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
+    auto around = [&](cb::Vec3 at) {
+        const cb::Vec3 v = cam->WorldToViewportPoint(at);
+        const int x = static_cast<int>(v.x * p.width), y = static_cast<int>((1 - v.y) * p.height);
+        EXPECT_TRUE(x > 8 && y > 8 && x < p.width - 8 && y < p.height - 8);
+        return Measure(p, x - 6, y - 6, x + 6, y + 6);
+    };
+    const Brightness now_shaded = around(new_shade);
+    const Brightness was_shaded = around(old_shade);
+    EXPECT_LT(now_shaded.mean, was_shaded.mean * 0.8)
+        << "the shadow stayed where the capsule was (" << now_shaded.mean << " under it now, "
+        << was_shaded.mean << " where it stood)";
+}
+
 // The session's steps in this process, as a host with its own main loop drives them: each
 // Frame is one World::Step and returns, the last of a screenshot's frames writes it.
 TEST_F(DesktopScreenshot, SessionStepsOneFrameAtATime) {
@@ -654,7 +711,6 @@ namespace {
 // its capsule as the main camera sees it, in a window `w` x `h`.
 struct BodySpot {
     bool found = false;
-    bool shown = false;  // his object is active
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::vector<cb::desktop::PxRect> interface;  // where the shown widgets draw over the view
 };
@@ -664,26 +720,9 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
     std::ostringstream out;
     cb::ScenarioRunner runner(world, out);
     if (runner.RunScript(script).exitCode != 0) return {};
-    cb::SceneObject* who = world.FindAny(name);
-    cb::Camera* camera = cb::Camera::main(world);
-    if (!who || !camera) return {};
-    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>(true);
-    if (!body) return {};
-    BodySpot spot{true, who->activeInHierarchy(), w, h, 0, 0};
-    const cb::SceneObject& o = *body->object();
-    for (int i = 0; i < 8; ++i) {
-        const cb::Vec3 corner{(i % 2 ? 0.5f : -0.5f) * body->size.x,
-                              (i / 2 % 2 ? 0.5f : -0.5f) * body->size.y,
-                              (i / 4 ? 0.5f : -0.5f) * body->size.z};
-        const cb::Vec3 v = camera->WorldToViewportPoint(o.TransformPoint(body->center + corner));
-        if (v.z <= 0) return {};
-        const int x = static_cast<int>(v.x * static_cast<float>(w));
-        const int y = static_cast<int>((1 - v.y) * static_cast<float>(h));
-        spot.x0 = std::min(spot.x0, x), spot.x1 = std::max(spot.x1, x);
-        spot.y0 = std::min(spot.y0, y), spot.y1 = std::max(spot.y1, y);
-    }
-    spot.x0 = std::max(spot.x0, 0), spot.y0 = std::max(spot.y0, 0);
-    spot.x1 = std::min(spot.x1, w), spot.y1 = std::min(spot.y1, h);
+    // The interface is collected whether or not the body is in view: a screen he has left
+    // still covers parts of the picture.
+    BodySpot spot{false, w, h, 0, 0};
     const auto fit = cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)});
     for (cb::SceneObject* widget : world.objects()) {
         if (!widget || !widget->activeInHierarchy()) continue;
@@ -692,7 +731,28 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
         if ((image && image->color.a > 0.02f) || (text && !text->text.empty()))
             spot.interface.push_back(cb::desktop::PlaceOf(*widget->GetComponent<cb::Widget>(), fit));
     }
-    return spot;
+    cb::SceneObject* who = world.Find(name);
+    cb::Camera* camera = cb::Camera::main(world);
+    if (!who || !who->activeInHierarchy() || !camera) return spot;
+    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>();
+    if (!body) return spot;
+    const cb::SceneObject& o = *body->object();
+    BodySpot at = spot;
+    at.found = true;
+    for (int i = 0; i < 8; ++i) {
+        const cb::Vec3 corner{(i % 2 ? 0.5f : -0.5f) * body->size.x,
+                              (i / 2 % 2 ? 0.5f : -0.5f) * body->size.y,
+                              (i / 4 ? 0.5f : -0.5f) * body->size.z};
+        const cb::Vec3 v = camera->WorldToViewportPoint(o.TransformPoint(body->center + corner));
+        if (v.z <= 0) return spot;
+        const int x = static_cast<int>(v.x * static_cast<float>(w));
+        const int y = static_cast<int>((1 - v.y) * static_cast<float>(h));
+        at.x0 = std::min(at.x0, x), at.x1 = std::max(at.x1, x);
+        at.y0 = std::min(at.y0, y), at.y1 = std::max(at.y1, y);
+    }
+    at.x0 = std::max(at.x0, 0), at.y0 = std::max(at.y0, 0);
+    at.x1 = std::min(at.x1, w), at.y1 = std::min(at.y1, h);
+    return at;
 }
 
 // The share of pixels of a region that differ plainly between two pictures of one size, and
@@ -720,8 +780,8 @@ Change Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y
 }  // namespace
 
 // The main menu's prisoner, drawn as his figure where his body stands: from head to feet the
-// picture there differs from the same view once the selection has put him away, while the
-// wall beside him does not.
+// picture there differs from the same view once he has stepped away to the selection's spot,
+// while the wall beside him does not.
 TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
@@ -736,12 +796,10 @@ TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
                               std::to_string(spot.y1);
     SCOPED_TRACE(where);
     ASSERT_GT(spot.y1 - spot.y0, kH / 4) << "too small to judge";
+    // On the selection screen he has left his place: stepped aside, or off the stage.
     const BodySpot moved = BodyOnScreen(gone, "MenuPlayer", kW, kH);
-    ASSERT_TRUE(moved.found);
-    // The selection's podium holds the prisoner on screen then: the main screen's is hidden
-    // (or, were he shown, stood elsewhere).
-    ASSERT_TRUE(!moved.shown || moved.x1 < spot.x0 || moved.x0 > spot.x1)
-        << "he did not leave his place";
+    ASSERT_TRUE(!moved.found || moved.x1 < spot.x0 || moved.x0 > spot.x1)
+        << "he did not step out of his place";
 
     Picture pictures[2];
     const std::string scripts[2] = {shown, gone};

@@ -24,7 +24,7 @@ export async function serve(root, routes = {}) {
     try {
       const body = await readFile(file);
       res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-                           'Cache-Control': 'no-store' });
+                           'Content-Length': body.length, 'Cache-Control': 'no-store' });
       res.end(body);
     } catch {
       res.writeHead(404).end();

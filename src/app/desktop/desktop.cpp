@@ -156,6 +156,7 @@ struct DesktopSession::State {
     int frames = 1;
     std::string scene;
     std::string settings_path;
+    bool settings_saved = true;  // false while another copy of the game has the data folder
     desktop::OptionsWindow options_window;
     desktop::DesktopSettings settings;
     desktop::DesktopSettings applied;  // what was last applied to the window and the input
@@ -204,7 +205,7 @@ struct DesktopSession::State {
         applied = settings;
     }
     void Save() {
-        if (settings_path.empty() || screenshot) return;
+        if (settings_path.empty() || screenshot || !settings_saved) return;
         std::string why;
         if (!desktop::SaveDesktopSettings(settings_path, settings, why)) {
             std::cerr << "cellbreak: warning: " << why << "\n";
@@ -248,6 +249,7 @@ int DesktopSession::Open() {
         st.settings_path = (std::filesystem::path(world.device().persistentDataPath()) /
                             desktop::kDesktopSettingsFile)
                                .string();
+    st.settings_saved = world.writesDataFolder();
     if (!st.settings_path.empty())
         st.settings = desktop::LoadDesktopSettings(st.settings_path, st.options_window.warnings);
     for (const std::string& w : st.options_window.warnings)
