@@ -483,10 +483,7 @@ TEST_F(DesktopScreenshot, EveryHorrorLevelShowsItsRoomNotBlack) {
         // Night may be black, but not all of it: walls, doors and the keeper in the
         // flashlight stand out of it.
         EXPECT_GE(b.mean, 8) << "too dark to play";
-        // (Measured without the view's stick: it used to stand in at the corner of this
-        // region over the opening dialogue and lent it a few bright pixels; level 9's roof at
-        // night makes out 4.6 % on its own.)
-        EXPECT_GE(b.clear, 0.04) << "too little of the room can be made out";
+        EXPECT_GE(b.clear, 0.05) << "too little of the room can be made out";
         EXPECT_LE(b.mean, 200) << "washed out";
         EXPECT_GE(b.spread, 6) << "one flat shade: no room to be seen";
     }
