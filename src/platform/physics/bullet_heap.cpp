@@ -18,12 +18,15 @@ constexpr bool kPool = true;
 #endif
 
 // Each block starts with a header: a mark (telling our blocks from any made before the
-// hook went in) and the block's size class. 16 bytes keep the payload 16-byte aligned.
-constexpr std::size_t kHeader = 16;
+// hook went in) and the block's size class. Bullet aligns what it asks for itself, so 8
+// bytes do. Small classes go in 16-byte steps, so tree nodes lie as densely as malloc would
+// lay them (a ray or an AABB walk touches fewer cache lines); larger ones double.
+constexpr std::size_t kHeader = 8;
 constexpr uint32_t kMark = 0xB0117E44u;
 constexpr uint32_t kLarge = 0xFFFFFFFFu;  // above the largest class: malloc and free
-constexpr std::size_t kSmallest = 64;
-constexpr uint32_t kClasses = 9;  // 64 B to 16 KiB, doubling
+constexpr std::size_t kStep = 16;
+constexpr uint32_t kSteps = 16;                // 16 B to 256 B
+constexpr uint32_t kClasses = kSteps + 6;      // then 512 B to 16 KiB
 
 struct Header {
     uint32_t mark;
@@ -56,13 +59,18 @@ Lists::~Lists() {
 }
 
 uint32_t ClassOf(std::size_t total) {
-    uint32_t k = 0;
-    std::size_t size = kSmallest;
+    if (total <= kStep * kSteps) return static_cast<uint32_t>((total + kStep - 1) / kStep - 1);
+    uint32_t k = kSteps;
+    std::size_t size = kStep * kSteps * 2;
     while (size < total && k < kClasses) {
         size <<= 1;
         ++k;
     }
     return k < kClasses ? k : kLarge;
+}
+
+std::size_t SizeOf(uint32_t k) {
+    return k < kSteps ? kStep * (k + 1) : (kStep * kSteps) << (k - kSteps + 1);
 }
 
 void* Allocate(std::size_t size) {
@@ -74,7 +82,7 @@ void* Allocate(std::size_t size) {
         t_lists.heads[k] = b->next;
         block = b;
     } else {
-        block = std::malloc(k == kLarge ? total : kSmallest << k);
+        block = std::malloc(k == kLarge ? total : SizeOf(k));
         if (!block) return nullptr;
     }
     auto* h = static_cast<Header*>(block);
