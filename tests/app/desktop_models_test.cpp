@@ -758,7 +758,7 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
          "wood"},
         {Shape("knock_Door", Primitive::Box, cell, {1.6f, 2.3f, 0.1f}),
          {"slab", "bar", "lock"},
-         {},
+         {"window"},
          "painted_metal"},
         {Shape("Leaf", Primitive::Box, cellDoor, {1, 2.1f, 0.06f}),
          {"bar", "frame", "lock"},

@@ -265,9 +265,8 @@ void CellSlabParts(Color c, Parts& p) {
     p.Box({0, 0.46f, 0}, {1, 0.08f, 1}, c, "slab");
     p.Box({-0.44f, 0.23f, 0}, {0.12f, 0.4f, 1}, c, "slab");
     p.Box({0.44f, 0.23f, 0}, {0.12f, 0.4f, 1}, c, "slab");
-    p.material = {};
-    p.Box({0, 0.23f, 0}, {0.8f, 0.4f, 0.3f}, {0.05f, 0.05f, 0.06f, 1},
-          "window");  // the dark behind
+    // The grille's opening is left open: a dark panel behind the bars filled the view with
+    // black from beside the open door, where the corridor should show through.
     p.material = "bars";
     for (int i = 0; i < 5; ++i)
         p.Can({-0.3f + 0.15f * static_cast<float>(i), 0.23f, 0}, {0.05f, 0.4f, 0.8f}, kIron, {},
