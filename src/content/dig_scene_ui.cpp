@@ -19,6 +19,7 @@
 #include "dig/police_activation.h"
 #include "dig/police_patrol.h"
 #include "dig/score_game.h"
+#include "dig/table_manager.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -33,6 +34,19 @@ using namespace kit::palette;
 void BindCommand(Button* button, GameManager* gm, const char* command) {
     button->onClick.Bind(gm, "Functions", std::string(command));
 }
+
+// The bag-full notice asks the player to lay the loot out on the table: once that is under
+// way it has been followed, and it goes rather than cover the table.
+class CloseOnceLaidOut : public GameBehaviour {
+    CB_BEHAVIOUR(CloseOnceLaidOut)
+public:
+    void Update() override {
+        GameManager* gm = GameManager::instance.get();
+        SceneObject* table = gm ? gm->TablePlace.get() : nullptr;
+        const auto* tm = table ? table->GetComponent<TableManager>() : nullptr;
+        if (tm && tm->placing) gameObject().SetActive(false);
+    }
+};
 
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char* title,
@@ -613,6 +627,9 @@ void BuildInventoryWarning(Build& b, SceneObject* layer) {
         {.caption = "Show me", .anchor = kBottom, .position = {0, 90}, .size = {320, 90}});
     fullOk->onClick.Bind(gm, "InvnetoryWarningOk");
     kit::HideOnClick(fullOk, full);
+    // A notice: the officer's offer (or any other modal) takes its place.
+    kit::GivesWay(*full);
+    full->AddComponent<CloseOnceLaidOut>();
 }
 
 // `GameManager::Salepanel`: the sale corner's panel with `DoublePriceAll`.

@@ -104,6 +104,9 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     });
     Command(w, gm, "Close", setting, "Settingoff", "Close", {0, -180}, kButtonGrey);
     kit::ShowOnClick(settings, setting);
+    // One modal at a time: the settings (and the level's end) take the pause panel's place;
+    // closing the settings goes back to play, as "Settingoff" resumes time.
+    kit::GivesWay(*pause);
     gm->Setting_Panel = setting;
 
     SceneObject* complete = Dialog(w, "Complete_panel", canvas, "Level complete");

@@ -401,7 +401,7 @@ struct UiView::Impl {
     void Joystick(InputMapper& input) {
         // By the shorter side: a portrait window keeps room beside it for the touch strip.
         float size = std::clamp(std::min(display.x, display.y) * 0.26f, 120.f, 260.f);
-        ImVec2 pos(16, display.y - size - 16);
+        ImVec2 pos(16, display.y - fit.advertBottom - size - 16);
         const bool over_content = ContentJoystick(pos, size);
         ImGui::SetNextWindowPos(pos);
         ImGui::SetNextWindowSize({size, size});
@@ -563,7 +563,7 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     Impl& s = *impl_;
     const ImGuiIO& io = ImGui::GetIO();
     s.display = io.DisplaySize;
-    s.fit = CanvasFit::For(s.display);
+    s.fit = FitFor(s.display, world);
 
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;

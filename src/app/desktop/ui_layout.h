@@ -23,6 +23,7 @@
 namespace cb {
 class World;
 class SceneObject;
+struct AdViewOnScreen;
 }
 
 namespace cb::desktop {
@@ -50,6 +51,7 @@ struct CanvasFit {
     float scale = 1;       // window pixels per canvas unit, both axes
     float ox = 0, oy = 0;  // window position of the canvas's top-left corner
     float helperStrip = 0; // height of the helpers' strip at the top
+    float advertBottom = 0; // height of the band an advert strip keeps at the bottom
 
     static CanvasFit For(ImVec2 display);
     [[nodiscard]] PxRect ToPx(const Rect& r) const;
@@ -74,6 +76,20 @@ inline constexpr const char* kHelpLabel = "F1 help";
 // (anchors 0..1, left/top to right/bottom), as on a phone of about twice the canvas density.
 [[nodiscard]] PxRect AdViewPlace(const CanvasFit& fit, float width, float height, float anchor_x,
                                  float anchor_y);
+
+// The fit of the canvas beside the advert strips on screen: a strip at an edge of the window
+// (a banner at the top or bottom, an MRec in a corner) keeps a band of the window to itself,
+// across or down the window, whichever leaves the canvas larger, and the canvas is fitted in
+// the rest, so no advert lies over the game's own texts and controls. A strip in the middle
+// of the window keeps nothing (the screen that shows it keeps clear of it). Strips keep their
+// size (that of the window without bands).
+[[nodiscard]] CanvasFit FitBesideAdverts(ImVec2 display, const std::vector<AdViewOnScreen>& views);
+// The same with the views the world's advertising manager has on screen (none without one).
+[[nodiscard]] CanvasFit FitFor(ImVec2 display, const World& world);
+// The advert strips the world's advertising manager has on screen (none without one).
+[[nodiscard]] std::vector<AdViewOnScreen> AdViewsOnScreen(const World& world);
+// Whether a full-screen advert is on screen: it covers the game and every strip.
+[[nodiscard]] bool FullScreenAdvertUp(World& world);
 
 // The fonts the view draws texts in: regular and bold at three sizes, scaled between them.
 struct FontSet {
