@@ -356,20 +356,21 @@ void BuildArrowHand(Build& b, SceneObject* hud) {
 void BuildPolicetimer(Build& b, SceneObject* hud) {
     World& w = b.world;
     GameManager* gm = b.gm;
-    // The police countdown (off until the first sale) and its 20-second warning.
+    // The police countdown (off until the first sale) and its 20-second warning, in the gap
+    // between the energy bar (up to x 350) and the mission panel (from x 550).
     SceneObject* timer =
         kit::Panel(
             w, "policetimer", hud,
-            {.anchor = kTop, .position = {-560, -80}, .size = {220, 110}, .color = kPanelLight})
+            {.anchor = kTop, .position = {-510, -80}, .size = {190, 110}, .color = kPanelLight})
             ->object();
     kit::Picture(w, "PoliceIcon", timer,
                  {.anchor = kLeft, .position = {45, 0}, .size = {60, 60}, .sprite = "police"});
     b.countdown->Adtimer = kit::Label(
         w, "Adtimer", timer,
-        {.text = "0", .anchor = kRight, .position = {-70, 0}, .size = {120, 70}, .fontSize = 44});
+        {.text = "0", .anchor = kRight, .position = {-55, 0}, .size = {100, 70}, .fontSize = 44});
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
-        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {180, 60}});
+        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {170, 60}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
