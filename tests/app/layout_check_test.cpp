@@ -110,6 +110,12 @@ TEST(LayoutCheck, EachKindOfFaultIsNamedWithItsWidgetsAndPlaces) {
              ASSERT_TRUE(s.world.SetActiveScene(s.world.GetSceneByName("Active")));
          },
          "another scene shows through: OldCanvas/HorrorMode ["},
+        {"a title running off the top of the window",
+         [](Screen& s) {
+             auto* t = s.Add<Text>("Title", s.canvas, {960, 1100}, {600, 100});
+             t->text = "Choose your prisoner";
+         },
+         "text cut by the window: Canvas/Title \"Choose your prisoner\" ["},
         {"an advert in the middle of the window over a button",
          [](Screen& s) {
              s.adverts.push_back({"MRec", false, 0.5f, 0.5f, 300, 250});

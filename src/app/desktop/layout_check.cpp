@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -160,6 +161,11 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
         const auto* t = dynamic_cast<const Text*>(e.widget);
         if (!t || !ShowsContent(*t)) continue;
+        if (!window.Covers(e.rect, kSlack) && std::fabs(e.angle) <= 1e-4f) {
+            out.push_back(at + "text cut by the window: " + t->object()->Path() + " \"" +
+                          StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect));
+            continue;
+        }
         LayOutText(fonts_->set, *t, e.rect.w(), fit.textScale(), layout);
         const bool too_wide = layout.widest > e.rect.w() + kSlack;
         // The spacing after the last line is not ink.

@@ -5,7 +5,7 @@
 //   - two visible controls overlapping where neither is under a cover (the view's options
 //     launcher and the advert strips count as controls);
 //   - a visible text that does not fit its rectangle in the font the view draws it with;
-//   - a control (or part of one) outside the window;
+//   - a control (or part of one) or a text outside the window;
 //   - a widget of a scene that is not the active one showing above the active scene's
 //     full-screen panel;
 //   - an advert strip over a text or a control of the game's;
