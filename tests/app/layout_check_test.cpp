@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/desktop/layout_check.h"
 #include "app/desktop/ui_layout.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
 
@@ -248,6 +250,115 @@ TEST(LayoutCheck, TheViewsOwnControlsCountAndAFaultIsKeptOncePerRun) {
     for (const std::string& f : run.faults())
         EXPECT_NE(f.find("(after \"load A\")"), std::string::npos) << f;
     EXPECT_EQ(run.statesChecked(), 2);
+}
+
+// A play screen: a player, and the touch buttons its behaviours read.
+void MakePlayScreen(Screen& s, std::initializer_list<const char*> buttons) {
+    s.world.CreateObject("Player")->SetTag("Player");
+    for (const char* b : buttons) (void)s.world.input().GetButton(b);
+}
+
+ViewControls Place(Screen& s, ImVec2 display) {
+    const CanvasFit fit = CanvasFit::For(display);
+    ViewControlState state;
+    state.Follow(s.world);
+    const ImGuiStyle style;
+    return PlaceViewControls(s.world, LayOutWidgets(s.world, fit), fit, state,
+                             style.WindowPadding, style.ItemSpacing);
+}
+
+// The view's stick and touch strip go where nothing of the scene is: the stick steps aside for
+// a dialogue's line at the bottom left, the strip moves up past the scene's own buttons and
+// keeps clear of the stick (moving right of it in a narrow window).
+TEST(ViewControlsPlace, TheStandInsKeepClearOfTheScenesContentAndOfEachOther) {
+    struct Case {
+        const char* what;
+        void (*build)(Screen&);
+        bool stick;
+    };
+    const Case cases[] = {
+        {"an empty play screen", [](Screen&) {}, true},
+        {"a dialogue's line along the bottom",
+         [](Screen& s) {
+             auto* line = s.Add<Text>("Line", s.canvas, {960, 200}, {1400, 200});
+             line->text = "Father: Son... wake up.";
+             s.Add<Button>("okBt", s.canvas, {1500, 100}, {200, 80});
+         },
+         false},
+        {"an empty text there", [](Screen& s) { s.Add<Text>("Blank", s.canvas, {200, 200}, {300, 300}); },
+         true},
+    };
+    for (ImVec2 display : {ImVec2{1280, 720}, ImVec2{640, 360}, ImVec2{720, 1280}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(display.x));
+            Screen s;
+            // A story level's buttons.
+            MakePlayScreen(s, {"Interact", "Crouch", "Drop", "Unhide", "Pause"});
+            c.build(s);
+            const ViewControls v = Place(s, display);
+            // A portrait window shows the canvas above the stick.
+            EXPECT_EQ(v.stick, c.stick || display.y > display.x);
+            ASSERT_TRUE(v.strip) << "no row found";
+            EXPECT_EQ(v.buttons.size(), 5u);
+            EXPECT_FALSE(v.stick && v.stickRect.Overlaps(v.stripRect)) << "strip over the stick";
+            EXPECT_LE(v.stripRect.x1, display.x);
+            const CanvasFit fit = CanvasFit::For(display);
+            EXPECT_FALSE(SceneContentUnder(LayOutWidgets(s.world, fit), v.stripRect));
+            if (v.stick) {
+                EXPECT_FALSE(SceneContentUnder(LayOutWidgets(s.world, fit), v.stickRect));
+            }
+            // And the check agrees with where they went.
+            EXPECT_EQ(s.Faults({static_cast<int>(display.x), static_cast<int>(display.y)}), "");
+        }
+    }
+}
+
+TEST(ViewControlsPlace, NothingOfTheViewsOwnOffMenusUnderACoverOrWhenSwitchedOff) {
+    Screen menu;
+    (void)menu.world.input().GetButton("Pause");
+    EXPECT_FALSE(Place(menu, {1280, 720}).stick) << "a menu has no player";
+
+    Screen modal;
+    MakePlayScreen(modal, {"Pause"});
+    modal.FullScreen("Backdrop", modal.canvas, {0, 0, 0, 0.6f});
+    const ViewControls v = Place(modal, {1280, 720});
+    EXPECT_FALSE(v.stick);
+    EXPECT_FALSE(v.strip);
+}
+
+// The check counts the view's stick and strip: where the stick sits on the scene's own
+// joystick picture it is drawn whatever lies there, so a text or a button of the scene put
+// over that picture is a fault the check names.
+TEST(LayoutCheck, TheViewsStickCountsAsAControlAndMayHideNoText) {
+    struct Case {
+        const char* what;
+        void (*build)(Screen&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a caption on the joystick picture",
+         [](Screen& s) {
+             auto* t = s.Add<Text>("Hint", s.canvas, {260, 260}, {300, 80});
+             t->text = "Walk";
+         },
+         "view's own control over a text: (view) stick ["},
+        {"a button on the joystick picture",
+         [](Screen& s) { s.Add<Button>("Jump", s.canvas, {260, 300}, {120, 80}); },
+         "controls overlap: Canvas/Jump ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        MakePlayScreen(s, {});
+        auto* pad = s.Add<Image>("Joystick", s.canvas, {260, 260}, {300, 300});
+        pad->sprite.name = "joystick";
+        pad->raycastTarget = false;
+        EXPECT_EQ(s.Faults(), "") << "the stick on its picture alone";
+        c.build(s);
+        const std::string faults = s.Faults();
+        EXPECT_NE(faults.find(c.expected), std::string::npos) << faults;
+        EXPECT_NE(faults.find("(view) stick"), std::string::npos) << faults;
+    }
 }
 
 // The canvas keeps its shape: one scale for both axes, the whole of it in the window below

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 
+#include "app/desktop/input.h"
 #include "platform/backends/ad_network.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "services/ads_manager.h"
 
 namespace cb::desktop {
@@ -247,23 +250,149 @@ bool ShowsContent(const Widget& w) {
 }
 
 bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
-                     float width, float height, PxRect& out) {
+                     float width, float height, PxRect& out, const std::vector<PxRect>& taken) {
     if (TopCover(widgets, fit) >= 0) return false;
     // Above the bottom line, where the scenes write their hints; else a row higher, up to
     // the middle of the window.
-    const float x0 = (fit.display.x - width) * 0.5f;
+    const float centred = (fit.display.x - width) * 0.5f;
     for (float bottom = fit.display.y * 0.93f - fit.advertBottom; bottom - height >= fit.display.y * 0.5f;
          bottom -= height + 8) {
-        const PxRect place{x0, bottom - height, x0 + width, bottom};
-        const bool free = std::none_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& e) {
-            return e.rect.Overlaps(place, 1) && ShowsContent(*e.widget);
-        });
-        if (free) {
-            out = place;
-            return true;
+        // Centred, or moved right just past a place of the view's own it would cover (the
+        // stick in a narrow window), while it stays in the window.
+        std::vector<float> xs{centred};
+        for (const PxRect& t : taken) xs.push_back(std::max(centred, t.x1 + 8));
+        for (float x0 : xs) {
+            const PxRect place{x0, bottom - height, x0 + width, bottom};
+            if (x0 != centred && place.x1 > fit.display.x - 4) continue;
+            const bool clear = std::none_of(taken.begin(), taken.end(),
+                                            [&](const PxRect& t) { return t.Overlaps(place, 1); });
+            if (clear && !SceneContentUnder(widgets, place)) {
+                out = place;
+                return true;
+            }
         }
     }
     return false;
+}
+
+std::vector<PxRect> AdvertPlaces(const World& world, const CanvasFit& fit) {
+    std::vector<PxRect> out;
+    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
+        for (const AdViewOnScreen& v : ads->VisibleViews())
+            out.push_back(AdViewPlace(fit, static_cast<float>(v.width),
+                                      static_cast<float>(v.height), v.anchorX, v.anchorY));
+    return out;
+}
+
+PxRect StickPlace(const CanvasFit& fit) {
+    const float size = std::clamp(std::min(fit.display.x, fit.display.y) * 0.26f, 120.f, 260.f);
+    // Above a bottom advert's band.
+    const float bottom = fit.display.y - fit.advertBottom - 16;
+    return {16, bottom - size, 16 + size, bottom};
+}
+
+bool SceneContentUnder(const std::vector<LaidOutWidget>& widgets, const PxRect& place) {
+    return std::any_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& e) {
+        return e.rect.Overlaps(place, 1) && ShowsContent(*e.widget);
+    });
+}
+
+namespace {
+
+PointerHandler* LivePointerHandler(Component* c) {
+    auto* h = dynamic_cast<PointerHandler*>(c);
+    return h && c->enabled() && c->object()->activeInHierarchy() ? h : nullptr;
+}
+// A pointer handler anywhere under `o`, hidden ones too.
+Component* FindPointerHandler(SceneObject* o) {
+    for (const auto& c : o->components())
+        if (dynamic_cast<PointerHandler*>(c.get())) return c.get();
+    for (SceneObject* child : o->children())
+        if (Component* found = FindPointerHandler(child)) return found;
+    return nullptr;
+}
+
+// Where the scene draws a joystick picture of its own, the stick sits on it, so the picture
+// the content shows is the one that moves the player.
+bool ContentJoystick(const std::vector<LaidOutWidget>& widgets, PxRect& place) {
+    for (const LaidOutWidget& e : widgets) {
+        auto* img = dynamic_cast<const Image*>(e.widget);
+        if (!img) continue;
+        std::string n = img->sprite.name;
+        std::transform(n.begin(), n.end(), n.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (n.find("joystick") == std::string::npos) continue;
+        const float size = std::max(std::min(e.rect.w(), e.rect.h()), 60.f);
+        const float x = (e.rect.x0 + e.rect.x1 - size) * 0.5f;
+        const float y = (e.rect.y0 + e.rect.y1 - size) * 0.5f;
+        place = {x, y, x + size, y + size};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ViewControlState::Follow(World& world) {
+    Scene* active = world.activeScene();
+    if (!active || active->handle() == sceneHandle) return;
+    // The frame just played may have been the old scene's last: count from the next. The
+    // first scene seen counts from the start (a picture after a script).
+    sceneFrame = sceneHandle == -1 ? 1 : world.input().frame() + 1;
+    sceneHandle = active->handle();
+    contentStick.reset();
+    for (SceneObject* root : active->roots())
+        if (Component* stick = FindPointerHandler(root)) {
+            contentStick = stick;
+            break;
+        }
+}
+
+ViewControls PlaceViewControls(World& world, const std::vector<LaidOutWidget>& widgets,
+                               const CanvasFit& fit, const ViewControlState& state,
+                               ImVec2 padding, ImVec2 spacing, bool enabled) {
+    ViewControls v;
+    // The touch controls belong to play: a scene without a player (a menu) keeps its own
+    // buttons free; under a cover (a modal panel's backdrop, a fade) the panel takes the
+    // presses.
+    if (!enabled || !world.FindWithTag("Player") || TopCover(widgets, fit) >= 0) return v;
+    const Input& reads = world.input();
+    // The content's own stick takes the pointer where it has one (a drawn widget whose
+    // object takes it).
+    const bool own = std::any_of(widgets.begin(), widgets.end(), [](const LaidOutWidget& e) {
+        for (const auto& c : e.widget->object()->components())
+            if (LivePointerHandler(c.get())) return true;
+        return false;
+    });
+    // The content has put its controls away: it has a stick of its own, hidden now, and
+    // nothing walks (a caught player). The stand-ins stay away with them then; where the
+    // player may still walk without the content's stick (a dialogue), they stand in.
+    const Component* content = state.contentStick.get();
+    const bool away = !own && content && !content->object()->activeInHierarchy() &&
+                      !reads.ReadWithin("Horizontal", kControlReadFrames) &&
+                      !reads.ReadWithin("Vertical", kControlReadFrames);
+    if (!own && !away) {
+        v.stickOnContent = ContentJoystick(widgets, v.stickRect);
+        if (!v.stickOnContent) v.stickRect = StickPlace(fit);
+        v.stick = v.stickOnContent || !SceneContentUnder(widgets, v.stickRect);
+    }
+    std::vector<PxRect> taken = AdvertPlaces(world, fit);
+    if (v.stick &&
+        std::any_of(taken.begin(), taken.end(), [&](const PxRect& t) { return t.Overlaps(v.stickRect, 1); }))
+        v.stick = false;
+    // Only the buttons the scene reads: a dig player never sees Crouch or Unhide.
+    if (away) return v;
+    for (std::string_view name : kTouchButtons)
+        if (reads.LastRead(name) >= state.sceneFrame) v.buttons.push_back(name);
+    if (v.buttons.empty()) return v;
+    v.buttonW = std::clamp(fit.display.x * 0.07f, 72.f, 130.f);
+    v.buttonH = std::clamp(fit.display.y * 0.045f, 24.f, 44.f);
+    const float n = static_cast<float>(v.buttons.size());
+    const float width = n * v.buttonW + (n - 1) * spacing.x + 2 * padding.x;
+    if (v.stick) taken.push_back(v.stickRect);
+    v.strip = PlaceTouchStrip(widgets, fit, width, v.buttonH + 2 * padding.y, v.stripRect, taken);
+    if (!v.strip) v.buttons.clear();
+    return v;
 }
 
 void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text_scale,
