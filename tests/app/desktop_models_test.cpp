@@ -868,7 +868,7 @@ TEST_F(PropTest, TheRoomsFurnitureReadsAsWhatItIs) {
          {},
          "wood"},
         {Shape("WaterTank", Primitive::Box, nullptr, {2, 2, 2}),
-         {"tank", "hoop", "leg", "pipe"},
+         {"tank", "rib", "leg", "pipe"},
          {},
          "rusty_metal"},
         {Shape("Chimney", Primitive::Box, nullptr, {1, 1.3f, 2.2f}), {"stack", "cap", "pot"}, {}, "brick"},

@@ -267,10 +267,11 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 struct Spot {
     bool found = false;
     cb::Rect rect;  // reference-canvas units
+    cb::Vec2 edge{0.5f, 0.5f};  // the window edge it keeps to where there is room to spare
     // Where the view puts it in a window of `w` x `h` pixels.
     [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
         return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
-            .ToPx(rect);
+            .ToPx(rect, edge);
     }
 };
 // After the script has played (in this process: the widget's place, not its picture).
@@ -285,7 +286,7 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    return {true, w->ScreenRect()};
+    return {true, w->ScreenRect(), cb::desktop::EdgeAnchor(*w)};
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -750,7 +751,7 @@ BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w,
         const auto* image = widget->GetComponent<cb::Image>();
         const auto* text = widget->GetComponent<cb::Text>();
         if ((image && image->color.a > 0.02f) || (text && !text->text.empty()))
-            spot.interface.push_back(fit.ToPx(widget->GetComponent<cb::Widget>()->ScreenRect()));
+            spot.interface.push_back(cb::desktop::PlaceOf(*widget->GetComponent<cb::Widget>(), fit));
     }
     cb::SceneObject* who = world.Find(name);
     cb::Camera* camera = cb::Camera::main(world);

@@ -296,8 +296,8 @@ TEST(ViewControlsPlace, TheStandInsKeepClearOfTheScenesContentAndOfEachOther) {
             MakePlayScreen(s, {"Interact", "Crouch", "Drop", "Unhide", "Pause"});
             c.build(s);
             const ViewControls v = Place(s, display);
-            // A portrait window shows the canvas above the stick.
-            EXPECT_EQ(v.stick, c.stick || display.y > display.x);
+            // A portrait window takes the dialogue down to its bottom edge, beside the stick.
+            EXPECT_EQ(v.stick, c.stick);
             ASSERT_TRUE(v.strip) << "no row found";
             EXPECT_EQ(v.buttons.size(), 5u);
             EXPECT_FALSE(v.stick && v.stickRect.Overlaps(v.stripRect)) << "strip over the stick";
@@ -412,6 +412,57 @@ TEST(AdCoverTest, TitleHintAndButtonsStayInsideAnyWindow) {
         EXPECT_LE(font->CalcTextSizeA(at.fontPx, FLT_MAX, 0, kVisitLabel).x, at.visit.w());
         EXPECT_GE(at.fontPx, last_px) << "the text grows with the window";
         last_px = at.fontPx;
+    }
+}
+
+// In a window taller or wider than the canvas a widget goes with its anchor to the window's
+// edge, at the one scale: the menu's title to the top of a portrait screen, its bottom row to
+// the bottom; a panel takes its children along, a full-screen panel lets each keep its own.
+TEST(CanvasFitTest, WidgetsKeepToTheEdgeTheyAreAnchoredToWhereThereIsRoomToSpare) {
+    Screen s;
+    auto add = [&](const char* name, SceneObject* parent, Vec2 anchor, Vec2 at, Vec2 size) {
+        auto* w = s.Add<Image>(name, parent, at, size);
+        w->anchor = anchor;
+        return w;
+    };
+    Image* top = add("Title", s.canvas, {0.5f, 1}, {0, -60}, {600, 100});
+    Image* bottom = add("Row", s.canvas, {0.5f, 0}, {0, 60}, {600, 100});
+    Image* middle = add("Panel", s.canvas, {0.5f, 0.5f}, {0, 0}, {600, 400});
+    Image* inside = add("Ok", middle->object(), {0.5f, 0}, {0, 60}, {200, 80});
+    Image* screen = add("Screen", s.canvas, {0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    Image* corner = add("Back", screen->object(), {0, 1}, {120, -60}, {200, 100});
+    struct Case {
+        ImVec2 display;
+        const char* what;
+    };
+    for (const Case& c : {Case{{720, 1280}, "portrait"}, Case{{1280, 720}, "landscape"},
+                          Case{{2560, 720}, "wide"}}) {
+        SCOPED_TRACE(c.what);
+        const CanvasFit fit = CanvasFit::For(c.display);
+        const float spare_y = c.display.y - fit.helperStrip - kCanvasHeight * fit.scale;
+        const float spare_x = c.display.x - kCanvasWidth * fit.scale;
+        // The scale stays one for both axes: a widget keeps its shape.
+        const PxRect t = PlaceOf(*top, fit);
+        EXPECT_NEAR(t.w() / t.h(), 6, 1e-3f);
+        EXPECT_NEAR(t.y0, fit.helperStrip + 10 * fit.scale, 0.5f) << "the title at the top";
+        EXPECT_NEAR(PlaceOf(*bottom, fit).y1, c.display.y - 10 * fit.scale, 0.5f)
+            << "the row at the bottom";
+        const PxRect centred = fit.ToPx(middle->ScreenRect());
+        const PxRect m = PlaceOf(*middle, fit);
+        EXPECT_NEAR(m.y0, centred.y0, 0.5f) << "a centred panel stays in the middle";
+        const PxRect ok = PlaceOf(*inside, fit);
+        EXPECT_NEAR(ok.y0 - m.y0, fit.ToPx(inside->ScreenRect()).y0 - centred.y0, 0.5f)
+            << "a panel's child moves with it";
+        const PxRect back = PlaceOf(*corner, fit);
+        EXPECT_NEAR(back.x0, 20 * fit.scale, 0.5f) << "the full-screen panel's child to its edge";
+        EXPECT_NEAR(back.y0, fit.helperStrip + 10 * fit.scale, 0.5f);
+        if (spare_y < 1 && spare_x < 1) continue;
+        // The laid-out widgets are those places, and say how far each moved.
+        for (const LaidOutWidget& e : LayOutWidgets(s.world, fit)) {
+            const PxRect want = PlaceOf(*e.widget, fit);
+            EXPECT_NEAR(e.rect.y0, want.y0, 0.5f) << e.widget->object()->Path();
+            EXPECT_NEAR(e.rect.y0 - e.shift.y, fit.ToPx(e.widget->ScreenRect()).y0, 0.5f);
+        }
     }
 }
 

@@ -560,18 +560,23 @@ void BookStackParts(Color c, Vec3 size, Parts& p) {
     }
 }
 
-// A water tank up on a steel stand: the drum, its hoops and lid, the legs, the outlet pipe.
+// A sectional water tank up on a low steel stand: the panelled body with its ribs, the
+// hatch on top, the legs and the outlet pipe.
 void WaterTankParts(Color c, Parts& p) {
     p.material = "rusty_metal";
-    p.Can({0, 0.15f, 0}, {0.96f, 0.6f, 0.96f}, c, {}, "tank");
-    for (float y : {-0.05f, 0.3f}) p.Can({0, y, 0}, {0.98f, 0.03f, 0.98f}, Shade(c, 0.7f), {}, "hoop");
-    p.Can({0, 0.47f, 0}, {0.5f, 0.06f, 0.5f}, Shade(c, 0.85f), {}, "lid");
+    p.Box({0, 0.06f, 0}, {0.98f, 0.78f, 0.98f}, c, "tank");
+    for (float at : {-0.25f, 0.25f}) {
+        p.Box({at, 0.06f, 0}, {0.03f, 0.78f, 1.0f}, Shade(c, 0.75f), "rib");
+        p.Box({0, 0.06f, at}, {1.0f, 0.78f, 0.03f}, Shade(c, 0.75f), "rib");
+    }
+    p.Box({0, 0.06f, 0}, {1.0f, 0.03f, 1.0f}, Shade(c, 0.75f), "rib");
+    p.Box({0.2f, 0.46f, 0.2f}, {0.3f, 0.04f, 0.3f}, Shade(c, 0.85f), "hatch");
     p.material = "painted_metal";
     for (int i = 0; i < 4; ++i)
-        p.Box({(i % 2 ? 0.32f : -0.32f), -0.33f, (i / 2 ? 0.32f : -0.32f)}, {0.05f, 0.34f, 0.05f},
+        p.Box({(i % 2 ? 0.44f : -0.44f), -0.42f, (i / 2 ? 0.44f : -0.44f)}, {0.06f, 0.16f, 0.06f},
               kIron, "leg");
-    p.Box({0, -0.2f, 0}, {0.7f, 0.04f, 0.7f}, kIron, "stand");
-    p.Can({0, -0.35f, 0}, {0.06f, 0.3f, 0.06f}, Shade(kIron, 1.3f), {}, "pipe");
+    p.Box({0, -0.35f, 0}, {0.96f, 0.03f, 0.96f}, kIron, "stand");
+    p.Can({0.3f, -0.42f, 0.3f}, {0.06f, 0.16f, 0.06f}, Shade(kIron, 1.3f), {}, "pipe");
 }
 
 // A chimney stack of brick with a concrete cap and two pots.

@@ -69,6 +69,7 @@ struct UiView::Impl {
     Ref<Selectable> pressed;  // the control a left press went down on
     Ref<Selectable> hovered;
     Ref<Component> dragging;  // the pointer handler a left press went down on, while held
+    ImVec2 dragShift{0, 0};   // how far its widget's edge anchor moved it
     ImVec2 display{1, 1};
     CanvasFit fit;
     // What the last frame offered (for the tests and the screenshot checks).
@@ -256,9 +257,11 @@ struct UiView::Impl {
     // button). Null when the press lands on a plain panel or nothing.
     // The behaviour that takes the pointer itself where a press at `p` lands: on the topmost
     // widget there that takes presses, or above it. Null when there is none.
-    Component* PointerHandlerAt(ImVec2 p) const {
+    // `shift`: how far the widget pressed was moved by its edge anchor.
+    Component* PointerHandlerAt(ImVec2 p, ImVec2& shift) const {
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
+            shift = it->shift;
             for (SceneObject* o = it->widget->object(); o; o = o->parent())
                 for (const auto& c : o->components())
                     if (LivePointerHandler(c.get())) return c.get();
@@ -270,8 +273,11 @@ struct UiView::Impl {
         auto* h = dynamic_cast<PointerHandler*>(c);
         return h && c->enabled() && c->object()->activeInHierarchy() ? h : nullptr;
     }
-    // A window point in reference-canvas units (origin bottom left, y up).
-    Vec2 CanvasPoint(ImVec2 p) const { return fit.CanvasPoint(p); }
+    // A window point in reference-canvas units (origin bottom left, y up), as the widget
+    // dragged sees it (moved by its edge anchor with it).
+    Vec2 CanvasPoint(ImVec2 p) const {
+        return fit.CanvasPoint({p.x - dragShift.x, p.y - dragShift.y});
+    }
 
     // The press held on a pointer handler: each new position is a drag, the release its end.
     // A handler that went away meanwhile hears nothing more.
@@ -321,8 +327,10 @@ struct UiView::Impl {
             return;
         }
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !blocked) {
-            if (Component* c = PointerHandlerAt(p)) {
+            ImVec2 shift{0, 0};
+            if (Component* c = PointerHandlerAt(p, shift)) {
                 dragging = c;
+                dragShift = shift;
                 pressed.reset();
                 LivePointerHandler(c)->OnPointerDown(CanvasPoint(p));
                 return;

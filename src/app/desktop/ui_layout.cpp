@@ -34,10 +34,16 @@ CanvasFit CanvasFit::For(ImVec2 display) {
     return f;
 }
 
-PxRect CanvasFit::ToPx(const Rect& r) const {
-    // Reference canvas: origin bottom left, y up. Window: origin top left, y down.
-    PxRect p{ox + r.x * scale, oy + (kCanvasHeight - r.y - r.height) * scale,
-             ox + (r.x + r.width) * scale, oy + (kCanvasHeight - r.y) * scale};
+PxRect CanvasFit::ToPx(const Rect& r, Vec2 edge) const {
+    // Reference canvas: origin bottom left, y up. Window: origin top left, y down. The room to
+    // spare beside the canvas goes before or after it by the edge the widget keeps to.
+    // (The canvas is centred in its room: the window below the helpers' strip, less any advert
+    // bands.)
+    const float spare_x = 2 * (ox - advertLeft), spare_y = 2 * (oy - helperStrip - advertTop);
+    const float x = ox + (edge.x - 0.5f) * spare_x;
+    const float y = oy + (0.5f - edge.y) * spare_y;
+    PxRect p{x + r.x * scale, y + (kCanvasHeight - r.y - r.height) * scale,
+             x + (r.x + r.width) * scale, y + (kCanvasHeight - r.y) * scale};
     // What spans the canvas spans the window: a background or a fade leaves no bar uncovered.
     constexpr float kEdge = 0.5f;
     if (r.x <= kEdge && r.x + r.width >= kCanvasWidth - kEdge) {
@@ -53,6 +59,41 @@ PxRect CanvasFit::ToPx(const Rect& r) const {
 
 Vec2 CanvasFit::CanvasPoint(ImVec2 p) const {
     return {(p.x - ox) / scale, kCanvasHeight - (p.y - oy) / scale};
+}
+
+namespace {
+constexpr float kSpanEdge = 0.5f;
+bool SpansX(const Rect& r) { return r.x <= kSpanEdge && r.x + r.width >= kCanvasWidth - kSpanEdge; }
+bool SpansY(const Rect& r) {
+    return r.y <= kSpanEdge && r.y + r.height >= kCanvasHeight - kSpanEdge;
+}
+}  // namespace
+
+Vec2 EdgeAnchor(const Widget& w) {
+    // The chain of widgets from this one out to the canvas.
+    const Widget* chain[32];
+    int n = 0;
+    for (const SceneObject* o = w.object(); o && n < 32; o = o->parent())
+        if (const auto* own = o == w.object() ? &w : o->GetComponent<Widget>()) chain[n++] = own;
+    if (n == 0) chain[n++] = &w;
+    Vec2 edge{0.5f, 0.5f};
+    bool x_set = false, y_set = false;
+    for (int i = n - 1; i >= 0 && !(x_set && y_set); --i) {
+        const Rect r = chain[i]->ScreenRect();
+        if (!x_set && !SpansX(r)) {
+            edge.x = chain[i]->anchor.x;
+            x_set = true;
+        }
+        if (!y_set && !SpansY(r)) {
+            edge.y = chain[i]->anchor.y;
+            y_set = true;
+        }
+    }
+    return edge;
+}
+
+PxRect PlaceOf(const Widget& w, const CanvasFit& fit) {
+    return fit.ToPx(w.ScreenRect(), EdgeAnchor(w));
 }
 
 HelperPlaces HelpersFor(const CanvasFit& fit) {
@@ -121,6 +162,8 @@ CanvasFit FitBesideAdverts(ImVec2 display, const std::vector<AdViewOnScreen>& vi
     f.ox += left;
     f.oy += top;
     f.display = whole.display;
+    f.advertLeft = left;
+    f.advertTop = top;
     f.advertBottom = bottom;
     return f;
 }
@@ -194,7 +237,10 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
     for (const auto& c : o->components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
         if (!w || !w->enabled()) continue;
-        PxRect r = fit.ToPx(w->ScreenRect());
+        const Rect canvas_rect = w->ScreenRect();
+        PxRect r = fit.ToPx(canvas_rect, EdgeAnchor(*w));
+        const PxRect centred = fit.ToPx(canvas_rect);
+        const ImVec2 shift(r.x0 - centred.x0, r.y0 - centred.y0);
         const ImVec2 centre((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
         const ImVec2 moved = turn.Apply(centre);
         r = {r.x0 + moved.x - centre.x, r.y0 + moved.y - centre.y, r.x1 + moved.x - centre.x,
@@ -207,7 +253,7 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
             next.shift = {moved.x - rc.x, moved.y - rc.y};
             turn = next;
         }
-        out.push_back({w, order, r, turn.angle});
+        out.push_back({w, order, r, turn.angle, shift});
     }
     for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn);
 }

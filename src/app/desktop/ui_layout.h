@@ -54,15 +54,30 @@ struct CanvasFit {
     float scale = 1;       // window pixels per canvas unit, both axes
     float ox = 0, oy = 0;  // window position of the canvas's top-left corner
     float helperStrip = 0; // height of the helpers' strip at the top
-    float advertBottom = 0; // height of the band an advert strip keeps at the bottom
+    // The bands advert strips keep at the window's left, top (below the helpers' strip) and
+    // bottom; the canvas's room is the rest.
+    float advertLeft = 0, advertTop = 0, advertBottom = 0;
 
     static CanvasFit For(ImVec2 display);
-    [[nodiscard]] PxRect ToPx(const Rect& r) const;
+    // `edge`: the point of the window a widget keeps to where the window has room to spare
+    // beside the canvas (0..1 per axis, x right, y up; see EdgeAnchor). The canvas's centre by
+    // default.
+    [[nodiscard]] PxRect ToPx(const Rect& r, Vec2 edge = {0.5f, 0.5f}) const;
     // A window point in reference-canvas units (origin bottom left, y up).
     [[nodiscard]] Vec2 CanvasPoint(ImVec2 p) const;
     // Text sizes follow the canvas.
     [[nodiscard]] float textScale() const { return scale; }
 };
+
+// Where a window is taller or wider than the canvas, a widget goes with its anchor, as phone
+// games lay out: one anchored to the top of the canvas to the top of the window, one anchored
+// to the bottom to the bottom, a centred one stays in the middle, at the canvas's one scale.
+// The anchor that counts is that of the outermost widget of its chain that does not span the
+// canvas on that axis (a panel carries its children; a full-screen panel lets each child keep
+// to its own edge).
+[[nodiscard]] Vec2 EdgeAnchor(const Widget& w);
+// Where the view draws a widget (before any turn of its parents).
+[[nodiscard]] PxRect PlaceOf(const Widget& w, const CanvasFit& fit);
 
 // The strip's two helpers, each where the view draws it.
 struct HelperPlaces {
@@ -123,6 +138,7 @@ struct LaidOutWidget {
     int order;        // sorting order of its canvas
     PxRect rect;      // where it is drawn, turned parents applied to its centre
     float angle = 0;  // its own and its parents' turn, radians clockwise on the window
+    ImVec2 shift{0, 0};  // how far its edge anchor moved it from the centred canvas
 };
 
 // Every widget drawn, bottom first: the loaded scenes' then the persistent scene's, each in
