@@ -673,6 +673,8 @@ void PhysicsWorld::Impl::SyncAll(bool fields) {
 
 void PhysicsWorld::Impl::StepSimulation(float dt) {
     SyncAll(true);
+    // Bullet moves no scene object: only the write-back below can, which the probe sees.
+    MarkProbe();
     for (ColliderImpl* ci : fresh) ci->fresh = false;
     fresh.clear();
     for (BodyImpl* bi : bodies) bi->pre_velocity = bi->body->getLinearVelocity();
@@ -687,11 +689,13 @@ void PhysicsWorld::Impl::StepSimulation(float dt) {
         bi->written_stamp = o->transformStamp();
     }
     // Triggers and descendants that ride on the bodies just moved.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderImpl* ci = colliders[i];
-        if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+    if (AnyTransformChanged()) {
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            ColliderImpl* ci = colliders[i];
+            if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+        }
+        MarkProbe();
     }
-    MarkProbe();
     GatherPairs();
     Deliver();
 }
