@@ -1,6 +1,7 @@
 // The desktop view's models, on the CPU: what building every character's jointed figure and
 // every prop's parts costs a frame, in the scenes that have the most of them (the NPC yard's
-// guards, Mack and crawlers walking about; the dig cell's furniture and treasures).
+// guards, Mack and crawlers walking about; the dig cell's furniture and treasures; a horror
+// level's furniture).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -94,6 +95,32 @@ void BM_PropParts_DigCell(benchmark::State& state) {
         static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PropParts_DigCell);
+
+// The same in the horror level with the most furniture, the library: its book stacks, and the
+// furniture turned to face into its room (which looks for the floor it stands on).
+void BM_PropParts_HorrorLibrary(benchmark::State& state) {
+    Scene s({"pref Currentlevel int 8", "load GamePlay_Horror", "wait 1"});
+    std::vector<desktop::ModelPart> parts;
+    parts.reserve(256);
+    const uint64_t before = bench::AllocationCount();
+    size_t props = 0, drawn = 0;
+    for (auto _ : state) {
+        props = drawn = 0;
+        for (Renderer* r : s.others) {
+            parts.clear();
+            props += desktop::PropParts(*r, parts) ? 1 : 0;
+            drawn += parts.size();
+        }
+        benchmark::DoNotOptimize(parts.data());
+    }
+    if (props == 0) state.SkipWithError("no props in the level");
+    state.counters["renderers"] = static_cast<double>(s.others.size());
+    state.counters["props"] = static_cast<double>(props);
+    state.counters["parts"] = static_cast<double>(drawn);
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PropParts_HorrorLibrary);
 
 }  // namespace
 }  // namespace cb

@@ -20,6 +20,7 @@
 #include "app/scenario.h"
 #include "content/content.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
 
 namespace cb {
 namespace {
@@ -93,8 +94,11 @@ GlTarget& Target() {
     return target;
 }
 
-// Plays the scene's script, then draws frame after frame of what it left.
-void DrawFrames(benchmark::State& state, const char* script, bool flashlight) {
+// Plays the scene's script, then draws frame after frame of what it left; `turning`, the
+// camera turns a little each frame (a player looking round: the main light's shadow map
+// follows the view and is drawn anew every frame).
+void DrawFrames(benchmark::State& state, const char* script, bool flashlight,
+                bool turning = false) {
     GlTarget& t = Target();
     if (!t.error.empty()) {
         state.SkipWithError(t.error.c_str());
@@ -120,19 +124,37 @@ void DrawFrames(benchmark::State& state, const char* script, bool flashlight) {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     const desktop::ViewLook look{1, flashlight};
     desktop::ViewInfo info;
+    SceneObject* eye = nullptr;
+    if (Camera* cam = Camera::main(world)) eye = cam->object();
+    if (turning && !eye) {
+        state.SkipWithError("the scene has no camera to turn");
+        return;
+    }
+    const Quat start = eye ? eye->rotation() : Quat{};
+    int frame = 0;
     for (auto _ : state) {
+        if (turning) {
+            // Back and forth over ten degrees.
+            const float yaw = static_cast<float>(frame % 40 < 20 ? frame % 40 : 40 - frame % 40);
+            eye->SetRotation(Quat::Euler(0, yaw * 0.5f, 0) * start);
+            ++frame;
+        }
         info = renderer.Draw(world, kWidth, kHeight, look);
         glFinish();
     }
     state.counters["draw_calls"] = info.drawn;
     state.counters["instances"] = info.objects;
     state.counters["shadow_maps"] = info.shadowMaps;
+    state.counters["shadows_drawn"] = info.shadowsDrawn;
     state.counters["lights"] = info.lights;
     renderer.Shutdown();
 }
 
 void BM_RenderDigCell(benchmark::State& state) {
     DrawFrames(state, "load GamePlayPrionDig\nwait 0.5\n", false);
+}
+void BM_RenderDigCellTurning(benchmark::State& state) {
+    DrawFrames(state, "load GamePlayPrionDig\nwait 0.5\n", false, true);
 }
 void BM_RenderHorrorLevel(benchmark::State& state) {
     DrawFrames(state, "pref Currentlevel int 5\nload GamePlay_Horror\nwait 2\n", true);
@@ -149,6 +171,7 @@ const bool kRegistered = [] {
         return false;
     }
     for (auto [name, fn] : {std::pair{"BM_RenderDigCell", &BM_RenderDigCell},
+                            std::pair{"BM_RenderDigCellTurning", &BM_RenderDigCellTurning},
                             std::pair{"BM_RenderHorrorLevel", &BM_RenderHorrorLevel},
                             std::pair{"BM_RenderMainMenu", &BM_RenderMainMenu}})
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

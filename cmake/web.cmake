@@ -16,7 +16,7 @@ include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/web-include)
 add_compile_options(-include cstddef)
 # Coroutines resume one another through tail calls (symmetric transfer): WebAssembly's
 # tail-call feature (Chrome 112, Firefox 121, Safari 18.2 and later).
-add_compile_options(-mtail-call)
+add_compile_options(-mtail-call -Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call)
 add_link_options(${CELLBREAK_WEB_FLAGS})
 

@@ -26,6 +26,14 @@ Module.preRun.push(function() {
            '); progress will not be kept after this page closes');
     }
   };
+  // Without IndexedDB at all, IDBFS would abort the whole page at its first sync: the folder
+  // stays in memory instead.
+  var idb = typeof indexedDB !== 'undefined' ? indexedDB
+      : typeof window === 'object' ? (window.indexedDB || window.webkitIndexedDB) : undefined;
+  if (!idb) {
+    refuse('no IndexedDB');
+    return;
+  }
   try {
     FS.mount(IDBFS, {}, dir);
   } catch (e) {
@@ -52,7 +60,8 @@ Module.preRun.push(function() {
         return;
       }
       storage.syncs++;
-      // Written again while this one ran: the next frame's call takes it.
+      // Written again while this one ran (a hidden page may draw no further frame).
+      if (storage.written) storage.syncIfWritten();
     });
   };
   addRunDependency('cellbreak-storage');

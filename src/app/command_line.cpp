@@ -168,7 +168,7 @@ const std::vector<Flag>& Flags() {
                           "comma-separated list, each checked)",
          "1280x720, or the desktop settings' resolution", ParseSize},
         {"--fresh", "", "Start from an empty progress store (removes the game's files in the data "
-                        "folder)",
+                        "folder; refused while another copy of the game uses it)",
          "", Switch(&L::fresh)},
         {"--mute", "", "No sound", "", Switch(&L::mute)},
         {"--verbose", "", "Also print the game's own log lines to stderr", "",

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include <stdlib.h>
@@ -280,7 +281,21 @@ int main(int argc, char** argv) {
             data_dir = DefaultDataDir();
         }
     }
+    // --fresh takes the folder's lock before it clears anything, and keeps it until the world
+    // (which shares it) holds it too: a copy of the game still running on the folder keeps
+    // its files.
+    std::unique_ptr<cb::FolderLock> fresh_lock;
     if (line.fresh && !line.listScenes) {
+        std::error_code ec;
+        if (fs::is_directory(data_dir, ec)) {
+            fresh_lock = std::make_unique<cb::FolderLock>(data_dir);
+            if (fresh_lock->state() == cb::FolderLock::State::HeldElsewhere)
+                return Refuse("--fresh: another copy of the game is using the data folder " +
+                              data_dir + "; nothing was removed");
+            if (fresh_lock->state() != cb::FolderLock::State::Held)
+                return Refuse("--fresh cannot lock the data folder " + data_dir + " (" +
+                              fresh_lock->why() + "); nothing was removed");
+        }
         if (std::string why; !ClearGameFiles(data_dir, why))
             return Refuse("--fresh " + why + "; the run would not start from an empty store");
     }

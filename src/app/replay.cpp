@@ -209,7 +209,7 @@ bool ParseReplay(std::string_view text, Replay& out, std::string& why) {
     int64_t count;
     if (!Field(line, "events", value) || !ParseNumber(value, count) || count < 0)
         return fail("expected events N, not " + Quote(line));
-    int64_t last = 0;
+    int64_t last = 0, on_last = 0;
     for (int64_t i = 0; i < count; ++i) {
         if (!in.Next(line)) return fail("the file ends after " + std::to_string(i) + " of " +
                                         std::to_string(count) + " events");
@@ -223,6 +223,11 @@ bool ParseReplay(std::string_view text, Replay& out, std::string& why) {
         if (e.frame < last || e.frame >= r.frames)
             return fail("frame " + std::to_string(e.frame) +
                         " is out of order or past the frames played");
+        on_last = e.frame == last ? on_last + 1 : 1;
+        if (on_last > kMaxReplayEventsPerFrame)
+            return fail("frame " + std::to_string(e.frame) + " has more than " +
+                        std::to_string(kMaxReplayEventsPerFrame) + " events (the soak records a few a frame): " +
+                        Quote(line));
         last = e.frame;
         e.event = std::string(line.substr(space + 1));
         r.events.push_back(std::move(e));

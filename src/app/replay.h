@@ -38,6 +38,10 @@ inline constexpr double kMaxSoakSeconds = 1e7;
 inline constexpr int64_t kMaxReplayFrames = static_cast<int64_t>(kMaxSoakSeconds) * 60;
 // The longest event or "broken" line a recording holds; a longer one is a damaged file.
 inline constexpr size_t kMaxReplayLineBytes = 4096;
+// The most events a recording applies before one frame. The soak writes a few at a time (a
+// choice and the releases due, well under a hundred); a file with thousands on one frame would
+// run them all (scene loads among them) before the frame plays, without end in sight.
+inline constexpr int64_t kMaxReplayEventsPerFrame = 1000;
 // How much of a line a message about it quotes.
 inline constexpr size_t kQuotedLineBytes = 200;
 

@@ -491,6 +491,9 @@ void Level9(Level& l) {
     // they are the only thing between the player and the keeper's round.
     l.Prop("Chimney", {3.0f, 3.5f + 0.65f, 2.3f}, {1.0f, 1.3f, 2.2f}, kConcreteDark);
     l.Prop("Vent", {1.3f, 3.5f + 0.65f, 3.4f}, {2.2f, 1.3f, 0.6f}, kConcreteDark);
+    // A low parapet along the north edge: the roof's far bound stands out of the night, where
+    // the open east edge is the drop.
+    l.Prop("ParapetNorth", {7, 3.5f + 0.45f, 9.85f}, {14, 0.9f, 0.3f}, kConcrete);
     l.Hide("Chest", {7, 3.5f, 9.2f}, 180, true);
     l.Bulb({7, 6, 5}, 0.35f, Color{0.5f, 0.6f, 1, 1}, 14);
     l.Bulb({18, 2.5f, 5}, 0.35f, Color{0.5f, 0.6f, 1, 1}, 12);

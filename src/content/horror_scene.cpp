@@ -59,6 +59,19 @@ public:
     }
 };
 
+// The story level's pause panel holds the level still while it shows: the manager's pause
+// command only shows the panel, and a pause the stalker keeps walking through is no pause.
+// "Resumebtn" hides the panel and lets time run again; closing the settings over it (which
+// sets the time running) leaves the panel up, so the time stops again with the next frame.
+class PauseHoldsTime : public GameBehaviour {
+    CB_BEHAVIOUR(PauseHoldsTime)
+public:
+    void OnEnable() override { world().SetTimeScale(0); }
+    void Update() override {
+        if (world().timeScale() != 0) world().SetTimeScale(0);
+    }
+};
+
 Button* Command(World& w, HorrorGameManager* gm, const char* name, SceneObject* parent, const char* command,
                 std::string caption, Vec2 position, Color face = kButtonBlue) {
     Button* b = kit::UiButton(w, name, parent, {.caption = std::move(caption), .position = position, .face = face});
@@ -82,6 +95,7 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     Button* settings = kit::UiButton(w, "Settings", pause, {.caption = "Settings", .position = {0, -90}});
     Command(w, gm, "Home", pause, "Homebtn", "Menu", {0, -200}, kButtonRed);
     gm->Pause_Panel = pause;
+    pause->AddComponent<PauseHoldsTime>();
     PlaceInterstitial(pause, &ShowInterstitialAdsScipt::IsPauesAds);
 
     SceneObject* setting = Dialog(w, "Setting_Panel", canvas, "Settings");

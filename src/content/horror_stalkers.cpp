@@ -37,6 +37,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/error.h"
 #include "platform/core/world.h"
+#include "platform/fx/light.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/physics.h"
 
@@ -49,6 +50,9 @@ using kit::Body;
 constexpr kit::Look kCoat{Color{0.16f, 0.15f, 0.13f, 1}, MaterialId::Cloth};
 constexpr kit::Look kPale{Color{0.62f, 0.58f, 0.52f, 1}, MaterialId::Skin};
 constexpr float kPivotHeight = 1.0f;  // the keeper's object stands this high above the floor
+// Where his lantern hangs from his left hand (about his object), and how far it lights.
+constexpr Vec3 kLanternAt{-0.27f, -0.2f, 0.08f};
+constexpr float kLanternIntensity = 0.35f, kLanternRange = 3.5f;
 
 // What differs between the levels' keepers.
 struct KeeperPlan {
@@ -161,6 +165,13 @@ Enemy* BuildKeeper(World& w, SceneObject& setup, const KeeperPlan& plan, PlayerC
     kit::Sphere(w, "Head", body, {0, 0.82f, 0.03f}, 0.19f, kPale, Body::None);
     kit::Block(w, "Arms", body, {0, 0.45f, 0.22f}, {0.62f, 0.11f, 0.3f}, kCoat, Body::None);
     SceneObject* head = kit::Empty(w, "head", self, {0, 0.8f, 0.14f});
+    // The lantern in his left hand, low at his side: a dim warm light that goes where he goes,
+    // so the walls show him coming before he is in sight.
+    auto* lantern = kit::Empty(w, "Lantern", self, kLanternAt)->AddComponent<Light>();
+    lantern->type = LightType::Point;
+    lantern->intensity = kLanternIntensity;
+    lantern->range = kLanternRange;
+    lantern->color = Color{1, 0.72f, 0.4f, 1};
 
     auto* keeper = self->AddComponent<Enemy>();
     keeper->player = &player;

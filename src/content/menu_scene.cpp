@@ -138,11 +138,12 @@ void BuildStage(MenuBuild& m) {
                    {-3.2f + 0.8f * static_cast<float>(i), 1.5f, 2.6f}, {0.06f, 3, 0.06f}, kBars,
                    Body::None);
 
-    // The prisoner of the main screen, and the spot beside the podium it steps to when the
-    // selection opens from the main screen.
+    // The prisoner of the main screen (it shows with the main column, so the selection's
+    // podium is the one prisoner on screen there), and the spot it takes when the selection
+    // opens from the main screen: its own, so the main screen finds it where it was.
     SceneObject* player = PrisonerModel(m, "MenuPlayer", nullptr, {1.4f, 0, 0.4f}, 200);
     m.menu->MenuPlayer = player;
-    m.menu->Roughpos = kit::Empty(w, "Roughpos", nullptr, {-1.3f, 0, 0.6f}, {0, 160, 0});
+    m.menu->Roughpos = kit::Empty(w, "Roughpos", nullptr, {1.4f, 0, 0.4f}, {0, 200, 0});
 
     // The selection stage: the podium with the prisoner being chosen.
     SceneObject* stage = kit::Empty(w, "SelectionPlayer");
@@ -154,12 +155,11 @@ void BuildStage(MenuBuild& m) {
 
     // The line-up shown once a level is chosen.
     SceneObject* players = kit::Empty(w, "Players");
-    const Color suits[kPrisonerCount] = {
-        kPrisonOrange, {0.85f, 0.75f, 0.15f, 1}, {0.3f, 0.5f, 0.3f, 1}, {0.8f, 0.8f, 0.82f, 1}};
     for (int i = 0; i < kPrisonerCount; ++i) {
         SceneObject* p = kit::Empty(w, "Prisoner" + std::to_string(i), players,
                                     {-1.8f + 1.2f * static_cast<float>(i), 0, 1.2f}, {0, 180, 0});
-        kit::Capsule(w, "Body", p, {0, 0.8f, 0}, 0.3f, 1.5f, suits[i], Body::None);
+        kit::MakeSkinned(
+            *kit::Capsule(w, "Body", p, {0, 0.8f, 0}, 0.3f, 1.5f, kPrisonerSuits[i], Body::None));
         kit::Sphere(w, "Head", p, {0, 1.72f, 0}, 0.2f, kSkin, Body::None);
     }
     Hide(players);
@@ -245,9 +245,11 @@ void BuildMainScreen(MenuBuild& m) {
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
     SceneObject* rewards = AddRewardsHubButton(w, m.canvas);  // under it: the rewards hub
 
-    // The main screen's banner, cash and mode buttons belong to the main column: a screen
-    // that takes its place (the prisoners, a level or chapter list) shows nothing of them.
-    for (SceneObject* part : {banner->object(), score->object(), horror->object(), rewards})
+    // The main screen's banner, cash, mode buttons and prisoner belong to the main column: a
+    // screen that takes its place (the prisoners, a level or chapter list) shows nothing of
+    // them.
+    for (SceneObject* part :
+         {banner->object(), score->object(), horror->object(), rewards, m.menu->MenuPlayer.get()})
         if (part) kit::ShowWithPanel(*main, *part);
 
     // The level panel has no command of its own to open it: its button swaps the panels.
@@ -481,7 +483,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     s->DollFaceMaterial = m.face;
     s->totalDolls = kPrisonerCount;
     for (int i = 0; i < kPrisonerCount; ++i) {
-        s->DollTexture.push_back("prisoner_body_" + std::to_string(i));
+        s->DollTexture.push_back(std::string(kPrisonerBodyTexture) + std::to_string(i));
         s->DollFaceTexture.push_back("prisoner_face_" + std::to_string(i));
         s->prices.push_back(kPrisonerPrices[i]);
     }

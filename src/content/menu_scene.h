@@ -21,7 +21,10 @@
 //   Shoppanel/TopScreens1                                  the drill tab
 //   Shoppanel/ShopScreens1/buyButtons1, .../selectButtons1 drill 1
 
+#include <string_view>
+
 #include "foundation/scene_names.h"
+#include "platform/core/math.h"
 
 namespace cb {
 
@@ -39,6 +42,13 @@ namespace menu_catalogue {
 // Prisoners of the selection screen (SelectionManager.prices); prisoner 0 is free.
 inline constexpr int kPrisonerCount = 4;
 inline constexpr int kPrisonerPrices[kPrisonerCount] = {0, 1500, 3000, 5000};
+// Their suits, as the line-up wears them and the window dresses the selected one (its body
+// texture "prisoner_body_<n>" names which).
+inline constexpr Color kPrisonerSuits[kPrisonerCount] = {{0.95f, 0.50f, 0.10f, 1},
+                                                         {0.85f, 0.75f, 0.15f, 1},
+                                                         {0.3f, 0.5f, 0.3f, 1},
+                                                         {0.8f, 0.8f, 0.82f, 1}};
+inline constexpr std::string_view kPrisonerBodyTexture = "prisoner_body_";
 // Chapters offered on the mode panel and on the phone ("SelectMode").
 inline constexpr int kChapterCount = 4;
 // Level buttons on the level panel (Main_Menu.Levels).

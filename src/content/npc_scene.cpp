@@ -392,7 +392,8 @@ void BuildHud(Yard& y) {
     kit::Label(w, "Hint", hud,
                {.text = "F fire  -  E tell Mack to follow or stay  -  C crouch  -  Z prone  -  "
                         "Left Shift sprint",
-                .anchor = kBottom, .position = {0, 40}, .size = {1400, 50}, .fontSize = 26});
+                // Clear of the on-screen stick in the bottom left corner.
+                .anchor = kBottom, .position = {0, 40}, .size = {1120, 50}, .fontSize = 24});
     kit::Label(w, "Crosshair", hud, {.text = "+", .size = {40, 40}, .fontSize = 36});
 
     Image* panel = kit::Panel(w, "DeathPanel", hud, {.size = {700, 420}, .color = kPanel, .shown = false});

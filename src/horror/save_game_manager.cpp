@@ -196,6 +196,8 @@ void SaveGameManager::Load() {
 }
 
 void SaveGameManager::RemoveLeftovers() {
+    // A run that saves nothing leaves the folder's files, stale ones too, to the copy that saves.
+    if (prefs().readOnly()) return;
     const StaleTempSweep sweep = RemoveStaleTempFiles(path);
     for (const std::string& file : sweep.removed)
         log().Info(Concat("SaveGameManager: removed ", Quoted(file), ", left by a save that was cut short"));
@@ -303,6 +305,12 @@ bool SaveGameManager::Restore() {
 
 bool SaveGameManager::RefuseFile(const std::string& why) {
     namespace fs = std::filesystem;
+    if (prefs().readOnly()) {
+        // Moving it aside is a write this run may not make (another copy may be using it).
+        Warn(log(), "SaveGameManager: ", Quoted(path), " is not a usable save file (", why,
+             "); left as it is, since this run saves nothing, and the level starts fresh");
+        return false;
+    }
     std::error_code ec;
     std::string aside;
     for (int n = 1;; ++n) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/other_copy.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -327,6 +329,31 @@ TEST_F(CommandLineTest, ListScenesNamesTheScenesAWindowCanStartIn) {
         EXPECT_NE(("\n" + out_).find(scene), std::string::npos) << out_;
     EXPECT_EQ(out_.find("DigChapter"), std::string::npos) << out_;
     EXPECT_FALSE(ScratchLeft());
+}
+
+// --fresh takes the data folder's lock before it removes anything: while another copy of the
+// game runs on the folder it is refused and every file stays.
+TEST_F(CommandLineTest, FreshIsRefusedWhileAnotherCopyUsesTheFolder) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    const std::vector<std::string> files = {"prefs.sqlite", "save.xml", "analytics.jsonl", "analytics.jsonl.2"};
+    for (const std::string& name : files) WriteAll(data / name, "the other copy's");
+    {
+        cb::testsupport::OtherCopy other(data.string());
+        ASSERT_TRUE(other.held());
+        EXPECT_EQ(Run("--fresh --headless --data-dir " + Path("data")), 2) << err_;
+        EXPECT_NE(err_.find("--fresh: another copy of the game is using the data folder " + data.string() +
+                            "; nothing was removed"),
+                  std::string::npos)
+            << err_;
+        EXPECT_EQ(out_.find("dig-first-sale"), std::string::npos) << out_;
+        for (const std::string& name : files) EXPECT_EQ(ReadAll(data / name), "the other copy's") << name;
+        ASSERT_TRUE(other.End());
+    }
+    // The other copy gone, the same command clears the folder and runs.
+    EXPECT_EQ(Run("--fresh --headless --data-dir " + Path("data")), 0) << err_;
+    EXPECT_FALSE(fs::exists(data / "save.xml"));
+    EXPECT_FALSE(fs::exists(data / "analytics.jsonl.2"));
 }
 
 // --fresh that cannot remove a file of the game's says so and does not run on the old store.

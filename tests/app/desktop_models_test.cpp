@@ -10,7 +10,12 @@
 #include <string>
 
 #include "app/desktop/models.h"
+#include "content/content.h"
+#include "content/horror_scene.h"
+#include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
+#include "menus/material.h"
+#include "npc/ai.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/fx/light.h"
@@ -382,6 +387,37 @@ struct Character {
     }
 };
 
+TEST(DesktopModels, EachPrisonerHasHisOwnLook) {
+    // The four prisoners in the same suit still differ (hair, build).
+    const Color suit{1, 0.5f, 0, 1}, skin{0.9f, 0.75f, 0.6f, 1};
+    std::set<std::vector<float>> looks;
+    for (int variant = 0; variant < menu_catalogue::kPrisonerCount; ++variant) {
+        std::vector<ModelPart> parts;
+        FigureParts(Figure::Prisoner, Pose{}, kTall, 0, suit, skin, parts, {}, variant);
+        std::vector<float> look;
+        for (const ModelPart& p : parts) {
+            look.insert(look.end(),
+                        {p.color.r, p.color.g, p.color.b, render_kit::ColumnLength(p.local, 0)});
+        }
+        EXPECT_TRUE(looks.insert(look).second) << "prisoner " << variant << " looks like another";
+    }
+    // The menu's prisoner wears the suit of the texture the selection gave his body.
+    World world;
+    Character doll(world, "DollModel", {0, 0, 0}, {0, 0.8f, 0}, 1.5f);
+    auto material = std::make_shared<Material>();
+    doll.body->object()->AddComponent<MaterialSlot>()->material = material;
+    auto torso = [&] {
+        std::vector<ModelPart> parts;
+        CharacterParts(*doll.body, parts);
+        return ByName(parts).at("torso")->color;
+    };
+    EXPECT_EQ(torso().g, doll.body->color.g) << "no texture yet: the body's colour";
+    material->mainTexture = std::string(menu_catalogue::kPrisonerBodyTexture) + "2";
+    EXPECT_EQ(torso().g, menu_catalogue::kPrisonerSuits[2].g);
+    material->mainTexture = std::string(menu_catalogue::kPrisonerBodyTexture) + "9";
+    EXPECT_EQ(torso().g, doll.body->color.g) << "a prisoner the catalogue has not";
+}
+
 TEST(DesktopModels, AFigureStandsOnTheFloorItsCharacterStandsOn) {
     World world;
     struct Case {
@@ -509,6 +545,153 @@ TEST(DesktopModels, HandsHoldWhatTheCharacterCarries) {
     EXPECT_LT(Distance(right, {0.35f, 0.94f, 0.25f}), 0.03f);
 }
 
+// A guard as the yard builds him: the root with his AI, the model with his animator, the body
+// and the rifle on it.
+struct GuardRig {
+    World world;
+    SceneObject* root = world.CreateObject("Guard1");
+    SceneObject* model = world.CreateObject("Model", root);
+    SceneObject* body = world.CreateObject("Body", model);
+    SceneObject* rifle = world.CreateObject("Rifle", body);
+    SkinnedMeshRenderer* skin = body->AddComponent<SkinnedMeshRenderer>();
+    MeshRenderer* gun = rifle->AddComponent<MeshRenderer>();
+    GuardRig() {
+        body->SetLocalPosition({0, 0.9f, 0});
+        skin->primitive = Primitive::Capsule;
+        skin->size = {0.7f, 1.5f, 0.7f};
+        rifle->SetLocalPosition({0.2f, 0.35f, 0.55f});
+        gun->primitive = Primitive::Box;
+        gun->size = {0.06f, 0.08f, 0.6f};
+    }
+    // The barrel's direction and the right hand, in the body's space.
+    std::pair<Vec3, Vec3> Held() {
+        std::vector<ModelPart> rifle_parts, figure;
+        EXPECT_TRUE(PropParts(*gun, rifle_parts));
+        const render_kit::Mat4 frame =
+            render_kit::Translation(rifle->localPosition()) * render_kit::Scaling(gun->size);
+        const ModelPart* barrel = ByName(rifle_parts).at("barrel");
+        const Vec3 a = render_kit::Apply(frame * barrel->local, {0, -0.5f, 0});
+        const Vec3 b = render_kit::Apply(frame * barrel->local, {0, 0.5f, 0});
+        CharacterParts(*skin, figure);
+        const Vec3 hand = render_kit::Apply(ByName(figure).at("right_hand")->local, {});
+        return {(b - a).Normalized(), hand};
+    }
+};
+
+TEST(DesktopModels, TheRifleTurnsToTheGuardsAimAndHisHandsGoWithIt) {
+    struct Case {
+        const char* what;
+        Vec3 target;      // in the body's space (the guard faces +z)
+        bool visible;
+        float yaw, pitch;  // the barrel's expected turn, degrees (+: right, down)
+    } cases[] = {
+        {"no target in sight: straight ahead", {3, -1, 6}, false, 0, 0},
+        {"a target ahead and below", {0.2f, -1.2f, 4.55f}, true, 0, 20.4f},
+        {"a target up to the right", {2.2f, 2.35f, 2.55f}, true, 35, -35.3f},
+        {"far to the side: as far as the arms turn", {8, 0.32f, 0.6f}, true, 35, 0},
+        {"straight above: at most a steep aim", {0.2f, 9, 0.56f}, true, 0, -45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuardRig g;
+        SceneObject* target = g.world.CreateObject("Target");
+        target->SetPosition(g.body->TransformPoint(c.target));
+        AI* ai = g.root->AddComponent<AI>();
+        ai->target = target;
+        ai->targetVisible = c.visible;
+        ai->targetEyeHeight = 0;
+        const auto [dir, hand] = g.Held();
+        const float yaw = std::atan2(dir.x, dir.z) * kRad2Deg;
+        const float pitch = std::atan2(-dir.y, std::sqrt(dir.x * dir.x + dir.z * dir.z)) * kRad2Deg;
+        EXPECT_NEAR(yaw, c.yaw, 1.5f);
+        EXPECT_NEAR(pitch, c.pitch, 1.5f);
+        // The trigger hand stays on the grip, wherever the rifle points.
+        const RifleHold hold = RifleHoldOf(*g.rifle);
+        const Vec3 grip = g.rifle->localPosition() + RifleGrip();
+        EXPECT_LT(Distance(hand, hold.Apply(grip, grip) - g.skin->center), 0.04f);
+        if (c.visible && std::fabs(c.yaw) < 34 && std::fabs(c.pitch) < 44) {
+            // Within reach of the turn: the barrel runs along the line from the grip to him.
+            EXPECT_GT(Dot(dir, (c.target - grip).Normalized()), 0.9995f);
+        }
+    }
+}
+
+TEST(DesktopModels, AShotKicksTheRifleAndTheHandsHoldingIt) {
+    GuardRig g;
+    AnimatorControllerDef def;
+    def.AddState("Idle", 1, true);
+    def.AddState("Shoot", 1, true);
+    def.AddTrigger("Fire");
+    def.AddAnyStateTransition("Shoot").When("Fire", AnimCondition::If);
+    auto* anim = g.model->AddComponent<Animator>(AnimatorController::Create(std::move(def)));
+    g.world.Step(1 / 60.f);
+    const auto [rest_dir, rest_hand] = g.Held();
+    EXPECT_EQ(RifleHoldOf(*g.rifle).recoil, 0) << "no kick at rest";
+    anim->SetTrigger("Fire");
+    float most = 0, back = 0, up = 0, last_z = rest_hand.z;
+    bool smooth = true;
+    for (int i = 0; i < 60; ++i) {
+        g.world.Step(1 / 60.f);
+        const auto [dir, hand] = g.Held();
+        most = std::max(most, RifleHoldOf(*g.rifle).recoil);
+        back = std::max(back, rest_hand.z - hand.z);
+        up = std::max(up, dir.y - rest_dir.y);
+        smooth = smooth && std::fabs(hand.z - last_z) < 0.03f;
+        last_z = hand.z;
+    }
+    EXPECT_GT(most, 0.9f) << "each shot kicks";
+    EXPECT_GT(back, 0.03f) << "the hand goes back with the rifle";
+    EXPECT_GT(up, 0.08f) << "the muzzle lifts";
+    EXPECT_TRUE(smooth);
+    EXPECT_LT(RifleHoldOf(*g.rifle).recoil, 0.05f) << "settled by the clip's end";
+    // Only a rifle on a character's body is held so; a rifle lying about is the content's box.
+    World world;
+    auto* loose = world.CreateObject("Rifle")->AddComponent<MeshRenderer>();
+    loose->primitive = Primitive::Box;
+    std::vector<ModelPart> parts;
+    EXPECT_FALSE(PropParts(*loose, parts));
+}
+
+TEST(DesktopModels, TheHungFatherHangsByChainsFromHisWrists) {
+    World world;
+    SceneObject* place = world.CreateObject("Fatherpunished");
+    SceneObject* father = world.CreateObject("Father", place);
+    father->SetLocalPosition({0, 1.4f, 0});
+    auto* body = father->AddComponent<SkinnedMeshRenderer>();
+    body->primitive = Primitive::Capsule;
+    body->size = {0.6f, 1.7f, 0.6f};
+    std::vector<ModelPart> parts;
+    CharacterParts(*body, parts);
+    const auto names = [&] {
+        std::multiset<std::string> n;
+        for (const ModelPart& p : parts) n.emplace(p.name);
+        return n;
+    }();
+    EXPECT_EQ(names.count("cuff"), 2u);
+    EXPECT_EQ(names.count("beam"), 1u);
+    ASSERT_GE(names.count("chain"), 10u);
+    // Every link over a hand, between it and the beam.
+    const auto by = ByName(parts);
+    const Vec3 hands[] = {render_kit::Apply(by.at("left_hand")->local, {}),
+                          render_kit::Apply(by.at("right_hand")->local, {})};
+    const float beam = render_kit::Apply(by.at("beam")->local, {}).y;
+    for (const ModelPart& p : parts) {
+        if (p.name != "chain") continue;
+        EXPECT_TRUE(IsKnownMaterial(p.material));
+        const Vec3 at = render_kit::Apply(p.local, {});
+        const float off = std::min(std::hypot(at.x - hands[0].x, at.z - hands[0].z),
+                                   std::hypot(at.x - hands[1].x, at.z - hands[1].z));
+        EXPECT_LT(off, 0.01f);
+        EXPECT_GT(at.y, std::min(hands[0].y, hands[1].y));
+        EXPECT_LT(at.y, beam);
+    }
+    // Standing on his feet, he has none.
+    father->SetLocalPosition({0, 0.85f, 0});
+    parts.clear();
+    CharacterParts(*body, parts);
+    for (const ModelPart& p : parts) EXPECT_NE(p.name, "chain");
+}
+
 // --- props ---------------------------------------------------------------------------------------
 
 class PropTest : public ::testing::Test {
@@ -627,6 +810,170 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
         EXPECT_NEAR(head, 1, 1e-3f);
         EXPECT_NEAR(foot, 0.75f, 1e-3f);
     }
+}
+
+TEST_F(PropTest, TheRoomsFurnitureReadsAsWhatItIs) {
+    SceneObject* torture = world.CreateObject("TorcherRoom");
+    SceneObject* grate = world.CreateObject("Grate");
+    SceneObject* items = world.CreateObject("ItemParent");
+    SceneObject* yard = world.CreateObject("Yard");
+    Renderer* scaledCrate = Shape("Crate3", Primitive::Box, yard);
+    scaledCrate->object()->SetLocalScale({2.2f, 1.2f, 1.6f});
+    struct Case {
+        Renderer* shape;
+        std::vector<std::string> has;
+        std::vector<std::string> hasNot;
+        std::string material;  // of its first part
+    } cases[] = {
+        {Shape("Counter", Primitive::Box, nullptr, {7, 0.9f, 0.8f}),
+         {"worktop", "cupboards", "door", "handle", "plinth"},
+         {},
+         "chrome"},
+        {Shape("Cabinet", Primitive::Box, nullptr, {0.6f, 1.8f, 1.2f}),
+         {"cabinet", "door", "handle"},
+         {},
+         "painted_metal"},
+        {Shape("Washer1", Primitive::Box, nullptr, {1, 1, 0.9f}),
+         {"washer", "door", "door_ring", "knob"},
+         {},
+         "painted_metal"},
+        {Shape("Pew3", Primitive::Box, nullptr, {2.2f, 0.6f, 0.5f}),
+         {"seat", "back", "end"},
+         {},
+         "wood"},
+        {Shape("Altar", Primitive::Box, nullptr, {2.4f, 1, 1}),
+         {"altar", "cloth", "candle", "flame"},
+         {},
+         "concrete"},
+        {Shape("Rack", Primitive::Box, nullptr, {0.5f, 2, 1.4f}),
+         {"post", "shelf", "stock"},
+         {"roller"},
+         "painted_metal"},
+        {Shape("Rack", Primitive::Box, torture, {2, 1, 0.8f}),
+         {"leg", "roller", "rope"},
+         {"shelf"},
+         "wood"},
+        {Shape("Bench", Primitive::Box, nullptr, {2.5f, 0.5f, 0.5f}), {"seat", "leg"}, {}, "planks"},
+        {Shape("CratesNorth", Primitive::Box, nullptr, {1.6f, 1.3f, 0.8f}),
+         {"crate", "batten", "band"},
+         {},
+         "planks"},
+        {scaledCrate, {"crate", "batten"}, {}, "planks"},
+        {Shape("Screen", Primitive::Box, nullptr, {2.2f, 2, 0.1f}),
+         {"post", "foot", "panel"},
+         {},
+         "chrome"},
+        {Shape("Stack2", Primitive::Box, nullptr, {10, 2.2f, 0.6f}),
+         {"upright", "shelf", "books"},
+         {},
+         "wood"},
+        {Shape("WaterTank", Primitive::Box, nullptr, {2, 2, 2}),
+         {"tank", "rib", "leg", "pipe"},
+         {},
+         "rusty_metal"},
+        {Shape("Chimney", Primitive::Box, nullptr, {1, 1.3f, 2.2f}), {"stack", "cap", "pot"}, {}, "brick"},
+        {Shape("Vent", Primitive::Box, nullptr, {2.2f, 1.3f, 0.6f}),
+         {"housing", "hood", "louvre"},
+         {},
+         "painted_metal"},
+        {Shape("Cart", Primitive::Box, nullptr, {2, 1, 1}),
+         {"bed", "wheel", "shaft", "load"},
+         {},
+         "planks"},
+        {Shape("Podium", Primitive::Box, nullptr, {1.2f, 0.2f, 1.2f}), {"podium", "rim"}, {}, "plastic"},
+        {Shape("Bars", Primitive::Box, grate, {0.1f, 1.2f, 2}), {"bar", "frame"}, {}, "bars"},
+        {Shape("Shovel", Primitive::Box, items, {0.05f, 1.1f, 0.05f}), {"shaft", "grip"}, {}, "wood"},
+        {Shape("Bag", Primitive::Box, items, {0.35f, 0.4f, 0.25f}), {"bag", "flap", "strap"}, {}, "cloth"},
+        {Shape("ToolRack", Primitive::Box, nullptr, {0.1f, 0.08f, 1.2f}), {"rail", "peg"}, {}, "wood"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.shape->object()->name();
+        std::vector<ModelPart> parts;
+        ASSERT_TRUE(PropParts(*c.shape, parts)) << what;
+        const auto names = Names(parts);
+        for (const std::string& n : c.has) EXPECT_TRUE(names.count(n)) << what << " has a " << n;
+        for (const std::string& n : c.hasNot)
+            EXPECT_FALSE(names.count(n)) << what << " has no " << n;
+        EXPECT_EQ(parts.front().material, c.material) << what;
+        ExpectKnownMaterials(parts, what);
+        // Drawn about its box (a candle's flame or a grip may stand a little out),
+        // in a sensible number of parts for a software rasteriser.
+        EXPECT_LE(parts.size(), 120u) << what;
+        const Vec3 scale = c.shape->object()->localScale();
+        const Vec3 size{c.shape->size.x * scale.x, c.shape->size.y * scale.y,
+                        c.shape->size.z * scale.z};
+        for (const ModelPart& p : parts) {
+            const Vec3 at = render_kit::Apply(p.local, {});
+            const float out = std::max({(std::fabs(at.x) - 0.5f) * size.x,
+                                        (std::fabs(at.y) - 0.5f) * size.y,
+                                        (std::fabs(at.z) - 0.5f) * size.z});
+            EXPECT_LE(out, 0.25f) << what << ": " << p.name << " is out of its box (metres)";
+        }
+    }
+    // The stack's books follow its length: more bays for a longer one.
+    std::vector<ModelPart> longer, shorter;
+    PropParts(*Shape("Stack0", Primitive::Box, nullptr, {10, 2.2f, 0.6f}), longer);
+    PropParts(*Shape("Stack1", Primitive::Box, nullptr, {2.4f, 2.2f, 0.6f}), shorter);
+    EXPECT_GT(Names(longer).count("books"), 2 * Names(shorter).count("books"));
+    // Names that only look alike stay the content's boxes.
+    for (auto [name, parent] : {std::pair{"Bars", "Set"}, {"Shovel", "Tools"}, {"Bag", "Shop"}}) {
+        std::vector<ModelPart> parts;
+        EXPECT_FALSE(PropParts(*Shape(name, Primitive::Box, world.CreateObject(parent)), parts))
+            << name << " under " << parent;
+    }
+}
+
+// Where a model's front is: the side of the box its "door" (or the like) is on.
+std::string FrontOf(const std::vector<ModelPart>& parts, std::string_view part) {
+    Vec3 sum{};
+    int n = 0;
+    for (const ModelPart& p : parts)
+        if (p.name == part) {
+            sum = sum + render_kit::Apply(p.local, {});
+            ++n;
+        }
+    if (!n) return "none";
+    sum = sum * (1.f / static_cast<float>(n));
+    if (std::fabs(sum.x) > std::fabs(sum.z)) return sum.x > 0 ? "+x" : "-x";
+    return sum.z > 0 ? "+z" : "-z";
+}
+
+TEST(DesktopModels, FurnitureFacesIntoItsRoom) {
+    // The levels as the game builds them: each piece's back to the wall it stands against.
+    World world;
+    RegisterContent(world);
+    ASSERT_TRUE(world.LoadSceneNow(kHorrorGameSceneName));
+    struct Case {
+        const char* name;
+        Vec3 at;  // its place in its level
+        const char* part;
+        const char* front;
+    } cases[] = {
+        {"Counter", {4.5f, 0.45f, 0.5f}, "door", "+z"},    // the kitchen's south wall
+        {"Washer0", {1, 0.5f, 7.4f}, "door", "-z"},        // the laundry's north wall
+        {"Cabinet", {0.4f, 0.9f, 2}, "door", "+x"},        // the workshop's west wall
+        {"Cabinet", {5.5f, 0.9f, 9.6f}, "door", "-z"},     // the infirmary office's north corner
+        {"Altar", {4, 0.5f, 12.8f}, "frontal", "-z"},      // the chapel's far end, to the nave
+    };
+    for (const Case& c : cases) {
+        const Renderer* found = nullptr;
+        for (SceneObject* o : world.objects())
+            if (o && o->name() == c.name && Distance(o->localPosition(), c.at) < 0.01f)
+                found = o->GetComponent<Renderer>();
+        ASSERT_NE(found, nullptr) << c.name;
+        std::vector<ModelPart> parts;
+        ASSERT_TRUE(PropParts(*found, parts)) << c.name;
+        EXPECT_EQ(FrontOf(parts, c.part), c.front) << c.name << " at " << c.at.x << ", " << c.at.z;
+    }
+    // Away from any floor (a bare object): facing +z.
+    World bare;
+    SceneObject* lone = bare.CreateObject("Cabinet");
+    auto* r = lone->AddComponent<MeshRenderer>();
+    r->primitive = Primitive::Box;
+    r->size = {0.6f, 1.8f, 1.2f};
+    std::vector<ModelPart> parts;
+    ASSERT_TRUE(PropParts(*r, parts));
+    EXPECT_EQ(FrontOf(parts, "door"), "+z");
 }
 
 TEST_F(PropTest, LampsGlowAndOnlyALampsGlassIsOne) {

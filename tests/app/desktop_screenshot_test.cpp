@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,8 @@
 #include "app/scenario.h"
 #include "content/content.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
+#include "platform/fx/renderers.h"
 #include "platform/ui/widgets.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -264,10 +267,11 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 struct Spot {
     bool found = false;
     cb::Rect rect;  // reference-canvas units
+    cb::Vec2 edge{0.5f, 0.5f};  // the window edge it keeps to where there is room to spare
     // Where the view puts it in a window of `w` x `h` pixels.
     [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
         return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
-            .ToPx(rect);
+            .ToPx(rect, edge);
     }
 };
 // After the script has played (in this process: the widget's place, not its picture).
@@ -282,7 +286,7 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    return {true, w->ScreenRect()};
+    return {true, w->ScreenRect(), cb::desktop::EdgeAnchor(*w)};
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -550,6 +554,63 @@ TEST_F(DesktopScreenshot, AShadowFallsWhereTheSunAndTheShapeSay) {
         << " there, " << in_sun.mean << " beside it)";
 }
 
+// A shadow map is kept while what it shows stands still; a caster that moves takes its
+// shadow along on the next frame, none left where it was.
+TEST_F(DesktopScreenshot, AShadowFollowsItsCasterWhenItMoves) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::setenv("XAUTHORITY", TestXServer::Authority().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    cb::World world;
+    cb::DesktopOptions options;
+    options.screenshotPath = (dir_ / "moved.png").string();
+    options.frames = 4;
+    options.startScene = std::string(cb::kPreviewSceneName);
+    options.mute = true;
+    cb::DesktopSession session(world, options);
+    ASSERT_EQ(session.Open(), 0);
+    // Two frames drawn with the capsule where it stands: its shadow map is made and kept.
+    EXPECT_FALSE(session.Frame().has_value());
+    EXPECT_FALSE(session.Frame().has_value());
+    cb::SceneObject* sun = world.Find("Sun");
+    cb::SceneObject* capsule = world.Find("YellowCapsule");
+    cb::SceneObject* ground = world.Find("Terrain");
+    ASSERT_TRUE(sun && capsule && ground);
+    auto* terrain = ground->GetComponent<cb::Terrain>();
+    ASSERT_TRUE(terrain);
+    auto ground_y = [&](cb::Vec3 at) { return terrain->SampleHeight(at) + ground->position().y; };
+    auto shadow_of = [&](cb::Vec3 at) {
+        while (at.y > ground_y(at)) at = at + sun->forward() * 0.01f;
+        return at;
+    };
+    const cb::Vec3 old_shade = shadow_of(capsule->position());
+    capsule->SetPosition(capsule->position() + cb::Vec3{-1.2f, 0, 0});
+    const cb::Vec3 new_shade = shadow_of(capsule->position());
+    EXPECT_FALSE(session.Frame().has_value());
+    ASSERT_EQ(session.Frame(), std::optional<int>(0));
+    session.Close();
+
+    Picture p;
+    ASSERT_TRUE(Load(options.screenshotPath, p));
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(cam);
+    cam->aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
+    auto around = [&](cb::Vec3 at) {
+        const cb::Vec3 v = cam->WorldToViewportPoint(at);
+        const int x = static_cast<int>(v.x * p.width), y = static_cast<int>((1 - v.y) * p.height);
+        EXPECT_TRUE(x > 8 && y > 8 && x < p.width - 8 && y < p.height - 8);
+        return Measure(p, x - 6, y - 6, x + 6, y + 6);
+    };
+    const Brightness now_shaded = around(new_shade);
+    const Brightness was_shaded = around(old_shade);
+    EXPECT_LT(now_shaded.mean, was_shaded.mean * 0.8)
+        << "the shadow stayed where the capsule was (" << now_shaded.mean << " under it now, "
+        << was_shaded.mean << " where it stood)";
+}
+
 // The session's steps in this process, as a host with its own main loop drives them: each
 // Frame is one World::Step and returns, the last of a screenshot's frames writes it.
 TEST_F(DesktopScreenshot, SessionStepsOneFrameAtATime) {
@@ -640,3 +701,139 @@ TEST_F(DesktopScreenshot, PngWriterRefusesBadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a character's body is on the picture after a script: the box (pixels, y down) round
+// its capsule as the main camera sees it, in a window `w` x `h`.
+struct BodySpot {
+    bool found = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<cb::desktop::PxRect> interface;  // where the shown widgets draw over the view
+};
+BodySpot BodyOnScreen(const std::string& script, const std::string& name, int w, int h) {
+    cb::World world;
+    cb::RegisterContent(world);
+    std::ostringstream out;
+    cb::ScenarioRunner runner(world, out);
+    if (runner.RunScript(script).exitCode != 0) return {};
+    // The interface is collected whether or not the body is in view: a screen he has left
+    // still covers parts of the picture.
+    BodySpot spot{false, w, h, 0, 0};
+    const auto fit = cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)});
+    for (cb::SceneObject* widget : world.objects()) {
+        if (!widget || !widget->activeInHierarchy()) continue;
+        const auto* image = widget->GetComponent<cb::Image>();
+        const auto* text = widget->GetComponent<cb::Text>();
+        if ((image && image->color.a > 0.02f) || (text && !text->text.empty()))
+            spot.interface.push_back(cb::desktop::PlaceOf(*widget->GetComponent<cb::Widget>(), fit));
+    }
+    cb::SceneObject* who = world.Find(name);
+    cb::Camera* camera = cb::Camera::main(world);
+    if (!who || !who->activeInHierarchy() || !camera) return spot;
+    const cb::SkinnedMeshRenderer* body = who->GetComponentInChildren<cb::SkinnedMeshRenderer>();
+    if (!body) return spot;
+    const cb::SceneObject& o = *body->object();
+    BodySpot at = spot;
+    at.found = true;
+    for (int i = 0; i < 8; ++i) {
+        const cb::Vec3 corner{(i % 2 ? 0.5f : -0.5f) * body->size.x,
+                              (i / 2 % 2 ? 0.5f : -0.5f) * body->size.y,
+                              (i / 4 ? 0.5f : -0.5f) * body->size.z};
+        const cb::Vec3 v = camera->WorldToViewportPoint(o.TransformPoint(body->center + corner));
+        if (v.z <= 0) return spot;
+        const int x = static_cast<int>(v.x * static_cast<float>(w));
+        const int y = static_cast<int>((1 - v.y) * static_cast<float>(h));
+        at.x0 = std::min(at.x0, x), at.x1 = std::max(at.x1, x);
+        at.y0 = std::min(at.y0, y), at.y1 = std::max(at.y1, y);
+    }
+    at.x0 = std::max(at.x0, 0), at.y0 = std::max(at.y0, 0);
+    at.x1 = std::min(at.x1, w), at.y1 = std::min(at.y1, h);
+    return at;
+}
+
+// The share of pixels of a region that differ plainly between two pictures of one size, and
+// how many were looked at: those under no widget of `interface`.
+struct Change {
+    double share = 0;
+    size_t seen = 0;
+};
+Change Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1,
+               const std::vector<cb::desktop::PxRect>& interface) {
+    size_t changed = 0, total = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const ImVec2 at{static_cast<float>(x), static_cast<float>(y)};
+            if (std::any_of(interface.begin(), interface.end(),
+                            [&](const cb::desktop::PxRect& r) { return r.Contains(at); }))
+                continue;
+            const Picture::Px p = a.At(x, y), q = b.At(x, y);
+            ++total;
+            if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 60) ++changed;
+        }
+    return {total ? static_cast<double>(changed) / static_cast<double>(total) : 0, total};
+}
+
+}  // namespace
+
+// The main menu's prisoner, drawn as his figure where his body stands: from head to feet the
+// picture there differs from the same view once he has stepped away to the selection's spot,
+// while the wall beside him does not.
+TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const std::string shown = "load MainMenu\nwait 1\nframes 2\n";
+    const std::string gone =
+        "load MainMenu\nwait 1\ncall Main_Menu.Functions PlaybtnSelection\nframes 2\n";
+    constexpr int kW = 1280, kH = 720;
+    const BodySpot spot = BodyOnScreen(shown, "MenuPlayer", kW, kH);
+    ASSERT_TRUE(spot.found) << "the menu's prisoner is not in view";
+    const std::string where = "his body at x " + std::to_string(spot.x0) + ".." +
+                              std::to_string(spot.x1) + ", y " + std::to_string(spot.y0) + ".." +
+                              std::to_string(spot.y1);
+    SCOPED_TRACE(where);
+    ASSERT_GT(spot.y1 - spot.y0, kH / 4) << "too small to judge";
+    // On the selection screen he has left his place: stepped aside, or off the stage.
+    const BodySpot moved = BodyOnScreen(gone, "MenuPlayer", kW, kH);
+    ASSERT_TRUE(!moved.found || moved.x1 < spot.x0 || moved.x0 > spot.x1)
+        << "he did not step out of his place";
+
+    Picture pictures[2];
+    const std::string scripts[2] = {shown, gone};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path script = dir_ / ("figure" + std::to_string(i) + ".scn");
+        const fs::path file = dir_ / ("figure" + std::to_string(i) + ".png");
+        std::ofstream(script) << scripts[i];
+        ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" +
+                      file.string() + "' --frames 1 --size 1280x720"),
+                  0)
+            << log_;
+        ASSERT_TRUE(Load(file, pictures[i]));
+        ASSERT_EQ(pictures[i].width, kW);
+    }
+    // Band by band from his head to his feet, where neither screen's interface covers it.
+    std::vector<cb::desktop::PxRect> interface = spot.interface;
+    interface.insert(interface.end(), moved.interface.begin(), moved.interface.end());
+    constexpr int kBands = 5;
+    int judged = 0, drawn = 0;
+    std::string shares;
+    const int band = (spot.y1 - spot.y0) / kBands;
+    for (int i = 0; i < kBands; ++i) {
+        const Change c = Changed(pictures[0], pictures[1], spot.x0, spot.y0 + i * band, spot.x1,
+                                 spot.y0 + (i + 1) * band, interface);
+        shares += " " + std::to_string(c.share) + " of " + std::to_string(c.seen);
+        if (c.seen * 4 < static_cast<size_t>((spot.x1 - spot.x0) * band)) continue;
+        ++judged;
+        if (c.share > 0.2) ++drawn;
+    }
+    ASSERT_GE(judged, 2) << "the interface covers his place";
+    EXPECT_EQ(drawn, judged) << "his body's place is not drawn differently from head to feet;"
+                             << " changed shares by band:" << shares;
+    // The wall and bars just to his left stay as they were (the floor below them takes the
+    // shadows of the next screen's stage): the difference is his.
+    const int width = spot.x1 - spot.x0, height = spot.y1 - spot.y0;
+    const Change beside = Changed(pictures[0], pictures[1], std::max(spot.x0 - width - 10, 0),
+                                  spot.y0, spot.x0 - 10, spot.y0 + height * 3 / 5, interface);
+    EXPECT_GT(beside.seen, 0u);
+    EXPECT_LT(beside.share, 0.05);
+}

@@ -12,8 +12,10 @@
 #include "app/desktop/input.h"
 #include "app/desktop/options_window.h"
 #include "platform/core/log.h"
+#include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
+#include "support/other_copy.h"
 
 namespace cb::desktop {
 namespace {
@@ -204,6 +206,63 @@ TEST_F(DesktopSettingsFile, ProgressStoreWarningsJoinTheWindowsNotice) {
     ASSERT_EQ(w.warnings.size(), 2u);
     EXPECT_EQ(w.warnings[1].rfind("Progress will not be saved", 0), 0u) << w.warnings[1];
     EXPECT_GT(w.noticeSeconds, 0.f);
+}
+
+// Each way a run's progress goes unsaved reaches the window's notice from the World's log,
+// once: a second copy of the game, a data folder that cannot be made, a flush that keeps
+// failing (the folder removed during play).
+TEST_F(DesktopSettingsFile, EveryUnsavedProgressWarningOfAWorldReachesTheNotice) {
+    const std::string data = (dir_ / "data").string();
+    fs::create_directories(data);
+    struct Case {
+        const char* what;
+        std::function<void(OptionsWindow&)> play;
+        const char* starts;
+    };
+    auto options = [&](std::string folder) {
+        WorldOptions o;
+        o.dataDir = std::move(folder);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"another copy on the folder",
+         [&](OptionsWindow& w) {
+             testsupport::OtherCopy other(data);
+             ASSERT_TRUE(other.held());
+             World world(options(data));
+             w.NoteProgressWarnings(world.log());
+         },
+         "Progress will not be saved: another copy of the game"},
+        {"a data folder that cannot be made",
+         [&](OptionsWindow& w) {
+             World world(options(path_ + "/data"));  // under a file
+             w.NoteProgressWarnings(world.log());
+         },
+         "The data folder"},
+        {"the folder removed during play",
+         [&](OptionsWindow& w) {
+             World world(options(data));
+             for (int i = 0; i < 4; ++i) {
+                 world.prefs().SetInt("GameScore", i);
+                 world.Step();
+                 if (i == 0) fs::remove_all(data);
+                 world.RunFor(4.f);
+                 w.NoteProgressWarnings(world.log());
+             }
+             fs::create_directories(data);
+         },
+         "PrefStore: flush to"},
+    };
+    std::ofstream(path_) << "a file";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptionsWindow w;
+        w.noticeSeconds = 0;
+        c.play(w);
+        ASSERT_EQ(w.warnings.size(), 1u);
+        EXPECT_EQ(w.warnings[0].rfind(c.starts, 0), 0u) << w.warnings[0];
+        EXPECT_GT(w.noticeSeconds, 0.f);
+    }
 }
 
 TEST(DesktopInputFeel, SensitivityScalesAndInvertFlipsTheLook) {

@@ -391,6 +391,40 @@ private:
     ImGuiContext* context_ = nullptr;
 };
 
+// In a portrait window the content's stick, anchored to the bottom left, is drawn at the
+// window's bottom, below the canvas's middle band; a press and drag on it there reach it in
+// its own canvas units, as in a landscape window.
+TEST_F(DesktopWidgets, AStickMovedToTheWindowsEdgeHearsThePointerWhereItIsDrawn) {
+    auto* frame = Add<Image>("Joystick", canvas, {200, 200}, {300, 300});
+    auto* knob = world.CreateObject("Knob", frame->object())->AddComponent<Image>();
+    knob->size = {120, 120};
+    frame->object()->AddComponent<JoystickControll>();
+    world.Step(1.f / 60);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {720, 1280};
+    const CanvasFit fit = CanvasFit::For(io.DisplaySize);
+    const PxRect drawn = PlaceOf(*frame, fit);
+    ASSERT_GT(drawn.y0, fit.ToPx(frame->ScreenRect()).y0 + 100) << "not moved to the bottom";
+    auto at = [&](float x, float y, bool down) {
+        io.DeltaTime = 1.f / 60;
+        io.MousePos = {x, y};
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        view.Draw(world, mapper, true);
+        ImGui::Render();
+    };
+    const float kPixel = 2 / (fit.scale * 150);  // a stick's deflection per window pixel, twice
+    const float cx = (drawn.x0 + drawn.x1) * 0.5f, cy = (drawn.y0 + drawn.y1) * 0.5f;
+    at(cx, cy, false);
+    at(cx + drawn.w() * 0.25f, cy, true);  // a quarter of its width right of its centre
+    EXPECT_NEAR(world.input().GetAxis("Horizontal"), 0.25f, kPixel);
+    EXPECT_NEAR(world.input().GetAxis("Vertical"), 0, kPixel);
+    at(cx, cy - drawn.h() * 0.25f, true);  // dragged up
+    EXPECT_NEAR(world.input().GetAxis("Horizontal"), 0, kPixel);
+    EXPECT_NEAR(world.input().GetAxis("Vertical"), 0.25f, kPixel);
+    at(cx, cy, false);
+}
+
 TEST_F(DesktopWidgets, TapClicksPressAndDragAwayDoesNot) {
     int clicks = 0;
     CountingButton(canvas, {400, 400}, clicks);

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "app/desktop/layout_check.h"
 #include "app/desktop/ui_layout.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
 #include "platform/ui/widgets.h"
 
 namespace cb::desktop {
@@ -172,6 +174,115 @@ TEST(LayoutCheck, TheViewsOwnControlsCountAndAFaultIsKeptOncePerRun) {
     EXPECT_EQ(run.statesChecked(), 2);
 }
 
+// A play screen: a player, and the touch buttons its behaviours read.
+void MakePlayScreen(Screen& s, std::initializer_list<const char*> buttons) {
+    s.world.CreateObject("Player")->SetTag("Player");
+    for (const char* b : buttons) (void)s.world.input().GetButton(b);
+}
+
+ViewControls Place(Screen& s, ImVec2 display) {
+    const CanvasFit fit = CanvasFit::For(display);
+    ViewControlState state;
+    state.Follow(s.world);
+    const ImGuiStyle style;
+    return PlaceViewControls(s.world, LayOutWidgets(s.world, fit), fit, state,
+                             style.WindowPadding, style.ItemSpacing);
+}
+
+// The view's stick and touch strip go where nothing of the scene is: the stick steps aside for
+// a dialogue's line at the bottom left, the strip moves up past the scene's own buttons and
+// keeps clear of the stick (moving right of it in a narrow window).
+TEST(ViewControlsPlace, TheStandInsKeepClearOfTheScenesContentAndOfEachOther) {
+    struct Case {
+        const char* what;
+        void (*build)(Screen&);
+        bool stick;
+    };
+    const Case cases[] = {
+        {"an empty play screen", [](Screen&) {}, true},
+        {"a dialogue's line along the bottom",
+         [](Screen& s) {
+             auto* line = s.Add<Text>("Line", s.canvas, {960, 200}, {1400, 200});
+             line->text = "Father: Son... wake up.";
+             s.Add<Button>("okBt", s.canvas, {1500, 100}, {200, 80});
+         },
+         false},
+        {"an empty text there", [](Screen& s) { s.Add<Text>("Blank", s.canvas, {200, 200}, {300, 300}); },
+         true},
+    };
+    for (ImVec2 display : {ImVec2{1280, 720}, ImVec2{640, 360}, ImVec2{720, 1280}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(display.x));
+            Screen s;
+            // A story level's buttons.
+            MakePlayScreen(s, {"Interact", "Crouch", "Drop", "Unhide", "Pause"});
+            c.build(s);
+            const ViewControls v = Place(s, display);
+            // A portrait window takes the dialogue down to its bottom edge, beside the stick.
+            EXPECT_EQ(v.stick, c.stick);
+            ASSERT_TRUE(v.strip) << "no row found";
+            EXPECT_EQ(v.buttons.size(), 5u);
+            EXPECT_FALSE(v.stick && v.stickRect.Overlaps(v.stripRect)) << "strip over the stick";
+            EXPECT_LE(v.stripRect.x1, display.x);
+            const CanvasFit fit = CanvasFit::For(display);
+            EXPECT_FALSE(SceneContentUnder(LayOutWidgets(s.world, fit), v.stripRect));
+            if (v.stick) {
+                EXPECT_FALSE(SceneContentUnder(LayOutWidgets(s.world, fit), v.stickRect));
+            }
+            // And the check agrees with where they went.
+            EXPECT_EQ(s.Faults({static_cast<int>(display.x), static_cast<int>(display.y)}), "");
+        }
+    }
+}
+
+TEST(ViewControlsPlace, NothingOfTheViewsOwnOffMenusUnderACoverOrWhenSwitchedOff) {
+    Screen menu;
+    (void)menu.world.input().GetButton("Pause");
+    EXPECT_FALSE(Place(menu, {1280, 720}).stick) << "a menu has no player";
+
+    Screen modal;
+    MakePlayScreen(modal, {"Pause"});
+    modal.FullScreen("Backdrop", modal.canvas, {0, 0, 0, 0.6f});
+    const ViewControls v = Place(modal, {1280, 720});
+    EXPECT_FALSE(v.stick);
+    EXPECT_FALSE(v.strip);
+}
+
+// The check counts the view's stick and strip: where the stick sits on the scene's own
+// joystick picture it is drawn whatever lies there, so a text or a button of the scene put
+// over that picture is a fault the check names.
+TEST(LayoutCheck, TheViewsStickCountsAsAControlAndMayHideNoText) {
+    struct Case {
+        const char* what;
+        void (*build)(Screen&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a caption on the joystick picture",
+         [](Screen& s) {
+             auto* t = s.Add<Text>("Hint", s.canvas, {260, 260}, {300, 80});
+             t->text = "Walk";
+         },
+         "view's own control over a text: (view) stick ["},
+        {"a button on the joystick picture",
+         [](Screen& s) { s.Add<Button>("Jump", s.canvas, {260, 300}, {120, 80}); },
+         "controls overlap: Canvas/Jump ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen s;
+        MakePlayScreen(s, {});
+        auto* pad = s.Add<Image>("Joystick", s.canvas, {260, 260}, {300, 300});
+        pad->sprite.name = "joystick";
+        pad->raycastTarget = false;
+        EXPECT_EQ(s.Faults(), "") << "the stick on its picture alone";
+        c.build(s);
+        const std::string faults = s.Faults();
+        EXPECT_NE(faults.find(c.expected), std::string::npos) << faults;
+        EXPECT_NE(faults.find("(view) stick"), std::string::npos) << faults;
+    }
+}
+
 // The canvas keeps its shape: one scale for both axes, the whole of it in the window below
 // the helpers' strip, whatever the window's shape; what spans it spans the window.
 TEST(CanvasFitTest, OneScaleTheWholeCanvasAndFullSpansReachTheEdges) {
@@ -195,6 +306,57 @@ TEST(CanvasFitTest, OneScaleTheWholeCanvasAndFullSpansReachTheEdges) {
         const Vec2 back = fit.CanvasPoint({corner.x0, corner.y1});
         EXPECT_NEAR(back.x, 0, 1e-2f);
         EXPECT_NEAR(back.y, 0, 1e-2f);
+    }
+}
+
+// In a window taller or wider than the canvas a widget goes with its anchor to the window's
+// edge, at the one scale: the menu's title to the top of a portrait screen, its bottom row to
+// the bottom; a panel takes its children along, a full-screen panel lets each keep its own.
+TEST(CanvasFitTest, WidgetsKeepToTheEdgeTheyAreAnchoredToWhereThereIsRoomToSpare) {
+    Screen s;
+    auto add = [&](const char* name, SceneObject* parent, Vec2 anchor, Vec2 at, Vec2 size) {
+        auto* w = s.Add<Image>(name, parent, at, size);
+        w->anchor = anchor;
+        return w;
+    };
+    Image* top = add("Title", s.canvas, {0.5f, 1}, {0, -60}, {600, 100});
+    Image* bottom = add("Row", s.canvas, {0.5f, 0}, {0, 60}, {600, 100});
+    Image* middle = add("Panel", s.canvas, {0.5f, 0.5f}, {0, 0}, {600, 400});
+    Image* inside = add("Ok", middle->object(), {0.5f, 0}, {0, 60}, {200, 80});
+    Image* screen = add("Screen", s.canvas, {0.5f, 0.5f}, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    Image* corner = add("Back", screen->object(), {0, 1}, {120, -60}, {200, 100});
+    struct Case {
+        ImVec2 display;
+        const char* what;
+    };
+    for (const Case& c : {Case{{720, 1280}, "portrait"}, Case{{1280, 720}, "landscape"},
+                          Case{{2560, 720}, "wide"}}) {
+        SCOPED_TRACE(c.what);
+        const CanvasFit fit = CanvasFit::For(c.display);
+        const float spare_y = c.display.y - fit.helperStrip - kCanvasHeight * fit.scale;
+        const float spare_x = c.display.x - kCanvasWidth * fit.scale;
+        // The scale stays one for both axes: a widget keeps its shape.
+        const PxRect t = PlaceOf(*top, fit);
+        EXPECT_NEAR(t.w() / t.h(), 6, 1e-3f);
+        EXPECT_NEAR(t.y0, fit.helperStrip + 10 * fit.scale, 0.5f) << "the title at the top";
+        EXPECT_NEAR(PlaceOf(*bottom, fit).y1, c.display.y - 10 * fit.scale, 0.5f)
+            << "the row at the bottom";
+        const PxRect centred = fit.ToPx(middle->ScreenRect());
+        const PxRect m = PlaceOf(*middle, fit);
+        EXPECT_NEAR(m.y0, centred.y0, 0.5f) << "a centred panel stays in the middle";
+        const PxRect ok = PlaceOf(*inside, fit);
+        EXPECT_NEAR(ok.y0 - m.y0, fit.ToPx(inside->ScreenRect()).y0 - centred.y0, 0.5f)
+            << "a panel's child moves with it";
+        const PxRect back = PlaceOf(*corner, fit);
+        EXPECT_NEAR(back.x0, 20 * fit.scale, 0.5f) << "the full-screen panel's child to its edge";
+        EXPECT_NEAR(back.y0, fit.helperStrip + 10 * fit.scale, 0.5f);
+        if (spare_y < 1 && spare_x < 1) continue;
+        // The laid-out widgets are those places, and say how far each moved.
+        for (const LaidOutWidget& e : LayOutWidgets(s.world, fit)) {
+            const PxRect want = PlaceOf(*e.widget, fit);
+            EXPECT_NEAR(e.rect.y0, want.y0, 0.5f) << e.widget->object()->Path();
+            EXPECT_NEAR(e.rect.y0 - e.shift.y, fit.ToPx(e.widget->ScreenRect()).y0, 0.5f);
+        }
     }
 }
 

@@ -229,8 +229,20 @@ TEST(ReplayFileTest, AReplayReadsBackAsItWasWritten) {
     EXPECT_EQ(back.events[1].event, "click \"Canvas/Play now\" 0");
 }
 
+// The sample with `n` presses on frame 50.
+std::string CrowdedFrame(int n) {
+    Replay r = Sample();
+    r.events.insert(r.events.begin() + 3, static_cast<size_t>(n), ReplayEvent{50, "press " + std::string(300, 'P')});
+    return FormatReplay(r);
+}
+
 TEST(ReplayFileTest, ADamagedReplayIsRefusedWithTheLineAndTheReason) {
     const std::string good = FormatReplay(Sample());
+    {
+        Replay out;
+        std::string why;
+        EXPECT_TRUE(ParseReplay(CrowdedFrame(static_cast<int>(kMaxReplayEventsPerFrame)), out, why)) << why;
+    }
     auto replace = [&](const std::string& from, const std::string& to) {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);
@@ -266,6 +278,9 @@ TEST(ReplayFileTest, ADamagedReplayIsRefusedWithTheLineAndTheReason) {
          "the event \"99 axis xxxx"},
         {"a broken line of 1 MB", replace("events 4", "broken " + std::string(1 << 20, 'y') + "\nevents 4"),
          "is longer than 4096 bytes"},
+        {"more events on one frame than any soak writes",
+         CrowdedFrame(static_cast<int>(kMaxReplayEventsPerFrame) + 1),
+         "frame 50 has more than 1000 events (the soak records a few a frame): \"50 press PPP"},
         {"a long frame that is no number",
          replace("99 axis", std::string(5000, '9').substr(0, 4000) + "z axis"),
          "expected FRAME EVENT, not \"9999"},

@@ -33,6 +33,7 @@
 #include "platform/nav/nav.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
@@ -272,7 +273,8 @@ TEST_F(HorrorContent, ThePlayersFootstepsSoundWhileHeWalksAndNotWhileHeStands) {
 }
 
 // In a story level the "Pause" input (Escape) does what the pause button does, and a second
-// press resumes; over the failure panel it does nothing.
+// press resumes; over the failure panel it does nothing. While the pause panel shows the
+// level stands still, a second into it as later, and after its settings are closed too.
 TEST_F(HorrorContent, ThePauseInputOpensAndClosesTheStoryLevelsPausePanel) {
     Load(kHorrorGameSceneName);
     HorrorGameManager* gm = HorrorGameManager::Instance.get();
@@ -281,9 +283,18 @@ TEST_F(HorrorContent, ThePauseInputOpensAndClosesTheStoryLevelsPausePanel) {
         world.input().Press("Pause");
         world.Step();
     };
+    for (int i = 0; i < 60; ++i) world.Step();  // a second in: the opening dialogue is up
     ASSERT_FALSE(gm->Pause_Panel->activeSelf());
     press();
     EXPECT_TRUE(gm->Pause_Panel->activeSelf());
+    EXPECT_FLOAT_EQ(world.timeScale(), 0) << "the stalker walks on under the pause";
+    ASSERT_TRUE(ClickAt(world, "GameCanvas/Pause_Panel/Settings"));
+    world.Step();
+    ASSERT_TRUE(ClickAt(world, "GameCanvas/Setting_Panel/Close"));
+    world.Step();
+    EXPECT_FALSE(gm->Setting_Panel->activeSelf());
+    EXPECT_TRUE(gm->Pause_Panel->activeSelf());
+    EXPECT_FLOAT_EQ(world.timeScale(), 0) << "the pause panel is still up";
     press();
     EXPECT_FALSE(gm->Pause_Panel->activeSelf());
     EXPECT_FLOAT_EQ(world.timeScale(), 1);

@@ -26,6 +26,7 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
+#include "platform/fx/light.h"
 #include "platform/fx/timeline_player.h"
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_agent.h"
@@ -123,6 +124,34 @@ TEST_F(HorrorStalkers, TheKitKeeperNeverNoticesThePlayerInHisLockedCell) {
         ASSERT_FALSE(keeper->seePlayer) << "at frame " << i;
         ASSERT_TRUE(keeper->lastSawPoint.SqrMagnitude() < 1e-10f) << "at frame " << i;
     }
+}
+
+// His lantern: a small point light at his left hand's height, below his eyes, that goes where
+// he goes; it lights the walls round him, not the level.
+TEST_F(HorrorStalkers, TheKeepersLanternIsADimLightThatGoesWithHim) {
+    auto expect_lantern = [&](SceneObject& setup) {
+        SceneObject* self = setup.FindChild("Stalker");
+        ASSERT_NE(self, nullptr);
+        SceneObject* lantern = self->FindChild("Lantern");
+        ASSERT_NE(lantern, nullptr);
+        const Light* light = lantern->GetComponent<Light>();
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->type, LightType::Point);
+        EXPECT_GT(light->intensity, 0.f);
+        EXPECT_LE(light->intensity, 0.5f) << "dimmer than the level's bulbs";
+        EXPECT_GT(light->range, 1.f);
+        EXPECT_LE(light->range, 5.f);
+        const Vec3 offset = lantern->position() - self->position();
+        EXPECT_LT(offset.y, 0.f) << "hung low, below his middle";
+        EXPECT_LT(Vec3(offset.x, 0, offset.z).Magnitude(), 0.5f) << "at his side";
+        // Moving him moves it.
+        self->SetPosition(self->position() + Vec3{1, 0, 0});
+        EXPECT_NEAR((lantern->position() - self->position() - offset).Magnitude(), 0, 1e-4f);
+    };
+    PlayLevel(1);
+    expect_lantern(*HorrorGameManager::Instance.get()->Levels[1]);
+    Load(kHorrorKitSceneName);
+    expect_lantern(*world.Find("Level"));
 }
 
 TEST_F(HorrorStalkers, LevelTenSendsItsKeeperToTheSpawnPoint) {

@@ -282,6 +282,43 @@ TEST_F(MenuContentTest, PlayChapterAndPrisonerLeadThroughTheLoadingScreenIntoThe
     EXPECT_FALSE(Shown("MainPlayer/PlayerCamera/Toolparent"));
 }
 
+// The prisoner selection shows one prisoner, on its podium, whichever way it opens; the main
+// screen shows its own again when it comes back.
+TEST_F(MenuContentTest, OnePrisonerStandsOnScreenInTheSelectionAndOnTheMainScreen) {
+    auto figures = [&] {
+        std::vector<std::string> shown;
+        for (SceneObject* o : world.objects())
+            if (!o->destroyed() && o->name() == "Head" && o->activeInHierarchy())
+                shown.push_back(o->parent()->Path());
+        return shown;
+    };
+    using Paths = std::vector<std::string>;
+    struct Way {
+        const char* what;
+        std::vector<const char*> clicks;
+    };
+    const Way ways[] = {
+        {"through a chapter", {"MenuCanvas/MainMenupanel/Playbtn", "MenuCanvas/Modepanel/Mode0"}},
+        {"straight from the main screen", {"MenuCanvas/MainMenupanel/PlaybtnSelection"}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        Load(kMenuSceneName);
+        Frames(1);
+        EXPECT_EQ(figures(), Paths{"MenuPlayer"});
+        for (const char* c : way.clicks) Click(c);
+        Frames(1);
+        EXPECT_EQ(figures(), Paths{"SelectionPlayer/DollModel"});
+        Click("MenuCanvas/CharacterSelectionPanel/CharacterBack");
+        Click("MenuCanvas/Modepanel/ModeBack");
+        Frames(1);
+        EXPECT_EQ(figures(), Paths{"MenuPlayer"});
+        const SceneObject* player = At("MenuPlayer");
+        ASSERT_TRUE(player);
+        EXPECT_NEAR(player->position().x, 1.4f, 1e-4f) << "back where the main screen had it";
+    }
+}
+
 TEST_F(MenuContentTest, SettingsAndExitShowTheOverlayWhichHidesItselfWithoutLoadingAnything) {
     Load(kMenuSceneName);
     Frames(1);

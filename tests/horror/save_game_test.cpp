@@ -571,20 +571,34 @@ TEST_F(SaveGame, ASecondBadFileTakesTheNextFreeName) {
 
 // A run whose store is never written (here: another copy of the game has the data folder)
 // cannot keep "HasSaveGame": it writes no save either, which would only replace the save the
-// other copy's store points at.
+// other copy's store points at. Nor does it touch the folder's other files: a save it cannot
+// use stays where it is, and so does the other copy's temporary file.
 TEST_F(SaveGame, ARunThatCannotKeepItsProgressWritesNoSave) {
     testsupport::OtherCopy other(dir_.string());
     ASSERT_TRUE(other.held());
-    WriteAll(SavePath(), "previous");
-    MakeWorld(false);
-    EXPECT_TRUE(world().prefs().readOnly());
-    Start(0);
-    saver->Save();
-    world().Step();
-    EXPECT_EQ(ReadAll(SavePath()), "previous");
-    EXPECT_TRUE(world().log().Contains(LogLevel::Error, "SaveGameManager: progress is not saved in this run; \"" +
-                                                            SavePath().string() + "\" is left as it is"));
-    EXPECT_EQ(world().activeScene()->name(), kLevel) << "the player stays in the level";
+    const fs::path stale = dir_ / ("save.xml.tmp." + std::to_string(INT_MAX) + ".0");
+    for (int load_game : {0, 1}) {
+        SCOPED_TRACE(load_game ? "a continued game" : "a new game");
+        WriteAll(SavePath(), "previous");
+        WriteAll(stale, "<gen><instance id=");
+        MakeWorld(false);
+        EXPECT_TRUE(world().prefs().readOnly());
+        Start(load_game);
+        saver->Save();
+        world().Step();
+        EXPECT_EQ(ReadAll(SavePath()), "previous");
+        EXPECT_EQ(ReadAll(stale), "<gen><instance id=");
+        EXPECT_FALSE(fs::exists(dir_ / "save.xml.corrupt-1"));
+        EXPECT_TRUE(world().log().Contains(LogLevel::Error, "SaveGameManager: progress is not saved in this run; \"" +
+                                                                SavePath().string() + "\" is left as it is"));
+        bool left = false;
+        for (const LogLine& line : world().log().Lines())
+            left |= line.text.starts_with("SaveGameManager: \"" + SavePath().string() + "\" is not a usable save file (") &&
+                    line.text.ends_with("); left as it is, since this run saves nothing, and the level starts fresh");
+        EXPECT_EQ(left, load_game == 1) << "only a continued game reads the file";
+        EXPECT_EQ(world().activeScene()->name(), kLevel) << "the player stays in the level";
+    }
+    world_.reset();
     EXPECT_TRUE(other.End());
 }
 

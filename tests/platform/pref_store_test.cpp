@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <limits>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/backends/remote_config_client.h"
+#include "platform/backends/reporting.h"
+#include "support/canned_http_server.h"
 #include "support/fault_vfs.h"
 #include "support/other_copy.h"
 
@@ -869,6 +873,101 @@ TEST_F(PrefStoreTest, ASecondCopyOfTheGameOnTheFolderRunsWithoutSaving) {
         EXPECT_FALSE(after.prefs().readOnly()) << "the lock went with the other copy";
         EXPECT_EQ(after.prefs().GetInt("GameScore"), 300);
     }
+}
+
+// A second copy writes nothing in the data folder: not the store, not the remote
+// configuration's cache, not the reports. It says so once.
+TEST_F(PrefStoreTest, ASecondCopyWritesNothingInTheDataFolder) {
+    testsupport::CannedHttpServer server(testsupport::Http(200, R"({"policemin": 90})"), 2);
+    WorldOptions options;
+    options.dataDir = dir_;
+    options.settingsJson = R"({"remote_config_url": ")" + server.Url() + R"("})";
+    // What a run does to the folder: a confirmed gain, a fetched configuration, a report.
+    auto play = [](World& world) {
+        world.prefs().SetInt("GameScore", world.prefs().GetInt("GameScore") + 100);
+        world.remoteConfig().Fetch();
+        for (int i = 0; i < 2000 && world.remoteConfig().Busy(); ++i) {
+            world.Step();
+            ::usleep(1000);
+        }
+        world.reports().revenue().ReportAdRevenue({"AppLovin", "AppLovin", 0.01, "USD", {}, "imp-1"});
+        world.Step();
+    };
+    auto folder = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            files[entry.path().filename().string()] = ReadFile(entry.path().string());
+        return files;
+    };
+    {
+        World first(options);
+        play(first);
+    }
+    const auto before = folder();
+    ASSERT_TRUE(before.count("remote_config_cache.json")) << "the first copy caches";
+    ASSERT_TRUE(before.count("ad_revenue.jsonl")) << "the first copy reports";
+
+    testsupport::OtherCopy other(dir_);
+    ASSERT_TRUE(other.held());
+    {
+        World second(options);
+        play(second);
+        EXPECT_EQ(second.remoteConfig().Busy(), false);
+        EXPECT_EQ(second.prefs().GetInt("GameScore"), 200) << "it plays on in memory";
+        std::vector<std::string> warnings;
+        for (const LogLine& line : second.log().Lines())
+            if (line.level == LogLevel::Warning) warnings.emplace_back(line.text);
+        ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "none" : warnings.back());
+        EXPECT_TRUE(warnings[0].starts_with("Progress will not be saved: another copy of the game"))
+            << warnings[0];
+        EXPECT_FALSE(second.writesDataFolder());
+    }
+    EXPECT_EQ(folder(), before) << "every file as the first copy left it";
+    ASSERT_TRUE(other.End());
+}
+
+// A data folder removed during play: the flush fails at each retry, but each reason is said
+// once; the keys stay in memory and land once the folder is back.
+TEST_F(PrefStoreTest, AFlushThatKeepsFailingWarnsOncePerReason) {
+    WorldOptions options;
+    options.dataDir = dir_;
+    World world(options);
+    world.prefs().SetLazyKeys({"SaleCount"});
+    world.prefs().SetInt("GameScore", 1);
+    world.Step();
+    ASSERT_EQ(world.prefs().DirtyCount(), 0u);
+
+    fs::remove_all(dir_);
+    auto flush_warnings = [&] {
+        int n = 0;
+        for (const LogLine& line : world.log().Lines())
+            n += line.level == LogLevel::Warning && line.text.starts_with("PrefStore: flush to ");
+        return n;
+    };
+    // Changes keep coming (the dirty count in the warning changes with them) while the lazy
+    // flush tries again every few seconds.
+    for (int i = 0; i < 6; ++i) {
+        world.prefs().SetInt("SaleCount", i);
+        world.prefs().SetInt("GameScore", 10 + i);
+        world.RunFor(4.f);
+    }
+    EXPECT_EQ(flush_warnings(), 1);
+    EXPECT_GT(world.prefs().DirtyCount(), 0u) << "kept for a later flush";
+
+    fs::create_directories(dir_);
+    world.prefs().SetInt("GameScore", 99);
+    world.RunFor(4.f);
+    EXPECT_EQ(world.prefs().DirtyCount(), 0u);
+    {
+        PrefStore reader(world.prefs().Path(), nullptr, PrefStore::Access::ReadOnly);
+        EXPECT_EQ(reader.GetInt("GameScore", -1), 99);
+        EXPECT_EQ(reader.GetInt("SaleCount", -1), 5);
+    }
+    // A later outage is said again.
+    fs::remove_all(dir_);
+    world.prefs().SetInt("GameScore", 100);
+    world.RunFor(4.f);
+    EXPECT_EQ(flush_warnings(), 2);
 }
 
 }  // namespace

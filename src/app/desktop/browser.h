@@ -7,6 +7,7 @@
 
 namespace cb {
 class World;
+struct DesktopOptions;
 }
 
 namespace cb::desktop::browser {
@@ -17,8 +18,11 @@ std::string_view ShaderPrelude();
 // A shader source with the prelude in front; a #version line it carries itself is replaced.
 std::string WithShaderPrelude(std::string_view source);
 
-// Hands the page back to the browser until it wants the next frame (desktop: returns at once).
-void WaitForNextFrame();
+#ifdef __EMSCRIPTEN__
+// Opens a session on the page's canvas and hands its frames to the browser's main loop (one
+// per animation frame). Returns only when the session could not open, with its status.
+int RunInPage(World& world, const DesktopOptions& options);
+#endif
 
 // After each shown frame: files written since the last call go to the browser's persistent
 // storage, and the page counts the frame (desktop: nothing to do, the files are on disk).

@@ -4,8 +4,6 @@ namespace cb::desktop::browser {
 
 std::string_view ShaderPrelude() { return "#version 330 core\n"; }
 
-void WaitForNextFrame() {}
-
 void AfterFrame(World&) {}
 
 bool PageSize(int&, int&) { return false; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/desktop/ad_overlay.h"
+#include "app/desktop/browser.h"
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/gamepad.h"
 #include "app/desktop/gl.h"
@@ -20,6 +21,7 @@
 #include "app/desktop/renderer.h"
 #include "app/desktop/screenshot.h"
 #include "app/desktop/sound.h"
+#include "app/desktop/touch.h"
 #include "app/desktop/ui.h"
 #include "content/horror_scene.h"
 #include "platform/core/world.h"
@@ -31,6 +33,9 @@
 namespace cb {
 
 bool DisplayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* v = std::getenv(name); v && *v) return true;
     return false;
@@ -151,6 +156,7 @@ struct DesktopSession::State {
     int frames = 1;
     std::string scene;
     std::string settings_path;
+    bool settings_saved = true;  // false while another copy of the game has the data folder
     desktop::OptionsWindow options_window;
     desktop::DesktopSettings settings;
     desktop::DesktopSettings applied;  // what was last applied to the window and the input
@@ -164,6 +170,7 @@ struct DesktopSession::State {
     double save_due = -1;  // real seconds since start, or -1: nothing waits
     bool size_unsaved = false;
     CursorState cursor;
+    desktop::TouchLook touch;
     desktop::Flashlight flashlight{{kHorrorGameSceneName, kHorrorKitSceneName}};
     bool right_held = false;
     size_t urls_opened = 0;
@@ -198,7 +205,7 @@ struct DesktopSession::State {
         applied = settings;
     }
     void Save() {
-        if (settings_path.empty() || screenshot) return;
+        if (settings_path.empty() || screenshot || !settings_saved) return;
         std::string why;
         if (!desktop::SaveDesktopSettings(settings_path, settings, why)) {
             std::cerr << "cellbreak: warning: " << why << "\n";
@@ -242,23 +249,27 @@ int DesktopSession::Open() {
         st.settings_path = (std::filesystem::path(world.device().persistentDataPath()) /
                             desktop::kDesktopSettingsFile)
                                .string();
+    st.settings_saved = world.writesDataFolder();
     if (!st.settings_path.empty())
         st.settings = desktop::LoadDesktopSettings(st.settings_path, st.options_window.warnings);
     for (const std::string& w : st.options_window.warnings)
         std::cerr << "cellbreak: warning: " << w << "\n";
     const bool settings_size = !st.screenshot && !options_.sizeGiven;
-    const int win_w = settings_size ? st.settings.width : width;
-    const int win_h = settings_size ? st.settings.height : height;
+    int win_w = settings_size ? st.settings.width : width;
+    int win_h = settings_size ? st.settings.height : height;
+    if (!st.screenshot) desktop::browser::PageSize(win_w, win_h);  // a page: its size
 
     Session& s = st.win;
     // Without a runtime folder Wayland cannot connect, and trying prints a stray error of its
     // own ("XDG_RUNTIME_DIR is invalid"): SDL's usual order, without it.
+#ifndef __EMSCRIPTEN__  // a page has one driver, the canvas's
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); !chosen || !*chosen) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         std::error_code ec;
         if (!runtime || !*runtime || !std::filesystem::is_directory(runtime, ec))
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
     }
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         std::cerr << "cellbreak: cannot open a window (" << SDL_GetError()
                   << "); use --headless, or xvfb-run for screenshots\n";
@@ -271,9 +282,16 @@ int DesktopSession::Open() {
         std::cerr << "cellbreak: no display to open a window on\n";
         return kDesktopUnavailable;
     }
+#ifdef __EMSCRIPTEN__
+    // WebGL 2, which is OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -312,7 +330,9 @@ int DesktopSession::Open() {
     ImGui::StyleColorsDark();
     st.ui.LoadFonts();
     s.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(s.window, s.gl);
-    s.imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    // The interface layer's shaders in the same dialect as the view's (the prelude's first line).
+    const std::string_view prelude = desktop::browser::ShaderPrelude();
+    s.imgui_gl = ImGui_ImplOpenGL3_Init(std::string(prelude.substr(0, prelude.find('\n'))).c_str());
     if (!s.imgui_sdl || !s.imgui_gl) {
         std::cerr << "cellbreak: the interface layer could not start\n";
         return kDesktopUnavailable;
@@ -380,6 +400,7 @@ bool DesktopSession::State::HandleEvents(World& world) {
                     world.SetApplicationFocus(false);
                     mapper.ReleaseAll();
                     gamepads.ReleaseAll(mapper);
+                    touch.Clear();
                     right_held = false;
                     mapper.SetLooking(cursor.captured);
                 }
@@ -420,6 +441,20 @@ bool DesktopSession::State::HandleEvents(World& world) {
                     mapper.SetLooking(right_held || cursor.captured);
                 }
                 break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // SDL reports fingers in 0..1 of the window.
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(win.window, &ww, &wh);
+                const auto kind = e.type == SDL_FINGERDOWN ? desktop::TouchLook::Kind::Down
+                                  : e.type == SDL_FINGERUP ? desktop::TouchLook::Kind::Up
+                                                           : desktop::TouchLook::Kind::Motion;
+                touch.Finger(kind, static_cast<int64_t>(e.tfinger.fingerId),
+                             e.tfinger.x * static_cast<float>(ww),
+                             e.tfinger.y * static_cast<float>(wh), mapper);
+                break;
+            }
             case SDL_MOUSEMOTION:
                 mapper.MouseMotion(static_cast<float>(e.motion.xrel),
                                    static_cast<float>(e.motion.yrel));
@@ -441,6 +476,7 @@ void DesktopSession::State::Draw(World& world) {
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     ui.Draw(world, mapper, view.camera);
+    touch.Frame(ImGui::IsAnyItemActive());
     options_window.NoteProgressWarnings(world.log());
     if (options_window.Draw(world, settings)) Changed();
     if (save_due >= 0 && Seconds() >= save_due) {
@@ -521,6 +557,7 @@ std::optional<int> DesktopSession::Step() {
         return st.WriteScreenshot(options_.screenshotPath);
     }
     SDL_GL_SwapWindow(st.win.window);
+    desktop::browser::AfterFrame(world);
     if (world.device().quitRequested()) return 0;
     return std::nullopt;
 }
@@ -548,6 +585,10 @@ void DesktopSession::Close() {
 }
 
 int RunDesktop(World& world, const DesktopOptions& options) {
+#ifdef __EMSCRIPTEN__
+    // The page's main loop drives the frames; this returns only when the session cannot open.
+    if (options.screenshotPath.empty()) return desktop::browser::RunInPage(world, options);
+#endif
     DesktopSession session(world, options);
     if (const int status = session.Open(); status != 0) return status;
     std::optional<int> done;

@@ -59,7 +59,9 @@ bool FullWindowPanel(const LaidOutWidget& e, const CanvasFit& fit) {
 }  // namespace
 
 LayoutCheck::LayoutCheck(std::vector<WindowSize> sizes)
-    : fonts_(std::make_unique<Fonts>()), sizes_(std::move(sizes)) {}
+    : fonts_(std::make_unique<Fonts>()),
+      controls_(std::make_unique<ViewControlState>()),
+      sizes_(std::move(sizes)) {}
 LayoutCheck::~LayoutCheck() = default;
 
 void LayoutCheck::Check(World& world, std::string_view where) {
@@ -92,6 +94,13 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
     }
     if (OptionsWindow::Offered(world))
         controls.push_back({"(view) " + std::string(kOptionsLabel), HelpersFor(fit).options});
+    // The view's stand-ins for play, where the view would put them now.
+    controls_->Follow(world);
+    const ImGuiStyle style;  // the view keeps ImGui's sizes
+    const ViewControls own =
+        PlaceViewControls(world, widgets, fit, *controls_, style.WindowPadding, style.ItemSpacing);
+    if (own.stick) controls.push_back({"(view) stick", own.stickRect});
+    if (own.strip) controls.push_back({"(view) touch strip", own.stripRect});
     if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
         for (const AdViewOnScreen& v : ads->VisibleViews())
             controls.push_back({std::string("(advert) ") + v.label,
@@ -113,6 +122,21 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
                 continue;
             out.push_back(at + "controls overlap: " + ia.name + " " + RectText(ia.rect) + " and " +
                           ib.name + " " + RectText(ib.rect));
+        }
+    }
+
+    // The view's own controls hide no text of the scene: a dialogue's line under the stick
+    // cannot be read (their controls are checked above).
+    for (const Item& v : controls) {
+        if (v.widget || !v.name.starts_with("(view) ")) continue;
+        for (int i = std::max(cover, 0); i < static_cast<int>(widgets.size()); ++i) {
+            const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+            if (!dynamic_cast<const Text*>(e.widget) || !ShowsContent(*e.widget) ||
+                !v.rect.Overlaps(e.rect, kSlack))
+                continue;
+            out.push_back(at + "view's own control over a text: " + v.name + " " +
+                          RectText(v.rect) + " over " + e.widget->object()->Path() + " " +
+                          RectText(e.rect));
         }
     }
 

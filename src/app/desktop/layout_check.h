@@ -3,7 +3,8 @@
 // computed without a window (the view's own layout code and font metrics), and what a player
 // would see as broken in it:
 //   - two visible controls overlapping where neither is under a cover (the view's options
-//     launcher and the advert strips count as controls);
+//     launcher, its stick and touch strip, and the advert strips count as controls), or one
+//     of the view's own over a text of the scene;
 //   - a visible text that does not fit its rectangle in the font the view draws it with;
 //   - a control (or part of one) outside the window;
 //   - a widget of a scene that is not the active one showing above the active scene's
@@ -24,6 +25,8 @@ class World;
 }
 
 namespace cb::desktop {
+
+struct ViewControlState;
 
 struct WindowSize {
     int width = 1280;
@@ -50,6 +53,7 @@ public:
 private:
     struct Fonts;
     std::unique_ptr<Fonts> fonts_;
+    std::unique_ptr<ViewControlState> controls_;  // as the view follows scenes
     std::vector<WindowSize> sizes_;
     std::vector<std::string> faults_;
     std::vector<std::string> seen_;  // the faults without their state, to keep each once

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
+#include "menus/material.h"
+#include "npc/ai.h"
 #include "platform/anim/animator.h"
 #include "platform/core/object.h"
 #include "platform/fx/light.h"
@@ -330,6 +333,403 @@ void BitParts(Color c, Parts& p) {  // a drill bit narrowing in steps, with its 
     p.Can({0, 0, 0.4f}, {0.3f, 0.2f, 0.3f}, Shade(c, 1.2f), kAlongZ, "bit");
 }
 
+// --- room furniture -----------------------------------------------------------------------------
+// These are drawn facing +z with `size` (metres) as seen from their front: Facing() turns them
+// to face into the room they stand in.
+
+// A kitchen counter: a worktop over a run of cupboards with handles, on a dark plinth.
+void CounterParts(Color c, Vec3 size, Parts& p) {
+    const float top = std::min(0.04f / std::max(size.y, 0.01f), 0.2f);
+    const float kick = std::min(0.1f / std::max(size.y, 0.01f), 0.3f);
+    p.material = "chrome";
+    p.Box({0, 0.5f - top * 0.5f, 0.01f}, {1, top, 1.02f}, Shade(c, 1.15f), "worktop");
+    p.material = "painted_metal";
+    p.Box({0, kick * 0.5f - top * 0.5f, -0.03f}, {1, 1 - top - kick, 0.94f}, c, "cupboards");
+    p.Box({0, -0.5f + kick * 0.5f, -0.06f}, {1, kick, 0.88f}, Shade(c, 0.35f), "plinth");
+    const int doors = std::clamp(static_cast<int>(std::lround(size.x / 0.8f)), 1, 12);
+    const float w = 1.f / static_cast<float>(doors);
+    for (int i = 0; i < doors; ++i) {
+        const float x = -0.5f + w * (static_cast<float>(i) + 0.5f);
+        p.Box({x, kick * 0.5f - top * 0.5f, 0.45f}, {w * 0.92f, (1 - top - kick) * 0.9f, 0.03f},
+              Shade(c, 1.06f), "door");
+        p.material = "chrome";
+        p.Box({x + w * 0.35f * (i % 2 ? -1.f : 1.f), 0.3f, 0.48f}, {0.012f / w / size.x, 0.12f, 0.03f},
+              kChrome, "handle");
+        p.material = "painted_metal";
+    }
+}
+
+// A steel cabinet: a tall body with two doors, their handles, a plinth.
+void CabinetParts(Color c, Parts& p) {
+    p.material = "painted_metal";
+    p.Box({0, 0.02f, -0.03f}, {1, 0.96f, 0.94f}, c, "cabinet");
+    p.Box({0, -0.48f, -0.05f}, {0.96f, 0.04f, 0.9f}, Shade(c, 0.4f), "plinth");
+    for (int s = 0; s < 2; ++s) {
+        const float x = s ? 0.245f : -0.245f;
+        p.Box({x, 0.03f, 0.45f}, {0.47f, 0.9f, 0.04f}, Shade(c, 1.08f), "door");
+        p.material = "chrome";
+        p.Box({s ? 0.05f : -0.05f, 0.05f, 0.49f}, {0.03f, 0.12f, 0.04f}, kChrome, "handle");
+        p.material = "painted_metal";
+    }
+    p.Box({0, 0.03f, 0.47f}, {0.012f, 0.9f, 0.02f}, Shade(c, 0.5f), "seam");
+}
+
+// A washing machine: a white box, a round door of dark glass in a chrome ring, a control
+// panel along the top with its knob.
+void WasherParts(Color c, Parts& p) {
+    p.material = "painted_metal";
+    p.Box({0, 0, 0}, {1, 1, 0.96f}, c, "washer");
+    p.Box({0, 0.4f, 0.48f}, {0.96f, 0.16f, 0.04f}, Shade(c, 0.8f), "panel");
+    p.material = "chrome";
+    p.Can({0, -0.08f, 0.49f}, {0.64f, 0.04f, 0.64f}, kChrome, kAlongZ, "door_ring");
+    p.material = "glass";
+    p.Can({0, -0.08f, 0.5f}, {0.5f, 0.04f, 0.5f}, {0.12f, 0.16f, 0.2f, 1}, kAlongZ, "door");
+    p.material = "plastic";
+    p.Can({0.3f, 0.4f, 0.51f}, {0.1f, 0.03f, 0.1f}, {0.15f, 0.15f, 0.16f, 1}, kAlongZ, "knob");
+}
+
+// A church pew: a seat on end boards with its back behind the sitter (-z); it faces +z.
+void PewParts(Color c, Vec3 size, Parts& p) {
+    p.material = "wood";
+    const float seat = std::min(0.45f / std::max(size.y, 0.01f), 0.9f) - 0.5f;
+    p.Box({0, seat, 0.08f}, {0.96f, 0.08f, 0.84f}, c, "seat");
+    p.Box({0, 0.15f, -0.42f}, {0.96f, 0.7f, 0.12f}, Shade(c, 0.9f), "back");
+    for (float x : {-0.48f, 0.48f})
+        p.Box({x, 0, 0}, {0.04f, 1, 1}, Shade(c, 0.8f), "end");
+    p.Box({0, -0.3f, -0.2f}, {0.92f, 0.08f, 0.08f}, Shade(c, 0.7f), "stretcher");
+}
+
+// An altar: a stone block on a step, a white cloth over its top hanging down its front, a
+// candle in a holder at each end.
+void AltarParts(Color c, Parts& p) {
+    p.material = "concrete";
+    p.Box({0, -0.44f, 0}, {1, 0.12f, 1}, Shade(c, 0.85f), "step");
+    p.Box({0, 0.02f, -0.02f}, {0.92f, 0.84f, 0.88f}, c, "altar");
+    p.Box({0, 0.46f, 0}, {0.96f, 0.06f, 0.96f}, Shade(c, 1.1f), "altar_top");
+    p.material = "cloth";
+    p.Box({0, 0.5f, 0}, {0.8f, 0.02f, 0.98f}, {0.92f, 0.9f, 0.84f, 1}, "cloth");
+    p.Box({0, 0.3f, 0.49f}, {0.5f, 0.4f, 0.02f}, {0.55f, 0.1f, 0.12f, 1}, "frontal");
+    for (float x : {-0.4f, 0.4f}) {
+        p.material = "gold";
+        p.Can({x, 0.53f, 0}, {0.05f, 0.04f, 0.12f}, kGoldColour, {}, "candlestick");
+        p.material = "porcelain";
+        p.Can({x, 0.62f, 0}, {0.025f, 0.16f, 0.06f}, {0.95f, 0.93f, 0.85f, 1}, {}, "candle");
+        p.material = "lamp";
+        p.Ball({x, 0.72f, 0}, {0.02f, 0.05f, 0.04f}, {1, 0.75f, 0.35f, 1}, "flame");
+    }
+}
+
+// Open steel shelving: four corner posts, shelves, and what is kept on them.
+void RackParts(Color c, Vec3 size, Parts& p) {
+    p.material = "painted_metal";
+    const float px = std::min(0.03f / std::max(size.x, 0.01f), 0.2f);
+    const float pz = std::min(0.03f / std::max(size.z, 0.01f), 0.2f);
+    for (int i = 0; i < 4; ++i)
+        p.Box({(i % 2 ? 1 : -1) * (0.5f - px * 0.5f), 0, (i / 2 ? 1 : -1) * (0.5f - pz * 0.5f)},
+              {px, 1, pz}, Shade(c, 0.7f), "post");
+    const int shelves = std::clamp(static_cast<int>(size.y / 0.45f), 2, 6);
+    for (int i = 0; i < shelves; ++i) {
+        const float y = -0.45f + 0.9f * static_cast<float>(i) / static_cast<float>(shelves - 1);
+        p.Box({0, y, 0}, {1, 0.015f, 1}, c, "shelf");
+        if (i == shelves - 1) break;
+        // Stock on the shelf: tins and boxes, by turns.
+        const float hy = 0.9f / static_cast<float>(shelves - 1) * 0.45f;
+        p.material = i % 2 ? "paper" : "chrome";
+        for (int k = 0; k < 3; ++k) {
+            const float z = -0.3f + 0.3f * static_cast<float>(k);
+            const Color stock = i % 2 ? Color{0.62f, 0.5f, 0.33f, 1} : Shade(kChrome, 0.9f);
+            if (i % 2)
+                p.Box({0, y + hy * 0.5f, z}, {0.7f, hy, 0.22f}, stock, "stock");
+            else
+                p.Can({0, y + hy * 0.45f, z}, {0.5f, hy * 0.9f, 0.18f}, stock, {}, "stock");
+        }
+        p.material = "painted_metal";
+    }
+}
+
+// A rack of the torture room: a heavy frame on legs, a roller with its spokes at each end,
+// ropes along it.
+void TortureRackParts(Color c, Parts& p) {
+    p.material = "wood";
+    const Color wood{0.36f, 0.25f, 0.15f, 1};
+    for (int i = 0; i < 4; ++i)
+        p.Box({(i % 2 ? 0.44f : -0.44f), -0.2f, (i / 2 ? 0.42f : -0.42f)}, {0.06f, 0.6f, 0.12f},
+              Shade(wood, 0.8f), "leg");
+    for (float z : {-0.42f, 0.42f}) p.Box({0, 0.15f, z}, {1, 0.12f, 0.14f}, wood, "side_rail");
+    p.Box({0, 0.12f, 0}, {0.8f, 0.04f, 0.7f}, Shade(wood, 0.9f), "bed");
+    p.material = "rusty_metal";
+    for (float x : {-0.44f, 0.44f}) {
+        p.Can({x, 0.3f, 0}, {0.08f, 0.9f, 0.16f}, c, kAlongZ, "roller");
+        p.Box({x, 0.3f, 0.5f}, {0.02f, 0.4f, 0.04f}, Shade(c, 0.8f), "spoke");
+        p.Box({x, 0.3f, 0.5f}, {0.16f, 0.08f, 0.04f}, Shade(c, 0.8f), "spoke");
+    }
+    p.material = "cloth";
+    for (float z : {-0.15f, 0.15f})
+        p.Can({0, 0.3f, z}, {0.015f, 0.88f, 0.02f}, {0.6f, 0.52f, 0.36f, 1}, kAlongX, "rope");
+}
+
+// A bench: a seat of two planks on two trestle legs.
+void BenchParts(Color c, Parts& p) {
+    p.material = "planks";
+    for (float z : {-0.22f, 0.22f}) p.Box({0, 0.42f, z}, {1, 0.16f, 0.46f}, c, "seat");
+    p.material = "wood";
+    for (float x : {-0.4f, 0.4f}) {
+        p.Box({x, -0.08f, 0}, {0.05f, 0.84f, 0.8f}, Shade(c, 0.8f), "leg");
+        p.Box({x, -0.46f, 0}, {0.07f, 0.08f, 1}, Shade(c, 0.7f), "foot");
+    }
+}
+
+// A wooden crate in `box` (a share of the unit box about `at`): boards, battens at its corners
+// and a band round its middle.
+void CrateParts(Color c, Vec3 at, Vec3 box, Vec3 size, Parts& p) {
+    p.material = "planks";
+    p.Box(at, box * 0.96f, c, "crate");
+    p.material = "wood";
+    const float bx = std::min(0.05f / std::max(size.x, 0.01f), box.x * 0.2f);
+    const float bz = std::min(0.05f / std::max(size.z, 0.01f), box.z * 0.2f);
+    for (int i = 0; i < 4; ++i)
+        p.Box(at + Vec3{(i % 2 ? 0.5f : -0.5f) * (box.x - bx), 0,
+                        (i / 2 ? 0.5f : -0.5f) * (box.z - bz)},
+              {bx, box.y, bz}, Shade(c, 0.75f), "batten");
+    for (float y : {-0.4f, 0.4f})
+        p.Box(at + Vec3{0, y * box.y, 0}, {box.x, box.y * 0.08f, box.z}, Shade(c, 0.82f), "band");
+}
+
+// One crate, or a pile of them ("Crates"): two side by side along the box's longer side.
+void CratesParts(Color c, bool pile, Vec3 size, Parts& p) {
+    if (!pile) return CrateParts(c, {}, {1, 1, 1}, size, p);
+    if (size.z >= size.x) {
+        CrateParts(c, {0, -0.1f, -0.26f}, {1, 0.8f, 0.48f}, size, p);
+        CrateParts(Shade(c, 0.9f), {0.05f, 0, 0.25f}, {0.9f, 1, 0.5f}, size, p);
+    } else {
+        CrateParts(c, {-0.26f, -0.1f, 0}, {0.48f, 0.8f, 1}, size, p);
+        CrateParts(Shade(c, 0.9f), {0.25f, 0, 0.05f}, {0.5f, 1, 0.9f}, size, p);
+    }
+}
+
+// A folding ward screen: three cloth panels in a tube frame on feet.
+void ScreenParts(Color c, Parts& p) {
+    p.material = "chrome";
+    for (int i = 0; i < 4; ++i)
+        p.Can({-0.49f + 0.98f * static_cast<float>(i) / 3, 0, 0}, {0.012f, 1, 0.5f}, kChrome, {},
+              "post");
+    for (int i = 0; i < 4; ++i)
+        p.Box({-0.49f + 0.98f * static_cast<float>(i) / 3, -0.49f, 0}, {0.02f, 0.02f, 4}, kChrome,
+              "foot");
+    for (float y : {0.47f, -0.32f})
+        p.Can({0, y, 0}, {0.01f, 0.98f, 0.4f}, kChrome, kAlongX, "rail");
+    p.material = "cloth";
+    for (int i = 0; i < 3; ++i)
+        p.Box({-0.49f + 0.98f * (static_cast<float>(i) + 0.5f) / 3, 0.08f, 0},
+              {0.3f, 0.76f, 0.2f}, Shade(c, i == 1 ? 0.95f : 1.f), "panel");
+}
+
+// A library stack: uprights every metre and a half or so, shelves, and runs of books of many colours
+// on both faces.
+void BookStackParts(Color c, Vec3 size, Parts& p) {
+    p.material = "wood";
+    const int bays = std::clamp(static_cast<int>(std::lround(size.x / 1.6f)), 1, 8);
+    for (int i = 0; i <= bays; ++i)
+        p.Box({-0.49f + 0.98f * static_cast<float>(i) / static_cast<float>(bays), 0, 0},
+              {0.03f / std::max(size.x, 0.01f) * 1.f, 1, 1}, Shade(c, 0.85f), "upright");
+    constexpr int kShelves = 5;
+    for (int i = 0; i < kShelves; ++i)
+        p.Box({0, -0.46f + 0.92f * static_cast<float>(i) / (kShelves - 1), 0}, {1, 0.02f, 1}, c,
+              "shelf");
+    p.Box({0, 0, 0}, {1, 1, 0.04f}, Shade(c, 0.6f), "back");
+    static constexpr Color kBooks[] = {{0.45f, 0.12f, 0.1f, 1},  {0.15f, 0.22f, 0.35f, 1},
+                                       {0.2f, 0.32f, 0.18f, 1},  {0.55f, 0.45f, 0.3f, 1},
+                                       {0.3f, 0.18f, 0.28f, 1},  {0.12f, 0.12f, 0.12f, 1}};
+    p.material = "leather";
+    const float gap = 0.92f / (kShelves - 1);
+    for (int shelf = 0; shelf < kShelves - 1; ++shelf) {
+        const float floor = -0.45f + gap * static_cast<float>(shelf);
+        for (int bay = 0; bay < bays; ++bay) {
+            const float x0 = -0.49f + 0.98f * static_cast<float>(bay) / static_cast<float>(bays);
+            const float w = 0.98f / static_cast<float>(bays);
+            // Two runs a bay on each face, of different heights and colours, with a gap.
+            for (int run = 0; run < 2; ++run) {
+                const int k = (shelf * 7 + bay * 3 + run) % 6;
+                const float tall = gap * (0.62f + 0.08f * static_cast<float>((k + shelf) % 4));
+                const float x = x0 + w * (run ? 0.7f : 0.28f);
+                for (float z : {-0.26f, 0.26f})
+                    p.Box({x, floor + tall * 0.5f, z}, {w * (run ? 0.4f : 0.44f), tall, 0.44f},
+                          kBooks[(k + (z > 0 ? 2 : 0)) % 6], "books");
+            }
+        }
+    }
+}
+
+// A sectional water tank up on a low steel stand: the panelled body with its ribs, the
+// hatch on top, the legs and the outlet pipe.
+void WaterTankParts(Color c, Parts& p) {
+    p.material = "rusty_metal";
+    p.Box({0, 0.06f, 0}, {0.98f, 0.78f, 0.98f}, c, "tank");
+    for (float at : {-0.25f, 0.25f}) {
+        p.Box({at, 0.06f, 0}, {0.03f, 0.78f, 1.0f}, Shade(c, 0.75f), "rib");
+        p.Box({0, 0.06f, at}, {1.0f, 0.78f, 0.03f}, Shade(c, 0.75f), "rib");
+    }
+    p.Box({0, 0.06f, 0}, {1.0f, 0.03f, 1.0f}, Shade(c, 0.75f), "rib");
+    p.Box({0.2f, 0.46f, 0.2f}, {0.3f, 0.04f, 0.3f}, Shade(c, 0.85f), "hatch");
+    p.material = "painted_metal";
+    for (int i = 0; i < 4; ++i)
+        p.Box({(i % 2 ? 0.44f : -0.44f), -0.42f, (i / 2 ? 0.44f : -0.44f)}, {0.06f, 0.16f, 0.06f},
+              kIron, "leg");
+    p.Box({0, -0.35f, 0}, {0.96f, 0.03f, 0.96f}, kIron, "stand");
+    p.Can({0.3f, -0.42f, 0.3f}, {0.06f, 0.16f, 0.06f}, Shade(kIron, 1.3f), {}, "pipe");
+}
+
+// A chimney stack of brick with a concrete cap and two pots.
+void ChimneyParts(Color c, Parts& p) {
+    p.material = "brick";
+    p.Box({0, -0.1f, 0}, {1, 0.8f, 1}, Color{0.55f, 0.3f, 0.22f, 1}, "stack");
+    p.material = "concrete";
+    p.Box({0, 0.34f, 0}, {1.04f, 0.08f, 1.03f}, c, "cap");
+    p.material = "rusty_metal";
+    for (float z : {-0.22f, 0.22f})
+        p.Can({0, 0.44f, z}, {0.36f, 0.12f, 0.18f}, {0.5f, 0.3f, 0.2f, 1}, {}, "pot");
+}
+
+// A roof vent: a metal housing with louvres on its long faces and a hood over it.
+void VentParts(Color c, Parts& p) {
+    p.material = "painted_metal";
+    p.Box({0, -0.05f, 0}, {0.96f, 0.9f, 0.9f}, Shade(c, 1.2f), "housing");
+    p.Box({0, 0.45f, 0}, {1, 0.1f, 1}, Shade(c, 0.9f), "hood");
+    for (int i = 0; i < 5; ++i)
+        for (float z : {-0.46f, 0.46f})
+            p.Box({0, -0.35f + 0.14f * static_cast<float>(i), z}, {0.86f, 0.05f, 0.1f},
+                  Shade(c, 0.6f), "louvre");
+}
+
+// A hand cart: a plank bed with sideboards and a covered load, on two spoked wheels, its
+// shafts out at one end.
+void CartParts(Color c, Parts& p) {
+    p.material = "planks";
+    p.Box({0.05f, 0.02f, 0}, {0.8f, 0.06f, 0.9f}, c, "bed");
+    for (float z : {-0.44f, 0.44f}) p.Box({0.05f, 0.17f, z}, {0.8f, 0.28f, 0.04f}, Shade(c, 0.9f), "sideboard");
+    for (float x : {-0.35f, 0.45f}) p.Box({x, 0.17f, 0}, {0.03f, 0.28f, 0.9f}, Shade(c, 0.85f), "sideboard");
+    p.material = "cloth";
+    p.Box({0.05f, 0.38f, 0}, {0.74f, 0.22f, 0.84f}, {0.42f, 0.38f, 0.28f, 1}, "load");
+    p.material = "wood";
+    for (float z : {-0.35f, 0.35f})
+        p.Box({-0.45f, 0.0f, z}, {0.3f, 0.04f, 0.06f}, Shade(c, 0.8f), "shaft");
+    for (float z : {-0.47f, 0.47f}) {
+        p.Can({0.05f, -0.22f, z}, {0.54f, 0.06f, 0.56f}, Shade(c, 0.6f), kAlongZ, "wheel");
+        p.material = "rusty_metal";
+        p.Can({0.05f, -0.22f, z}, {0.12f, 0.08f, 0.12f}, kIron, kAlongZ, "hub");
+        p.material = "wood";
+    }
+    p.Box({0.05f, -0.22f, 0}, {0.04f, 0.04f, 0.96f}, Shade(kIron, 1.2f), "axle");
+    p.Box({-0.32f, -0.25f, 0}, {0.04f, 0.5f, 0.7f}, Shade(c, 0.7f), "stand");
+}
+
+// The menu stage's podium: a round plinth, a lighter top, a gold rim.
+void PodiumParts(Color c, Parts& p) {
+    p.material = "plastic";
+    p.Can({0, -0.1f, 0}, {1, 0.8f, 1}, Shade(c, 0.85f), {}, "podium");
+    p.Can({0, 0.4f, 0}, {0.94f, 0.2f, 0.94f}, c, {}, "podium_top");
+    p.material = "gold";
+    p.Can({0, 0.28f, 0}, {1.02f, 0.08f, 1.02f}, kGoldColour, {}, "rim");
+}
+
+// Bars over an opening: a frame, round uprights and a cross bar (the box is thin along x).
+void GrateBarsParts(Color c, Parts& p) {
+    p.material = "bars";
+    for (int i = 0; i < 7; ++i)
+        p.Can({0, 0, -0.45f + 0.15f * static_cast<float>(i)}, {0.5f, 1, 0.025f}, c, {}, "bar");
+    for (float y : {-0.47f, 0.47f}) p.Box({0, y, 0}, {1, 0.06f, 1}, Shade(c, 0.8f), "frame");
+}
+
+// A shovel held up (the menu's kit): the shaft and its D-grip; the blade is its own block.
+void ShovelParts(Color c, Parts& p) {
+    p.material = "wood";
+    p.Can({0, -0.05f, 0}, {0.8f, 0.9f, 0.8f}, c, {}, "shaft");
+    p.Box({0, 0.47f, 0}, {3.4f, 0.03f, 0.6f}, Shade(c, 0.8f), "grip");
+    for (float x : {-1.4f, 1.4f}) p.Box({x, 0.43f, 0}, {0.6f, 0.09f, 0.6f}, Shade(c, 0.8f), "grip");
+}
+
+// A canvas bag: the body, its flap and buckle, a strap over the top.
+void BagParts(Color c, Parts& p) {
+    p.material = "cloth";
+    p.Box({0, -0.08f, 0}, {1, 0.84f, 1}, c, "bag");
+    p.Box({0, 0.22f, 0.45f}, {0.96f, 0.4f, 0.12f}, Shade(c, 0.85f), "flap");
+    p.material = "leather";
+    p.Box({0, 0.35f, 0}, {0.14f, 0.3f, 1.02f}, Shade(c, 0.5f), "strap");
+    p.material = "gold";
+    p.Box({0, 0.06f, 0.52f}, {0.12f, 0.08f, 0.04f}, kGoldColour, "buckle");
+}
+
+// A wall rail for tools: the rail and its pegs.
+void ToolRackParts(Color c, Parts& p) {
+    p.material = "wood";
+    p.Box({-0.2f, 0, 0}, {0.6f, 1, 1}, c, "rail");
+    for (int i = 0; i < 4; ++i)
+        p.Can({0.3f, 0, -0.36f + 0.24f * static_cast<float>(i)}, {0.5f, 0.8f, 0.04f},
+              Shade(c, 0.8f), kAlongX, "peg");
+}
+
+// Which way a piece of furniture faces (its front in the box's own axes): away from the
+// nearest wall of the floor it stands on, along a long side when its footprint is long. No
+// floor found under it: +z.
+enum class Face { PlusZ, MinusZ, PlusX, MinusX };
+
+const Renderer* FloorUnder(const SceneObject& o, Vec3 at) {
+    // The rooms are the prop's siblings, each with its "Floor".
+    const SceneObject* level = o.parent();
+    if (!level) return nullptr;
+    for (const SceneObject* room : level->children())
+        for (const SceneObject* part : room->children()) {
+            if (part->name() != "Floor") continue;
+            const Renderer* f = part->GetComponent<Renderer>();
+            if (!f) continue;
+            const Mat4 m = WorldMatrix(*part);
+            const Vec3 c = Apply(m, f->center);
+            const float hx = f->size.x * ColumnLength(m, 0) * 0.5f;
+            const float hz = f->size.z * ColumnLength(m, 2) * 0.5f;
+            if (std::fabs(at.x - c.x) <= hx && std::fabs(at.z - c.z) <= hz && at.y >= c.y) return f;
+        }
+    return nullptr;
+}
+
+Face Facing(const Renderer& r, Vec3 size) {
+    const SceneObject& o = *r.object();
+    const Vec3 at = Apply(WorldMatrix(o), r.center);
+    const Renderer* floor = FloorUnder(o, at);
+    if (!floor) return Face::PlusZ;
+    const Mat4 m = WorldMatrix(*floor->object());
+    const Vec3 c = Apply(m, floor->center);
+    const float hx = floor->size.x * ColumnLength(m, 0) * 0.5f;
+    const float hz = floor->size.z * ColumnLength(m, 2) * 0.5f;
+    // The gap from each side of the prop to the floor's edge (the wall) on that side.
+    const float south = (at.z - size.z * 0.5f) - (c.z - hz);
+    const float north = (c.z + hz) - (at.z + size.z * 0.5f);
+    const float west = (at.x - size.x * 0.5f) - (c.x - hx);
+    const float east = (c.x + hx) - (at.x + size.x * 0.5f);
+    const bool longX = size.x > size.z * 1.3f, longZ = size.z > size.x * 1.3f;
+    // Its back to the nearest wall it may have its back to.
+    float best = 1e9f;
+    Face face = Face::PlusZ;
+    auto consider = [&](float g, Face f) {
+        if (g < best) best = g, face = f;
+    };
+    if (!longZ) consider(south, Face::PlusZ), consider(north, Face::MinusZ);
+    if (!longX) consider(west, Face::PlusX), consider(east, Face::MinusX);
+    return face;
+}
+
+// Draws `build` (parts made facing +z, given the size as seen from the front) turned to `face`.
+template <typename Build>
+void Faced(Face face, Vec3 size, Parts& p, Build build) {
+    const bool side = face == Face::PlusX || face == Face::MinusX;
+    const size_t first = p.out.size();
+    build(side ? Vec3{size.z, size.y, size.x} : size);
+    if (face == Face::PlusZ) return;
+    const float yaw = face == Face::MinusZ ? 180.f : face == Face::PlusX ? 90.f : -90.f;
+    // In the unit box a quarter turn swaps its x and z: the parts were made in the turned box.
+    const Mat4 turn = Trs({}, Quat::Euler(0, yaw, 0), {1, 1, 1});
+    for (size_t i = first; i < p.out.size(); ++i) p.out[i].local = turn * p.out[i].local;
+}
+
 bool HasChildNamed(const SceneObject* o, std::string_view name) {
     if (!o) return false;
     for (const SceneObject* child : o->children())
@@ -341,13 +741,17 @@ bool HasLight(const SceneObject* o) { return o && o->GetComponent<Light>(); }
 
 }  // namespace
 
+namespace {
+bool HeldRifleParts(const Renderer& r, Parts& p);
+}  // namespace
+
 bool IsKnownMaterial(std::string_view name) { return MaterialByName(name).has_value(); }
 
 bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
     const size_t before = out.size();
     Parts p{out};
     const SceneObject& o = *r.object();
-    const std::string& name = o.name();
+    const std::string_view name = o.name();  // a view: each comparison below checks the length first
     const SceneObject* parent = o.parent();
     const std::string_view parent_name = parent ? std::string_view(parent->name()) : "";
     if (r.primitive == Primitive::Sphere) {
@@ -390,7 +794,50 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         BarrelParts(r.color, p);
     else if (name == "Shelves" || name == "Shelf")
         ShelvesParts(r.color, p);
-    else if (name == "Handle")
+    else if (name == "Counter" || name == "Cabinet" || Starts(name, "Washer") || name == "Altar") {
+        const Vec3 size = metres();
+        Faced(Facing(r, size), size, p, [&](Vec3 front) {
+            if (name == "Counter")
+                CounterParts(r.color, front, p);
+            else if (name == "Cabinet")
+                CabinetParts(r.color, p);
+            else if (name == "Altar")
+                AltarParts(r.color, p);
+            else
+                WasherParts(r.color, p);
+        });
+    } else if (Starts(name, "Pew"))
+        PewParts(r.color, metres(), p);
+    else if (name == "Rack")
+        parent_name == "TorcherRoom" ? TortureRackParts(r.color, p) : RackParts(r.color, metres(), p);
+    else if (name == "Bench")
+        BenchParts(r.color, p);
+    else if (Starts(name, "Crate"))
+        CratesParts(r.color, Starts(name, "Crates"), metres(), p);
+    else if (name == "Screen")
+        ScreenParts(r.color, p);
+    else if (Starts(name, "Stack"))
+        BookStackParts(r.color, metres(), p);
+    else if (name == "WaterTank")
+        WaterTankParts(r.color, p);
+    else if (name == "Chimney")
+        ChimneyParts(r.color, p);
+    else if (name == "Vent")
+        VentParts(r.color, p);
+    else if (name == "Cart")
+        CartParts(r.color, p);
+    else if (name == "Podium")
+        PodiumParts(r.color, p);
+    else if (name == "Bars" && parent_name == "Grate")
+        GrateBarsParts(r.color, p);
+    else if (name == "Shovel" && parent_name == "ItemParent")
+        ShovelParts(r.color, p);
+    else if (name == "Bag" && parent_name == "ItemParent")
+        BagParts(r.color, p);
+    else if (name == "ToolRack")
+        ToolRackParts(r.color, p);
+    else if (name == "Rifle" && HeldRifleParts(r, p)) {
+    } else if (name == "Handle")
         HandleParts(r.color, p);
     else if (name == "Blade")
         BladeParts(r.color, p);
@@ -657,7 +1104,20 @@ struct Look {
     float stoop = 0;  // a lean the figure always has
 };
 
-Look LookOf(Figure who, Color clothes) {
+// The prisoners tell apart by more than the suit: hair, build.
+struct PrisonerLook {
+    Color hair;
+    Headgear headgear;
+    float build;
+};
+constexpr PrisonerLook kPrisonerLooks[] = {
+    {{0.15f, 0.11f, 0.08f, 1}, Headgear::Hair, 1},       // cropped dark hair
+    {{0.55f, 0.38f, 0.2f, 1}, Headgear::Beanie, 0.95f},  // a digger's cap, a sandy beard
+    {{0.2f, 0.15f, 0.1f, 1}, Headgear::None, 1.15f},     // shaven head, broad
+    {{0.88f, 0.88f, 0.86f, 1}, Headgear::Hair, 0.9f},    // white hair, thin
+};
+
+Look LookOf(Figure who, Color clothes, int variant) {
     Look l;
     l.top = clothes;
     l.legs = Shade(clothes, 0.75f);
@@ -669,7 +1129,12 @@ Look LookOf(Figure who, Color clothes) {
             l.legs = Shade(clothes, 0.9f);
             l.shoes = {0.85f, 0.85f, 0.82f, 1};
             l.shoesMaterial = "rubber";
-            l.hair = {0.15f, 0.11f, 0.08f, 1};
+            if (variant >= 0 && variant < static_cast<int>(std::size(kPrisonerLooks))) {
+                const PrisonerLook& v = kPrisonerLooks[variant];
+                l.hair = v.hair;
+                l.headgear = v.headgear;
+                l.build = v.build;
+            }
             break;
         case Figure::Officer:  // tunic, darker trousers, black boots, peaked cap, belt, badge
             l.topMaterial = l.legsMaterial = "uniform";
@@ -760,8 +1225,8 @@ float FigureHeight(Figure who) {
 }
 
 void FigureParts(Figure who, const Pose& given, float height, float floor, Color clothes,
-                 Color skin, std::vector<ModelPart>& out, const Grips& grips) {
-    const Look look = LookOf(who, clothes);
+                 Color skin, std::vector<ModelPart>& out, const Grips& grips, int variant) {
+    const Look look = LookOf(who, clothes, variant);
     Pose pose = given;
     pose.lean += look.stoop;
     pose.headPitch -= look.stoop * 0.6f;  // a stooped figure still looks ahead
@@ -990,6 +1455,83 @@ Color SkinOf(const SceneObject& body) {
     return head ? head->color : Color{0.93f, 0.76f, 0.62f, 1};
 }
 
+// The bearer of what is carried on a body: the nearest AI on it or above it.
+const AI* BearerOf(const SceneObject& o) {
+    for (const SceneObject* up = &o; up; up = up->parent())
+        if (const AI* ai = up->GetComponent<AI>()) return ai;
+    return nullptr;
+}
+
+// The shot's kick through a pass of the "Shoot" clip: sharp at the shot, settling after.
+float Kick(float t) {
+    t -= std::floor(t);
+    constexpr float kRise = 0.06f;
+    return t < kRise ? t / kRise : std::exp(-(t - kRise) * 9);
+}
+
+}  // namespace
+
+Vec3 RifleGrip() { return kRightGrip; }
+
+RifleHold RifleHoldOf(const SceneObject& rifle) {
+    RifleHold hold;
+    const SceneObject* body = rifle.parent();
+    if (!body) return hold;
+    float yaw = 0, pitch = 0;
+    if (const AI* ai = BearerOf(rifle); ai && ai->targetVisible)
+        if (const SceneObject* target = ai->target.get()) {
+            const Vec3 eyes = target->position() + target->up() * ai->targetEyeHeight;
+            const Vec3 d = body->InverseTransformPoint(eyes) - (rifle.localPosition() + kRightGrip);
+            const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+            if (flat > 0.05f) {
+                yaw = std::clamp(std::atan2(d.x, d.z) * kRad2Deg, -kMaxAimYaw, kMaxAimYaw);
+                pitch = std::clamp(std::atan2(-d.y, flat) * kRad2Deg, -kMaxAimPitch, kMaxAimPitch);
+            }
+        }
+    if (const Animator* a = AnimatorOf(&rifle)) {
+        std::string state = a->currentState();
+        std::transform(state.begin(), state.end(), state.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (Has(state, "shoot")) hold.recoil = Kick(a->normalizedTime());
+    }
+    // The kick lifts the muzzle and pushes the rifle back into the shoulder.
+    hold.turn = Quat::Euler(0, yaw, 0) * Quat::Euler(pitch - 7 * hold.recoil, 0, 0);
+    hold.shift = hold.turn * Vec3{0, 0, -0.05f * hold.recoil};
+    return hold;
+}
+
+namespace {
+
+// A rifle on a character's body, held as RifleHoldOf says: stock, receiver, grip, magazine,
+// barrel and sight, in metres along the rifle's length (+z the muzzle) over its box.
+bool HeldRifleParts(const Renderer& r, Parts& p) {
+    const SceneObject& rifle = *r.object();
+    if (!rifle.parent() || !HasBody(*rifle.parent())) return false;
+    const float length = std::max(r.size.z, 0.1f);
+    const RifleHold hold = RifleHoldOf(rifle);
+    const Mat4 held = Translation(kRightGrip + hold.shift) * Trs({}, hold.turn, {1, 1, 1}) *
+                      Translation(kRightGrip * -1.f);
+    const Mat4 unit = Scaling({1 / std::max(r.size.x, 0.01f), 1 / std::max(r.size.y, 0.01f),
+                               1 / length});
+    const size_t first = p.out.size();
+    const float l = length;
+    const Color metal = r.color, wood{0.36f, 0.22f, 0.12f, 1};
+    p.material = "wood";
+    p.Box({0, -0.01f, -0.37f * l}, {0.045f, 0.1f, 0.26f * l}, wood, "stock");
+    p.material = "painted_metal";
+    p.Box({0, 0.005f, -0.1f * l}, {0.05f, 0.07f, 0.3f * l}, metal, "receiver");
+    p.Box({0, -0.06f, -0.2f * l}, {0.035f, 0.08f, 0.04f}, Shade(metal, 0.8f), "grip");
+    p.Box({0, -0.075f, -0.02f * l}, {0.03f, 0.1f, 0.05f}, Shade(metal, 0.7f), "magazine");
+    p.material = "wood";
+    p.Box({0, -0.01f, 0.12f * l}, {0.045f, 0.05f, 0.16f * l}, wood, "handguard");
+    p.material = "painted_metal";
+    p.Can({0, 0.01f, 0.33f * l}, {0.018f, 0.3f * l, 0.018f}, Shade(metal, 0.6f), kAlongZ,
+          "barrel");
+    p.Box({0, 0.035f, 0.46f * l}, {0.008f, 0.02f, 0.01f}, Shade(metal, 0.6f), "sight");
+    for (size_t i = first; i < p.out.size(); ++i) p.out[i].local = unit * held * p.out[i].local;
+    return true;
+}
+
 // What the character's hands hold, in figure space: a rifle on the body (both hands, the
 // figure leaning into it a little: the trigger hand at its grip near the back, the other
 // ahead of it), the loot shown beside the body (one piece in each hand), else a clipboard
@@ -1007,9 +1549,14 @@ Grips GripsOf(const SceneObject& body, Vec3 centre, Vec3 scale, Pose& pose) {
     Grips g;
     for (const SceneObject* child : body.children())
         if (Has(child->name(), "Rifle") && shown(*child)) {
-            const Vec3 rifle = at(*child, false);
-            g.right = rifle + kRightGrip;
-            g.left = rifle + kLeftGrip;
+            const RifleHold hold = RifleHoldOf(*child);
+            const Vec3 middle = child->localPosition(), pivot = middle + kRightGrip;
+            auto fig = [&](Vec3 local) {
+                const Vec3 q = hold.Apply(local, pivot) - centre;
+                return Vec3{q.x * scale.x, q.y * scale.y, q.z * scale.z};
+            };
+            g.right = fig(pivot);
+            g.left = fig(middle + kLeftGrip);
             pose.lean += 0.1f;
             return g;
         }
@@ -1045,6 +1592,34 @@ Pose Hung() {
     return p;
 }
 
+// What a hung figure hangs by: an iron cuff on each wrist, a chain of links from each up to a
+// beam over his head.
+void ChainsParts(size_t first, std::vector<ModelPart>& out) {
+    std::optional<Vec3> hands[2];
+    for (size_t i = first; i < out.size(); ++i) {
+        if (out[i].name == "left_hand") hands[0] = Apply(out[i].local, {});
+        if (out[i].name == "right_hand") hands[1] = Apply(out[i].local, {});
+    }
+    if (!hands[0] || !hands[1]) return;
+    constexpr float kRise = 0.55f, kLink = 0.065f;
+    const float top = std::max(hands[0]->y, hands[1]->y) + kRise;
+    Parts p{out};
+    const Color iron{0.24f, 0.22f, 0.2f, 1};
+    for (const Vec3& hand : {*hands[0], *hands[1]}) {
+        p.material = "rusty_metal";
+        p.Can(hand + Vec3{0, 0.05f, 0}, {0.075f, 0.04f, 0.075f}, iron, {}, "cuff");
+        p.material = "chrome";
+        int n = 0;
+        for (float y = hand.y + 0.1f; y < top - kLink * 0.5f; y += kLink, ++n)
+            p.Add(Primitive::Sphere, {hand.x, y + kLink * 0.5f, hand.z}, {0.012f, kLink * 1.2f, 0.04f},
+                  Shade(kChrome, 0.55f), Quat::Euler(0, n % 2 ? 90.f : 0.f, 0), "chain");
+    }
+    p.material = "wood";
+    const Vec3 mid = (*hands[0] + *hands[1]) * 0.5f;
+    const float span = std::fabs(hands[0]->x - hands[1]->x) + 0.5f;
+    p.Box({mid.x, top + 0.05f, mid.z}, {span, 0.12f, 0.12f}, {0.3f, 0.2f, 0.12f, 1}, "beam");
+}
+
 }  // namespace
 
 void CharacterParts(const Renderer& body, std::vector<ModelPart>& out) {
@@ -1076,7 +1651,31 @@ void CharacterParts(const Renderer& body, std::vector<ModelPart>& out) {
     Grips grips;
     if (!hung) grips = GripsOf(o, body.center, scale, pose);
     const size_t first = out.size();
-    FigureParts(who, pose, tall, floor, body.color, SkinOf(o), out, grips);
+    // The menu's prisoners wear the suit their body texture names (the selection re-skins it).
+    Color clothes = body.color;
+    int variant = 0;
+    if (who == Figure::Prisoner)
+        if (const auto* slot = o.GetComponent<MaterialSlot>(); slot && slot->material) {
+            const std::string_view texture = slot->material->mainTexture;
+            const std::string_view prefix = menu_catalogue::kPrisonerBodyTexture;
+            if (Starts(texture, prefix) && texture.size() == prefix.size() + 1) {
+                const int n = texture.back() - '0';
+                if (n >= 0 && n < menu_catalogue::kPrisonerCount) {
+                    variant = n;
+                    clothes = menu_catalogue::kPrisonerSuits[n];
+                }
+            }
+        }
+    // The line-up's prisoners are told by their names' numbers.
+    if (who == Figure::Prisoner && variant == 0)
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (const std::string_view n = p->name();
+                Starts(n, "Prisoner") && n.size() == 9 && n[8] >= '0' && n[8] <= '9') {
+                variant = n[8] - '0';
+                break;
+            }
+    FigureParts(who, pose, tall, floor, clothes, SkinOf(o), out, grips, variant);
+    if (hung) ChainsParts(first, out);
     // The renderer applies the body's world matrix, its scale included: undo the scale so the
     // figure keeps its proportions on a squashed model.
     const Mat4 unscale = Scaling({1 / scale.x, 1 / scale.y, 1 / scale.z});

@@ -2,7 +2,9 @@
 // Models made of the unit primitives for what the content gives one box, one sphere or one
 // capsule: the treasures by kind (bar, watch, ring box, pouch, pearls, jade), the tools'
 // handles and bits, the beds, mattresses and pillows, the toilet and the sink, tables and
-// desks, the doors (barred on a cell), the lamps' bulbs; and characters (a skinned capsule:
+// desks, the doors (barred on a cell), the lamps' bulbs, the levels' room furniture (counters,
+// cabinets, washers, pews, the altar, racks, crates, benches, a ward screen, book stacks, the
+// roof's tank, chimney and vent, a cart), the menu stage's podium and kit; and characters (a skinned capsule:
 // the prisoners, the officer, the guards, Mack, the crawlers, the keeper, the father) as
 // jointed figures in their own clothes, posed by the state their animator plays and
 // cross-faded when it changes.
@@ -89,11 +91,28 @@ struct Grips {
 };
 // The parts of figure `who`, `height` tall, in `pose`, standing on `floor`, wearing `clothes`
 // (the content's colour for the body) with `skin` (its head's); a hand with a grip reaches
-// for it (a crawler's stay on the ground).
+// for it (a crawler's stay on the ground). `variant` picks one of the prisoners (0..3: hair,
+// build); other figures have one look.
 void FigureParts(Figure who, const Pose& pose, float height, float floor, Color clothes, Color skin,
-                 std::vector<ModelPart>& out, const Grips& grips = {});
+                 std::vector<ModelPart>& out, const Grips& grips = {}, int variant = 0);
 // How tall a figure is (floor to crown, metres); 0 for a Person, who takes the capsule's.
 [[nodiscard]] float FigureHeight(Figure who);
+
+// How a rifle carried on a character's body is held, about its trigger grip (in the body's
+// space, metres): turned toward what its bearer aims at (an NPC's visible target, at its eyes;
+// no more than kMaxAimYaw to either side or kMaxAimPitch up or down) and, while the animator
+// plays "Shoot", kicked back and up by each shot. `recoil` is the kick's share (0..1).
+struct RifleHold {
+    Quat turn = Quat::Identity();
+    Vec3 shift{};
+    float recoil = 0;
+    // Where a point of the rifle (in the body's space) is held.
+    [[nodiscard]] Vec3 Apply(Vec3 point, Vec3 pivot) const { return pivot + shift + turn * (point - pivot); }
+};
+inline constexpr float kMaxAimYaw = 35, kMaxAimPitch = 45;  // degrees
+[[nodiscard]] RifleHold RifleHoldOf(const SceneObject& rifle);
+// The trigger grip of a rifle, from its middle (its bearer's right hand holds it there).
+[[nodiscard]] Vec3 RifleGrip();
 
 // A body the figure draws in place of the capsule: a skinned capsule.
 [[nodiscard]] bool IsCharacterBody(const Renderer& r);
@@ -102,9 +121,12 @@ void FigureParts(Figure who, const Pose& pose, float height, float floor, Color 
 // The figure's parts in metres about the capsule's centre (the body's object's space, its
 // size not applied, any scale on the body or above it undone), posed by the nearest animator
 // on the body's object or above it; its feet on the floor the character stands on, or, for a
-// body raised above it (one hung up), under the capsule. Its hands hold what the character
-// carries where the content put it: a rifle on the body (both hands), the loot beside it
-// while shown (one in each), else a clipboard ("Plane") in the right hand.
+// body raised above it (one hung up, by chains from his wrists), under the capsule. Its hands hold what the character
+// carries where the content put it: a rifle on the body (both hands, as RifleHoldOf holds
+// it), the loot beside it
+// while shown (one in each), else a clipboard ("Plane") in the right hand. A prisoner whose
+// body material names a prisoner's texture ("prisoner_body_2") wears that prisoner's suit and
+// look; one of the line-up ("Prisoner2") that prisoner's look.
 void CharacterParts(const Renderer& body, std::vector<ModelPart>& out);
 
 }  // namespace cb::desktop

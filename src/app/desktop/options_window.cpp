@@ -47,7 +47,8 @@ void OptionsWindow::NoteProgressWarnings(const Log& log) {
         const LogLine& line = lines[log_seen_];
         const std::string_view text = line.text;
         if (line.level == LogLevel::Info ||
-            !(text.starts_with("PrefStore: ") || text.starts_with("Progress will not be saved")))
+            !(text.starts_with("PrefStore: ") || text.starts_with("Progress will not be saved") ||
+              text.starts_with("The data folder ")))
             continue;
         if (std::find(warnings.begin(), warnings.end(), text) != warnings.end()) continue;
         warnings.emplace_back(text);

@@ -37,7 +37,8 @@ public:
     [[nodiscard]] static bool Offered(const World& world);
 
     // Takes the warnings about the progress store that `log` gained since the last call (a
-    // store moved aside, one that will not be saved, a failed flush) into `warnings`, once
+    // store moved aside, one that will not be saved, a data folder that cannot be made, a
+    // failed flush) into `warnings`, once
     // each, and shows the notice again when one is new: the player who started the game from
     // a desktop never sees the terminal.
     void NoteProgressWarnings(const Log& log);

@@ -201,8 +201,19 @@ Mat4 ClipToTexture() {
 struct ShadowMap {
     GLuint texture = 0, fbo = 0;
     Mat4 viewProj;
-    bool used = false;  // rendered this frame
+    bool used = false;  // in use this frame
+    // What it holds: a digest of its view and of every caster drawn into it (0: nothing
+    // yet). A settled scene's map is drawn once and kept; a caster moving, a terrain carved
+    // or the view moving draws it anew.
+    uint64_t content = 0;
 };
+
+// FNV-1a over raw bytes, folded into `h`.
+uint64_t Digest(uint64_t h, const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
 
 // A lamp as the shader takes it.
 struct LocalLight {
@@ -254,7 +265,8 @@ GLuint MakeArray(bool albedo, const std::vector<textures::Image>& images) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D_ARRAY, t);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, albedo ? GL_SRGB8_ALPHA8 : GL_RGBA8, size, size, layers,
+    // The albedo's sRGB bytes are stored as they are; the shader decodes them once filtered.
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, size, size, layers,
                  0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     for (GLsizei i = 0; i < layers; ++i)
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, i, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -281,7 +293,7 @@ unsigned VariantKey(bool lit, bool blend, unsigned shadow_mask, int dirs, int lo
 // The lamps a variant adds up for `n` live ones: a few sizes, the rest of the slots dark, so
 // a scene's lamps coming and going does not compile a variant for every count.
 int LocalSlots(int n) {
-    for (int slots : {0, 1, 2, 4, 6}) if (n <= slots) return slots;
+    for (int slots : {0, 1, 2, 3, 4, 6}) if (n <= slots) return slots;
     return kMaxLocalLights;
 }
 
@@ -333,6 +345,7 @@ struct SceneRenderer::Impl {
     GLuint albedoArray = 0, surfaceArray = 0;
     ShadowMap shadows[kShadowMaps];
     std::unordered_map<const TerrainData*, TerrainMesh> terrains;
+    uint64_t terrainUploads = 0;  // counts every terrain mesh built: a carve changes casters
 
     // Reused every frame.
     std::vector<Item> opaque, transparent, outlines;
@@ -561,7 +574,7 @@ struct SceneRenderer::Impl {
         glUniform4fv(p->uLocalSpot, kMaxLocalLights, f.localSpot);
         glUniform1fv(p->uLocalInner, kMaxLocalLights, f.localInner);
         glUniform3f(p->uFogColor, f.fog.r, f.fog.g, f.fog.b);
-        glUniform1f(p->uFogDensity, kFogDensity);
+        glUniform1f(p->uFogDensity, kFogDensity * kFogDensity * 1.4426950f);  // exp(-x) = 2^(-x log2 e)
         glUniform1f(p->uExposure, f.exposure);
         return true;
     }
@@ -594,8 +607,10 @@ struct SceneRenderer::Impl {
 
     // The lights of this frame: the directional ones (the first with a shadow), the lamps
     // that matter most to the view (up to the shader's count, the two nearest with shadows),
-    // the flashlight first among them when it is on.
+    // the flashlight first among them when it is on. A lamp whose reach lies wholly outside
+    // the view lights nothing on screen: every pixel would add it up for nothing.
     void PickLights(const std::vector<Light*>& all, const SceneObject& cam, const ViewLook& look,
+                    const Frustum& view,
                     Color& ambient, bool& ambient_set, std::vector<Vec3>& dir_dir,
                     std::vector<Vec3>& dir_col) {
         locals.clear();
@@ -612,6 +627,7 @@ struct SceneRenderer::Impl {
                 LocalLight ll;
                 ll.pos = l->object()->position();
                 ll.range = std::max(l->range, 0.01f);
+                if (!view.Sees(ll.pos, ll.range)) continue;
                 ll.color = Radiance(l->color, k);
                 ll.dir = l->object()->forward().Normalized();
                 if (l->type == LightType::Spot) {
@@ -642,14 +658,37 @@ struct SceneRenderer::Impl {
         if (static_cast<int>(locals.size()) > kMaxLocalLights) locals.resize(kMaxLocalLights);
     }
 
-    // Renders one shadow map from `view_proj` with the opaque batches.
-    void RenderShadow(ShadowMap& sm, const Mat4& view_proj, const std::vector<Batch>& batches) {
+    // What a shadow map drawn from `view_proj` with `batches` holds (never 0).
+    uint64_t ShadowContent(const Mat4& view_proj, const std::vector<Batch>& batches) const {
+        uint64_t h = Digest(14695981039346656037ull, view_proj.m, sizeof(view_proj.m));
+        h = Digest(h, &terrainUploads, sizeof(terrainUploads));
+        for (const Batch& b : batches) {
+            h = Digest(h, &b.mesh, sizeof(b.mesh));
+            h = Digest(h, &b.count, sizeof(b.count));
+            for (GLint i = b.first; i < b.first + b.count; ++i)
+                h = Digest(h, instances[static_cast<size_t>(i)].row, sizeof(Instance::row));
+        }
+        return h ? h : 1;
+    }
+
+    // Renders one shadow map from `view_proj` with the opaque batches, unless it holds that
+    // already; true when it drew.
+    bool RenderShadow(ShadowMap& sm, const Mat4& view_proj, const std::vector<Batch>& batches) {
         sm.viewProj = ClipToTexture() * view_proj;
+        const uint64_t content = ShadowContent(view_proj, batches);
+        if (content == sm.content) return false;
+        sm.content = content;
         glBindFramebuffer(GL_FRAMEBUFFER, sm.fbo);
         glViewport(0, 0, kShadowSize, kShadowSize);
         glClear(GL_DEPTH_BUFFER_BIT);
+        // The border texels keep the cleared far depth: the shader's clamped lookups off the
+        // map's sides read lit without testing the place.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(1, 1, kShadowSize - 2, kShadowSize - 2);
         glUniformMatrix4fv(uDepthViewProj, 1, GL_FALSE, view_proj.m);
         DrawBatches(batches, false, true);
+        glDisable(GL_SCISSOR_TEST);
+        return true;
     }
 
     static void SetMaterialLooks(GLint uLook) {
@@ -882,7 +921,10 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
             tm = {};
             tm.data = terrain->terrainData;
         }
-        if (!tm.mesh.vao || tm.version != d.version()) BuildTerrain(tm, d);
+        if (!tm.mesh.vao || tm.version != d.version()) {
+            BuildTerrain(tm, d);
+            ++s.terrainUploads;
+        }
         Item item{&tm.mesh, Translation(terrain->object()->position()),
                   look_of ? look_of->color : Color{0.46f, 0.38f, 0.27f, 1}, true, 0};
         item.material = look_of ? look_of->effectiveMaterial() : MaterialId::Dirt;
@@ -912,7 +954,8 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     std::vector<Vec3>& dir_col = s.dir_col;
     dir_dir.clear();
     dir_col.clear();
-    s.PickLights(s.lights, co, look, ambient, ambient_set, dir_dir, dir_col);
+    const Frustum view_frustum(view_proj);
+    s.PickLights(s.lights, co, look, view_frustum, ambient, ambient_set, dir_dir, dir_col);
     // A scene without any light still shows its shapes: a soft light from above and behind
     // the viewer.
     if (dir_dir.empty() && s.locals.empty() && !ambient_set) {
@@ -974,7 +1017,6 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     std::sort(s.transparent.begin(), s.transparent.end(),
               [](const Item& a, const Item& b) { return a.depth > b.depth; });
     s.instances.clear();
-    const Frustum view_frustum(view_proj);
     s.Batches(s.opaque, s.opaqueBatches, &view_frustum);
     s.Batches(s.outlines, s.outlineBatches, &view_frustum);
     s.Batches(s.transparent, s.transparentBatches, &view_frustum);
@@ -999,7 +1041,7 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     glPolygonOffset(1.5f, 2.f);
     for (int i = 0; i < kShadowMaps; ++i)
         if (s.shadows[i].used) {
-            s.RenderShadow(s.shadows[i], shadow_vp[i], s.shadowBatches[i]);
+            if (s.RenderShadow(s.shadows[i], shadow_vp[i], s.shadowBatches[i])) ++info.shadowsDrawn;
             ++info.shadowMaps;
         }
     glDisable(GL_POLYGON_OFFSET_FILL);

@@ -21,7 +21,8 @@ struct ViewInfo {
     bool camera = false;  // a main camera was found (else only the background is drawn)
     int drawn = 0;        // draw calls of scene geometry (the shadow passes' not counted)
     int objects = 0;      // instances drawn in the main pass
-    int shadowMaps = 0;   // shadow maps rendered this frame
+    int shadowMaps = 0;   // shadow maps in use this frame
+    int shadowsDrawn = 0; // of them, drawn anew (the others held what this frame needs)
     int lights = 0;       // directional lights and lamps (the flashlight included) shaded
 };
 

@@ -31,6 +31,14 @@ layout(location = 9) in vec4 aTint;
 layout(location = 10) in vec4 aMaterial;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMat[3];
+#if LIT
+// Per material: (repeats per metre, bump, metal, emissive).
+uniform vec4 uLook[32];
+flat out vec4 vLook;
+#if BLEND
+flat out float vRepeat2;  // the second material's repeats per metre over the first's
+#endif
+#endif
 out vec3 vWorld;
 out vec4 vColor;
 out vec3 vMapPos;
@@ -61,6 +69,13 @@ void main() {
 #endif
     vColor = vec4(c, aTint.a);
     vMaterial = vec4(aMaterial.xyz, 0.0);
+#if LIT
+    // Looked up per vertex: indexed per pixel, a software rasteriser fetches it lane by lane.
+    vLook = uLook[int(aMaterial.x + 0.5)];
+#if BLEND
+    vRepeat2 = uLook[int(aMaterial.y + 0.5)].x / vLook.x;
+#endif
+#endif
     vShare = aColor.a;
     if (aMaterial.w > 0.5) {
         // The object's own metres: its unit mesh scaled by the lengths of the model's columns.
@@ -132,8 +147,10 @@ uniform sampler2DShadow uShadow1;
 #if SHADOW2
 uniform sampler2DShadow uShadow2;
 #endif
-// Per material: (repeats per metre, bump, metal, emissive).
-uniform vec4 uLook[32];
+flat in vec4 vLook;
+#if BLEND
+flat in float vRepeat2;
+#endif
 
 uniform vec3 uEye;
 uniform vec3 uSky;
@@ -146,16 +163,21 @@ uniform vec4 uLocalColor[8];   // rgb, its shadow map (0: none)
 uniform vec4 uLocalSpot[8];    // direction, cos of the outer cone (-2: a point light)
 uniform float uLocalInner[8];  // 1 / (cos of the inner cone - cos of the outer)
 uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform float uFogDensity;     // the squared exponent's factor per square metre, in powers of two
 uniform float uExposure;
 
-// Where a point falls in a shadow map (its interpolated clip coordinates): xy the place, z the
-// depth; outside the map, or behind its light, the depth is before the near plane, which
-// every stored depth is behind: lit.
+// Where a point falls in a lamp's shadow map (its interpolated clip coordinates): xy the
+// place, z the depth. A map's border texels stay at the far plane, so off its sides the
+// clamped lookup reads lit; behind the light the depth is before the near plane, which every
+// stored depth is behind: lit too.
 vec3 ShadowCoord(vec4 c) {
-    vec3 p = c.xyz / max(c.w, 1e-5);
-    bool inside = c.w > 0.0 && all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p.xy, vec2(1.0)));
-    return inside ? p : vec3(0.5, 0.5, -1.0);
+    return c.w > 0.0 ? c.xyz / c.w : vec3(0.5, 0.5, -1.0);
+}
+
+// An 8-bit sRGB texel to linear light (a close cubic fit of the curve): decoded once after
+// filtering instead of per texel by the sampler, which a software rasteriser feels.
+vec3 FromSrgb(vec3 c) {
+    return c * (c * (c * 0.305306 + 0.682171) + 0.012523);
 }
 
 vec3 Tonemap(vec3 x) {
@@ -167,8 +189,12 @@ vec3 Tonemap(vec3 x) {
 }
 
 vec3 ToSrgb(vec3 c) {
-    // The sRGB curve's power segment (the linear toe below 0.3 % does not show in 8 bits).
-    return 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+    // The sRGB curve as a blend of square roots (within half a percent over 0..1): a power
+    // per channel costs a software rasteriser several times as much.
+    vec3 s1 = sqrt(c);
+    vec3 s2 = sqrt(s1);
+    vec3 s3 = sqrt(s2);
+    return 0.585122 * s1 + 0.783140 * s2 - 0.368263 * s3;
 }
 
 float Lobe(vec3 n, vec3 l, vec3 v, float shininess) {
@@ -195,8 +221,7 @@ void main() {
     // Box mapping: the texture projected along the axis the surface faces most.
     vec3 mn = normalize(vMapNormal);
     vec3 an = abs(mn);
-    int layer = int(vMaterial.x + 0.5);
-    vec4 look = uLook[layer];
+    vec4 look = vLook;
     bool alongX = an.x >= an.y && an.x >= an.z;
     bool alongY = !alongX && an.y >= an.z;
     vec2 uv = alongX ? vMapPos.zy : (alongY ? vMapPos.xz : vMapPos.xy);
@@ -207,7 +232,7 @@ void main() {
     vec4 surface = texture(uSurface, vec3(uv, vMaterial.x));
 #if BLEND
     // A second material blended in by the vertex's share (dug ground on a terrain).
-    vec2 uv2 = uv * (uLook[int(vMaterial.y + 0.5)].x / look.x);
+    vec2 uv2 = uv * vRepeat2;
     float t = 1.0 - vShare;
     albedo = mix(albedo, texture(uAlbedo, vec3(uv2, vMaterial.y)), t);
     surface = mix(surface, texture(uSurface, vec3(uv2, vMaterial.y)), t);
@@ -219,18 +244,20 @@ void main() {
     float shininess = mix(256.0, 4.0, surface.z);
     float cavity = mix(1.0, surface.w, 0.8);
 
-    vec3 base = albedo.rgb * vColor.rgb;
+    vec3 base = FromSrgb(albedo.rgb) * vColor.rgb;
     float metal = look.z;
     vec3 diffuseColor = base * (1.0 - metal);
     vec3 f0 = mix(vec3(0.04), base, metal) * ((shininess + 8.0) * 0.0398);
-    vec3 v = normalize(uEye - vWorld);
+    vec3 toEye = uEye - vWorld;
+    float eye2 = max(dot(toEye, toEye), 1e-8);
+    vec3 v = toEye * inversesqrt(eye2);
 
     // Each shadow map looked up once, filtered (the comparison's bilinear blend).
     float s0 = 1.0;
     float s1 = 1.0;
     float s2 = 1.0;
 #if SHADOW0
-    s0 = texture(uShadow0, ShadowCoord(vShadow0));
+    s0 = texture(uShadow0, vShadow0.xyz);  // the main light's map is orthographic: w is 1
 #endif
 #if SHADOW1
     s1 = texture(uShadow1, ShadowCoord(vShadow1));
@@ -267,8 +294,7 @@ void main() {
     vec3 shown = ToSrgb(Tonemap(color * uExposure));
 
     // Distance fog towards the background colour as the screen shows it.
-    float fd = length(uEye - vWorld) * uFogDensity;
-    fragColor = vec4(mix(uFogColor, shown, exp(-fd * fd)), vColor.a);
+    fragColor = vec4(mix(uFogColor, shown, exp2(-eye2 * uFogDensity)), vColor.a);
 }
 #endif
 )";

@@ -69,18 +69,14 @@ struct UiView::Impl {
     Ref<Selectable> pressed;  // the control a left press went down on
     Ref<Selectable> hovered;
     Ref<Component> dragging;  // the pointer handler a left press went down on, while held
-    // The content's own stick (a pointer handler), found where the scene has one, shown or
-    // not: see ControlsPutAway.
-    Ref<Component> contentStick;
+    ImVec2 dragShift{0, 0};   // how far its widget's edge anchor moved it
     ImVec2 display{1, 1};
     CanvasFit fit;
     // What the last frame offered (for the tests and the screenshot checks).
     std::vector<std::string_view> touchShown;
     std::vector<ControlHelp> helpShown;
-    // The active scene and the input frame it was first seen in: its controls are those read
-    // since.
-    int scene_handle = -1;
-    uint64_t scene_frame = 1;
+    // The active scene, the frame its controls count from, the content's own stick.
+    ViewControlState controls;
 
     Color TintFor(const Selectable* s) const {
         if (!s) return kNormalTint;
@@ -261,9 +257,11 @@ struct UiView::Impl {
     // button). Null when the press lands on a plain panel or nothing.
     // The behaviour that takes the pointer itself where a press at `p` lands: on the topmost
     // widget there that takes presses, or above it. Null when there is none.
-    Component* PointerHandlerAt(ImVec2 p) const {
+    // `shift`: how far the widget pressed was moved by its edge anchor.
+    Component* PointerHandlerAt(ImVec2 p, ImVec2& shift) const {
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
+            shift = it->shift;
             for (SceneObject* o = it->widget->object(); o; o = o->parent())
                 for (const auto& c : o->components())
                     if (LivePointerHandler(c.get())) return c.get();
@@ -275,32 +273,11 @@ struct UiView::Impl {
         auto* h = dynamic_cast<PointerHandler*>(c);
         return h && c->enabled() && c->object()->activeInHierarchy() ? h : nullptr;
     }
-    // A drawn widget whose own object takes the pointer: the content's stick is there.
-    bool ContentTakesPointer() const {
-        for (const Entry& e : entries)
-            for (const auto& c : e.widget->object()->components())
-                if (LivePointerHandler(c.get())) return true;
-        return false;
+    // A window point in reference-canvas units (origin bottom left, y up), as the widget
+    // dragged sees it (moved by its edge anchor with it).
+    Vec2 CanvasPoint(ImVec2 p) const {
+        return fit.CanvasPoint({p.x - dragShift.x, p.y - dragShift.y});
     }
-    // A pointer handler anywhere under `o`, hidden ones too.
-    static Component* FindPointerHandler(SceneObject* o) {
-        for (const auto& c : o->components())
-            if (dynamic_cast<PointerHandler*>(c.get())) return c.get();
-        for (SceneObject* child : o->children())
-            if (Component* found = FindPointerHandler(child)) return found;
-        return nullptr;
-    }
-    // The content has put its controls away: it has a stick of its own, hidden now, and
-    // nothing walks (a caught player). The view's stand-ins stay away with them then; where
-    // the player may still walk without the content's stick (a dialogue), they stand in.
-    bool ControlsPutAway(const Input& reads) const {
-        const Component* stick = contentStick.get();
-        if (!stick || stick->object()->activeInHierarchy()) return false;
-        return !reads.ReadWithin("Horizontal", kControlReadFrames) &&
-               !reads.ReadWithin("Vertical", kControlReadFrames);
-    }
-    // A window point in reference-canvas units (origin bottom left, y up).
-    Vec2 CanvasPoint(ImVec2 p) const { return fit.CanvasPoint(p); }
 
     // The press held on a pointer handler: each new position is a drag, the release its end.
     // A handler that went away meanwhile hears nothing more.
@@ -350,8 +327,10 @@ struct UiView::Impl {
             return;
         }
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !blocked) {
-            if (Component* c = PointerHandlerAt(p)) {
+            ImVec2 shift{0, 0};
+            if (Component* c = PointerHandlerAt(p, shift)) {
                 dragging = c;
+                dragShift = shift;
                 pressed.reset();
                 LivePointerHandler(c)->OnPointerDown(CanvasPoint(p));
                 return;
@@ -381,28 +360,10 @@ struct UiView::Impl {
 
     // --- the view's own controls ---------------------------------------------------------------
 
-    // Where the scene draws a joystick picture of its own, the stick sits on it, so the
-    // picture the content shows is the one that moves the player.
-    bool ContentJoystick(ImVec2& pos, float& size) const {
-        for (const Entry& e : entries) {
-            auto* img = dynamic_cast<const Image*>(e.widget);
-            if (!img) continue;
-            std::string n = img->sprite.name;
-            std::transform(n.begin(), n.end(), n.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (n.find("joystick") == std::string::npos) continue;
-            size = std::max(std::min(e.rect.w(), e.rect.h()), 60.f);
-            pos = {(e.rect.x0 + e.rect.x1 - size) * 0.5f, (e.rect.y0 + e.rect.y1 - size) * 0.5f};
-            return true;
-        }
-        return false;
-    }
-
-    void Joystick(InputMapper& input) {
-        // By the shorter side: a portrait window keeps room beside it for the touch strip.
-        float size = std::clamp(std::min(display.x, display.y) * 0.26f, 120.f, 260.f);
-        ImVec2 pos(16, display.y - size - 16);
-        const bool over_content = ContentJoystick(pos, size);
+    void Joystick(InputMapper& input, const ViewControls& place) {
+        const float size = place.stickRect.w();
+        const ImVec2 pos(place.stickRect.x0, place.stickRect.y0);
+        const bool over_content = place.stickOnContent;
         ImGui::SetNextWindowPos(pos);
         ImGui::SetNextWindowSize({size, size});
         ImGui::SetNextWindowBgAlpha(0);
@@ -439,20 +400,13 @@ struct UiView::Impl {
     }
 
     // A row at the bottom centre: the scenes' own controls sit in the corners and along the
-    // sides. Only the buttons the scene reads: a dig player never sees Crouch or Unhide; and
-    // none while `offer` is false (the content has put its controls away).
-    void TouchButtons(InputMapper& input, const Input& reads, bool offer) {
-        std::vector<std::string_view> shown;
-        for (std::string_view name : kTouchButtons)
-            if (offer && reads.LastRead(name) >= scene_frame) shown.push_back(name);
-        if (shown.empty()) return;
-        const float w = std::clamp(display.x * 0.07f, 72.f, 130.f);
-        const float h = std::clamp(display.y * 0.045f, 24.f, 44.f);
+    // sides (placed by PlaceViewControls).
+    void TouchButtons(InputMapper& input, const Input& reads, const ViewControls& place) {
+        if (!place.strip) return;
+        const std::vector<std::string_view>& shown = place.buttons;
+        const PxRect& strip = place.stripRect;
+        const float w = place.buttonW, h = place.buttonH;
         const int n = static_cast<int>(shown.size());
-        const ImGuiStyle& style = ImGui::GetStyle();
-        const float total = n * w + (n - 1) * style.ItemSpacing.x + 2 * style.WindowPadding.x;
-        PxRect strip{};
-        if (!PlaceTouchStrip(entries, fit, total, h + 2 * style.WindowPadding.y, strip)) return;
         ImGui::SetNextWindowPos({strip.x0, strip.y1}, ImGuiCond_Always, {0, 1});
         ImGui::SetNextWindowBgAlpha(0.18f);
         ImGui::Begin("##touch", nullptr,
@@ -470,7 +424,7 @@ struct UiView::Impl {
         }
         ImGui::PopStyleVar();
         ImGui::End();
-        touchShown = std::move(shown);
+        touchShown = shown;
     }
 
     // The controls of the scenes that are loaded: what they read, and the view's own keys.
@@ -481,7 +435,7 @@ struct UiView::Impl {
         ImGui::Begin("Controls (F1 closes)", nullptr,
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
-        helpShown = input.Controls(&reads, scene_frame);
+        helpShown = input.Controls(&reads, controls.sceneFrame);
         if (ImGui::BeginTable("controls", 2,
                               ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV)) {
             for (const ControlHelp& c : helpShown) {
@@ -581,34 +535,17 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     // buttons free.
     s.touchShown.clear();
     s.helpShown.clear();
-    if (Scene* active = world.activeScene(); active && active->handle() != s.scene_handle) {
-        // The frame just played may have been the old scene's last: count from the next. The
-        // first scene the view sees counts from the start (a picture after a script).
-        s.scene_frame = s.scene_handle == -1 ? 1 : world.input().frame() + 1;
-        s.scene_handle = active->handle();
-        s.contentStick.reset();
-        for (SceneObject* root : active->roots())
-            if (Component* stick = Impl::FindPointerHandler(root)) {
-                s.contentStick = stick;
-                break;
-            }
-    }
-    // Under a cover (a modal panel's backdrop, a fade) the view's stand-ins go with the
-    // rest of play: the panel takes the presses.
-    if (showTouchControls && world.FindWithTag("Player") && TopCover(s.entries, s.fit) < 0) {
-        // The content's own stick takes the pointer where it has one; the view's stick
-        // stands in elsewhere, unless the content has put its controls away (the keys still
-        // play then).
-        const bool own = s.ContentTakesPointer();
-        const bool away = !own && s.ControlsPutAway(world.input());
-        if (own || away)
-            input.SetJoystick({}, false);
-        else
-            s.Joystick(input);
-        s.TouchButtons(input, world.input(), !away);
-    } else {
+    s.controls.Follow(world);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ViewControls place = PlaceViewControls(world, s.entries, s.fit, s.controls,
+                                                 style.WindowPadding, style.ItemSpacing,
+                                                 showTouchControls);
+    // The keys still play where the stick is not offered.
+    if (place.stick)
+        s.Joystick(input, place);
+    else
         input.SetJoystick({}, false);
-    }
+    s.TouchButtons(input, world.input(), place);
     if (showHelp) s.Help(input, world.input());
     // Where to find the rest: in the helpers' strip, over no widget of the game.
     const HelperPlaces places = HelpersFor(s.fit);

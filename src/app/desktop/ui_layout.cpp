@@ -5,8 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 
+#include "app/desktop/input.h"
 #include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "services/ads_manager.h"
 
 namespace cb::desktop {
 
@@ -29,10 +33,14 @@ CanvasFit CanvasFit::For(ImVec2 display) {
     return f;
 }
 
-PxRect CanvasFit::ToPx(const Rect& r) const {
-    // Reference canvas: origin bottom left, y up. Window: origin top left, y down.
-    PxRect p{ox + r.x * scale, oy + (kCanvasHeight - r.y - r.height) * scale,
-             ox + (r.x + r.width) * scale, oy + (kCanvasHeight - r.y) * scale};
+PxRect CanvasFit::ToPx(const Rect& r, Vec2 edge) const {
+    // Reference canvas: origin bottom left, y up. Window: origin top left, y down. The room to
+    // spare beside the canvas goes before or after it by the edge the widget keeps to.
+    const float spare_x = 2 * ox, spare_y = 2 * (oy - helperStrip);
+    const float x = ox + (edge.x - 0.5f) * spare_x;
+    const float y = oy + (0.5f - edge.y) * spare_y;
+    PxRect p{x + r.x * scale, y + (kCanvasHeight - r.y - r.height) * scale,
+             x + (r.x + r.width) * scale, y + (kCanvasHeight - r.y) * scale};
     // What spans the canvas spans the window: a background or a fade leaves no bar uncovered.
     constexpr float kEdge = 0.5f;
     if (r.x <= kEdge && r.x + r.width >= kCanvasWidth - kEdge) {
@@ -48,6 +56,41 @@ PxRect CanvasFit::ToPx(const Rect& r) const {
 
 Vec2 CanvasFit::CanvasPoint(ImVec2 p) const {
     return {(p.x - ox) / scale, kCanvasHeight - (p.y - oy) / scale};
+}
+
+namespace {
+constexpr float kSpanEdge = 0.5f;
+bool SpansX(const Rect& r) { return r.x <= kSpanEdge && r.x + r.width >= kCanvasWidth - kSpanEdge; }
+bool SpansY(const Rect& r) {
+    return r.y <= kSpanEdge && r.y + r.height >= kCanvasHeight - kSpanEdge;
+}
+}  // namespace
+
+Vec2 EdgeAnchor(const Widget& w) {
+    // The chain of widgets from this one out to the canvas.
+    const Widget* chain[32];
+    int n = 0;
+    for (const SceneObject* o = w.object(); o && n < 32; o = o->parent())
+        if (const auto* own = o == w.object() ? &w : o->GetComponent<Widget>()) chain[n++] = own;
+    if (n == 0) chain[n++] = &w;
+    Vec2 edge{0.5f, 0.5f};
+    bool x_set = false, y_set = false;
+    for (int i = n - 1; i >= 0 && !(x_set && y_set); --i) {
+        const Rect r = chain[i]->ScreenRect();
+        if (!x_set && !SpansX(r)) {
+            edge.x = chain[i]->anchor.x;
+            x_set = true;
+        }
+        if (!y_set && !SpansY(r)) {
+            edge.y = chain[i]->anchor.y;
+            y_set = true;
+        }
+    }
+    return edge;
+}
+
+PxRect PlaceOf(const Widget& w, const CanvasFit& fit) {
+    return fit.ToPx(w.ScreenRect(), EdgeAnchor(w));
 }
 
 HelperPlaces HelpersFor(const CanvasFit& fit) {
@@ -131,7 +174,10 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
     for (const auto& c : o->components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
         if (!w || !w->enabled()) continue;
-        PxRect r = fit.ToPx(w->ScreenRect());
+        const Rect canvas_rect = w->ScreenRect();
+        PxRect r = fit.ToPx(canvas_rect, EdgeAnchor(*w));
+        const PxRect centred = fit.ToPx(canvas_rect);
+        const ImVec2 shift(r.x0 - centred.x0, r.y0 - centred.y0);
         const ImVec2 centre((r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f);
         const ImVec2 moved = turn.Apply(centre);
         r = {r.x0 + moved.x - centre.x, r.y0 + moved.y - centre.y, r.x1 + moved.x - centre.x,
@@ -144,7 +190,7 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
             next.shift = {moved.x - rc.x, moved.y - rc.y};
             turn = next;
         }
-        out.push_back({w, order, r, turn.angle});
+        out.push_back({w, order, r, turn.angle, shift});
     }
     for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn);
 }
@@ -187,23 +233,147 @@ bool ShowsContent(const Widget& w) {
 }
 
 bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
-                     float width, float height, PxRect& out) {
+                     float width, float height, PxRect& out, const std::vector<PxRect>& taken) {
     if (TopCover(widgets, fit) >= 0) return false;
     // Above the bottom line, where the scenes write their hints; else a row higher, up to
     // the middle of the window.
-    const float x0 = (fit.display.x - width) * 0.5f;
+    const float centred = (fit.display.x - width) * 0.5f;
     for (float bottom = fit.display.y * 0.93f; bottom - height >= fit.display.y * 0.5f;
          bottom -= height + 8) {
-        const PxRect place{x0, bottom - height, x0 + width, bottom};
-        const bool free = std::none_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& e) {
-            return e.rect.Overlaps(place, 1) && ShowsContent(*e.widget);
-        });
-        if (free) {
-            out = place;
-            return true;
+        // Centred, or moved right just past a place of the view's own it would cover (the
+        // stick in a narrow window), while it stays in the window.
+        std::vector<float> xs{centred};
+        for (const PxRect& t : taken) xs.push_back(std::max(centred, t.x1 + 8));
+        for (float x0 : xs) {
+            const PxRect place{x0, bottom - height, x0 + width, bottom};
+            if (x0 != centred && place.x1 > fit.display.x - 4) continue;
+            const bool clear = std::none_of(taken.begin(), taken.end(),
+                                            [&](const PxRect& t) { return t.Overlaps(place, 1); });
+            if (clear && !SceneContentUnder(widgets, place)) {
+                out = place;
+                return true;
+            }
         }
     }
     return false;
+}
+
+std::vector<PxRect> AdvertPlaces(const World& world, const CanvasFit& fit) {
+    std::vector<PxRect> out;
+    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
+        for (const AdViewOnScreen& v : ads->VisibleViews())
+            out.push_back(AdViewPlace(fit, static_cast<float>(v.width),
+                                      static_cast<float>(v.height), v.anchorX, v.anchorY));
+    return out;
+}
+
+PxRect StickPlace(const CanvasFit& fit) {
+    const float size = std::clamp(std::min(fit.display.x, fit.display.y) * 0.26f, 120.f, 260.f);
+    return {16, fit.display.y - size - 16, 16 + size, fit.display.y - 16};
+}
+
+bool SceneContentUnder(const std::vector<LaidOutWidget>& widgets, const PxRect& place) {
+    return std::any_of(widgets.begin(), widgets.end(), [&](const LaidOutWidget& e) {
+        return e.rect.Overlaps(place, 1) && ShowsContent(*e.widget);
+    });
+}
+
+namespace {
+
+PointerHandler* LivePointerHandler(Component* c) {
+    auto* h = dynamic_cast<PointerHandler*>(c);
+    return h && c->enabled() && c->object()->activeInHierarchy() ? h : nullptr;
+}
+// A pointer handler anywhere under `o`, hidden ones too.
+Component* FindPointerHandler(SceneObject* o) {
+    for (const auto& c : o->components())
+        if (dynamic_cast<PointerHandler*>(c.get())) return c.get();
+    for (SceneObject* child : o->children())
+        if (Component* found = FindPointerHandler(child)) return found;
+    return nullptr;
+}
+
+// Where the scene draws a joystick picture of its own, the stick sits on it, so the picture
+// the content shows is the one that moves the player.
+bool ContentJoystick(const std::vector<LaidOutWidget>& widgets, PxRect& place) {
+    for (const LaidOutWidget& e : widgets) {
+        auto* img = dynamic_cast<const Image*>(e.widget);
+        if (!img) continue;
+        std::string n = img->sprite.name;
+        std::transform(n.begin(), n.end(), n.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (n.find("joystick") == std::string::npos) continue;
+        const float size = std::max(std::min(e.rect.w(), e.rect.h()), 60.f);
+        const float x = (e.rect.x0 + e.rect.x1 - size) * 0.5f;
+        const float y = (e.rect.y0 + e.rect.y1 - size) * 0.5f;
+        place = {x, y, x + size, y + size};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ViewControlState::Follow(World& world) {
+    Scene* active = world.activeScene();
+    if (!active || active->handle() == sceneHandle) return;
+    // The frame just played may have been the old scene's last: count from the next. The
+    // first scene seen counts from the start (a picture after a script).
+    sceneFrame = sceneHandle == -1 ? 1 : world.input().frame() + 1;
+    sceneHandle = active->handle();
+    contentStick.reset();
+    for (SceneObject* root : active->roots())
+        if (Component* stick = FindPointerHandler(root)) {
+            contentStick = stick;
+            break;
+        }
+}
+
+ViewControls PlaceViewControls(World& world, const std::vector<LaidOutWidget>& widgets,
+                               const CanvasFit& fit, const ViewControlState& state,
+                               ImVec2 padding, ImVec2 spacing, bool enabled) {
+    ViewControls v;
+    // The touch controls belong to play: a scene without a player (a menu) keeps its own
+    // buttons free; under a cover (a modal panel's backdrop, a fade) the panel takes the
+    // presses.
+    if (!enabled || !world.FindWithTag("Player") || TopCover(widgets, fit) >= 0) return v;
+    const Input& reads = world.input();
+    // The content's own stick takes the pointer where it has one (a drawn widget whose
+    // object takes it).
+    const bool own = std::any_of(widgets.begin(), widgets.end(), [](const LaidOutWidget& e) {
+        for (const auto& c : e.widget->object()->components())
+            if (LivePointerHandler(c.get())) return true;
+        return false;
+    });
+    // The content has put its controls away: it has a stick of its own, hidden now, and
+    // nothing walks (a caught player). The stand-ins stay away with them then; where the
+    // player may still walk without the content's stick (a dialogue), they stand in.
+    const Component* content = state.contentStick.get();
+    const bool away = !own && content && !content->object()->activeInHierarchy() &&
+                      !reads.ReadWithin("Horizontal", kControlReadFrames) &&
+                      !reads.ReadWithin("Vertical", kControlReadFrames);
+    if (!own && !away) {
+        v.stickOnContent = ContentJoystick(widgets, v.stickRect);
+        if (!v.stickOnContent) v.stickRect = StickPlace(fit);
+        v.stick = v.stickOnContent || !SceneContentUnder(widgets, v.stickRect);
+    }
+    std::vector<PxRect> taken = AdvertPlaces(world, fit);
+    if (v.stick &&
+        std::any_of(taken.begin(), taken.end(), [&](const PxRect& t) { return t.Overlaps(v.stickRect, 1); }))
+        v.stick = false;
+    // Only the buttons the scene reads: a dig player never sees Crouch or Unhide.
+    if (away) return v;
+    for (std::string_view name : kTouchButtons)
+        if (reads.LastRead(name) >= state.sceneFrame) v.buttons.push_back(name);
+    if (v.buttons.empty()) return v;
+    v.buttonW = std::clamp(fit.display.x * 0.07f, 72.f, 130.f);
+    v.buttonH = std::clamp(fit.display.y * 0.045f, 24.f, 44.f);
+    const float n = static_cast<float>(v.buttons.size());
+    const float width = n * v.buttonW + (n - 1) * spacing.x + 2 * padding.x;
+    if (v.stick) taken.push_back(v.stickRect);
+    v.strip = PlaceTouchStrip(widgets, fit, width, v.buttonH + 2 * padding.y, v.stripRect, taken);
+    if (!v.strip) v.buttons.clear();
+    return v;
 }
 
 void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text_scale,

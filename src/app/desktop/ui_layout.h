@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "app/desktop/rich_text.h"
+#include "platform/core/ref.h"
 #include "platform/ui/widgets.h"
 
 namespace cb {
 class World;
 class SceneObject;
+class Component;
+class Input;
 }
 
 namespace cb::desktop {
@@ -52,12 +55,25 @@ struct CanvasFit {
     float helperStrip = 0; // height of the helpers' strip at the top
 
     static CanvasFit For(ImVec2 display);
-    [[nodiscard]] PxRect ToPx(const Rect& r) const;
+    // `edge`: the point of the window a widget keeps to where the window has room to spare
+    // beside the canvas (0..1 per axis, x right, y up; see EdgeAnchor). The canvas's centre by
+    // default.
+    [[nodiscard]] PxRect ToPx(const Rect& r, Vec2 edge = {0.5f, 0.5f}) const;
     // A window point in reference-canvas units (origin bottom left, y up).
     [[nodiscard]] Vec2 CanvasPoint(ImVec2 p) const;
     // Text sizes follow the canvas.
     [[nodiscard]] float textScale() const { return scale; }
 };
+
+// Where a window is taller or wider than the canvas, a widget goes with its anchor, as phone
+// games lay out: one anchored to the top of the canvas to the top of the window, one anchored
+// to the bottom to the bottom, a centred one stays in the middle, at the canvas's one scale.
+// The anchor that counts is that of the outermost widget of its chain that does not span the
+// canvas on that axis (a panel carries its children; a full-screen panel lets each child keep
+// to its own edge).
+[[nodiscard]] Vec2 EdgeAnchor(const Widget& w);
+// Where the view draws a widget (before any turn of its parents).
+[[nodiscard]] PxRect PlaceOf(const Widget& w, const CanvasFit& fit);
 
 // The strip's two helpers, each where the view draws it.
 struct HelperPlaces {
@@ -104,6 +120,7 @@ struct LaidOutWidget {
     int order;        // sorting order of its canvas
     PxRect rect;      // where it is drawn, turned parents applied to its centre
     float angle = 0;  // its own and its parents' turn, radians clockwise on the window
+    ImVec2 shift{0, 0};  // how far its edge anchor moved it from the centred canvas
 };
 
 // Every widget drawn, bottom first: the loaded scenes' then the persistent scene's, each in
@@ -120,8 +137,50 @@ struct LaidOutWidget {
 // row higher while the scene's own text or control lies there (a dialogue, a button of its
 // own), up to the middle of the window. False while a cover is up or no row is free: the
 // scene's panel takes the strip's place then (its keys still play).
+// `taken`: places of the view's own the strip keeps clear of (its stick, advert strips).
 [[nodiscard]] bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
-                                   float width, float height, PxRect& out);
+                                   float width, float height, PxRect& out,
+                                   const std::vector<PxRect>& taken = {});
+// Where the advert strips showing now are drawn.
+[[nodiscard]] std::vector<PxRect> AdvertPlaces(const World& world, const CanvasFit& fit);
+// The view's stand-in stick: at the bottom left, sized by the window's shorter side (a
+// portrait window keeps room beside it for the touch strip).
+[[nodiscard]] PxRect StickPlace(const CanvasFit& fit);
+// Whether the scene's own text or control lies under `place`: the view's stand-ins never sit
+// over what the scene shows (a dialogue box and its OK button, a caption), they step aside.
+[[nodiscard]] bool SceneContentUnder(const std::vector<LaidOutWidget>& widgets,
+                                     const PxRect& place);
+
+// What the view offers of its own for play, followed from frame to frame: the active scene,
+// the input frame it was first seen in (its touch buttons are those read since) and the
+// content's own stick (a pointer handler, shown or not).
+struct ViewControlState {
+    int sceneHandle = -1;
+    uint64_t sceneFrame = 1;
+    Ref<Component> contentStick;
+    // Notes a new active scene; before each frame is laid out.
+    void Follow(World& world);
+};
+// Where the view's stand-in controls go this frame, shared by the drawing and the check.
+struct ViewControls {
+    bool stick = false;         // the view's stick is drawn and takes the pointer
+    bool stickOnContent = false;  // on the scene's own joystick picture (its ring not drawn)
+    PxRect stickRect{};
+    bool strip = false;         // the touch strip is drawn
+    PxRect stripRect{};
+    std::vector<std::string_view> buttons;  // the strip's buttons, in order
+    float buttonW = 0, buttonH = 0;
+};
+// `padding` and `spacing` are the view's window padding and item spacing (ImGui's style).
+// Nothing is offered in a scene without a player, under a cover, or with `enabled` false;
+// the stick stays away where the content's own stick takes the pointer, or where the content
+// has put its controls away (the keys still play) or shows something in its place; neither
+// the stick nor the strip goes under an advert strip.
+[[nodiscard]] ViewControls PlaceViewControls(World& world,
+                                             const std::vector<LaidOutWidget>& widgets,
+                                             const CanvasFit& fit, const ViewControlState& state,
+                                             ImVec2 padding, ImVec2 spacing, bool enabled = true);
+
 // A widget that shows something a player reads or presses: a control, or a text with
 // characters in it.
 [[nodiscard]] bool ShowsContent(const Widget& w);

@@ -170,7 +170,7 @@ struct RemoteConfigClient::State {
         Completion c;
         fresh.requestOrigin = RemoteConfigResponse::kServer;
         c.response = std::move(fresh);
-        if (!opts.cacheFile.empty()) {
+        if (!opts.cacheFile.empty() && !opts.cacheReadOnly) {
             std::string error;
             if (!WriteFileAtomically(opts.cacheFile, http.body, error)) {
                 c.warnings.push_back(Concat("Remote configuration cache \"", opts.cacheFile,

@@ -78,6 +78,7 @@ private:
 struct RemoteConfigOptions {
     std::string url;                  // http or https; empty: no server, every fetch fails at once
     std::string cacheFile;            // last good server body; empty: no cache
+    bool cacheReadOnly = false;       // read the cache, never write it (a run that saves nothing)
     std::string bundledDefaultsJson;  // JSON object text served as origin 0
     long timeoutMs = 2000;            // whole transfer, connect included; <= 0 means 2000
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "platform/backends/settings.h"
@@ -56,11 +57,18 @@ void AnalyticsService::CheckAndFixDependencies(std::function<void(const Dependen
     result.status = result.checkFailed ? 7 : status_;
     if (failures_ > 0) --failures_;
     Check* check = check_.get();
-    check->thread = std::thread([check, result] {
-        std::lock_guard lock(check->mutex);
+    try {
+        check->thread = std::thread([check, result] {
+            std::lock_guard lock(check->mutex);
+            check->result = result;
+            check->done = true;
+        });
+    } catch (const std::system_error&) {
+        // A machine that runs no second thread (a browser page without workers): the check
+        // is answered at the next Poll all the same.
         check->result = result;
         check->done = true;
-    });
+    }
 }
 
 void AnalyticsService::Poll() {
@@ -68,7 +76,7 @@ void AnalyticsService::Poll() {
     // The check's thread does next to nothing; waiting for it here answers every check in the
     // first Poll after the request, so the frame the answer lands in never hangs on how the
     // threads were scheduled (a replay of the same input gives the same game).
-    check_->thread.join();
+    if (check_->thread.joinable()) check_->thread.join();
     auto check = std::move(check_);
     if (check->handler) check->handler(check->result);
 }

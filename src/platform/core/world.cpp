@@ -44,8 +44,12 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
             options_.dataDir.clear();
         } else {
             data_lock_ = std::make_unique<FolderLock>(options_.dataDir);
-            if (data_lock_->state() == FolderLock::State::HeldElsewhere)
+            if (data_lock_->state() == FolderLock::State::HeldElsewhere) {
+                // The other copy owns every file here: this one reads them and writes none
+                // (the store's warning says so, once).
                 access = PrefStore::Access::Shared;
+                writes_data_ = false;
+            }
         }
     }
     if (!options_.settingsJson.empty()) {
@@ -90,10 +94,12 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
         rc.timeoutMs = kDefaultRemoteTimeoutMs;
     }
     rc.cacheFile = DataPath("remote_config_cache.json");
+    rc.cacheReadOnly = !writes_data_;
     rc.bundledDefaultsJson = settings_->GetObjectJson("remote_config_defaults", "{}");
     remote_config_ = std::make_unique<RemoteConfigClient>(rc, &log_);
     reports_ = std::make_unique<ReportingServices>(
-        *settings_, &log_, [this](std::string_view file) { return DataPath(file); },
+        *settings_, &log_,
+        [this](std::string_view file) { return writes_data_ ? DataPath(file) : std::string(); },
         [device = device_.get()] { return device->UtcNow(); });
     ads_ = std::make_unique<AdNetworks>(*settings_, options_.seed, &log_);
 

@@ -109,6 +109,9 @@ public:
     [[nodiscard]] const WorldOptions& options() const { return options_; }
     // A file name inside the data folder (empty when the world writes nothing).
     [[nodiscard]] std::string DataPath(std::string_view file_name) const;
+    // False when another copy of the game has the data folder: this run reads its files and
+    // writes none (store, save, cache, reports, the window's settings).
+    [[nodiscard]] bool writesDataFolder() const { return writes_data_; }
 
     [[nodiscard]] float timeScale() const { return time_.timeScale; }
     void SetTimeScale(float scale);
@@ -291,6 +294,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<FolderLock> data_lock_;
+    bool writes_data_ = true;  // false while another copy of the game has the data folder
     double prefs_dirty_since_ = -1.0;  // unscaled time the oldest unflushed change was seen
     int shown_log_ = -1;
     std::unordered_map<std::string, std::string> shown_;

@@ -249,7 +249,7 @@ PrefStore::PrefStore(std::string path, Log* log, Access access, int busyTimeoutM
     if (access == Access::Shared) {
         read_only_ = true;
         Warn(log_, "Progress will not be saved: another copy of the game is using the progress store ",
-             Quoted(path_), "; this one shows the saved progress and leaves it to the other.");
+             Quoted(path_), "; this one shows the saved progress and writes nothing in its folder.");
         if (OpenReadOnly(&why) != OpenResult::Ok && HasFile(path_))
             Warn(log_, "PrefStore: cannot read ", Quoted(path_), " (", why,
                  "); starting from an empty store in memory");
@@ -454,11 +454,24 @@ bool PrefStore::Flush() {
     }
     if (dirty_.empty()) return true;
 
+    if (db_ && !StillOnDisk()) {
+        // The file went away while open (its folder removed) or another took its name: SQLite
+        // would go on writing into the removed file and report success. It is opened again by
+        // name, and a file made anew gets the whole cache, not only what changed.
+        db_.reset();
+        file_lost_ = true;
+    }
+    const bool existed = file_lost_ && HasFile(path_);
     std::string why;
     if (!EnsureOpen(&why)) {
-        Warn(log_, "PrefStore: flush to ", Quoted(path_), " failed (", why,
-             "); unsaved keys kept in memory: ", dirty_.size());
+        WarnFlushFailed(file_lost_ ? "the file was removed during play; " + why : why);
         return false;
+    }
+    if (file_lost_) {
+        file_lost_ = false;
+        if (!existed)
+            for (auto& item : map_)
+                if (item.second.type != Type::Deleted) MarkDirty(item);
     }
     OpenResult result = WriteDirty(&why);
     if (result == OpenResult::Unusable) {
@@ -475,12 +488,31 @@ bool PrefStore::Flush() {
         }
     }
     if (result != OpenResult::Ok) {
-        Warn(log_, "PrefStore: flush to ", Quoted(path_), " failed (", why,
-             "); unsaved keys kept in memory: ", dirty_.size());
+        WarnFlushFailed(why);
         return false;
     }
     ForgetDirty();
+    if (!flush_failures_.empty()) {
+        flush_failures_.clear();
+        if (log_) log_->Info(Concat("PrefStore: flush to ", Quoted(path_), " works again; the kept keys are saved"));
+    }
     return true;
+}
+
+bool PrefStore::StillOnDisk() const {
+    struct stat st{};
+    return ::stat(path_.c_str(), &st) == 0 && static_cast<unsigned long long>(st.st_dev) == file_dev_ &&
+           static_cast<unsigned long long>(st.st_ino) == file_ino_;
+}
+
+void PrefStore::WarnFlushFailed(const std::string& why) {
+    // The lazy flush tries again every few seconds while the file stays out of reach (its
+    // folder removed, a full disk): each reason is said once, the retries are quiet.
+    if (std::find(flush_failures_.begin(), flush_failures_.end(), why) != flush_failures_.end())
+        return;
+    flush_failures_.push_back(why);
+    Warn(log_, "PrefStore: flush to ", Quoted(path_), " failed (", why,
+         "); unsaved keys kept in memory and tried again: ", dirty_.size());
 }
 
 PrefStore::OpenResult PrefStore::WriteDirty(std::string* why) {
@@ -618,6 +650,11 @@ PrefStore::OpenResult PrefStore::OpenDatabase(std::string* why) {
     // another program fails it soon (it is tried again a few seconds later) instead of
     // holding the frame for the whole wait of the open.
     sqlite3_busy_timeout(db->conn, std::min(busy_timeout_ms_, kFlushBusyTimeoutMs));
+    struct stat st{};
+    if (::stat(path_.c_str(), &st) == 0) {
+        file_dev_ = static_cast<unsigned long long>(st.st_dev);
+        file_ino_ = static_cast<unsigned long long>(st.st_ino);
+    }
     db_ = std::move(db);
     return OpenResult::Ok;
 }

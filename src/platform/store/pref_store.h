@@ -138,6 +138,8 @@ private:
     bool MoveAside(std::string_view why);
     OpenResult WriteDirty(std::string* why);
     void ForgetDirty();  // after a flush: clear flags, drop flushed deletions
+    void WarnFlushFailed(const std::string& why);  // once per reason until a flush works
+    [[nodiscard]] bool StillOnDisk() const;         // the path still names the open file
 
     OpenResult OpenReadOnly(std::string* why);
 
@@ -146,6 +148,9 @@ private:
     int busy_timeout_ms_;
     bool read_only_ = false;
     bool flush_requested_ = false;
+    unsigned long long file_dev_ = 0, file_ino_ = 0;  // the open file's identity
+    bool file_lost_ = false;  // the open file went away; the next open is by name
+    std::vector<std::string> flush_failures_;  // reasons warned since the last flush that worked
     std::vector<std::string> lazy_keys_;
     Map map_;
     // Nodes of map_ changed since the last flush; unordered_map nodes never move, and a
