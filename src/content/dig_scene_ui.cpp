@@ -19,6 +19,7 @@
 #include "dig/police_activation.h"
 #include "dig/police_patrol.h"
 #include "dig/score_game.h"
+#include "dig/table_manager.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
@@ -33,6 +34,19 @@ using namespace kit::palette;
 void BindCommand(Button* button, GameManager* gm, const char* command) {
     button->onClick.Bind(gm, "Functions", std::string(command));
 }
+
+// The bag-full notice asks the player to lay the loot out on the table: once that is under
+// way it has been followed, and it goes rather than cover the table.
+class CloseOnceLaidOut : public GameBehaviour {
+    CB_BEHAVIOUR(CloseOnceLaidOut)
+public:
+    void Update() override {
+        GameManager* gm = GameManager::instance.get();
+        SceneObject* table = gm ? gm->TablePlace.get() : nullptr;
+        const auto* tm = table ? table->GetComponent<TableManager>() : nullptr;
+        if (tm && tm->placing) gameObject().SetActive(false);
+    }
+};
 
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char* title,
@@ -342,20 +356,21 @@ void BuildArrowHand(Build& b, SceneObject* hud) {
 void BuildPolicetimer(Build& b, SceneObject* hud) {
     World& w = b.world;
     GameManager* gm = b.gm;
-    // The police countdown (off until the first sale) and its 20-second warning.
+    // The police countdown (off until the first sale) and its 20-second warning, in the gap
+    // between the energy bar (up to x 350) and the mission panel (from x 550).
     SceneObject* timer =
         kit::Panel(
             w, "policetimer", hud,
-            {.anchor = kTop, .position = {-560, -80}, .size = {220, 110}, .color = kPanelLight})
+            {.anchor = kTop, .position = {-510, -80}, .size = {190, 110}, .color = kPanelLight})
             ->object();
     kit::Picture(w, "PoliceIcon", timer,
                  {.anchor = kLeft, .position = {45, 0}, .size = {60, 60}, .sprite = "police"});
     b.countdown->Adtimer = kit::Label(
         w, "Adtimer", timer,
-        {.text = "0", .anchor = kRight, .position = {-70, 0}, .size = {120, 70}, .fontSize = 44});
+        {.text = "0", .anchor = kRight, .position = {-55, 0}, .size = {100, 70}, .fontSize = 44});
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
-        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {180, 60}});
+        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {170, 60}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
@@ -613,6 +628,9 @@ void BuildInventoryWarning(Build& b, SceneObject* layer) {
         {.caption = "Show me", .anchor = kBottom, .position = {0, 90}, .size = {320, 90}});
     fullOk->onClick.Bind(gm, "InvnetoryWarningOk");
     kit::HideOnClick(fullOk, full);
+    // A notice: the officer's offer (or any other modal) takes its place.
+    kit::GivesWay(*full);
+    full->AddComponent<CloseOnceLaidOut>();
 }
 
 // `GameManager::Salepanel`: the sale corner's panel with `DoublePriceAll`.

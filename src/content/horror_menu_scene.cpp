@@ -125,10 +125,12 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
                               {.size = {kCanvasWidth, kCanvasHeight}, .color = Color{0.02f, 0.01f, 0.01f, 1}, .shown = false});
     SceneObject* o = cover->object();
     kit::Label(w, "Title", o, {.text = "Don't let him hear you.", .position = {0, 120}, .size = {1400, 100}, .fontSize = 60});
-    auto* bar = kit::Picture(w, "loadingSlider", o, {.anchor = kBottom, .position = {0, 220}, .size = {1200, 40}, .sprite = "bar",
-                                                     .color = Color{0.6f, 0.1f, 0.1f, 1}})
-                    ->object()
-                    ->AddComponent<Slider>();
+    // The bar is the slider itself: a picture on it would hide its value (it read full at once).
+    auto* bar = kit::Empty(w, "loadingSlider", o)->AddComponent<Slider>();
+    bar->anchor = kBottom;
+    bar->anchoredPosition = {0, 220};
+    bar->size = {1200, 40};
+    bar->interactable = false;  // it counts; the player does not drag it
     Text* percent = kit::Label(w, "loadingText", o,
                                {.text = PercentText(0, Horror_Loading::kPercentTextSize), .anchor = kBottom, .position = {0, 140},
                                 .size = {400, 70}, .fontSize = 40});

@@ -116,8 +116,12 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
         if (HorrorGameManager* m = manager.get()) m->_SensitivityChange();
         if (PlayerController* p = look.get()) p->mouseSensetivity = world->prefs().GetFloat(keys::Sensitivity, value);
     });
-    Command(w, gm, "Close", setting, "Settingoff", "Close", {0, -180}, kButtonGrey);
+    Button* close = Command(w, gm, "Close", setting, "Settingoff", "Close", {0, -180}, kButtonGrey);
     kit::ShowOnClick(settings, setting);
+    // One modal at a time: the settings take the pause panel's place and give it back when
+    // they close (the level still paused); the level's end takes it for good.
+    kit::GivesWay(*pause);
+    kit::ShowOnClick(close, pause);
     gm->Setting_Panel = setting;
 
     SceneObject* complete = Dialog(w, "Complete_panel", canvas, "Level complete");

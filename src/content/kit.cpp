@@ -139,12 +139,20 @@ Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef
 
 namespace {
 // Shows its backdrop while its panel shows.
+// One modal at a time: a panel that gives way (a notice) closes when another modal panel of
+// its screen opens, so two never stack.
 class PanelBackdrop : public GameBehaviour {
     CB_BEHAVIOUR(PanelBackdrop)
 public:
     Ref<SceneObject> backdrop;
+    bool givesWay = false;
     void OnEnable() override {
         if (SceneObject* b = backdrop.get()) b->SetActive(true);
+        SceneObject* root = &gameObject();
+        while (root->parent()) root = root->parent();
+        for (PanelBackdrop* other : root->GetComponentsInChildren<PanelBackdrop>())
+            if (other != this && other->givesWay && other->gameObject().activeSelf())
+                other->gameObject().SetActive(false);
     }
     void OnDisable() override {
         if (SceneObject* b = backdrop.get()) b->SetActive(false);
@@ -163,6 +171,10 @@ SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* pa
 void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
     panel.AddComponent<PanelBackdrop>()->backdrop = &backdrop;
     backdrop.SetActive(panel.activeInHierarchy());
+}
+
+void GivesWay(SceneObject& panel) {
+    if (auto* modal = panel.GetComponent<PanelBackdrop>()) modal->givesWay = true;
 }
 
 void RaiseToModal(SceneObject& object) { object.AddComponent<Canvas>()->sortingOrder = kModalOrder; }

@@ -367,6 +367,31 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
     }
 }
 
+// The horror loading bar shows how far the load has come: early on, its start is filled and
+// most of it is not (a picture over the bar once made it read full from the first frame).
+TEST_F(DesktopScreenshot, TheHorrorLoadingBarShowsItsProgress) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const std::string text = "load MainMenu_Horror\nwait 1\nclick Play\nwait 0.2\n";
+    const Spot spot = WidgetRect(text, "loadingSlider");
+    ASSERT_TRUE(spot.found);
+    const fs::path script = dir_ / "hloading.scn";
+    std::ofstream(script) << text;
+    const fs::path file = dir_ / "hloading.png";
+    ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" + file.string() +
+                  "' --frames 1 --size 1280x720"),
+              0)
+        << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+    const cb::desktop::PxRect r = spot.In(p.width, p.height);
+    const int y = static_cast<int>((r.y0 + r.y1) * 0.5f);
+    const Picture::Px filled = p.At(static_cast<int>(r.x0 + r.w() * 0.06f), y);
+    const Picture::Px rest = p.At(static_cast<int>(r.x0 + r.w() * 0.8f), y);
+    const auto sum = [](Picture::Px c) { return c.r + c.g + c.b; };
+    EXPECT_GT(sum(filled), sum(rest) + 60) << "the bar reads the same at its start and near its end";
+}
+
 TEST_F(DesktopScreenshot, PreviewShapesAppearWhereTheSceneHasThem) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "app/desktop/ad_overlay.h"
 #include "app/desktop/layout_check.h"
 #include "app/desktop/ui_layout.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/widgets.h"
+#include "services/ads_manager.h"
 
 namespace cb::desktop {
 namespace {
@@ -50,13 +53,21 @@ struct Screen {
         img->color = color;
         return img;
     }
+    // A modal panel: its backdrop, then the panel with one button.
+    SceneObject* Modal(const char* name, Vec2 button_at) {
+        SceneObject* modal = world.CreateObject(name, canvas);
+        FullScreen("Backdrop", modal, {0, 0, 0, 0.6f});
+        Add<Button>("Ok", modal, button_at, {300, 100});
+        return modal;
+    }
     std::string Faults(WindowSize size = {1280, 720}) {
         std::string all;
-        for (const std::string& f : check.FaultsAt(world, size)) all += f + "\n";
+        for (const std::string& f : check.FaultsAt(world, size, adverts)) all += f + "\n";
         return all;
     }
 
     World world;
+    std::vector<AdViewOnScreen> adverts;  // the strips on screen
     SceneObject* canvas = nullptr;
     LayoutCheck check{{{1280, 720}}};
 };
@@ -101,6 +112,31 @@ TEST(LayoutCheck, EachKindOfFaultIsNamedWithItsWidgetsAndPlaces) {
              ASSERT_TRUE(s.world.SetActiveScene(s.world.GetSceneByName("Active")));
          },
          "another scene shows through: OldCanvas/HorrorMode ["},
+        {"a title running off the top of the window",
+         [](Screen& s) {
+             auto* t = s.Add<Text>("Title", s.canvas, {960, 1100}, {600, 100});
+             t->text = "Choose your prisoner";
+         },
+         "text cut by the window: Canvas/Title \"Choose your prisoner\" ["},
+        {"an advert in the middle of the window over a button",
+         [](Screen& s) {
+             s.adverts.push_back({"MRec", false, 0.5f, 0.5f, 300, 250});
+             s.Add<Button>("Quit", s.canvas, {960, 540}, {300, 100});
+         },
+         "advert over the game's control: (advert) MRec ["},
+        {"an advert in the middle of the window over a warning",
+         [](Screen& s) {
+             s.adverts.push_back({"MRec", true, 0.5f, 0.5f, 300, 250});
+             auto* t = s.Add<Text>("LowCash", s.canvas, {960, 560}, {400, 60});
+             t->text = "Not enough cash";
+         },
+         "advert over the game's text: (advert) MRec ["},
+        {"a notice left open under another modal panel",
+         [](Screen& s) {
+             s.Modal("Notice", {960, 300});
+             s.Modal("Offer", {960, 500});
+         },
+         "two modal panels at once: Canvas/Notice/Ok ["},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +188,48 @@ TEST(LayoutCheck, ACoverHidesWhatIsUnderItAndAPanelAfterItIsAbove) {
     backdrop->color.a = 1;
     backdrop->raycastTarget = false;
     EXPECT_EQ(s.Faults(), "");
+}
+
+// A strip at an edge of the window keeps its band: the game's controls at the canvas's corners
+// and edges stay clear of it at every window shape, and the strip keeps its size.
+TEST(LayoutCheck, AnAdvertAtAnEdgeKeepsItsBandClearOfTheGame) {
+    struct Strip {
+        const char* what;
+        AdViewOnScreen view;
+    };
+    const Strip strips[] = {
+        {"banner at the bottom", {"Banner 1", false, 0.5f, 1.f, 300, 50}},
+        {"banner at the top", {"Banner 1", true, 0.5f, 0.f, 320, 50}},
+        {"adaptive banner across the bottom", {"Banner 2", true, 0.5f, 1.f, 0, 60}},
+        {"MRec in the bottom-left corner", {"MRec", true, 0.f, 1.f, 300, 250}},
+        {"MRec in the top-right corner", {"MRec", true, 1.f, 0.f, 300, 250}},
+    };
+    for (const Strip& strip : strips) {
+        for (WindowSize size : {WindowSize{1280, 720}, WindowSize{640, 360}, WindowSize{720, 1280}}) {
+            SCOPED_TRACE(std::string(strip.what) + " at " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
+            Screen s;
+            s.adverts = {strip.view};
+            for (Vec2 at : {Vec2{150, 60}, Vec2{960, 60}, Vec2{1770, 60}, Vec2{150, 1020},
+                            Vec2{960, 1020}, Vec2{1770, 1020}}) {
+                auto* label = s.Add<Text>("Label", s.canvas, at, {300, 100});
+                label->text = "Continue";
+            }
+            EXPECT_EQ(s.Faults(size), "");
+            // The strip is as big as in a window without bands.
+            const ImVec2 display{static_cast<float>(size.width), static_cast<float>(size.height)};
+            const CanvasFit banded = FitBesideAdverts(display, s.adverts);
+            const PxRect kept = AdViewPlace(banded, 300, 50, 0.5f, 1.f);
+            const PxRect plain = AdViewPlace(CanvasFit::For(display), 300, 50, 0.5f, 1.f);
+            EXPECT_NEAR(kept.w(), plain.w(), 0.01f);
+            EXPECT_NEAR(kept.h(), plain.h(), 0.01f);
+            EXPECT_LE(banded.scale, CanvasFit::For(display).scale);
+        }
+    }
+    // A strip in the middle keeps nothing: the canvas is the whole window's.
+    const ImVec2 display{1280, 720};
+    EXPECT_EQ(FitBesideAdverts(display, {{"MRec", false, 0.5f, 0.5f, 300, 250}}).scale,
+              CanvasFit::For(display).scale);
 }
 
 TEST(LayoutCheck, TheViewsOwnControlsCountAndAFaultIsKeptOncePerRun) {
@@ -306,6 +384,34 @@ TEST(CanvasFitTest, OneScaleTheWholeCanvasAndFullSpansReachTheEdges) {
         const Vec2 back = fit.CanvasPoint({corner.x0, corner.y1});
         EXPECT_NEAR(back.x, 0, 1e-2f);
         EXPECT_NEAR(back.y, 0, 1e-2f);
+    }
+}
+
+// A full-screen advert's texts wrap within the window and its buttons stay inside it, side by
+// side where they fit and one above the other where not, at every window shape.
+TEST(AdCoverTest, TitleHintAndButtonsStayInsideAnyWindow) {
+    ImFontAtlas atlas;
+    const FontSet fonts = LoadFontSet(atlas);
+    atlas.Build();
+    ImFont* font = fonts.regular[0];
+    const std::string title = "Rewarded advert from AppLovin";
+    const std::string hint = "Watch it to the end for the reward; closing it early gives none.";
+    float last_px = 0;
+    for (ImVec2 display : {ImVec2{360, 640}, ImVec2{640, 360}, ImVec2{720, 1280},
+                           ImVec2{1280, 720}, ImVec2{2560, 1440}}) {
+        SCOPED_TRACE(std::to_string(display.x) + "x" + std::to_string(display.y));
+        const AdCoverPlaces at = PlaceAdCover(font, display, title, hint);
+        const PxRect window{0, 0, display.x, display.y};
+        for (const PxRect* r : {&at.title, &at.hint, &at.visit, &at.close})
+            EXPECT_TRUE(window.Covers(*r)) << r->x0 << "," << r->y0 << " " << r->w() << "x" << r->h();
+        EXPECT_FALSE(at.visit.Overlaps(at.close));
+        EXPECT_FALSE(at.hint.Overlaps(at.visit));
+        EXPECT_FALSE(at.title.Overlaps(at.hint));
+        // The wrapped lines fit their boxes, and the buttons' captions their buttons.
+        EXPECT_LE(font->CalcTextSizeA(at.fontPx, FLT_MAX, at.wrap, hint.c_str()).x, at.hint.w() + 0.5f);
+        EXPECT_LE(font->CalcTextSizeA(at.fontPx, FLT_MAX, 0, kVisitLabel).x, at.visit.w());
+        EXPECT_GE(at.fontPx, last_px) << "the text grows with the window";
+        last_px = at.fontPx;
     }
 }
 

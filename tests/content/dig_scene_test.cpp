@@ -770,6 +770,55 @@ TEST_F(DigAnywhereTest, DiggingTheWholeSpotOverLeavesEveryTreasurePickable) {
 }
 
 // The officer walks his route to the door; the player at the door can look at him.
+// The HUD's top row keeps its pieces apart: the police countdown and its "+30 s" sit in the
+// gap between the energy bar and the mission panel, over neither.
+TEST_F(DigSceneTest, ThePoliceCountdownSitsBesideTheEnergyBarAndTheMission) {
+    Load();
+    Frames(2);
+    auto rect = [&](const char* name) {
+        SceneObject* o = Named(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->GetComponent<Widget>()->ScreenRect() : Rect{};
+    };
+    auto apart = [](const Rect& a, const Rect& b) {
+        return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+               b.y + b.height <= a.y;
+    };
+    for (const char* piece : {"policetimer", "AddTime"})
+        for (const char* other : {"HealthBar", "MissionPanel"})
+            EXPECT_TRUE(apart(rect(piece), rect(other))) << piece << " over " << other;
+}
+
+// One modal at a time: the bag-full notice goes when the officer's offer opens over it, and
+// once the loot it asks for is being laid out on the table.
+TEST_F(DigSceneTest, TheBagFullNoticeGivesWayToTheOfferAndToTheTable) {
+    Load();
+    Frames(2);
+    SceneObject* notice = gm().InventoryWarning.get();
+    SceneObject* offer = gm().salepanel.get();
+    ASSERT_TRUE(notice && offer);
+    SceneObject* notice_backdrop = Named("InventoryWarningBackdrop");
+    ASSERT_NE(notice_backdrop, nullptr);
+
+    notice->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(notice->activeSelf());
+    offer->SetActive(true);
+    EXPECT_FALSE(notice->activeSelf());
+    EXPECT_FALSE(notice_backdrop->activeSelf()) << "its backdrop goes with it";
+    EXPECT_TRUE(offer->activeSelf());
+
+    offer->SetActive(false);
+    notice->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(notice->activeSelf()) << "open while nothing is laid out";
+    auto* table = gm().TablePlace->GetComponent<TableManager>();
+    ASSERT_NE(table, nullptr);
+    table->placing = true;
+    Frames(1);
+    EXPECT_FALSE(notice->activeSelf());
+}
+
 TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
     world.prefs().SetInt(keys::Firsttime, 1);
     Load();

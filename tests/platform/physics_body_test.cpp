@@ -135,5 +135,31 @@ TEST_F(BodyTest, ChildCollidersBelongToTheBody) {
     EXPECT_EQ(hit.collider->attachedRigidbody(), rb);
 }
 
+// A trigger on a child of a falling body rides with it: right after each step, before any
+// other transform changes, a query finds it where the body put it.
+TEST_F(BodyTest, ATriggerRidingOnAFallingBodyIsFoundWhereTheStepLeftIt) {
+    SceneObject* ball = world.CreateObject("Ball");
+    ball->SetPosition({0, 5, 0});
+    ball->AddComponent<SphereCollider>()->radius = 0.25f;
+    ball->AddComponent<Rigidbody>();
+    SceneObject* zone = MakeBox(world, "Zone", {0, 5, 0}, {1, 1, 1}, 0, true);
+    zone->SetParent(ball);
+    zone->SetLocalPosition({});
+    PhysicsWorld& physics = world.physics();
+    // After 40 steps the ball falls about 0.16 m a step: a zone left where the step before
+    // put it would be that much higher.
+    for (int i = 0; i < 40; ++i) physics.Step(0.02f);
+    const float y = ball->position().y;
+    ASSERT_LT(y, 2);
+    auto zone_at = [&](float height) {
+        RaycastHit hit;
+        return physics.Raycast({3, height, 0}, {-1, 0, 0}, hit, kInfinity, kDefaultRaycastLayers,
+                               QueryTriggers::Collide) &&
+               hit.object == zone;
+    };
+    EXPECT_TRUE(zone_at(y - 0.45f));
+    EXPECT_FALSE(zone_at(y + 0.55f));
+}
+
 }  // namespace
 }  // namespace cb

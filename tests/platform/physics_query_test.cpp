@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "physics_test_util.h"
 #include "platform/terrain/terrain.h"
@@ -162,6 +164,76 @@ TEST_F(QueryTest, QueriesSeeObjectsMovedResizedOrSwitchedJustBefore) {
     EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));
     fresh->GetComponent<BoxCollider>()->SetEnabled(true);
     EXPECT_TRUE(physics.Raycast({0, 0, 0}, {0, 0, 1}, hit));
+}
+
+// A collider live since an earlier step keeps its shape until the next field sync, which
+// then picks up any one of its shape fields, whether or not its object moved meanwhile.
+TEST_F(QueryTest, ShapeFieldsOfALongLiveColliderTakeEffectAtTheNextSync) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject*)> make;
+        std::function<void(SceneObject*)> change;
+        float before, after;  // distance along the ray from the origin; -1: no hit
+    };
+    const Case cases[] = {
+        {"box size", [](SceneObject* o) { o->AddComponent<BoxCollider>(); },
+         [](SceneObject* o) { o->GetComponent<BoxCollider>()->size = {1, 1, 4}; }, 9.5f, 8},
+        {"box center", [](SceneObject* o) { o->AddComponent<BoxCollider>(); },
+         [](SceneObject* o) { o->GetComponent<BoxCollider>()->center = {0, 0, -2}; }, 9.5f, 7.5f},
+        {"box becomes a trigger", [](SceneObject* o) { o->AddComponent<BoxCollider>(); },
+         [](SceneObject* o) { o->GetComponent<BoxCollider>()->isTrigger = true; }, 9.5f, -1},
+        {"sphere radius", [](SceneObject* o) { o->AddComponent<SphereCollider>(); },
+         [](SceneObject* o) { o->GetComponent<SphereCollider>()->radius = 2; }, 9.5f, 8},
+        {"capsule direction",
+         [](SceneObject* o) { o->AddComponent<CapsuleCollider>()->height = 4; },
+         [](SceneObject* o) { o->GetComponent<CapsuleCollider>()->direction = 2; }, 9.5f, 8},
+        {"capsule height",
+         [](SceneObject* o) { o->AddComponent<CapsuleCollider>()->direction = 2; },
+         [](SceneObject* o) { o->GetComponent<CapsuleCollider>()->height = 6; }, 9, 7},
+        {"mesh replaced",
+         [](SceneObject* o) { o->AddComponent<MeshCollider>()->mesh = Mesh::Box({1, 1, 1}); },
+         [](SceneObject* o) { o->GetComponent<MeshCollider>()->mesh = Mesh::Box({1, 1, 4}); },
+         9.5f, 8},
+        {"mesh edited and announced",
+         [](SceneObject* o) { o->AddComponent<MeshCollider>()->mesh = Mesh::Box({1, 1, 1}); },
+         [](SceneObject* o) {
+             auto* m = o->GetComponent<MeshCollider>();
+             auto edited = std::const_pointer_cast<Mesh>(m->mesh);
+             for (Vec3& v : edited->vertices) v.z *= 4;
+             m->MeshChanged();
+         },
+         9.5f, 8},
+        {"controller radius", [](SceneObject* o) { o->AddComponent<CharacterController>(); },
+         [](SceneObject* o) { o->GetComponent<CharacterController>()->radius = 2; }, 9.5f, 8},
+    };
+    for (bool moved_first : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (moved_first ? ", moved and queried first" : ""));
+            World w;
+            PhysicsWorld& p = w.physics();
+            SceneObject* o = w.CreateObject("Shape");
+            o->SetPosition({0, 0, 10});
+            c.make(o);
+            p.Step(0.02f);  // no longer fresh: its fields are read at steps only
+            auto distance = [&] {
+                RaycastHit hit;
+                return p.Raycast({0, 0, 0}, {0, 0, 1}, hit) ? hit.distance : -1.f;
+            };
+            EXPECT_NEAR(distance(), c.before, 1e-3f);
+            if (moved_first) {
+                // A query re-reads a moved collider's shape before the field changes.
+                o->SetPosition({0, 0, 11});
+                EXPECT_NEAR(distance(), c.before + 1, 1e-3f);
+                o->SetPosition({0, 0, 10});
+                EXPECT_NEAR(distance(), c.before, 1e-3f);
+            }
+            c.change(o);
+            p.Step(0.02f);
+            EXPECT_NEAR(distance(), c.after, 1e-3f);
+            p.Step(0.02f);  // and it stays so
+            EXPECT_NEAR(distance(), c.after, 1e-3f);
+        }
+    }
 }
 
 TEST_F(QueryTest, RaycastAllReportsEachColliderOnceNearestFirst) {

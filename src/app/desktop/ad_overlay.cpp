@@ -3,6 +3,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <vector>
 #include <string>
 
 #include "app/desktop/ui_layout.h"
@@ -23,6 +25,17 @@ const char* FullScreenName(AdFormat format) {
     }
 }
 
+std::string TitleOf(SimulatedAdNetwork& network) {
+    return std::string(FullScreenName(network.onScreenFormat())) + " from " +
+           network.config().servingNetwork;
+}
+
+const char* HintOf(SimulatedAdNetwork& network) {
+    return network.onScreenFormat() == AdFormat::Rewarded
+               ? "Watch it to the end for the reward; closing it early gives none."
+               : "It closes by itself when it has played.";
+}
+
 // One network's advert on screen: the cover with its two buttons.
 void Cover(SimulatedAdNetwork& network, const char* id) {
     const ImGuiIO& io = ImGui::GetIO();
@@ -32,57 +45,60 @@ void Cover(SimulatedAdNetwork& network, const char* id) {
     ImGui::Begin(id, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
-    const AdFormat format = network.onScreenFormat();
-    const std::string title = std::string(FullScreenName(format)) + " from " +
-                              network.config().servingNetwork;
-    const char* hint = format == AdFormat::Rewarded
-                           ? "Watch it to the end for the reward; closing it early gives none."
-                           : "It closes by itself when it has played.";
-    const float w = io.DisplaySize.x, h = io.DisplaySize.y;
-    ImGui::SetWindowFontScale(std::max(1.f, h / 540.f));
-    ImGui::SetCursorPos({(w - ImGui::CalcTextSize(title.c_str()).x) * 0.5f, h * 0.35f});
-    ImGui::TextUnformatted(title.c_str());
-    ImGui::SetCursorPos({(w - ImGui::CalcTextSize(hint).x) * 0.5f, h * 0.35f + ImGui::GetTextLineHeight() * 2});
-    ImGui::TextDisabled("%s", hint);
-    const ImVec2 button{ImGui::CalcTextSize("Visit the advertiser").x + 40, ImGui::GetTextLineHeight() * 2};
-    ImGui::SetCursorPos({w * 0.5f - button.x - 10, h * 0.6f});
-    if (ImGui::Button("Visit the advertiser", button)) network.ClickOnScreen();
-    ImGui::SameLine(0, 20);
-    if (ImGui::Button("Close", button)) network.CloseOnScreen();
+    const std::string title = TitleOf(network);
+    const std::string hint = HintOf(network);
+    ImFont* font = ImGui::GetFont();
+    const AdCoverPlaces at = PlaceAdCover(font, io.DisplaySize, title, hint);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddText(font, at.fontPx, {at.title.x0, at.title.y0}, ImGui::GetColorU32(ImGuiCol_Text),
+                title.c_str(), nullptr, at.wrap);
+    dl->AddText(font, at.fontPx, {at.hint.x0, at.hint.y0},
+                ImGui::GetColorU32(ImGuiCol_TextDisabled), hint.c_str(), nullptr, at.wrap);
+    ImGui::SetWindowFontScale(at.fontPx / font->FontSize);
+    ImGui::SetCursorScreenPos({at.visit.x0, at.visit.y0});
+    if (ImGui::Button(kVisitLabel, {at.visit.w(), at.visit.h()})) network.ClickOnScreen();
+    ImGui::SetCursorScreenPos({at.close.x0, at.close.y0});
+    if (ImGui::Button(kCloseLabel, {at.close.w(), at.close.h()})) network.CloseOnScreen();
     ImGui::End();
 }
 
 // Each view a strip at its place; a press on it clicks it (and no widget beneath hears it).
-void Views(World& world, const AdsManager& ads, bool covered) {
+void Views(World& world, const AdsManager& ads) {
     const ImGuiIO& io = ImGui::GetIO();
-    const CanvasFit fit = CanvasFit::For(io.DisplaySize);
+    const std::vector<AdViewOnScreen> views = ads.VisibleViews();
+    const CanvasFit fit = FitBesideAdverts(io.DisplaySize, views);
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     int n = 0;
-    for (const AdViewOnScreen& v : ads.VisibleViews()) {
+    for (const AdViewOnScreen& v : views) {
         const PxRect r = AdViewPlace(fit, static_cast<float>(v.width),
                                      static_cast<float>(v.height), v.anchorX, v.anchorY);
         const float w = r.w(), h = r.h();
         const ImVec2 a{r.x0, r.y0};
         const ImVec2 b{r.x1, r.y1};
-        if (!covered) {
-            const std::string id = "##advert-view-" + std::to_string(n++);
-            ImGui::SetNextWindowPos(a);
-            ImGui::SetNextWindowSize({w, h});
-            ImGui::Begin(id.c_str(), nullptr,
-                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
-                             ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-            ImGui::SetCursorScreenPos(a);
-            if (ImGui::InvisibleButton("view", {w, h}))
-                (v.direct ? world.ads().direct() : world.ads().mediation()).ClickView(v.ad);
-            ImGui::End();
-        }
+        const std::string id = "##advert-view-" + std::to_string(n++);
+        ImGui::SetNextWindowPos(a);
+        ImGui::SetNextWindowSize({w, h});
+        ImGui::Begin(id.c_str(), nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetCursorScreenPos(a);
+        if (ImGui::InvisibleButton("view", {w, h}))
+            (v.direct ? world.ads().direct() : world.ads().mediation()).ClickView(v.ad);
+        ImGui::End();
         dl->AddRectFilled(a, b, IM_COL32(245, 245, 240, 235), 4);
         dl->AddRect(a, b, IM_COL32(40, 90, 200, 255), 4, 0, 2);
         const std::string label =
             std::string("Ad - ") + v.label + (v.direct ? " (direct)" : " (mediation)");
-        const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-        dl->AddText({(a.x + b.x - size.x) * 0.5f, (a.y + b.y - size.y) * 0.5f}, IM_COL32(30, 30, 30, 255),
-                    label.c_str());
+        // The caption shrinks to stay inside a small strip.
+        ImFont* font = ImGui::GetFont();
+        float px = ImGui::GetFontSize();
+        ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, 0, label.c_str());
+        if (size.x > w - 8 && size.x > 0) {
+            px *= std::max(w - 8, 1.f) / size.x;
+            size = font->CalcTextSizeA(px, FLT_MAX, 0, label.c_str());
+        }
+        dl->AddText(font, px, {(a.x + b.x - size.x) * 0.5f, (a.y + b.y - size.y) * 0.5f},
+                    IM_COL32(30, 30, 30, 255), label.c_str());
     }
 }
 
@@ -97,9 +113,53 @@ bool DrawAdverts(World& world) {
         Cover(network, i == 1 ? "##advert-mediation" : "##advert-direct");
         covered = true;
     });
-    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
-        Views(world, *ads, covered);
+    // A full-screen advert hides the strips with the rest of the game.
+    if (const AdsManager* ads = AdsManager::instance.get();
+        !covered && ads && &ads->world() == &world)
+        Views(world, *ads);
     return covered;
+}
+
+bool AdCoverTexts(World& world, std::string& title, std::string& hint) {
+    bool found = false;
+    world.ads().ForEach([&](SimulatedAdNetwork& network) {
+        if (found || network.onScreen() == 0) return;
+        title = TitleOf(network);
+        hint = HintOf(network);
+        found = true;
+    });
+    return found;
+}
+
+AdCoverPlaces PlaceAdCover(ImFont* font, ImVec2 display, const std::string& title,
+                           const std::string& hint) {
+    AdCoverPlaces at;
+    const float w = std::max(display.x, 1.f), h = std::max(display.y, 1.f);
+    // The text grows with the window's shorter side, as the game's canvas does.
+    at.fontPx = std::max(16.f, std::min(w, h) / 30.f);
+    const float margin = std::max(12.f, w * 0.06f);
+    at.wrap = std::max(w - 2 * margin, 1.f);
+    auto box = [&](const std::string& text, float y) {
+        const ImVec2 size = font->CalcTextSizeA(at.fontPx, FLT_MAX, at.wrap, text.c_str());
+        const float x = std::max(margin, (w - size.x) * 0.5f);
+        return PxRect{x, y, x + size.x, y + size.y};
+    };
+    at.title = box(title, h * 0.32f);
+    at.hint = box(hint, at.title.y1 + at.fontPx);
+    const float pad = at.fontPx;
+    const float bw = font->CalcTextSizeA(at.fontPx, FLT_MAX, 0, kVisitLabel).x + 2 * pad;
+    const float bh = at.fontPx * 2;
+    const float gap = pad;
+    const float top = std::max(at.hint.y1 + 2 * at.fontPx, h * 0.6f);
+    if (2 * bw + gap <= at.wrap) {
+        at.visit = {w * 0.5f - gap * 0.5f - bw, top, w * 0.5f - gap * 0.5f, top + bh};
+        at.close = {w * 0.5f + gap * 0.5f, top, w * 0.5f + gap * 0.5f + bw, top + bh};
+    } else {
+        const float bx = std::max(margin, (w - bw) * 0.5f);
+        at.visit = {bx, top, bx + bw, top + bh};
+        at.close = {bx, top + bh + gap, bx + bw, top + 2 * bh + gap};
+    }
+    return at;
 }
 
 }  // namespace cb::desktop

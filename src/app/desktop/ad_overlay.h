@@ -6,11 +6,32 @@
 // game's widgets beneath it get none.
 // Call between ImGui::NewFrame and ImGui::Render, after UiView::Draw.
 
+#include <imgui.h>
+
+#include <string>
+
+#include "app/desktop/ui_layout.h"
+
 namespace cb {
 class World;
 }
 
 namespace cb::desktop {
+
+// Where a full-screen advert's parts go in a window of `display` pixels, with `font` (the
+// view's default): the title and the hint wrapped within the window's margins, the two
+// buttons side by side, or one above the other where the window is too narrow for both.
+struct AdCoverPlaces {
+    float fontPx = 18;
+    float wrap = 0;  // the texts' wrapping width
+    PxRect title{}, hint{}, visit{}, close{};
+};
+inline constexpr const char* kVisitLabel = "Visit the advertiser";
+inline constexpr const char* kCloseLabel = "Close";
+[[nodiscard]] AdCoverPlaces PlaceAdCover(ImFont* font, ImVec2 display, const std::string& title,
+                                         const std::string& hint);
+// The title and hint the cover of the advert on screen shows; false when none is.
+bool AdCoverTexts(World& world, std::string& title, std::string& hint);
 
 // Returns true when a full-screen advert covers the game this frame.
 bool DrawAdverts(World& world);

@@ -96,7 +96,7 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_widget_rect(const char* path) {
     if (!target) target = g_world->Find(path);  // a bare name
     if (!target) return g_answer.c_str();
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const CanvasFit fit = CanvasFit::For(display);
+    const CanvasFit fit = FitFor(display, *g_world);  // beside the advert strips, as drawn
     const std::vector<LaidOutWidget> widgets = LayOutWidgets(*g_world, fit);
     const int cover = TopCover(widgets, fit);
     for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {

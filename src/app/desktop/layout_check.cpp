@@ -3,9 +3,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "app/desktop/ad_overlay.h"
 #include "app/desktop/options_window.h"
 #include "app/desktop/ui_layout.h"
 #include "platform/core/world.h"
@@ -42,6 +44,7 @@ struct Item {
     PxRect rect;
     const Widget* widget = nullptr;  // null for the view's own
     int index = -1;                  // drawing order among the widgets; view's own: on top
+    bool advert = false;             // an advert strip (its faults over widgets are told apart)
 };
 
 bool IsAncestor(const SceneObject* maybe, const SceneObject* of) {
@@ -76,13 +79,34 @@ void LayoutCheck::Check(World& world, std::string_view where) {
 }
 
 std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
+    return FaultsAt(world, size, AdViewsOnScreen(world));
+}
+
+std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
+                                               const std::vector<AdViewOnScreen>& views) {
     std::vector<std::string> out;
-    const CanvasFit fit =
-        CanvasFit::For({static_cast<float>(size.width), static_cast<float>(size.height)});
+    const ImVec2 display{static_cast<float>(size.width), static_cast<float>(size.height)};
+    const CanvasFit fit = FitBesideAdverts(display, views);
     const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) + ": ";
+    const PxRect window{0, 0, fit.display.x, fit.display.y};
+
+    // A full-screen advert hides the game and the strips: only its own parts are seen.
+    if (std::string title, hint; FullScreenAdvertUp(world) && AdCoverTexts(world, title, hint)) {
+        const AdCoverPlaces c = PlaceAdCover(fonts_->set.regular[0], display, title, hint);
+        const std::pair<const char*, const PxRect*> parts[] = {
+            {"title", &c.title}, {"hint", &c.hint}, {kVisitLabel, &c.visit}, {kCloseLabel, &c.close}};
+        for (const auto& [name, rect] : parts)
+            if (!window.Covers(*rect, kSlack))
+                out.push_back(at + "full-screen advert cut by the window: (advert) " + name + " " +
+                              RectText(*rect));
+        if (c.visit.Overlaps(c.close, kSlack))
+            out.push_back(at + "controls overlap: (advert) " + kVisitLabel + " " +
+                          RectText(c.visit) + " and (advert) " + kCloseLabel + " " +
+                          RectText(c.close));
+        return out;
+    }
     const std::vector<LaidOutWidget> widgets = LayOutWidgets(world, fit);
     const int cover = TopCover(widgets, fit);
-    const PxRect window{0, 0, fit.display.x, fit.display.y};
 
     // The controls above the topmost cover, and the view's own over them all.
     std::vector<Item> controls;
@@ -101,11 +125,25 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
         PlaceViewControls(world, widgets, fit, *controls_, style.WindowPadding, style.ItemSpacing);
     if (own.stick) controls.push_back({"(view) stick", own.stickRect});
     if (own.strip) controls.push_back({"(view) touch strip", own.stripRect});
-    if (const AdsManager* ads = AdsManager::instance.get(); ads && &ads->world() == &world)
-        for (const AdViewOnScreen& v : ads->VisibleViews())
-            controls.push_back({std::string("(advert) ") + v.label,
-                                AdViewPlace(fit, static_cast<float>(v.width),
-                                            static_cast<float>(v.height), v.anchorX, v.anchorY)});
+    // The advert strips are drawn over everything of the game's: none may lie over a text or
+    // a control the player should read or press.
+    for (const AdViewOnScreen& v : views) {
+        const Item strip{std::string("(advert) ") + v.label,
+                         AdViewPlace(fit, static_cast<float>(v.width), static_cast<float>(v.height),
+                                     v.anchorX, v.anchorY),
+                         nullptr, -1, true};
+        for (int i = std::max(cover, 0); i < static_cast<int>(widgets.size()); ++i) {
+            const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+            if (!ShowsContent(*e.widget) || !strip.rect.Overlaps(e.rect, kSlack)) continue;
+            if (const auto* sel = dynamic_cast<const Selectable*>(e.widget); sel && !sel->visible())
+                continue;
+            out.push_back(at + "advert over the game's " +
+                          (dynamic_cast<const Selectable*>(e.widget) ? "control: " : "text: ") +
+                          strip.name + " " + RectText(strip.rect) + " over " +
+                          e.widget->object()->Path() + " " + RectText(e.rect));
+        }
+        controls.push_back(strip);
+    }
 
     for (size_t a = 0; a < controls.size(); ++a) {
         const Item& ia = controls[a];
@@ -114,6 +152,7 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
         for (size_t b = a + 1; b < controls.size(); ++b) {
             const Item& ib = controls[b];
             if (!ia.rect.Overlaps(ib.rect, kSlack)) continue;
+            if ((ia.advert && ib.widget) || (ib.advert && ia.widget)) continue;  // told above
             // A control inside another (a toggle's own button) is one thing to the player.
             if (ia.widget && ib.widget &&
                 (ia.widget->object() == ib.widget->object() ||
@@ -146,6 +185,11 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
         const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
         const auto* t = dynamic_cast<const Text*>(e.widget);
         if (!t || !ShowsContent(*t)) continue;
+        if (!window.Covers(e.rect, kSlack) && std::fabs(e.angle) <= 1e-4f) {
+            out.push_back(at + "text cut by the window: " + t->object()->Path() + " \"" +
+                          StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect));
+            continue;
+        }
         LayOutText(fonts_->set, *t, e.rect.w(), fit.textScale(), layout);
         const bool too_wide = layout.widest > e.rect.w() + kSlack;
         // The spacing after the last line is not ink.
@@ -156,6 +200,42 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size) {
         std::snprintf(need, sizeof need, " needs %.0fx%.0f", layout.widest, tall);
         out.push_back(at + "text does not fit: " + t->object()->Path() + " \"" +
                       StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + need);
+    }
+
+    // One modal at a time: a panel with its backdrop open over another shows the other through
+    // its dimming, with the old panel's texts and buttons around its own.
+    {
+        // The first live control above each press-taking, see-through cover, up to the next
+        // cover: a panel the player answers (a cover with only a text or a bar, "Loading...", is
+        // a wait, not one).
+        struct Modal {
+            int cover;
+            int content = -1;
+        };
+        std::vector<Modal> modals;
+        for (int i = 0; i < static_cast<int>(widgets.size()); ++i) {
+            const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+            if (IsCover(e, fit)) {
+                const auto* img = static_cast<const Image*>(e.widget);
+                if (!img->raycastTarget || img->color.a >= 0.9f) {
+                    modals.clear();  // nothing beneath an opaque or inert cover is seen
+                    continue;
+                }
+                modals.push_back({i});
+                continue;
+            }
+            if (!modals.empty() && modals.back().content < 0)
+                if (const auto* sel = dynamic_cast<const Selectable*>(e.widget); sel && sel->IsInteractable())
+                    modals.back().content = i;
+        }
+        std::erase_if(modals, [](const Modal& m) { return m.content < 0; });
+        for (size_t k = 1; k < modals.size(); ++k) {
+            const LaidOutWidget& low = widgets[static_cast<size_t>(modals[k - 1].content)];
+            const LaidOutWidget& high = widgets[static_cast<size_t>(modals[k].content)];
+            out.push_back(at + "two modal panels at once: " + low.widget->object()->Path() + " " +
+                          RectText(low.rect) + " shows through under " +
+                          high.widget->object()->Path() + " " + RectText(high.rect));
+        }
     }
 
     // Nothing of another scene above the active scene's full-screen panel.

@@ -6,9 +6,12 @@
 //     launcher, its stick and touch strip, and the advert strips count as controls), or one
 //     of the view's own over a text of the scene;
 //   - a visible text that does not fit its rectangle in the font the view draws it with;
-//   - a control (or part of one) outside the window;
+//   - a control (or part of one) or a text outside the window;
 //   - a widget of a scene that is not the active one showing above the active scene's
-//     full-screen panel.
+//     full-screen panel;
+//   - an advert strip over a text or a control of the game's;
+//   - two modal panels at once (one open over another shows it through its dimming);
+//   - a full-screen advert's title, hint or buttons cut by the window.
 //
 //   LayoutCheck check({{1280, 720}, {720, 1280}});
 //   runner.onStep = [&](std::string_view where) { check.Check(world, where); };
@@ -22,6 +25,7 @@
 
 namespace cb {
 class World;
+struct AdViewOnScreen;
 }
 
 namespace cb::desktop {
@@ -46,6 +50,9 @@ public:
     // The faults of one screen at one size, each naming its widgets, their paths and their
     // rectangles in window pixels.
     [[nodiscard]] std::vector<std::string> FaultsAt(World& world, WindowSize size);
+    // The same with these advert strips on screen in place of the advertising manager's.
+    [[nodiscard]] std::vector<std::string> FaultsAt(World& world, WindowSize size,
+                                                    const std::vector<AdViewOnScreen>& views);
 
     [[nodiscard]] const std::vector<std::string>& faults() const { return faults_; }
     [[nodiscard]] int statesChecked() const { return states_; }

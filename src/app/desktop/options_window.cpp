@@ -58,7 +58,7 @@ void OptionsWindow::NoteProgressWarnings(const Log& log) {
 
 bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
     const ImGuiIO& io = ImGui::GetIO();
-    const CanvasFit fit = CanvasFit::For(io.DisplaySize);
+    const CanvasFit fit = FitFor(io.DisplaySize, world);
     const HelperPlaces places = HelpersFor(fit);
     if (!warnings.empty() && noticeSeconds > 0 && !open) {
         // In the helpers' strip between the launcher and the help, over none of the game's

@@ -517,7 +517,7 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     Impl& s = *impl_;
     const ImGuiIO& io = ImGui::GetIO();
     s.display = io.DisplaySize;
-    s.fit = CanvasFit::For(s.display);
+    s.fit = FitFor(s.display, world);
 
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;

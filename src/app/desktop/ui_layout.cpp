@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/desktop/input.h"
+#include "platform/backends/ad_network.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "services/ads_manager.h"
@@ -36,7 +37,9 @@ CanvasFit CanvasFit::For(ImVec2 display) {
 PxRect CanvasFit::ToPx(const Rect& r, Vec2 edge) const {
     // Reference canvas: origin bottom left, y up. Window: origin top left, y down. The room to
     // spare beside the canvas goes before or after it by the edge the widget keeps to.
-    const float spare_x = 2 * ox, spare_y = 2 * (oy - helperStrip);
+    // (The canvas is centred in its room: the window below the helpers' strip, less any advert
+    // bands.)
+    const float spare_x = 2 * (ox - advertLeft), spare_y = 2 * (oy - helperStrip - advertTop);
     const float x = ox + (edge.x - 0.5f) * spare_x;
     const float y = oy + (0.5f - edge.y) * spare_y;
     PxRect p{x + r.x * scale, y + (kCanvasHeight - r.y - r.height) * scale,
@@ -112,13 +115,73 @@ HelperPlaces HelpersFor(const CanvasFit& fit) {
 
 PxRect AdViewPlace(const CanvasFit& fit, float width, float height, float anchor_x,
                    float anchor_y) {
-    const float dp = 2.f * fit.scale;
+    // The density of the whole window: a strip's own band does not shrink it.
+    const float dp = 2.f * CanvasFit::For(fit.display).scale;
     const float w = width <= 0 ? fit.display.x : width * dp;
     const float h = height * dp;
     const float top = fit.helperStrip;
     const float x = anchor_x * (fit.display.x - w);
     const float y = top + anchor_y * (fit.display.y - top - h);
     return {x, y, x + w, y + h};
+}
+
+CanvasFit FitBesideAdverts(ImVec2 display, const std::vector<AdViewOnScreen>& views) {
+    const CanvasFit whole = CanvasFit::For(display);
+    if (views.empty()) return whole;
+    float left = 0, right = 0, top = 0, bottom = 0;
+    auto scale_with = [&](float l, float r, float t, float b) {
+        return CanvasFit::For({whole.display.x - l - r, whole.display.y - t - b}).scale;
+    };
+    for (const AdViewOnScreen& v : views) {
+        const PxRect p = AdViewPlace(whole, static_cast<float>(v.width),
+                                     static_cast<float>(v.height), v.anchorX, v.anchorY);
+        const bool at_top = v.anchorY <= 0.f, at_bottom = v.anchorY >= 1.f;
+        const bool at_left = v.anchorX <= 0.f && v.width > 0, at_right = v.anchorX >= 1.f && v.width > 0;
+        // Each candidate band, with the canvas it leaves; the larger canvas wins.
+        float best = -1;
+        float nl = left, nr = right, nt = top, nb = bottom;
+        auto consider = [&](float l, float r, float t, float b) {
+            const float sc = scale_with(l, r, t, b);
+            if (sc > best) {
+                best = sc;
+                nl = l, nr = r, nt = t, nb = b;
+            }
+        };
+        if (at_top) consider(left, right, std::max(top, p.y1 - whole.helperStrip), bottom);
+        if (at_bottom) consider(left, right, top, std::max(bottom, whole.display.y - p.y0));
+        if (at_left) consider(std::max(left, p.x1), right, top, bottom);
+        if (at_right) consider(left, std::max(right, whole.display.x - p.x0), top, bottom);
+        left = nl, right = nr, top = nt, bottom = nb;
+    }
+    if (left + right + top + bottom <= 0) return whole;
+    // Room for a usable canvas is kept: a window too small for its bands keeps them all the same,
+    // the canvas only shrinks.
+    const ImVec2 room{std::max(whole.display.x - left - right, 1.f),
+                      std::max(whole.display.y - top - bottom, 1.f)};
+    CanvasFit f = CanvasFit::For(room);
+    f.ox += left;
+    f.oy += top;
+    f.display = whole.display;
+    f.advertLeft = left;
+    f.advertTop = top;
+    f.advertBottom = bottom;
+    return f;
+}
+
+std::vector<AdViewOnScreen> AdViewsOnScreen(const World& world) {
+    const AdsManager* ads = AdsManager::instance.get();
+    if (!ads || &ads->world() != &world) return {};
+    return ads->VisibleViews();
+}
+
+CanvasFit FitFor(ImVec2 display, const World& world) {
+    return FitBesideAdverts(display, AdViewsOnScreen(world));
+}
+
+bool FullScreenAdvertUp(World& world) {
+    bool up = false;
+    world.ads().ForEach([&](SimulatedAdNetwork& network) { up = up || network.onScreen() != 0; });
+    return up;
 }
 
 FontSet LoadFontSet(ImFontAtlas& atlas) {
@@ -238,7 +301,7 @@ bool PlaceTouchStrip(const std::vector<LaidOutWidget>& widgets, const CanvasFit&
     // Above the bottom line, where the scenes write their hints; else a row higher, up to
     // the middle of the window.
     const float centred = (fit.display.x - width) * 0.5f;
-    for (float bottom = fit.display.y * 0.93f; bottom - height >= fit.display.y * 0.5f;
+    for (float bottom = fit.display.y * 0.93f - fit.advertBottom; bottom - height >= fit.display.y * 0.5f;
          bottom -= height + 8) {
         // Centred, or moved right just past a place of the view's own it would cover (the
         // stick in a narrow window), while it stays in the window.
@@ -269,7 +332,9 @@ std::vector<PxRect> AdvertPlaces(const World& world, const CanvasFit& fit) {
 
 PxRect StickPlace(const CanvasFit& fit) {
     const float size = std::clamp(std::min(fit.display.x, fit.display.y) * 0.26f, 120.f, 260.f);
-    return {16, fit.display.y - size - 16, 16 + size, fit.display.y - 16};
+    // Above a bottom advert's band.
+    const float bottom = fit.display.y - fit.advertBottom - 16;
+    return {16, bottom - size, 16 + size, bottom};
 }
 
 bool SceneContentUnder(const std::vector<LaidOutWidget>& widgets, const PxRect& place) {

@@ -24,6 +24,7 @@
 namespace cb {
 class World;
 class SceneObject;
+struct AdViewOnScreen;
 class Component;
 class Input;
 }
@@ -53,6 +54,9 @@ struct CanvasFit {
     float scale = 1;       // window pixels per canvas unit, both axes
     float ox = 0, oy = 0;  // window position of the canvas's top-left corner
     float helperStrip = 0; // height of the helpers' strip at the top
+    // The bands advert strips keep at the window's left, top (below the helpers' strip) and
+    // bottom; the canvas's room is the rest.
+    float advertLeft = 0, advertTop = 0, advertBottom = 0;
 
     static CanvasFit For(ImVec2 display);
     // `edge`: the point of the window a widget keeps to where the window has room to spare
@@ -90,6 +94,20 @@ inline constexpr const char* kHelpLabel = "F1 help";
 // (anchors 0..1, left/top to right/bottom), as on a phone of about twice the canvas density.
 [[nodiscard]] PxRect AdViewPlace(const CanvasFit& fit, float width, float height, float anchor_x,
                                  float anchor_y);
+
+// The fit of the canvas beside the advert strips on screen: a strip at an edge of the window
+// (a banner at the top or bottom, an MRec in a corner) keeps a band of the window to itself,
+// across or down the window, whichever leaves the canvas larger, and the canvas is fitted in
+// the rest, so no advert lies over the game's own texts and controls. A strip in the middle
+// of the window keeps nothing (the screen that shows it keeps clear of it). Strips keep their
+// size (that of the window without bands).
+[[nodiscard]] CanvasFit FitBesideAdverts(ImVec2 display, const std::vector<AdViewOnScreen>& views);
+// The same with the views the world's advertising manager has on screen (none without one).
+[[nodiscard]] CanvasFit FitFor(ImVec2 display, const World& world);
+// The advert strips the world's advertising manager has on screen (none without one).
+[[nodiscard]] std::vector<AdViewOnScreen> AdViewsOnScreen(const World& world);
+// Whether a full-screen advert is on screen: it covers the game and every strip.
+[[nodiscard]] bool FullScreenAdvertUp(World& world);
 
 // The fonts the view draws texts in: regular and bold at three sizes, scaled between them.
 struct FontSet {

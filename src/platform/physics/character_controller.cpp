@@ -506,7 +506,7 @@ struct CharacterController::Surroundings {
     float skinWidth = 0, slopeLimit = 0, stepOffset = 0;
 };
 
-CharacterController::CharacterController() = default;
+CharacterController::CharacterController() { WatchShapeFields(height, center); }
 CharacterController::~CharacterController() = default;
 
 void CharacterController::RecordSurroundings(const Impl& m) {

@@ -13,6 +13,7 @@
 // mesh bake (nav.h). Inherit (the default) takes the mode of the nearest NavMeshSource on
 // the object or an ancestor, or None when there is none. Triggers never contribute.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,12 +63,28 @@ public:
 
     ColliderImpl* impl_ = nullptr;  // internal: the Bullet side while live
     uint64_t contactOrder_ = 0;     // internal: place in its world's contact order (0: none yet)
+    // internal: the run of fields (besides isTrigger and the object's transform) the shape is
+    // described from, as raw bytes. Each physics step compares them with a copy instead of
+    // describing every collider again; none (size 0) means the shape is described each step.
+    const std::byte* shapeFields_ = nullptr;
+    uint8_t shapeFieldsSize_ = 0;
+
+protected:
+    // Names the fields from `first` to `last` (declared in that order, nothing between them
+    // that changes on its own) as the ones the shape is described from.
+    template <typename A, typename B>
+    void WatchShapeFields(const A& first, const B& last) {
+        shapeFields_ = reinterpret_cast<const std::byte*>(&first);
+        shapeFieldsSize_ =
+            static_cast<uint8_t>(reinterpret_cast<const std::byte*>(&last + 1) - shapeFields_);
+    }
 };
 
 class BoxCollider : public Collider {
 public:
     Vec3 center;         // in the object's local space
     Vec3 size{1, 1, 1};  // full extents in the object's local space [Limit: >= 0]
+    BoxCollider() { WatchShapeFields(center, size); }
     void DescribeShape(ShapeDesc& out) const override;
 };
 
@@ -75,6 +92,7 @@ class SphereCollider : public Collider {
 public:
     Vec3 center;
     float radius = 0.5f;  // scaled by the largest axis of the object's scale
+    SphereCollider() { WatchShapeFields(center, radius); }
     void DescribeShape(ShapeDesc& out) const override;
 };
 
@@ -84,6 +102,7 @@ public:
     float radius = 0.5f;
     float height = 2;   // total height, caps included [Limit: >= 2 * radius]
     int direction = 1;  // axis of the capsule: 0 = x, 1 = y, 2 = z
+    CapsuleCollider() { WatchShapeFields(center, direction); }
     void DescribeShape(ShapeDesc& out) const override;
 };
 
@@ -103,6 +122,7 @@ struct Mesh {
 class MeshCollider : public Collider {
 public:
     std::shared_ptr<const Mesh> mesh;
+    MeshCollider() { WatchShapeFields(mesh, mesh_version_); }
     void MeshChanged();
     void DescribeShape(ShapeDesc& out) const override;
     void AppendTriangles(std::vector<Vec3>& vertices, std::vector<int>& indices) const override;

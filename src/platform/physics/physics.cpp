@@ -88,6 +88,24 @@ bool ShapeDesc::SameShape(const ShapeDesc& o) const {
     }
 }
 
+bool ColliderImpl::FieldsUnchanged(uint64_t object_stamp) const {
+    return described == object_stamp && owner->isTrigger == trigger &&
+           std::memcmp(owner->shapeFields_, fields, owner->shapeFieldsSize_) == 0;
+}
+
+void ColliderImpl::RememberFields(uint64_t object_stamp) {
+    // Only a shape that compares equal to itself can be skipped while its fields stay: one
+    // with a NaN would be rebuilt at every sync.
+    const size_t n = owner->shapeFieldsSize_;
+    if (n == 0 || n > sizeof fields || !desc.SameShape(desc) ||
+        !(desc.center == desc.center)) {
+        described = 0;
+        return;
+    }
+    std::memcpy(fields, owner->shapeFields_, n);
+    described = object_stamp;
+}
+
 ColliderImpl* ResolveCollider(const btCollisionObject* o, int child_index) {
     if (ColliderImpl* c = AsCollider(o)) return c;
     if (BodyImpl* b = AsBody(o)) {
@@ -570,8 +588,10 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
     SceneObject* o = c->object();
     uint64_t stamp = o->transformStamp();
     bool moved = stamp != ci->stamp;
-    if (!moved && !fields) return;
-    if (fields || moved) {
+    // Unmoved, with the fields its shape was last described from: describing it again would
+    // give the same shape.
+    if (!moved && (!fields || ci->FieldsUnchanged(stamp))) return;
+    {
         ShapeDesc d;
         c->DescribeShape(d);
         // Bodies coming and going re-attach their colliders themselves; only a move (which
@@ -581,6 +601,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
         if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
             Reattach(ci);
             ci->stamp = stamp;
+            ci->RememberFields(stamp);
             return;
         }
         bool same = d.SameShape(ci->desc);
@@ -588,6 +609,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
         if (!same || (ci->body && !center_same)) {
             ci->desc = d;
             ci->stamp = stamp;
+            ci->RememberFields(stamp);
             if (ci->body) {
                 RebuildBody(ci->body);
             } else {
@@ -597,6 +619,9 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
             return;
         }
         ci->desc = d;
+        ci->RememberFields(stamp);
+        // A standalone collider's new center puts it elsewhere, as a move would.
+        if (!center_same) moved = true;
     }
     ci->stamp = stamp;
     if (!moved) return;
@@ -648,6 +673,8 @@ void PhysicsWorld::Impl::SyncAll(bool fields) {
 
 void PhysicsWorld::Impl::StepSimulation(float dt) {
     SyncAll(true);
+    // Bullet moves no scene object: only the write-back below can, which the probe sees.
+    MarkProbe();
     for (ColliderImpl* ci : fresh) ci->fresh = false;
     fresh.clear();
     for (BodyImpl* bi : bodies) bi->pre_velocity = bi->body->getLinearVelocity();
@@ -662,11 +689,13 @@ void PhysicsWorld::Impl::StepSimulation(float dt) {
         bi->written_stamp = o->transformStamp();
     }
     // Triggers and descendants that ride on the bodies just moved.
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderImpl* ci = colliders[i];
-        if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+    if (AnyTransformChanged()) {
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            ColliderImpl* ci = colliders[i];
+            if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+        }
+        MarkProbe();
     }
-    MarkProbe();
     GatherPairs();
     Deliver();
 }

@@ -5,6 +5,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -87,6 +88,12 @@ struct ColliderImpl {
     int child = -1;            // index in the body's compound
     Rigidbody* rb = nullptr;   // attached live rigid body (also for standalone triggers)
     uint64_t stamp = 0;        // object transform stamp when last synced
+    // The owner's watched shape fields and the object stamp when `desc` was last described
+    // from them (described == 0: describe again at the next field sync).
+    uint64_t described = 0;
+    std::byte fields[32] = {};
+    [[nodiscard]] bool FieldsUnchanged(uint64_t object_stamp) const;
+    void RememberFields(uint64_t object_stamp);
     int live_index = -1;
     bool fresh = true;  // became live since the last step
     bool has_ignores = false;
