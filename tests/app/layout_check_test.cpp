@@ -387,6 +387,47 @@ TEST(CanvasFitTest, OneScaleTheWholeCanvasAndFullSpansReachTheEdges) {
     }
 }
 
+// The helpers' strip in each style: keys give the thin strip with both hints; a touch screen
+// gets one finger-sized "Options" button and no help hint, and the canvas stays below it.
+TEST(CanvasFitTest, HelpersSuitTheWayThePlayerReachesThem) {
+    struct Restore {
+        ~Restore() { SetHelperStyle(HelperStyle::Keys); }
+    } restore;
+    struct Case {
+        HelperStyle style;
+        const char* label;
+        bool help;
+        float minHeight;
+    };
+    for (const Case& c : {Case{HelperStyle::Keys, "Options (F10)", true, 10},
+                          Case{HelperStyle::Touch, "Options", false, kTouchTarget}}) {
+        SetHelperStyle(c.style);
+        for (ImVec2 display : {ImVec2{844, 390}, ImVec2{390, 844}, ImVec2{1280, 720}}) {
+            SCOPED_TRACE(std::string(c.label) + " at " + std::to_string(display.x) + "x" +
+                         std::to_string(display.y));
+            const CanvasFit fit = CanvasFit::For(display);
+            const HelperPlaces h = HelpersFor(fit);
+            EXPECT_STREQ(h.optionsLabel, c.label);
+            EXPECT_EQ(h.helpShown, c.help);
+            EXPECT_GE(h.options.h(), c.minHeight);
+            EXPECT_GE(h.options.w(), h.options.h()) << "the label fits beside its height";
+            EXPECT_TRUE((PxRect{0, 0, display.x, fit.helperStrip}.Covers(h.options)))
+                << "within the strip";
+            EXPECT_FALSE(h.options.Overlaps(h.help));
+            EXPECT_EQ(h.help.w() > 0, c.help);
+            EXPECT_GE(fit.oy, fit.helperStrip - 0.01f) << "the canvas under the strip";
+        }
+    }
+    // The layout check names the launcher as drawn.
+    SetHelperStyle(HelperStyle::Touch);
+    Screen s;
+    s.world.SetTimeScale(0);
+    s.Add<Button>("TapAnywhere", s.canvas, {960, 540}, {kCanvasWidth, kCanvasHeight});
+    const std::string faults = s.Faults({390, 844});
+    EXPECT_NE(faults.find("(view) Options"), std::string::npos) << faults;
+    EXPECT_EQ(faults.find("F10"), std::string::npos) << faults;
+}
+
 // A full-screen advert's texts wrap within the window and its buttons stay inside it, side by
 // side where they fit and one above the other where not, at every window shape.
 TEST(AdCoverTest, TitleHintAndButtonsStayInsideAnyWindow) {

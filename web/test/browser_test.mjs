@@ -3,7 +3,8 @@
 // first frame (a screenshot that is not blank), that touches pass the consent screen and that
 // a touch on Play, through the chapter and prisoner choice, reaches the cell; that dragging the
 // stick walks; that the remote configuration comes through the page's fetch; and that after a
-// reload the store still holds what the first visit wrote. Prints the figures: the page's
+// reload the store still holds what the first visit wrote; then, held upright at a phone's
+// density, that the canvas follows and the options open by touch. Prints the figures: the page's
 // files (compressed), the time from navigation to the first frame and the cell's frame time.
 //
 //   node web/test/browser_test.mjs build-web [--shots DIR]
@@ -188,6 +189,36 @@ try {
   check(await call('cellbreak_pref', 'ConsentAd') === '1', 'after a reload the store still holds the consent');
   check(await page.evaluate('Module.cellbreakStorage.ok'), 'the browser kept the storage');
   await shot('after-reload');
+
+  // --- a phone held upright, at its own pixel density ------------------------------------
+  // Turned without a reload, as a phone is: the canvas follows the page and draws at the
+  // screen's density; the menu fits the narrow window; the options are a touch button there.
+  const upright = { width: 390, height: 844 }, density = 3;
+  await page.send('Emulation.setDeviceMetricsOverride', { ...upright, deviceScaleFactor: density, mobile: true });
+  await waitScene('MainMenu', 60000);
+  await waitFrames(10);
+  const sized = await page.evaluate(`(() => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    return [c.width, c.height, r.width, r.height].join(' ');
+  })()`);
+  const [pxW, pxH, cssW, cssH] = sized.split(' ').map(Number);
+  check(cssW === upright.width && cssH === upright.height, `the canvas fills the upright page (${cssW} x ${cssH} CSS pixels)`);
+  check(Math.abs(pxW - cssW * density) <= 1 && Math.abs(pxH - cssH * density) <= 1,
+        `the canvas draws at the screen's density (${pxW} x ${pxH} pixels)`);
+  await shot('upright-menu');
+  const play = await rectOf('MenuCanvas/MainMenupanel/Playbtn');
+  check(play.x >= 0 && play.y >= 0 && play.x + play.w <= upright.width && play.y + play.h <= upright.height,
+        `Play lies inside the upright page (${play.x} ${play.y} ${play.w} x ${play.h})`);
+  const launcher = (await page.waitFor(
+      "Module.ccall('cellbreak_options','string',[],[]).split(' ').length === 7 && Module.ccall('cellbreak_options','string',[],[])",
+      15000, 'the options launcher')).split(' ').slice(3).map(Number);
+  check(launcher[3] >= 36, `the options launcher is a button for a finger (${launcher[2]} x ${launcher[3]})`);
+  await touch('touchStart', [{ x: launcher[0] + launcher[2] / 2, y: launcher[1] + launcher[3] / 2 }]);
+  await waitFrames(2);
+  await touch('touchEnd', []);
+  await waitFrames(5);
+  check((await call('cellbreak_options')).startsWith('open 1'), 'a touch on Options opens the options');
+  await shot('upright-options');
 
   check(problems.length === 0, `no warnings or errors in the page${problems.length ? ':\n  ' + problems.join('\n  ') : ''}`);
   const frameMs = walk.frames > 0 ? walk.ms / walk.frames : NaN;

@@ -28,6 +28,13 @@ int RunInPage(World& world, const DesktopOptions& options);
 // storage, and the page counts the frame (desktop: nothing to do, the files are on disk).
 void AfterFrame(World& world);
 
+// Whether the page is on a touch screen with no finer pointer (a phone, a tablet): the view
+// offers its helpers as touch buttons there, F1 and F10 being out of reach. False on the
+// desktop.
+bool TouchFirst();
+// After the options window is drawn: whether it is open, for the page's own questions.
+void NoteOptionsOpen(bool open);
+
 // The page's drawing area in CSS pixels, which the window takes at start; false on the
 // desktop, where the window's settings say.
 bool PageSize(int& width, int& height);

@@ -8,4 +8,8 @@ void AfterFrame(World&) {}
 
 bool PageSize(int&, int&) { return false; }
 
+bool TouchFirst() { return false; }
+
+void NoteOptionsOpen(bool) {}
+
 }  // namespace cb::desktop::browser

@@ -9,6 +9,7 @@
 
 #include "app/desktop/browser.h"
 #include "app/desktop/desktop.h"
+#include "app/desktop/options_window.h"
 #include "app/desktop/ui_layout.h"
 #include "platform/backends/ad_network.h"
 #include "platform/backends/remote_config_client.h"
@@ -35,6 +36,13 @@ EM_JS(void, cellbreak_after_frame, (), {
         Module.cellbreakStorage.syncIfWritten();
 });
 
+// A coarse pointer and no fine one: a finger is all the player has.
+EM_JS(int, cellbreak_touch_first, (), {
+    if (!window.matchMedia) return 0;
+    return matchMedia('(pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches
+               ? 1 : 0;
+});
+
 // The world the page plays, for the page's own questions below (its tests ask them).
 World* g_world = nullptr;
 std::string g_answer;
@@ -45,6 +53,7 @@ struct FetchProbe {
     std::string outcome;
 };
 FetchProbe g_fetch;
+bool g_options_open = false;
 
 }  // namespace
 
@@ -109,6 +118,20 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_widget_rect(const char* path) {
         g_answer = text;
         break;
     }
+    return g_answer.c_str();
+}
+
+// The view's options launcher as "open O launcher x y width height" in CSS pixels (the
+// launcher's rectangle absent while it is not offered or the window is open).
+EMSCRIPTEN_KEEPALIVE const char* cellbreak_options() {
+    g_answer = std::string("open ") + (g_options_open ? "1" : "0") + " launcher";
+    if (!g_world || !ImGui::GetCurrentContext() || g_options_open ||
+        !OptionsWindow::Offered(*g_world))
+        return g_answer.c_str();
+    const PxRect r = HelpersFor(FitFor(ImGui::GetIO().DisplaySize, *g_world)).options;
+    char text[96];
+    std::snprintf(text, sizeof text, " %.1f %.1f %.1f %.1f", r.x0, r.y0, r.w(), r.h());
+    g_answer += text;
     return g_answer.c_str();
 }
 
@@ -201,6 +224,10 @@ void AfterFrame(World& world) {
     g_world = &world;
     cellbreak_after_frame();
 }
+
+bool TouchFirst() { return cellbreak_touch_first() != 0; }
+
+void NoteOptionsOpen(bool open) { g_options_open = open; }
 
 bool PageSize(int& width, int& height) {
     double w = 0, h = 0;

@@ -23,6 +23,7 @@
 #include "app/desktop/sound.h"
 #include "app/desktop/touch.h"
 #include "app/desktop/ui.h"
+#include "app/desktop/ui_layout.h"
 #include "content/horror_scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
@@ -260,6 +261,10 @@ int DesktopSession::Open() {
     if (!st.screenshot) desktop::browser::PageSize(win_w, win_h);  // a page: its size
 
     Session& s = st.win;
+    // Screenshots show the desktop's helpers, whatever the page is on.
+    desktop::SetHelperStyle(!st.screenshot && desktop::browser::TouchFirst()
+                                ? desktop::HelperStyle::Touch
+                                : desktop::HelperStyle::Keys);
     // Without a runtime folder Wayland cannot connect, and trying prints a stray error of its
     // own ("XDG_RUNTIME_DIR is invalid"): SDL's usual order, without it.
 #ifndef __EMSCRIPTEN__  // a page has one driver, the canvas's
@@ -479,6 +484,7 @@ void DesktopSession::State::Draw(World& world) {
     touch.Frame(ImGui::IsAnyItemActive());
     options_window.NoteProgressWarnings(world.log());
     if (options_window.Draw(world, settings)) Changed();
+    desktop::browser::NoteOptionsOpen(options_window.open);
     if (save_due >= 0 && Seconds() >= save_due) {
         Save();
         save_due = -1;

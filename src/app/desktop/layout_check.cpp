@@ -116,8 +116,10 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         if (!sel || !sel->visible() || std::fabs(e.angle) > 1e-4f) continue;
         controls.push_back({e.widget->object()->Path(), e.rect, e.widget, i});
     }
-    if (OptionsWindow::Offered(world))
-        controls.push_back({"(view) " + std::string(kOptionsLabel), HelpersFor(fit).options});
+    if (OptionsWindow::Offered(world)) {
+        const HelperPlaces helpers = HelpersFor(fit);
+        controls.push_back({"(view) " + std::string(helpers.optionsLabel), helpers.options});
+    }
     // The view's stand-ins for play, where the view would put them now.
     controls_->Follow(world);
     const ImGuiStyle style;  // the view keeps ImGui's sizes

@@ -66,7 +66,9 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
         noticeSeconds -= io.DeltaTime;
         const std::string line = std::to_string(warnings.size()) +
                                  (warnings.size() == 1 ? " warning" : " warnings") +
-                                 " (F10 shows them): " + warnings.back();
+                                 (places.helpShown ? " (F10 shows them): "
+                                                   : " (Options shows them): ") +
+                                 warnings.back();
         const ImVec4 clip{places.options.x1 + 8, 0, places.help.x0 - 8, fit.helperStrip};
         ImGui::GetForegroundDrawList()->AddRectFilled({clip.x, 0}, {clip.z, clip.w},
                                                       IM_COL32(60, 20, 10, 220));
@@ -87,7 +89,7 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
                          ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoFocusOnAppearing);
         ImGui::SetWindowFontScale(places.fontPx / ImGui::GetFont()->FontSize);
-        if (ImGui::Button(kOptionsLabel, {r.w(), r.h()})) open = true;
+        if (ImGui::Button(places.optionsLabel, {r.w(), r.h()})) open = true;
         ImGui::End();
         ImGui::PopStyleVar(3);
     }
@@ -99,9 +101,36 @@ bool OptionsWindow::Draw(World& world, DesktopSettings& s) {
     ImGui::SetNextWindowPos({io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f}, ImGuiCond_Always,
                             {0.5f, 0.5f});
     ImGui::SetNextWindowSizeConstraints({0, 0}, {io.DisplaySize.x * 0.95f, io.DisplaySize.y * 0.95f});
+    // On a touch screen the window is for fingers: larger, and without what needs keys or is
+    // the page's own (its size, its fullscreen button). Its few lines always fit: a scroll
+    // bar there would only be the scaled font's first frame.
+    const bool keys = places.helpShown;
     ImGui::Begin("Options", &open,
                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove);
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+                     (keys ? 0 : ImGuiWindowFlags_NoScrollbar));
+    if (!keys) {
+        ImGui::SetWindowFontScale(1.5f);
+        // Each label above its slider, the slider and the warnings the window's width: a
+        // narrow (upright) screen cuts nothing off.
+        const float wide = std::min(io.DisplaySize.x * 0.8f, 480.f);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wide);
+        for (const std::string& w : warnings)
+            ImGui::TextColored({1, 0.75f, 0.3f, 1}, "%s", w.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::TextUnformatted("Master volume");
+        ImGui::SetNextItemWidth(wide);
+        changed |= ImGui::SliderFloat("##volume", &s.masterVolume, 0.f, 1.f, "%.2f",
+                                      ImGuiSliderFlags_AlwaysClamp);
+        ImGui::TextUnformatted("Brightness");
+        ImGui::SetNextItemWidth(wide);
+        changed |= ImGui::SliderFloat("##brightness", &s.brightness, kMinBrightness,
+                                      kMaxBrightness, "%.2f",
+                                      ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+        if (ImGui::Button("Close", {wide, kTouchTarget})) open = false;
+        ImGui::End();
+        return changed;
+    }
     for (const std::string& w : warnings)
         ImGui::TextColored({1, 0.75f, 0.3f, 1}, "%s", w.c_str());
 

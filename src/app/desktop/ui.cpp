@@ -549,6 +549,7 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     if (showHelp) s.Help(input, world.input());
     // Where to find the rest: in the helpers' strip, over no widget of the game.
     const HelperPlaces places = HelpersFor(s.fit);
+    if (!places.helpShown) return;  // no key to press
     const float help_w = s.fonts.regular[0]->CalcTextSizeA(places.fontPx, FLT_MAX, 0, kHelpLabel).x;
     ImGui::GetForegroundDrawList()->AddText(
         s.fonts.regular[0], places.fontPx,

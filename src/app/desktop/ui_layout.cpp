@@ -22,11 +22,21 @@ constexpr float kCoverAlpha = 0.3f;
 constexpr float kOpaqueAlpha = 0.9f;
 }  // namespace
 
+namespace {
+HelperStyle g_helper_style = HelperStyle::Keys;
+}  // namespace
+
+void SetHelperStyle(HelperStyle style) { g_helper_style = style; }
+HelperStyle CurrentHelperStyle() { return g_helper_style; }
+
 CanvasFit CanvasFit::For(ImVec2 display) {
     CanvasFit f;
     f.display = {std::max(display.x, 1.f), std::max(display.y, 1.f)};
-    // Tall enough for the helpers' font, small beside the game's own interface.
-    f.helperStrip = std::clamp(std::round(f.display.y * 0.034f), 16.f, 26.f);
+    // Tall enough for the helpers' font, small beside the game's own interface; on a touch
+    // screen tall enough for a finger's button.
+    f.helperStrip = g_helper_style == HelperStyle::Touch
+                        ? kTouchTarget + 4
+                        : std::clamp(std::round(f.display.y * 0.034f), 16.f, 26.f);
     const float room = std::max(f.display.y - f.helperStrip, 1.f);
     f.scale = std::min(f.display.x / kCanvasWidth, room / kCanvasHeight);
     f.ox = (f.display.x - kCanvasWidth * f.scale) * 0.5f;
@@ -98,7 +108,10 @@ PxRect PlaceOf(const Widget& w, const CanvasFit& fit) {
 
 HelperPlaces HelpersFor(const CanvasFit& fit) {
     HelperPlaces h;
-    h.fontPx = fit.helperStrip - 6;
+    const bool touch = g_helper_style == HelperStyle::Touch;
+    h.optionsLabel = touch ? kOptionsTouchLabel : kOptionsLabel;
+    h.helpShown = !touch;
+    h.fontPx = touch ? std::round(kTouchTarget * 0.5f) : fit.helperStrip - 6;
     // The default font's advance is about 0.56 of its size for these labels; a little room
     // is left around them.
     auto width = [&](const char* label) {
@@ -106,10 +119,17 @@ HelperPlaces HelpersFor(const CanvasFit& fit) {
                          0.62f) +
                10;
     };
-    const float top = 1, bottom = fit.helperStrip - 1;
-    h.options = {6, top, 6 + width(kOptionsLabel), bottom};
-    const float hw = width(kHelpLabel);
-    h.help = {fit.display.x - 6 - hw, top, fit.display.x - 6, bottom};
+    const float top = touch ? 2 : 1, bottom = fit.helperStrip - top;
+    // A finger needs more than the label's width around a short word.
+    const float ow = touch ? std::max(width(h.optionsLabel) + 16, 2 * kTouchTarget)
+                           : width(h.optionsLabel);
+    h.options = {6, top, 6 + ow, bottom};
+    if (h.helpShown) {
+        const float hw = width(kHelpLabel);
+        h.help = {fit.display.x - 6 - hw, top, fit.display.x - 6, bottom};
+    } else {
+        h.help = {fit.display.x - 6, top, fit.display.x - 6, bottom};  // nothing: no key
+    }
     return h;
 }
 

@@ -2,7 +2,8 @@
 // Where the desktop view puts the interface, shared by the drawing (ui.cpp, ad_overlay.cpp,
 // the options launcher) and the headless layout check, so the check sees exactly what a
 // player sees:
-//   - the window's top strip belongs to the view's own helpers ("Options (F10)", "F1 help");
+//   - the window's top strip belongs to the view's own helpers ("Options (F10)", "F1 help"; on
+//     a touch screen without keys a finger-sized "Options" button alone);
 //   - the 1920 x 1080 reference canvas is scaled by one factor to fit whole in the rest of
 //     the window (as phone games scale their canvas to the shorter side) and centred there; a
 //     widget spanning the whole canvas on an axis (a background, a fade, a strip) reaches the
@@ -79,15 +80,28 @@ struct CanvasFit {
 // Where the view draws a widget (before any turn of its parents).
 [[nodiscard]] PxRect PlaceOf(const Widget& w, const CanvasFit& fit);
 
-// The strip's two helpers, each where the view draws it.
+// How the view offers its own helpers: through keys, with their hints in a thin strip (a
+// desktop window, a page with a mouse), or as a button a finger can press (a page on a touch
+// screen, where F1 and F10 cannot be typed). One style for the whole session: set once,
+// before the first frame.
+enum class HelperStyle { Keys, Touch };
+void SetHelperStyle(HelperStyle style);
+[[nodiscard]] HelperStyle CurrentHelperStyle();
+
+// The strip's helpers, each where the view draws it.
 struct HelperPlaces {
     PxRect options;  // the options launcher, where it is offered
-    PxRect help;     // "F1 help"
+    PxRect help;     // "F1 help"; empty where there is no key to press
     float fontPx;
+    const char* optionsLabel;
+    bool helpShown;
 };
 [[nodiscard]] HelperPlaces HelpersFor(const CanvasFit& fit);
 inline constexpr const char* kOptionsLabel = "Options (F10)";
+inline constexpr const char* kOptionsTouchLabel = "Options";
 inline constexpr const char* kHelpLabel = "F1 help";
+// A finger's reach, in the page's CSS pixels: the touch launcher is no smaller.
+inline constexpr float kTouchTarget = 36;
 
 // An advert strip (a banner, an MRec) of `width` x `height` density-independent pixels (width
 // 0: the window's width) at an edge or the centre of the room below the helpers' strip
