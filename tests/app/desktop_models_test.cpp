@@ -758,7 +758,7 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
          "wood"},
         {Shape("knock_Door", Primitive::Box, cell, {1.6f, 2.3f, 0.1f}),
          {"slab", "bar", "lock"},
-         {},
+         {"window"},
          "painted_metal"},
         {Shape("Leaf", Primitive::Box, cellDoor, {1, 2.1f, 0.06f}),
          {"bar", "frame", "lock"},
@@ -885,6 +885,10 @@ TEST_F(PropTest, TheRoomsFurnitureReadsAsWhatItIs) {
         {Shape("Shovel", Primitive::Box, items, {0.05f, 1.1f, 0.05f}), {"shaft", "grip"}, {}, "wood"},
         {Shape("Bag", Primitive::Box, items, {0.35f, 0.4f, 0.25f}), {"bag", "flap", "strap"}, {}, "cloth"},
         {Shape("ToolRack", Primitive::Box, nullptr, {0.1f, 0.08f, 1.2f}), {"rail", "peg"}, {}, "wood"},
+        {Shape("Pistol", Primitive::Box, nullptr, {0.045f, 0.07f, 0.2f}),
+         {"slide", "muzzle", "frame", "grip"},
+         {},
+         "painted_metal"},
     };
     for (const Case& c : cases) {
         const std::string what = c.shape->object()->name();

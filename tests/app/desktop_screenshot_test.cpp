@@ -28,6 +28,7 @@
 #include "app/desktop/ui_layout.h"
 #include "app/scenario.h"
 #include "content/content.h"
+#include "dig/collectable_objects.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/renderers.h"
@@ -861,4 +862,46 @@ TEST_F(DesktopScreenshot, AFigureIsDrawnWhereItsBodyIs) {
                                   spot.y0, spot.x0 - 10, spot.y0 + height * 3 / 5, interface);
     EXPECT_GT(beside.seen, 0u);
     EXPECT_LT(beside.share, 0.05);
+}
+
+// A dug-up gold bar in the lamp-lit cell shows its gold, not a black box inside its outline:
+// a metal must keep colour where no highlight falls on it.
+TEST_F(DesktopScreenshot, ADugUpTreasureShowsItsColour) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const std::string script_text =
+        "pref ConsentAd int 1\nload GamePlayPrionDig\nwait 0.5\nlook Prison_Bed\n"
+        "press Interact\nframes 2\nlook Carpet\npress Interact\nframes 2\nwait 2.5\n"
+        "look Treasure0\nclick Playercontrol/Digging\nwait 1.5\n";
+    constexpr int kW = 1280, kH = 720;
+    cb::World world;
+    cb::RegisterContent(world);
+    std::ostringstream out;
+    cb::ScenarioRunner runner(world, out);
+    ASSERT_EQ(runner.RunScript(script_text).exitCode, 0) << out.str();
+    cb::SceneObject* treasure = world.Find("Treasure0");
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(treasure && cam);
+    const auto* spec = treasure->GetComponent<cb::CollectableObjects>();
+    ASSERT_TRUE(spec && spec->ObjectName == "Gold Bar") << "the first treasure is another kind";
+    cam->aspect = static_cast<float>(kW) / static_cast<float>(kH);
+    const cb::Vec3 v = cam->WorldToViewportPoint(treasure->position());
+    ASSERT_GT(v.z, 0.f);
+    const int x = static_cast<int>(v.x * kW), y = static_cast<int>((1 - v.y) * kH);
+    ASSERT_TRUE(x > 10 && y > 10 && x < kW - 10 && y < kH - 10) << "not in view";
+
+    const fs::path script = dir_ / "dug.scn";
+    const fs::path file = dir_ / "dug.png";
+    std::ofstream(script) << script_text;
+    ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" + file.string() +
+                  "' --frames 1 --size 1280x720"),
+              0)
+        << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+    ASSERT_EQ(p.width, kW);
+    const Brightness b = Measure(p, x - 6, y - 6, x + 6, y + 6);
+    EXPECT_GE(b.mean, 45) << "the bar is a dark hole at " << x << "," << y;
+    const Picture::Px c = p.At(x + 3, y + 3);
+    EXPECT_GT(c.r, c.b + 30) << "not gold at " << x << "," << y;
 }

@@ -2,6 +2,10 @@
 // collected during the step and delivered after it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "physics_test_util.h"
 
 namespace cb {
@@ -190,6 +194,48 @@ TEST_F(EventTest, PhysicsStandsStillWhilePaused) {
     world.SetTimeScale(1);
     world.RunFor(0.2f);
     EXPECT_LT(ball->position().y, 5);
+}
+
+// A capsule walking through a zone, far enough in to lie wholly inside it for a while: one
+// enter on the step it first reaches the zone and one exit once it is clear of it (on that
+// step or the next: Bullet may keep the last contact point a step), nothing in between,
+// whether it ever lies wholly inside (upright or turned zone) or never does (a zone lower
+// than the capsule).
+TEST_F(EventTest, CapsuleThroughAZoneEntersOnceOnReachingItAndLeavesOnceOnClearingIt) {
+    struct Case {
+        const char* name;
+        Vec3 zone_size;
+        float zone_yaw;
+        int enter_step, clear_step;  // the capsule (radius 0.5) moves 0.1 per step from -4.05
+    };
+    const Case cases[] = {
+        {"upright 4 m zone", {4, 4, 4}, 0, 16, 66},        // faces at x = -2 and +2
+        {"zone turned 45 degrees", {4, 4, 4}, 45, 8, 74},  // corners at x = -2.83 and +2.83
+        {"zone lower than the capsule", {4, 1, 4}, 0, 16, 66},
+    };
+    for (const Case& c : cases) {
+        World w;
+        SceneObject* z = MakeBox(w, "Zone", {0, 0, 0}, c.zone_size, 0, /*trigger=*/true);
+        z->SetRotation(Quat::Euler(0, c.zone_yaw, 0));
+        auto* rec = z->AddComponent<ContactRecorder>();
+        SceneObject* p = w.CreateObject("Walker");
+        p->SetPosition({-4.05f, 0, 0});
+        auto* cc = p->AddComponent<CharacterController>();
+        cc->height = 2;
+        cc->radius = 0.5f;
+        std::vector<std::pair<int, std::string>> seen;
+        for (int step = 0; step <= 90; ++step) {
+            if (step > 0) p->Translate({0.1f, 0, 0});
+            w.Step(1.f / 60.f);
+            for (size_t i = seen.size(); i < rec->entries.size(); ++i)
+                seen.emplace_back(step, rec->entries[i].what);
+        }
+        ASSERT_EQ(seen.size(), 2u) << c.name;
+        EXPECT_EQ(seen[0], std::make_pair(c.enter_step, std::string("TriggerEnter"))) << c.name;
+        EXPECT_EQ(seen[1].second, "TriggerExit") << c.name;
+        EXPECT_GE(seen[1].first, c.clear_step) << c.name;
+        EXPECT_LE(seen[1].first, c.clear_step + 1) << c.name;
+    }
 }
 
 }  // namespace

@@ -135,6 +135,29 @@ void TreasureParts(Treasure t, Color c, Parts& p) {
     }
 }
 
+// --- held in first person -----------------------------------------------------------------------
+
+// A pistol over its box (+z the muzzle): the slide on top, lighter than the frame so its edge
+// shows against it, the barrel's mouth at the front, the frame with its trigger guard, and
+// the grip raked back under the rear.
+void PistolParts(Color c, Parts& p) {
+    // Held this close and mostly on its shaded side, a near-black gun reads as a hole in the
+    // view: the slide is gunmetal, the frame lifted off black.
+    const Color slide{0.42f, 0.43f, 0.46f, c.a};
+    c = Shade(c, 2.f);
+    p.material = "painted_metal";
+    p.Box({0, 0.28f, 0}, {0.9f, 0.44f, 1}, slide, "slide");
+    p.Box({0, 0.42f, -0.45f}, {0.5f, 0.12f, 0.06f}, c, "sight");
+    p.material = "chrome";
+    p.Can({0, 0.26f, 0.49f}, {0.32f, 0.04f, 0.32f}, kChrome, kAlongZ, "muzzle");
+    p.material = "plastic";
+    p.Box({0, -0.05f, 0.1f}, {0.8f, 0.22f, 0.8f}, c, "frame");
+    p.Box({0, -0.3f, 0.12f}, {0.35f, 0.08f, 0.3f}, c, "guard");
+    p.material = "rubber";
+    p.Add(Primitive::Box, {0, -0.28f, -0.32f}, {0.85f, 0.5f, 0.3f}, Shade(c, 0.8f),
+          Quat::Euler(-15, 0, 0), "grip");
+}
+
 // --- furniture ----------------------------------------------------------------------------------
 
 // A table (or a desk, with a drawer block under one end): a top on four legs, an apron under
@@ -242,9 +265,8 @@ void CellSlabParts(Color c, Parts& p) {
     p.Box({0, 0.46f, 0}, {1, 0.08f, 1}, c, "slab");
     p.Box({-0.44f, 0.23f, 0}, {0.12f, 0.4f, 1}, c, "slab");
     p.Box({0.44f, 0.23f, 0}, {0.12f, 0.4f, 1}, c, "slab");
-    p.material = {};
-    p.Box({0, 0.23f, 0}, {0.8f, 0.4f, 0.3f}, {0.05f, 0.05f, 0.06f, 1},
-          "window");  // the dark behind
+    // The grille's opening is left open: a dark panel behind the bars filled the view with
+    // black from beside the open door, where the corridor should show through.
     p.material = "bars";
     for (int i = 0; i < 5; ++i)
         p.Can({-0.3f + 0.15f * static_cast<float>(i), 0.23f, 0}, {0.05f, 0.4f, 0.8f}, kIron, {},
@@ -812,6 +834,8 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
         parent_name == "TorcherRoom" ? TortureRackParts(r.color, p) : RackParts(r.color, metres(), p);
     else if (name == "Bench")
         BenchParts(r.color, p);
+    else if (name == "Pistol")
+        PistolParts(r.color, p);
     else if (Starts(name, "Crate"))
         CratesParts(r.color, Starts(name, "Crates"), metres(), p);
     else if (name == "Screen")

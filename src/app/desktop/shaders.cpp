@@ -246,7 +246,10 @@ void main() {
 
     vec3 base = FromSrgb(albedo.rgb) * vColor.rgb;
     float metal = look.z;
-    vec3 diffuseColor = base * (1.0 - metal);
+    // A metal keeps a broad share of its colour as if diffuse: with no reflections of the
+    // room to mirror and only the first lamp's narrow highlight, a pure metal would show black
+    // everywhere but one spot (gold, chrome and the painted guns read as holes).
+    vec3 diffuseColor = base * (1.0 - 0.65 * metal);
     vec3 f0 = mix(vec3(0.04), base, metal) * ((shininess + 8.0) * 0.0398);
     vec3 toEye = uEye - vWorld;
     float eye2 = max(dot(toEye, toEye), 1e-8);

@@ -118,11 +118,80 @@ ColliderImpl* ResolveCollider(const btCollisionObject* o, int child_index) {
 
 // --- Impl: construction ----------------------------------------------------------------------
 
+namespace {
+
+// True when `other` (a plain collider) lies wholly inside the trigger box `box`. A sphere or a
+// capsule (the hull of two spheres) is inside when its spheres are; any other shape when its
+// bounds' corners are. Strictly inside: a shape touching a face goes through the exact test.
+bool InsideTriggerBox(const btCollisionObject* box, const btCollisionObject* other) {
+    const ColliderImpl* bc = AsCollider(box);
+    if (!bc || !bc->trigger || box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
+        return false;
+    if (!AsCollider(other)) return false;
+    const btVector3 half =
+        static_cast<const btBoxShape*>(box->getCollisionShape())->getHalfExtentsWithMargin();
+    const btTransform to_box = box->getWorldTransform().inverse();
+    auto sphere_inside = [&](const btVector3& centre, btScalar r) {
+        const btVector3 c = to_box(centre);
+        return std::fabs(c.x()) + r < half.x() && std::fabs(c.y()) + r < half.y() &&
+               std::fabs(c.z()) + r < half.z();
+    };
+    const btCollisionShape* shape = other->getCollisionShape();
+    const btTransform& at = other->getWorldTransform();
+    switch (shape->getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            return sphere_inside(at.getOrigin(),
+                                 static_cast<const btSphereShape*>(shape)->getRadius());
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto* cap = static_cast<const btCapsuleShape*>(shape);
+            btVector3 axis(0, 0, 0);
+            axis[cap->getUpAxis()] = cap->getHalfHeight();
+            return sphere_inside(at(axis), cap->getRadius()) &&
+                   sphere_inside(at(-axis), cap->getRadius());
+        }
+        default:
+            break;
+    }
+    btVector3 lo, hi;
+    shape->getAabb(at, lo, hi);
+    for (int i = 0; i < 8; ++i) {
+        const btVector3 corner((i & 1) ? hi.x() : lo.x(), (i & 2) ? hi.y() : lo.y(),
+                               (i & 4) ? hi.z() : lo.z());
+        const btVector3 c = to_box(corner);
+        if (std::fabs(c.x()) >= half.x() || std::fabs(c.y()) >= half.y() ||
+            std::fabs(c.z()) >= half.z())
+            return false;
+    }
+    return true;
+}
+
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (dispatcher.needsCollision(o0, o1) &&
+        (InsideTriggerBox(o0, o1) || InsideTriggerBox(o1, o0))) {
+        auto& d = static_cast<PairDispatcher&>(dispatcher);
+        // Points the exact test left from earlier steps would be stale.
+        if (pair.m_algorithm) {
+            d.manifolds.resize(0);
+            pair.m_algorithm->getAllContactManifolds(d.manifolds);
+            for (int i = 0; i < d.manifolds.size(); ++i) d.manifolds[i]->clearManifold();
+        }
+        d.contained.emplace_back(AsCollider(o0), AsCollider(o1));
+        return;
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
 PhysicsWorld::Impl::Impl(PhysicsWorld& p, World& w) : pw(p), world(w) {
     dyn.setGravity(ToBt(p.gravity()));
     // Static colliders keep their bounds until we move them.
     dyn.setForceUpdateAllAabbs(false);
     filter.impl = this;
+    dispatcher.setNearCallback(&NearCallback);
     dyn.getPairCache()->setOverlapFilterCallback(&filter);
     // Transform probe. Scene objects take their transform stamps from one process-wide
     // counter; bumping a private, unregistered object and reading its stamp tells whether any
@@ -678,6 +747,7 @@ void PhysicsWorld::Impl::StepSimulation(float dt) {
     for (ColliderImpl* ci : fresh) ci->fresh = false;
     fresh.clear();
     for (BodyImpl* bi : bodies) bi->pre_velocity = bi->body->getLinearVelocity();
+    dispatcher.contained.clear();
     dyn.stepSimulation(dt, 0, dt);
     // Poses of dynamic bodies back to their objects.
     for (BodyImpl* bi : bodies) {

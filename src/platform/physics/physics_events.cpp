@@ -184,6 +184,12 @@ void PhysicsWorld::Impl::GatherPairs() {
             add(c0, c1, trigger, point, FromBt(pt.m_normalWorldOnB), -dist);
         }
     }
+    for (const auto& [c0, c1] : dispatcher.contained) {
+        if (c0 == c1) continue;
+        // Wholly inside a trigger: an overlap without a contact point (trigger events use none).
+        add(c0, c1, true, c1->owner->object()->position(), Vec3{}, 0.f);
+    }
+    dispatcher.contained.clear();
     for (ContactPair& t : touches) {
         Collider* a = t.a.get();
         Collider* b = t.b.get();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -139,6 +140,15 @@ struct PendingEvent {
     ContactPair pair;
 };
 
+// Trigger pairs whose other side lies wholly inside the trigger's box overlap for certain:
+// the near callback lists them here (GatherPairs reads them) instead of running Bullet's
+// penetration search, which a player standing in a volume would pay for every step.
+struct PairDispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    std::vector<std::pair<ColliderImpl*, ColliderImpl*>> contained;
+    btManifoldArray manifolds;  // scratch, kept so the callback allocates nothing
+};
+
 struct PhysicsWorld::Impl {
     Impl(PhysicsWorld& pw, World& world);
     ~Impl();
@@ -146,7 +156,7 @@ struct PhysicsWorld::Impl {
     PhysicsWorld& pw;
     World& world;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    PairDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
