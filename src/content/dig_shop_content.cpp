@@ -201,7 +201,7 @@ void BuildPhone(World& w, SceneObject* phone) {
     body->anchor = kRight;
     body->anchoredPosition = {-330, 0};
     body->size = {520, 960};
-    body->color = Color{0.05f, 0.05f, 0.06f, 0.97f};
+    body->color = Color{0.05f, 0.05f, 0.06f, 1};  // the HUD must not show through
 
     AnimatorControllerDef def;
     def.AddState("Close", 0.8f);

@@ -21,6 +21,7 @@
 #include "content/horror_stalkers.h"
 #include "content/kit.h"
 #include "foundation/pref_keys.h"
+#include "horror/auto_type.h"
 #include "horror/horror_game_manager.h"
 #include "horror/interact.h"
 #include "interaction/inventory.h"
@@ -69,6 +70,16 @@ public:
     void OnEnable() override { world().SetTimeScale(0); }
     void Update() override {
         if (world().timeScale() != 0) world().SetTimeScale(0);
+    }
+};
+
+// A level's end takes the screen for good (both of its buttons load a scene): a story dialogue
+// still open at the bottom closes with it, so its text and OK do not show around the panel.
+class ClosesStoryDialogues : public GameBehaviour {
+    CB_BEHAVIOUR(ClosesStoryDialogues)
+public:
+    void OnEnable() override {
+        for (AutoType* talk : world().FindObjectsOfType<AutoType>()) talk->gameObject().SetActive(false);
     }
 };
 
@@ -128,12 +139,14 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     Command(w, gm, "Next", complete, "Nextbtn", "Next level", {0, 60}, kButtonGreen);
     Command(w, gm, "Home", complete, "Homebtn", "Menu", {0, -60}, kButtonGrey);
     gm->Complete_panel = complete;
+    complete->AddComponent<ClosesStoryDialogues>();
     PlaceInterstitial(complete, &ShowInterstitialAdsScipt::IsLevelCompleteAds);
 
     SceneObject* fail = Dialog(w, "Fail_Panel", canvas, "Caught");
     Command(w, gm, "Restart", fail, "Restartbtn", "Try again", {0, 60}, kButtonGreen);
     Command(w, gm, "Home", fail, "Homebtn", "Menu", {0, -60}, kButtonGrey);
     gm->Fail_Panel = fail;
+    fail->AddComponent<ClosesStoryDialogues>();
 
     // The rewarded advert that reveals the level's key.
     Button* hint = kit::UiButton(w, "KeyHint", canvas,

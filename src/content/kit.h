@@ -28,7 +28,8 @@ namespace cb::kit {
 // The colours the scenes share: dark panels, gold for cash and titles, the button faces, and
 // the prisoners' look. A scene's own materials stay with the scene.
 namespace palette {
-inline constexpr Color kPanel{0.08f, 0.10f, 0.14f, 0.92f};
+// Opaque: a modal panel's text is read against its own colour, never the screen beneath.
+inline constexpr Color kPanel{0.08f, 0.10f, 0.14f, 1};
 inline constexpr Color kPanelLight{0.15f, 0.18f, 0.24f, 0.85f};
 inline constexpr Color kClear{0, 0, 0, 0};
 inline constexpr Color kGold{1, 0.9f, 0.3f, 1};

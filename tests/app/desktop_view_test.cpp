@@ -16,6 +16,7 @@
 
 #include "app/desktop/ad_overlay.h"
 #include "app/desktop/input.h"
+#include "app/desktop/options_window.h"
 #include "app/desktop/rich_text.h"
 #include "app/desktop/synth.h"
 #include "app/desktop/ui.h"
@@ -614,6 +615,28 @@ protected:
 private:
     ImGuiContext* context_ = nullptr;
 };
+
+// Every mode's pause offers the view's options in the top strip; play does not.
+TEST_F(DesktopSceneControls, EveryPauseOffersTheOptions) {
+    struct Case {
+        const char* scene;
+        std::initializer_list<const char*> toPlay, toPause;
+    };
+    const Case cases[] = {
+        {"GamePlayPrionDig", {}, {"click Playercontrol/PauseButton"}},
+        {"GamePlay_Horror", {"wait 3"}, {"press Pause"}},
+        {"MainMenu_HorrorKit", {"click MenuCanvas/NewGame", "wait 7"}, {"press Pause"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        world.SetTimeScale(1);  // the last case's pause is left behind, not played out
+        Play(c.scene, c.toPlay);
+        EXPECT_FALSE(OptionsWindow::Offered(world)) << "offered in play";
+        for (const char* line : c.toPause) ASSERT_EQ(runner.RunLine(line).exitCode, 0) << line << ": " << out.str();
+        Frames(30);
+        EXPECT_TRUE(OptionsWindow::Offered(world)) << "not offered on the pause";
+    }
+}
 
 TEST_F(DesktopSceneControls, OnlyTheButtonsAModeReadsAreOffered) {
     struct Case {

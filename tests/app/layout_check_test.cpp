@@ -137,6 +137,17 @@ TEST(LayoutCheck, EachKindOfFaultIsNamedWithItsWidgetsAndPlaces) {
              s.Modal("Offer", {960, 500});
          },
          "two modal panels at once: Canvas/Notice/Ok ["},
+        {"a modal panel's body the dimmed screen shows through",
+         [](Screen& s) {
+             SceneObject* modal = s.world.CreateObject("Settings", s.canvas);
+             s.FullScreen("Backdrop", modal, {0, 0, 0, 0.6f});
+             s.Add<Image>("Body", modal, {960, 540}, {900, 600})->color = {0.1f, 0.1f, 0.1f, 0.92f};
+             // The same panel opaque is sound.
+             SceneObject* shop = s.world.CreateObject("Shop", s.canvas);
+             s.FullScreen("Backdrop", shop, {0, 0, 0, 0.6f});
+             s.Add<Image>("Body", shop, {960, 540}, {900, 600})->color = {0.1f, 0.1f, 0.1f, 1};
+         },
+         "see-through modal panel: Canvas/Settings/Body ["},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

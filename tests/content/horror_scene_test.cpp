@@ -12,6 +12,7 @@
 #include "content/content.h"
 #include "content/horror_scene.h"
 #include "content/menu_scene.h"
+#include "horror/auto_type.h"
 #include "foundation/pref_keys.h"
 #include "horror/game_controll.h"
 #include "horror/hide_place.h"
@@ -301,6 +302,28 @@ TEST_F(HorrorContent, ThePauseInputOpensAndClosesTheStoryLevelsPausePanel) {
     gm->Fail_Panel->SetActive(true);
     press();
     EXPECT_FALSE(gm->Pause_Panel->activeSelf()) << "paused over the failure panel";
+}
+
+// One modal at a time: a level's end opening over a story dialogue closes the dialogue.
+TEST_F(HorrorContent, ALevelsEndPanelClosesTheOpenStoryDialogue) {
+    const struct {
+        const char* command;
+        Ref<SceneObject> HorrorGameManager::*panel;
+    } ends[] = {{"Fail_Level", &HorrorGameManager::Fail_Panel},
+                {"Success_Level", &HorrorGameManager::Complete_panel}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.command);
+        Load(kHorrorGameSceneName);
+        HorrorGameManager* gm = HorrorGameManager::Instance.get();
+        ASSERT_NE(gm, nullptr);
+        for (int i = 0; i < 60; ++i) world.Step();  // a second in: the opening dialogue is up
+        ASSERT_FALSE(world.FindObjectsOfType<AutoType>().empty()) << "no dialogue open to close";
+        gm->_FunctionCall(end.command);
+        world.Step();
+        ASSERT_TRUE((gm->*end.panel)->activeSelf());
+        for (AutoType* talk : world.FindObjectsOfType<AutoType>())
+            ADD_FAILURE() << talk->gameObject().Path() << " still open under the panel";
+    }
 }
 
 TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {

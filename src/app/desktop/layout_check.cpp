@@ -224,6 +224,19 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
                     continue;
                 }
                 modals.push_back({i});
+                // The panel a backdrop is made for draws just above it: the dimmed screen must
+                // not show through its body.
+                if (i + 1 < static_cast<int>(widgets.size())) {
+                    const LaidOutWidget& body = widgets[static_cast<size_t>(i + 1)];
+                    const auto* bimg = dynamic_cast<const Image*>(body.widget);
+                    if (bimg && bimg->raycastTarget && !dynamic_cast<const Selectable*>(body.widget) &&
+                        !IsCover(body, fit) && bimg->color.a < 0.99f) {
+                        char alpha[32];
+                        std::snprintf(alpha, sizeof alpha, " (alpha %.2f)", bimg->color.a);
+                        out.push_back(at + "see-through modal panel: " + body.widget->object()->Path() +
+                                      " " + RectText(body.rect) + alpha);
+                    }
+                }
                 continue;
             }
             if (!modals.empty() && modals.back().content < 0)
