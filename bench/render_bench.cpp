@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/render_kit.h"
 #include "app/desktop/renderer.h"
 #include "app/scenario.h"
 #include "content/content.h"
@@ -48,7 +49,7 @@ bool FindDisplay() {
 struct GlTarget {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
-    GLuint fbo = 0, color = 0, depth = 0;
+    desktop::render_kit::Offscreen target;
     std::string error;
 
     GlTarget() {
@@ -72,19 +73,7 @@ struct GlTarget {
         }
         SDL_GL_MakeCurrent(window, gl);
         SDL_GL_SetSwapInterval(0);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  depth);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            error = "the offscreen target is incomplete";
+        if (!target.Make(kWidth, kHeight)) error = "the offscreen target is incomplete";
     }
     // The process ends with the benchmarks; the driver frees the context with it.
 };
@@ -121,7 +110,7 @@ void DrawFrames(benchmark::State& state, const char* script, bool flashlight,
         state.SkipWithError(("the renderer cannot start: " + error).c_str());
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.target.fbo);
     const desktop::ViewLook look{1, flashlight};
     desktop::ViewInfo info;
     SceneObject* eye = nullptr;

@@ -18,6 +18,7 @@
 #include "app/desktop/gl.h"
 #include "app/desktop/input.h"
 #include "app/desktop/options_window.h"
+#include "app/desktop/render_kit.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/screenshot.h"
 #include "app/desktop/sound.h"
@@ -46,33 +47,6 @@ namespace {
 
 constexpr float kScreenshotFrameSeconds = 1.f / 60.f;
 
-// A colour and depth target for screenshots: the picture does not depend on a window being
-// shown, mapped or covered.
-struct Offscreen {
-    GLuint fbo = 0, color = 0, depth = 0;
-    bool Make(int w, int h) {
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  depth);
-        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return ok;
-    }
-    void Free() {
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (color) glDeleteRenderbuffers(1, &color);
-        if (depth) glDeleteRenderbuffers(1, &depth);
-        fbo = color = depth = 0;
-    }
-};
 
 // Everything the window owns, torn down in reverse order whatever way the run ends.
 struct Session {
@@ -82,7 +56,7 @@ struct Session {
     desktop::SceneRenderer renderer;
     bool renderer_ready = false;
     desktop::SoundOutput sound;
-    Offscreen offscreen;
+    desktop::render_kit::Offscreen offscreen;
 
     ~Session() {
         sound.Close();

@@ -17,6 +17,17 @@ class SceneObject;
 
 namespace cb::desktop::render_kit {
 
+// --- targets -----------------------------------------------------------------------------------
+
+// A colour and depth target to draw into: a screenshot's or a benchmark's picture does not
+// depend on a window being shown, mapped or covered.
+struct Offscreen {
+    GLuint fbo = 0, color = 0, depth = 0;
+    // RGBA8 colour and 24-bit depth with stencil, `w` x `h` pixels; false when incomplete.
+    bool Make(int w, int h);
+    void Free();
+};
+
 // --- matrices ----------------------------------------------------------------------------------
 
 struct Mat4 {
