@@ -396,6 +396,7 @@ void BuildWarning(Build& b, SceneObject* hud) {
 }
 
 // "ToolOffers" and its button.
+constexpr int kToolOffersOrder = 1;  // the control layer is at 0, the panels' layer at 10
 void BuildToolOffers(Build& b, SceneObject* hud) {
     World& w = b.world;
     GameManager* gm = b.gm;
@@ -414,6 +415,9 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // A step above the rest of the control layer: the buttons added to it later (the phone's
+    // and the kit's) stay under the list's cover rather than live above it.
+    for (SceneObject* o : {backdrop, offers}) o->AddComponent<Canvas>()->sortingOrder = kToolOffersOrder;
     kit::HideOnClick(kit::UiButton(w, "Close", offers,
                                    {.caption = "Close",
                                     .anchor = kBottom,

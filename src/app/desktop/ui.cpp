@@ -500,6 +500,18 @@ struct UiView::Impl {
     }
 };
 
+bool DrawnUnderTopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit, int cover,
+                        size_t index) {
+    if (cover < 0 || index >= static_cast<size_t>(cover)) return true;
+    // A cover that lets presses through (a fade) hides by its colour alone: what is under it
+    // comes back as it clears.
+    if (!widgets[static_cast<size_t>(cover)].widget->raycastTarget) return true;
+    // Under a modal panel's cover only what fills the window (a menu's background, the
+    // screen's own full-screen panel) shows, dimmed: the play layer's controls and texts
+    // would peek out around the panel as stubs of buttons and halves of words.
+    return widgets[index].rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
+}
+
 UiView::UiView() : impl_(std::make_unique<Impl>()) {}
 const std::vector<std::string_view>& UiView::touchButtonsShown() const {
     return impl_->touchShown;
@@ -522,14 +534,18 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
     s.entries = LayOutWidgets(world, s.fit);
-    if (scene_view) {
+    const int cover = TopCover(s.entries, s.fit);
+    const bool modal = cover >= 0 && s.entries[static_cast<size_t>(cover)].widget->raycastTarget;
+    // Marks on the 3D picture belong to play: a modal panel's cover puts them away with the HUD.
+    if (scene_view && !modal) {
         s.Crosshair(world);
         s.Indicators(world);
     }
 
     s.Pointer(blocked);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    for (const Entry& e : s.entries) s.DrawEntry(dl, e);
+    for (size_t i = 0; i < s.entries.size(); ++i)
+        if (DrawnUnderTopCover(s.entries, s.fit, cover, i)) s.DrawEntry(dl, s.entries[i]);
 
     // The touch controls belong to play: a scene without a player (a menu) keeps its own
     // buttons free.
