@@ -205,6 +205,18 @@ struct UiView::Impl {
     }
 
     void DrawSlider(ImDrawList* dl, const Slider& s, const PxRect& r) {
+        if (!s.raycastTarget) {
+            // One that takes no presses only counts (a quest's progress, a loading bar): a
+            // gauge across its whole width, with no knob that would invite a drag.
+            const float th = std::max(4.f, r.h() * 0.5f), cy = (r.y0 + r.y1) * 0.5f;
+            const float x = r.x0 + r.w() * s.normalizedValue();
+            dl->AddRectFilled({r.x0, cy - th * 0.5f}, {r.x1, cy + th * 0.5f},
+                              ToU32({0.25f, 0.25f, 0.28f, 0.9f}), th * 0.5f);
+            if (x > r.x0 + 1)
+                dl->AddRectFilled({r.x0, cy - th * 0.5f}, {x, cy + th * 0.5f},
+                                  ToU32({0.35f, 0.62f, 0.95f, 1}), th * 0.5f);
+            return;
+        }
         float alpha = s.IsInteractable() ? 1.f : 0.45f;
         float cy = (r.y0 + r.y1) * 0.5f, th = std::max(4.f, r.h() * 0.3f);
         float knob = std::max(6.f, r.h() * 0.45f);
