@@ -13,6 +13,7 @@
 #include "app/desktop/ui_layout.h"
 #include "app/scenario.h"
 #include "content/content.h"
+#include "npc/kit/character_damage.h"
 #include "platform/core/world.h"
 #include "platform/ui/widgets.h"
 
@@ -103,6 +104,31 @@ TEST(Composition, AModalsCoverHidesTheScreenUnderItWhole) {
                 EXPECT_TRUE(found) << a << " not above the cover";
             }
         }
+    }
+}
+
+// The training yard offers the view's stick at every window size, portrait included (a
+// touch player walks with it), and takes it away with the rest under "You fell".
+TEST(Composition, TheYardsStickIsThereInEveryWindowAndGoesUnderItsEndPanel) {
+    Screen s;
+    s.Run({"pref ConsentAd int 1", "load GamePlay_NPC", "wait 2"});
+    auto controls = [&](ImVec2 size) {
+        const CanvasFit fit = FitFor(size, s.world);
+        ViewControlState state;
+        state.Follow(s.world);
+        return PlaceViewControls(s.world, LayOutWidgets(s.world, fit), fit, state, {8, 8}, {8, 4});
+    };
+    for (ImVec2 size : kSizes)
+        EXPECT_TRUE(controls(size).stick) << size.x << "x" << size.y;
+    SceneObject* player = s.world.FindWithTag("Player");
+    ASSERT_TRUE(player && player->GetComponent<CharacterDamage>());
+    player->GetComponent<CharacterDamage>()->ApplyDamage(1000);
+    s.Run({"frames 2"});
+    ASSERT_TRUE(s.world.FindPath("HUD/DeathPanel") && s.world.FindPath("HUD/DeathPanel")->activeSelf());
+    for (ImVec2 size : kSizes) {
+        EXPECT_FALSE(controls(size).stick) << size.x << "x" << size.y;
+        const CanvasFit fit = FitFor(size, s.world);
+        EXPECT_GE(TopCover(LayOutWidgets(s.world, fit), fit), 0) << "no backdrop under \"You fell\"";
     }
 }
 
