@@ -461,6 +461,20 @@ TEST_F(DesktopWidgets, WhatStopsAClick) {
              t.Add<Image>("Glass", t.canvas, {400, 400}, {600, 600})->raycastTarget = false;
          },
          1},
+        {"fade at black that takes no presses",
+         [](DesktopWidgets& t, Button&) {
+             auto* fade = t.Add<Image>("Fade", t.canvas, {960, 540}, {kCanvasWidth, kCanvasHeight});
+             fade->raycastTarget = false;
+             fade->color = Color{0, 0, 0, 0.95f};
+         },
+         0},
+        {"fade on its way out, see-through and taking no presses",
+         [](DesktopWidgets& t, Button&) {
+             auto* fade = t.Add<Image>("Fade", t.canvas, {960, 540}, {kCanvasWidth, kCanvasHeight});
+             fade->raycastTarget = false;
+             fade->color = Color{0, 0, 0, 0.5f};
+         },
+         1},
         {"caption on top passes the press on",
          [](DesktopWidgets& t, Button& b) {
              t.Add<Text>("Text", b.object(), {100, 50}, {200, 100});
@@ -698,7 +712,9 @@ TEST_F(DesktopSceneControls, MenusOfferNoTouchButtonsAndTheirHelpHasNoWalking) {
     EXPECT_TRUE(help.count("left mouse button"));
 
     view.showHelp = false;
-    Play("RewardsHub", {"click RewardsCanvas/MainMenu/SpinwheelButton"});
+    // The daily window opens over the hub at once: closed first.
+    Play("RewardsHub", {"click RewardsCanvas/DailyRewardsWindow/CloseButton",
+                        "click RewardsCanvas/MainMenu/SpinwheelButton"});
     EXPECT_TRUE(view.helpShown().empty()) << "the help is closed";
     view.showHelp = true;
     Frames(1);
