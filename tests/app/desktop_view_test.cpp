@@ -652,6 +652,36 @@ TEST_F(DesktopSceneControls, EveryPauseOffersTheOptions) {
     }
 }
 
+// The end of a level offers them too, as a pause does, whether or not its time runs on: a
+// story level's "Caught" and "Level complete" leave the time scale as it is, the cell's
+// failure stops it.
+TEST_F(DesktopSceneControls, EveryLevelsEndOffersTheOptions) {
+    struct Case {
+        const char* scene;
+        std::initializer_list<const char*> toPlay, toEnd;
+        const char* panel;
+        float timeScale;
+    };
+    const Case cases[] = {
+        {"GamePlay_Horror", {"wait 3"}, {"call HorrorGameManager._FunctionCall Fail_Level"},
+         "GameCanvas/Fail_Panel", 1},
+        {"GamePlay_Horror", {"wait 3"}, {"call HorrorGameManager._FunctionCall Success_Level"},
+         "GameCanvas/Complete_panel", 1},
+        {"GamePlayPrionDig", {}, {"call GameManager.caught"}, "FailPanel", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        world.SetTimeScale(1);
+        Play(c.scene, c.toPlay);
+        EXPECT_FALSE(OptionsWindow::Offered(world)) << "offered in play";
+        for (const char* line : c.toEnd) ASSERT_EQ(runner.RunLine(line).exitCode, 0) << line << ": " << out.str();
+        Frames(30);
+        ASSERT_EQ(runner.RunLine(std::string("expect active ") + c.panel + " true").exitCode, 0) << out.str();
+        EXPECT_TRUE(OptionsWindow::Offered(world)) << "not offered at the level's end";
+        EXPECT_EQ(world.timeScale(), c.timeScale);
+    }
+}
+
 TEST_F(DesktopSceneControls, OnlyTheButtonsAModeReadsAreOffered) {
     struct Case {
         const char* scene;

@@ -113,8 +113,9 @@ bool FullScreenAdvertOnScreen(World& world) {
     return advert;
 }
 
-bool PlayCovered(World& world) {
-    if (FullScreenAdvertOnScreen(world)) return true;
+bool PlayCovered(World& world) { return FullScreenAdvertOnScreen(world) || CoverShown(world); }
+
+bool CoverShown(World& world) {
     for (const Image* img : world.Context<LiveImages>().list) {
         // Cheap tests first: a cover is at least the canvas's size.
         if (img->size.x < kCanvasWidth - 2 * kEdge || img->size.y < kCanvasHeight - 2 * kEdge)

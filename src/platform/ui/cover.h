@@ -48,6 +48,9 @@ void ReachableWidgets(World& world, std::vector<Widget*>& out);
 // press.
 [[nodiscard]] bool FullScreenAdvertOnScreen(World& world);
 
+// A cover picture is shown (a modal panel's backdrop, a fade), whatever lies over it.
+[[nodiscard]] bool CoverShown(World& world);
+
 // A cover or a full-screen advert is on screen: the 3D play under it is out of reach.
 [[nodiscard]] bool PlayCovered(World& world);
 
