@@ -318,9 +318,10 @@ void BuildLevelPanel(MenuBuild& m) {
 
     // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
     // the prisoner selection.
+    // Below the level panel, not over its lower edge.
     Image* next = kit::Panel(w, "PlayerSelection", m.canvas,
                              {.anchor = kBottom,
-                              .position = {0, 120},
+                              .position = {0, 78},
                               .size = {700, 150},
                               .color = kPanel,
                               .shown = false});
