@@ -487,7 +487,7 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
     });
     for (int i = 0; i < kDigToolCount; ++i) {
         Button* pick = kit::UiButton(w, "Offer" + std::to_string(i), offers,
-                                     {.caption = kToolLooks[i].name,
+                                     {.caption = kToolLooks[i].caption,
                                       .anchor = kTop,
                                       .position = {0, -80.f - 115.f * static_cast<float>(i)},
                                       .size = {260, 95}});

@@ -355,6 +355,14 @@ TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {
     // Only the levels reached may be chosen.
     EXPECT_TRUE(world.Find("Level0")->GetComponent<Button>()->interactable);
     EXPECT_FALSE(world.Find("Level1")->GetComponent<Button>()->interactable);
+    // and the others say why they do nothing.
+    EXPECT_FALSE(world.FindPath("MenuCanvas/LevelChoice/Level0/Locked")->activeSelf());
+    EXPECT_TRUE(world.FindPath("MenuCanvas/LevelChoice/Level1/Locked")->activeInHierarchy());
+    world.prefs().SetInt(keys::Currentlevel, 2);
+    world.Find("Story")->GetComponent<Button>()->Click();
+    EXPECT_FALSE(world.FindPath("MenuCanvas/LevelChoice/Level2/Locked")->activeSelf());
+    EXPECT_TRUE(world.FindPath("MenuCanvas/LevelChoice/Level3/Locked")->activeSelf());
+    world.prefs().SetInt(keys::Currentlevel, 0);
     world.Find("Play")->GetComponent<Button>()->Click();
     world.RunFor(3);
     EXPECT_EQ(world.activeScene()->name(), kHorrorGameSceneName);
