@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
@@ -894,6 +895,29 @@ TEST_F(DigSceneTest, TheFailurePanelSaysWhatTheGuardSaw) {
     ASSERT_TRUE(gm().FailPanel->activeInHierarchy());
     EXPECT_EQ(world.FindPath("GameCanvas/FailPanel/Text")->GetComponent<Text>()->text,
               "The guard caught you with the tool in your hand or the carpet folded away.");
+}
+
+// One name for the officer in what a player reads: "the guard", as the tutorial's fixed text
+// calls him ("trade with Guard"); "police" and "officer" stay the code's and the objects' names.
+TEST_F(DigSceneTest, EveryTextCallsTheOfficerTheGuard) {
+    World w;
+    RegisterContent(w);
+    size_t guard = 0;
+    for (const std::string& scene : w.sceneNames()) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(w.LoadSceneNow(scene));
+        w.Step(kFrame);
+        for (SceneObject* o : w.objects()) {
+            const Text* t = o && !o->destroyed() ? o->GetComponent<Text>() : nullptr;
+            if (!t) continue;
+            std::string lower;
+            for (char c : t->text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* other : {"police", "officer"})
+                EXPECT_EQ(lower.find(other), std::string::npos) << o->Path() << " reads \"" << t->text << "\"";
+            guard += lower.find("guard") != std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(guard, 3u) << "the texts that name him were not seen";
 }
 
 // The automatic digging switch shows only where digging is offered: "Auto dig" once the tool is
