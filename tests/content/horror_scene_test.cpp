@@ -131,6 +131,21 @@ TEST_F(HorrorContent, EveryLevelPlacesThePlayerOnTheNavigationMeshWithItsThings)
     }
 }
 
+// Level 3 is placed only after its introduction; meanwhile its title card names the yard, so
+// the player already stands there rather than in another level's cell.
+TEST_F(HorrorContent, LevelThreesIntroductionShowsTheYardItNames) {
+    world.prefs().SetInt(keys::Currentlevel, 3);
+    Load(kHorrorGameSceneName);
+    world.RunFor(1);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(gm->startdemo->activeInHierarchy());
+    EXPECT_FALSE(gm->Levels[3]->activeSelf());
+    const SceneObject* yard = gm->PlayerPosition[3].get();
+    EXPECT_LT(Distance(gm->Myplayer->position(), yard->position()), 0.5f);
+    EXPECT_NEAR(gm->Myplayer->eulerAngles().y, yard->eulerAngles().y, 1.f);
+}
+
 TEST_F(HorrorContent, TheUsableThingsCarryTheTagAndLayerTheRayLooksFor) {
     world.prefs().SetInt(keys::Currentlevel, 3);
     Load(kHorrorGameSceneName);
