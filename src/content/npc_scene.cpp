@@ -423,10 +423,10 @@ void BuildHud(Yard& y) {
                 .anchor = kTop, .position = {0, -125}, .size = {1120, 44}, .fontSize = 24});
     kit::Label(w, "Crosshair", hud, {.text = "+", .size = {40, 40}, .fontSize = 36});
 
-    // Modal: its backdrop puts the yard's controls (and the view's stick) out of reach.
-    SceneObject* deathBackdrop = kit::ModalBackdrop(w, "DeathPanel", hud);
+    // A modal panel: its backdrop hides and blocks the HUD (the crosshair showed under it).
+    SceneObject* backdrop = kit::ModalBackdrop(w, "DeathPanel", hud);
     Image* panel = kit::Panel(w, "DeathPanel", hud, {.size = {700, 420}, .color = kPanel, .shown = false});
-    kit::ShowWithPanel(*panel->object(), *deathBackdrop);
+    kit::ShowWithPanel(*panel->object(), *backdrop);
     screen->DeathPanel = panel->object();
     kit::Label(w, "Title", panel->object(),
                {.text = "You fell", .anchor = kTop, .position = {0, -80}, .size = {600, 90},
