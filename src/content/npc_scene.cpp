@@ -82,13 +82,15 @@ public:
             if (const CharacterDamage* h = health.get())
                 bar->SetLocalScale({std::max(0.02f, h->fraction()), 1, 1});
             // The bar faces the viewer, flat: turned with the body it read as a tilted slab.
+            if (!viewer_) viewer_ = world().FindWithTag("MainCamera");
             if (SceneObject* holder = bar->parent())
-                if (SceneObject* cam = world().FindWithTag("MainCamera")) holder->SetRotation(cam->rotation());
+                if (SceneObject* cam = viewer_.get()) holder->SetRotation(cam->rotation());
         }
     }
 
 private:
     float phase_ = 0;
+    Ref<SceneObject> viewer_;  // the camera the bar turns to, found once
 };
 
 // The first-person pistol keeps to the same place of the picture, low on the right, in any
