@@ -267,16 +267,22 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 // canvas is stretched to the window, so the shares are the same at every size.
 struct Spot {
     bool found = false;
-    cb::Rect rect;  // reference-canvas units
-    cb::Vec2 edge{0.5f, 0.5f};  // the window edge it keeps to where there is room to spare
-    // Where the view puts it in a window of `w` x `h` pixels.
+    struct At {
+        int w, h;
+        cb::desktop::PxRect rect;
+    };
+    std::vector<At> places;  // where the view draws it, in each window asked for
     [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
-        return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
-            .ToPx(rect, edge);
+        for (const At& a : places)
+            if (a.w == w && a.h == h) return a.rect;
+        ADD_FAILURE() << "no place at " << w << "x" << h;
+        return {};
     }
 };
-// After the script has played (in this process: the widget's place, not its picture).
-Spot WidgetRect(const std::string& script, const std::string& name) {
+// After the script has played (in this process: the widget's place, not its picture), laid
+// out with the screen around it (its block grows where the window has room) at each size.
+Spot WidgetRect(const std::string& script, const std::string& name,
+                std::initializer_list<std::pair<int, int>> sizes) {
     cb::World world;
     cb::RegisterContent(world);
     std::ostringstream out;
@@ -287,7 +293,13 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    return {true, w->ScreenRect(), cb::desktop::EdgeAnchor(*w)};
+    Spot spot{true, {}};
+    for (auto [width, height] : sizes)
+        spot.places.push_back(
+            {width, height,
+             cb::desktop::PlaceOf(*w, cb::desktop::CanvasFit::For({static_cast<float>(width),
+                                                                   static_cast<float>(height)}))});
+    return spot;
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -329,7 +341,7 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
         int w, h;
     };
     for (const Case& c : cases) {
-        const Spot spot = WidgetRect(c.script, c.widget);
+        const Spot spot = WidgetRect(c.script, c.widget, {{1280, 720}, {800, 600}, {720, 1280}});
         ASSERT_TRUE(spot.found) << c.what << " has no widget " << c.widget;
         const fs::path script = dir_ / (std::string(c.what) + ".scn");
         std::ofstream(script) << c.script;
@@ -373,7 +385,7 @@ TEST_F(DesktopScreenshot, TheHorrorLoadingBarShowsItsProgress) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
     const std::string text = "load MainMenu_Horror\nwait 1\nclick Play\nwait 0.2\n";
-    const Spot spot = WidgetRect(text, "loadingSlider");
+    const Spot spot = WidgetRect(text, "loadingSlider", {{1280, 720}});
     ASSERT_TRUE(spot.found);
     const fs::path script = dir_ / "hloading.scn";
     std::ofstream(script) << text;

@@ -7,6 +7,7 @@
 //     of the view's own over a text of the scene;
 //   - a visible text that does not fit its rectangle in the font the view draws it with;
 //   - a control (or part of one) or a text outside the window;
+//   - in a portrait window, a button too small for a thumb (MinTouchTarget);
 //   - a widget of a scene that is not the active one showing above the active scene's
 //     full-screen panel;
 //   - an advert strip over a text or a control of the game's;
