@@ -335,8 +335,9 @@ PxRect GrownRect(const PxRect& r, ImVec2 about, float g) {
 void GrowBlocks(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
     const float most = MaxGrowth(fit);
     if (most <= 1.001f || widgets.empty()) return;
-    // Blocks keep this far apart where they were apart (window pixels).
-    constexpr float kGap = 2;
+    // Blocks keep this far apart where they were apart (window pixels), or as far as they
+    // were where that was less.
+    constexpr float kGap = 8;
     // Blocks anchored alike this close (canvas units) are one.
     constexpr float kJoinDistance = 48;
     const PxRect room{fit.advertLeft, fit.helperStrip + fit.advertTop,
@@ -460,8 +461,11 @@ void GrowBlocks(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
                 if (layer[static_cast<size_t>(i)] != layer[static_cast<size_t>(j)]) continue;
                 const PxRect& ri = widgets[static_cast<size_t>(i)].rect;
                 const PxRect& rj = widgets[static_cast<size_t>(j)].rect;
-                if (ri.Overlaps(rj, -kGap)) continue;  // they met already: by design
-                if (GrownRect(ri, a.about, ga).Overlaps(GrownRect(rj, b.about, gb), -kGap))
+                const float apart = std::max(std::max(rj.x0 - ri.x1, ri.x0 - rj.x1),
+                                             std::max(rj.y0 - ri.y1, ri.y0 - rj.y1));
+                if (apart <= 0) continue;  // they met already: by design
+                const float keep = std::min(apart, kGap) * 0.999f;
+                if (GrownRect(ri, a.about, ga).Overlaps(GrownRect(rj, b.about, gb), -keep))
                     return true;
             }
         return false;

@@ -182,11 +182,12 @@ struct LaidOutWidget {
 // Where a window has room to spare beside the canvas (a portrait phone), the interface grows
 // into it the way phone games lay out a tall screen: each block (the outermost widget of a
 // chain that does not span the whole canvas, with everything under it: a panel, a button
-// column, a HUD corner) is drawn up to MaxGrowth times larger about the point of it its
-// anchor names (a top-left corner keeps its corner, a centred panel its centre), as far as
-// it stays inside the canvas's room and meets nothing of another block it did not meet at
-// the canvas's scale (among the widgets between the same two covers). A block that cannot
-// grow (a strip spanning the window's width) keeps its size. Applied by LayOutWidgets.
+// column, a HUD corner; blocks anchored alike that sit together are one) is drawn up to
+// MaxGrowth times larger about the point of it its anchor names (a top-left corner keeps its
+// corner, a centred panel its centre), as far as it stays inside the canvas's room and comes
+// no nearer to what it was clear of in another block than 8 px, or than it was (among the
+// widgets between the same two covers). A block that cannot grow (a strip spanning the
+// window's width) keeps its size. Applied by LayOutWidgets.
 void GrowBlocks(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit);
 // The least side of a button a thumb can press in this window, in window pixels: a share of
 // the window's shorter side in a portrait window (a phone held upright), 0 in any other (a
