@@ -202,9 +202,11 @@ SceneObject* QuestRowTemplate(World& w) {
     auto* item = o->AddComponent<QuestItem>();
     item->BG = bg;
     item->ClaimedColor = kClaimedGrey;
+    // Right of the reward icon, every row's title starting at one line.
     item->DescriptionText = kit::Label(w, "DescriptionText", o,
-                                       {.anchor = kLeft, .position = {260, 25},
+                                       {.anchor = kLeft, .position = {390, 25},
                                         .size = {480, 50}, .fontSize = 32, .color = kInk});
+    item->DescriptionText->alignment = TextAnchor::MiddleLeft;
     item->RewardIcon = kit::Picture(w, "RewardIcon", o,
                                     {.anchor = kLeft, .position = {70, 0}, .size = {80, 80},
                                      .sprite = "coin_round", .color = kGold});
