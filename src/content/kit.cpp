@@ -158,6 +158,18 @@ public:
         if (SceneObject* b = backdrop.get()) b->SetActive(false);
     }
 };
+
+// Hides its part of a screen, on its first frame, when the panel it shows with is hidden: a
+// panel hidden as its scene loads, before its PanelBackdrop first ran (the menu opened on the
+// prisoner selection), never told its parts to hide.
+class FollowsPanel : public GameBehaviour {
+    CB_BEHAVIOUR(FollowsPanel)
+public:
+    Ref<SceneObject> panel;
+    void Start() override {
+        if (SceneObject* p = panel.get(); p && !p->activeInHierarchy()) gameObject().SetActive(false);
+    }
+};
 }  // namespace
 
 SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent) {
@@ -170,6 +182,7 @@ SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* pa
 
 void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
     panel.AddComponent<PanelBackdrop>()->backdrop = &backdrop;
+    backdrop.AddComponent<FollowsPanel>()->panel = &panel;
     backdrop.SetActive(panel.activeInHierarchy());
 }
 

@@ -382,7 +382,7 @@ void RegisterRewardsScene(World& world) {
 
 SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
-                              {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
+                              {.caption = "Rewards", .anchor = kBottomRight, .position = {-260, 350},
                                .size = {380, 110}, .face = kGold});
     if (Text* caption = kit::Caption(*b)) caption->color = kInk;
     auto* link = b->object()->AddComponent<SceneLink>();
