@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -17,14 +18,11 @@
 namespace cb {
 namespace {
 
-// The dig scene after the first treasure is collected (a loot card in the bag).
-struct DigHud {
-    DigHud() : world(Options()), out(nullptr), runner((RegisterContent(world), world), out) {
-        for (const char* line :
-             {"load GamePlayPrionDig", "wait 0.5", "look Prison_Bed", "press Interact", "frames 2",
-              "look Carpet", "press Interact", "frames 2", "wait 2.5", "look Treasure0",
-              "click Playercontrol/Digging", "wait 3", "look Treasure0", "frames 2",
-              "click Playercontrol/Collect", "wait 0.5"}) {
+// A scene played to a state by script lines.
+struct Played {
+    explicit Played(std::initializer_list<const char*> lines)
+        : world(Options()), out(nullptr), runner((RegisterContent(world), world), out) {
+        for (const char* line : lines) {
             if (runner.RunLine(line).exitCode != 0) {
                 std::fprintf(stderr, "layout benchmark: \"%s\" failed\n", line);
                 std::abort();
@@ -39,6 +37,15 @@ struct DigHud {
     World world;
     std::ostream out;
     ScenarioRunner runner;
+};
+
+// The dig scene after the first treasure is collected (a loot card in the bag).
+struct DigHud : Played {
+    DigHud()
+        : Played({"load GamePlayPrionDig", "wait 0.5", "look Prison_Bed", "press Interact",
+                  "frames 2", "look Carpet", "press Interact", "frames 2", "wait 2.5",
+                  "look Treasure0", "click Playercontrol/Digging", "wait 3", "look Treasure0",
+                  "frames 2", "click Playercontrol/Collect", "wait 0.5"}) {}
 };
 
 desktop::CanvasFit FitOf(const benchmark::State& state) {
@@ -61,6 +68,25 @@ BENCHMARK(BM_LayOutWidgets_DigHud)
     ->Args({1280, 720})
     ->Args({720, 1280})
     ->Args({390, 844})
+    ->Unit(benchmark::kMicrosecond);
+
+// The rewards hub's quest window over its main screen: many blocks in two layers.
+void BM_LayOutWidgets_RewardsQuests(benchmark::State& state) {
+    Played hub({"clock set 2026-12-24T09:00:00", "load RewardsHub",
+                "click RewardsCanvas/DailyRewardsWindow/ClaimButton", "wait 4",
+                "click RewardsCanvas/MainMenu/QuestButton", "wait 0.5"});
+    const desktop::CanvasFit fit = FitOf(state);
+    size_t widgets = 0;
+    for (auto _ : state) {
+        const std::vector<desktop::LaidOutWidget> laid = desktop::LayOutWidgets(hub.world, fit);
+        widgets = laid.size();
+        benchmark::DoNotOptimize(laid.data());
+    }
+    state.counters["widgets"] = static_cast<double>(widgets);
+}
+BENCHMARK(BM_LayOutWidgets_RewardsQuests)
+    ->Args({1280, 720})
+    ->Args({720, 1280})
     ->Unit(benchmark::kMicrosecond);
 
 // Every text of the HUD laid out in its box as the view draws it: small ones are raised to
