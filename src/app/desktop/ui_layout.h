@@ -69,8 +69,6 @@ struct CanvasFit {
     [[nodiscard]] PxRect ToPx(const Rect& r, Vec2 edge = {0.5f, 0.5f}) const;
     // A window point in reference-canvas units (origin bottom left, y up).
     [[nodiscard]] Vec2 CanvasPoint(ImVec2 p) const;
-    // Text sizes follow the canvas.
-    [[nodiscard]] float textScale() const { return scale; }
 };
 
 // Where a window is taller or wider than the canvas, a widget goes with its anchor, as phone
