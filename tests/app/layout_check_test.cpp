@@ -648,7 +648,8 @@ TEST(GrowBlocksTest, APanelOverACoverGrowsApartFromTheScreenUnderIt) {
 }
 
 // Texts are drawn no smaller than the readable least where their boxes have room, wrapped;
-// else as large as fits, and never smaller than at the widget's scale.
+// else a little smaller to show whole, else at the least with what fits, cut with dots; a
+// box too low for one line keeps the text as it was.
 TEST(MinTextSizeTest, SmallTextsAreRaisedAsFarAsTheirBoxesAllow) {
     ImFontAtlas atlas;
     const FontSet fonts = LoadFontSet(atlas);
@@ -662,16 +663,17 @@ TEST(MinTextSizeTest, SmallTextsAreRaisedAsFarAsTheirBoxesAllow) {
         float scale;
         PxRect box;
         float least, most;  // the size of its letters, window pixels
+        bool cut;           // its last line ends in dots
     };
     const char* kLong = "A heavy bar of old gold, stamped with a crown.";
     const Case cases[] = {
-        {"large enough already", "Play", 30, 0.5f, {0, 0, 200, 40}, 15, 15},
-        {"raised to the least", "Play", 13, 0.33f, {0, 0, 200, 40}, kMinTextPx, kMinTextPx},
-        {"raised and wrapped", kLong, 13, 0.33f, {0, 0, 90, 60}, kMinTextPx, kMinTextPx},
-        {"as large as its box lets", kLong, 13, 0.33f, {0, 0, 90, 24}, 13 * 0.33f + 0.1f,
-         kMinTextPx - 0.1f},
-        {"too long for its box anyway", kLong, 13, 0.33f, {0, 0, 40, 5}, 13 * 0.33f,
-         13 * 0.33f},
+        {"large enough already", "Play", 30, 0.5f, {0, 0, 200, 40}, 15, 15, false},
+        {"raised to the least", "Play", 13, 0.33f, {0, 0, 200, 40}, kMinTextPx, kMinTextPx, false},
+        {"raised and wrapped", kLong, 13, 0.33f, {0, 0, 90, 60}, kMinTextPx, kMinTextPx, false},
+        {"a little smaller to show whole", "Play now please", 13, 0.5f, {0, 0, 58, 10},
+         kMinShrunkTextPx, kMinTextPx - 0.1f, false},
+        {"cut with dots", kLong, 13, 0.33f, {0, 0, 90, 14}, kMinTextPx, kMinTextPx, true},
+        {"not one line fits", kLong, 13, 0.33f, {0, 0, 40, 5}, 13 * 0.33f, 13 * 0.33f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -684,9 +686,19 @@ TEST(MinTextSizeTest, SmallTextsAreRaisedAsFarAsTheirBoxesAllow) {
         const float px = layout.lines.front().pieces.front().px;
         EXPECT_GE(px, c.least - 0.01f);
         EXPECT_LE(px, c.most + 0.01f);
+        const TextLine& last = layout.lines.back();
+        EXPECT_EQ(!last.pieces.empty() && last.pieces.back().text == "...", c.cut);
         if (c.least > c.font_size * c.scale + 0.05f) {
             EXPECT_LE(layout.widest, c.box.w() + 1);
             EXPECT_LE(InkHeight(layout), c.box.h() + 1);
+        }
+        if (c.cut) {
+            // The words kept are the text's first ones.
+            std::string shown;
+            for (const TextLine& l : layout.lines)
+                for (const TextPiece& p : l.pieces) shown += std::string(p.text);
+            shown.resize(shown.size() - 3);
+            EXPECT_EQ(std::string(c.text).rfind(shown, 0), 0u) << shown;
         }
     }
 }

@@ -730,6 +730,52 @@ float InkHeight(const TextLayout& layout) {
     return layout.lines.empty() ? 0 : layout.height - 0.08f * layout.lines.back().height;
 }
 
+namespace {
+
+// Keeps the lines of `out` that fit `box`'s height and ends the last one kept with "...", cut
+// back word by word until it fits the width. False when not even one line fits.
+bool Truncate(TextLayout& out, const PxRect& box, float slack) {
+    size_t keep = 0;
+    float height = 0;
+    for (const TextLine& l : out.lines) {
+        if (height + l.height > box.h() + slack) break;  // its ink
+        height += l.height * 1.08f;
+        ++keep;
+    }
+    while (keep > 0 && out.lines[keep - 1].pieces.empty()) --keep;
+    if (keep == 0) return false;
+    if (keep == out.lines.size()) return true;
+    out.lines.resize(keep);
+    TextLine& last = out.lines.back();
+    static constexpr std::string_view kDots = "...";
+    auto dots_width = [&](const TextPiece& p) {
+        return p.font->CalcTextSizeA(p.px, FLT_MAX, 0, kDots.data(), kDots.data() + kDots.size()).x;
+    };
+    while (last.pieces.size() > 1 &&
+           TrimmedWidth(last) + dots_width(last.pieces.back()) > box.w() + slack) {
+        last.width -= last.pieces.back().width;
+        last.pieces.pop_back();
+    }
+    TextPiece& end = last.pieces.back();
+    const std::string_view word = end.text.substr(0, end.text.find_last_not_of(' ') + 1);
+    const float word_width =
+        end.font->CalcTextSizeA(end.px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
+    last.width += word_width - end.width;
+    end.text = word;
+    end.width = word_width;
+    const TextPiece dots{end.run, kDots, dots_width(end), end.px, end.font};
+    last.pieces.push_back(dots);
+    last.width += dots.width;
+    out.height = out.widest = 0;
+    for (const TextLine& l : out.lines) {
+        out.height += l.height * 1.08f;
+        out.widest = std::max(out.widest, TrimmedWidth(l));
+    }
+    return true;
+}
+
+}  // namespace
+
 void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float text_scale,
                   TextLayout& out) {
     // Rounding in the layout and in the conversion to pixels.
@@ -738,19 +784,29 @@ void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float 
         LayOutText(fonts, t, box.w(), scale, out);
         return out.widest <= box.w() + kSlack && InkHeight(out) <= box.h() + kSlack;
     };
-    const float natural = static_cast<float>(std::max(t.fontSize, 1)) * text_scale;
-    if (natural >= kMinTextPx || !fits(text_scale)) {
-        if (natural >= kMinTextPx) LayOutText(fonts, t, box.w(), text_scale, out);
+    const float size = static_cast<float>(std::max(t.fontSize, 1));
+    const float natural = size * text_scale;
+    if (natural >= kMinTextPx) {
+        LayOutText(fonts, t, box.w(), text_scale, out);
         return;
     }
     const float readable = text_scale * kMinTextPx / natural;
     if (fits(readable)) return;
     // The largest size between the two that still fits.
+    const bool fits_own = fits(text_scale);
     float lo = text_scale, hi = readable;
-    for (int step = 0; step < 8; ++step) {
-        const float mid = (lo + hi) * 0.5f;
-        (fits(mid) ? lo : hi) = mid;
+    if (fits_own)
+        for (int step = 0; step < 8; ++step) {
+            const float mid = (lo + hi) * 0.5f;
+            (fits(mid) ? lo : hi) = mid;
+        }
+    if (fits_own && size * lo >= kMinShrunkTextPx) {
+        LayOutText(fonts, t, box.w(), lo, out);
+        return;
     }
+    // Too small to read whole: what fits of it at the readable size, cut with dots.
+    LayOutText(fonts, t, box.w(), readable, out);
+    if (Truncate(out, box, kSlack)) return;
     LayOutText(fonts, t, box.w(), lo, out);
 }
 

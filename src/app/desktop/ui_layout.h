@@ -278,10 +278,13 @@ void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text
 // The smallest text the view draws where its box has room, in window pixels: smaller than
 // this a player cannot read it.
 inline constexpr float kMinTextPx = 9.5f;
+// A text that does not fit its box at kMinTextPx may shrink to this to show whole.
+inline constexpr float kMinShrunkTextPx = 7.5f;
 // A text laid out in its box as the view draws it (and the check measures it): at the
-// widget's scale, raised to kMinTextPx where that makes it larger and it still fits the box
-// wrapped, else to the largest size between that fits (a text too long for its box even at
-// the widget's scale stays at that scale).
+// widget's scale where that draws it at kMinTextPx or larger. A smaller one is raised to
+// kMinTextPx where it fits its box wrapped, else to the largest size that fits while that
+// is kMinShrunkTextPx or more; else it is drawn at kMinTextPx with the lines that fit, the
+// last cut with "..." (where not one line fits, at the largest size that fits, or its own).
 void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float text_scale,
                   TextLayout& out);
 // The height of a laid-out text's ink: its lines without the spacing after the last.
