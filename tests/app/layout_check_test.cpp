@@ -703,6 +703,21 @@ TEST(MinTextSizeTest, SmallTextsAreRaisedAsFarAsTheirBoxesAllow) {
     }
 }
 
+// A text whose box is too low for a readable line is named with the size it is drawn at; the
+// same text in a box with room passes.
+TEST(LayoutCheck, ATextTooSmallToReadIsNamed) {
+    Screen s;
+    auto* low = s.Add<Image>("Low", s.canvas, {400, 400}, {400, 12});
+    s.Caption(low->object(), "Fine print", 10);
+    auto* room = s.Add<Image>("Room", s.canvas, {1200, 400}, {400, 60});
+    s.Caption(room->object(), "Fine print", 10);
+    const std::string faults = s.Faults({640, 360});
+    EXPECT_NE(faults.find("640x360: text too small to read: Canvas/Low/Caption \"Fine print\" ["),
+              std::string::npos)
+        << faults;
+    EXPECT_EQ(faults.find("Canvas/Room"), std::string::npos) << faults;
+}
+
 // In a window held upright a button must be large enough for a thumb; a mouse's landscape
 // window lets the same button pass.
 TEST(LayoutCheck, AButtonTooSmallToTouchInAPortraitWindowIsNamed) {

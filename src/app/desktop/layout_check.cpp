@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -207,6 +208,18 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         // At the size the view draws it (the widget's scale, raised to the readable least
         // where it fits).
         LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout);
+        // Smaller than the view shrinks a text to show it whole, a player cannot read it: its
+        // box is too low for a readable line.
+        float smallest = FLT_MAX;
+        for (const TextLine& l : layout.lines)
+            for (const TextPiece& p : l.pieces) smallest = std::min(smallest, p.px);
+        if (smallest < kMinShrunkTextPx - 0.05f) {
+            char px[64];
+            std::snprintf(px, sizeof px, " drawn at %.1f px (less than %.1f)", smallest,
+                          kMinShrunkTextPx);
+            out.push_back(at + "text too small to read: " + t->object()->Path() + " \"" +
+                          StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + px);
+        }
         const bool too_wide = layout.widest > e.rect.w() + kSlack;
         const float tall = InkHeight(layout);
         const bool too_tall = tall > e.rect.h() + kSlack;
