@@ -21,6 +21,7 @@
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
 
@@ -220,6 +221,13 @@ CommandResult Goto(CommandContext& c) {
     return Ok();
 }
 
+// A control a player's press cannot reach: the topmost cover (a modal panel's backdrop, a
+// fade) takes it, as in the window.
+std::string UnderCover(std::string_view what, const std::string& path, const Image& cover) {
+    return std::string(what) + " \"" + path + "\" is under a cover: \"" + cover.object()->Path() +
+           "\" lies over it and takes the press";
+}
+
 CommandResult Click(CommandContext& c) {
     std::string why;
     SceneObject* o = c.Object(0, why);
@@ -230,6 +238,10 @@ CommandResult Click(CommandContext& c) {
     if (!s) return Refused("\"" + path + "\" has no button");
     if (!o->activeInHierarchy()) return Refused("button \"" + path + "\" is not shown");
     if (!s->IsInteractable()) return Refused("button \"" + path + "\" is not interactable");
+    if (FullScreenAdvertOnScreen(c.world))
+        return Refused("button \"" + path + "\" is under the full-screen advert on screen");
+    if (const Image* cover = CoverOver(c.world, *s))
+        return Refused(UnderCover("button", path, *cover));
     if (Button* b = o->GetComponent<Button>())
         b->Click();
     else
@@ -247,6 +259,10 @@ CommandResult Slide(CommandContext& c) {
     if (!slider) return Refused("\"" + Arg(c, 0) + "\" has no slider");
     if (!slider->IsInteractable())
         return Refused("the slider \"" + Arg(c, 0) + "\" cannot be moved now");
+    if (FullScreenAdvertOnScreen(c.world))
+        return Refused("the slider \"" + Arg(c, 0) + "\" is under the full-screen advert on screen");
+    if (const Image* cover = CoverOver(c.world, *slider))
+        return Refused(UnderCover("slider", Arg(c, 0), *cover));
     slider->SetNormalizedValue(v);
     return Ok();
 }
@@ -691,10 +707,11 @@ std::vector<Command> MakeTable() {
          false, Look},
         {"goto", {object}, "stands the player beside the object", "goto Prison_Bed", kEvent, true,
          false, Goto},
-        {"click", {path}, "clicks a shown, interactable button or toggle",
+        {"click", {path}, "clicks a shown, interactable button or toggle no cover lies over (a modal panel's "
+         "backdrop, a fade): one under a cover cannot be run, as a player's press lands on the cover",
          "click \"MenuCanvas/Main Panel/Playbtn\"", kEvent, true, false, Click},
         {"slide", {path, {"VALUE", K::Number}},
-         "moves a shown, interactable slider to VALUE, 0 to 1 along its range",
+         "moves a shown, interactable slider no cover lies over to VALUE, 0 to 1 along its range",
          "slide \"Options/Volume\" 0.5", kEvent, true, false, Slide},
         {"call", {{"Type.Operation", K::Word}, Opt({"ARG", K::Word})},
          "runs an operation of the first behaviour of that type in the loaded scenes (ARG an int "

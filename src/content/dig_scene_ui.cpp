@@ -475,6 +475,10 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // Above the whole HUD, the buttons the shop adds to it later included (they were drawn
+    // over the list and could be pressed beside it).
+    kit::RaiseToModal(*backdrop);
+    kit::RaiseToModal(*offers);
     kit::HideOnClick(kit::UiButton(w, "Close", offers,
                                    {.caption = "Close",
                                     .anchor = kBottom,

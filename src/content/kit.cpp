@@ -159,14 +159,19 @@ public:
     }
 };
 
-// Hides its part of a screen, on its first frame, when the panel it shows with is hidden: a
-// panel hidden as its scene loads, before its PanelBackdrop first ran (the menu opened on the
-// prisoner selection), never told its parts to hide.
+// Hides its part of a screen when it comes on, and on its first frame, while the panel it
+// shows with is hidden: a panel hidden as its scene loads, before its PanelBackdrop first ran
+// (the menu opened on the prisoner selection), never told its parts to hide. (A PanelBackdrop
+// shows the part while its panel is already active, so that is left alone.)
 class FollowsPanel : public GameBehaviour {
     CB_BEHAVIOUR(FollowsPanel)
 public:
     Ref<SceneObject> panel;
-    void Start() override {
+    void OnEnable() override { Follow(); }
+    void Start() override { Follow(); }
+
+private:
+    void Follow() {
         if (SceneObject* p = panel.get(); p && !p->activeInHierarchy()) gameObject().SetActive(false);
     }
 };

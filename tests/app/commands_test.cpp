@@ -214,6 +214,40 @@ std::vector<std::string> ReadmeUsages(const std::string& readme) {
     return usages;
 }
 
+// A click or a slide under a modal panel's backdrop cannot be run, as a player's press lands
+// on the backdrop; the panel's own controls above it can.
+TEST(CommandTable, NoClickOrSlideReachesUnderACover) {
+    World world;
+    world.RegisterScene("Cell", [](World& w, Scene&) {
+        SceneObject* hud = w.CreateObject("Hud");
+        hud->AddComponent<Canvas>();
+        w.CreateObject("Table", hud)->AddComponent<Button>();
+        w.CreateObject("Volume", hud)->AddComponent<Slider>();
+        SceneObject* modal = w.CreateObject("Modal");
+        modal->AddComponent<Canvas>()->sortingOrder = 35;
+        auto* backdrop = w.CreateObject("Backdrop", modal)->AddComponent<Image>();
+        backdrop->size = {kCanvasWidth, kCanvasHeight};
+        backdrop->color = Color{0, 0, 0, 0.6f};
+        w.CreateObject("Ok", modal)->AddComponent<Button>();
+    });
+    std::ostringstream out;
+    ScenarioRunner runner(world, out);
+    ASSERT_EQ(runner.RunLine("load Cell").exitCode, 0);
+    for (const char* line : {"click Hud/Table", "slide Hud/Volume 0.5"}) {
+        SCOPED_TRACE(line);
+        const ScenarioResult r = runner.RunLine(line);
+        EXPECT_EQ(r.exitCode, 2) << "a line that cannot be run, like a hidden button's";
+        EXPECT_NE(r.message.find("under a cover: \"Modal/Backdrop\""), std::string::npos)
+            << r.message;
+        std::string why;
+        EXPECT_FALSE(ApplyEvent(world, std::string(line), why)) << "a replay refuses it too";
+    }
+    EXPECT_EQ(runner.RunLine("click Modal/Ok").exitCode, 0);
+    world.FindPath("Modal/Backdrop")->SetActive(false);
+    EXPECT_EQ(runner.RunLine("click Hud/Table").exitCode, 0);
+    EXPECT_EQ(runner.RunLine("slide Hud/Volume 0.5").exitCode, 0);
+}
+
 TEST(CommandTable, TheReadmeTableIsThisTable) {
     std::ifstream in(CELLBREAK_SOURCE_DIR "/README.md");
     ASSERT_TRUE(in) << "README.md not found";
