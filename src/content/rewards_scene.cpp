@@ -244,9 +244,9 @@ SceneObject* QuestRowTemplate(World& w) {
     auto* item = o->AddComponent<QuestItem>();
     item->BG = bg;
     item->ClaimedColor = kClaimedGrey;
-    // Every title starts where its bar does, clear of the reward's icon, whatever its length.
+    // Right of the reward icon, every row's title starting at one line.
     item->DescriptionText = kit::Label(w, "DescriptionText", o,
-                                       {.anchor = kLeft, .position = {420, 25},
+                                       {.anchor = kLeft, .position = {390, 25},
                                         .size = {480, 50}, .fontSize = 32, .color = kInk});
     item->DescriptionText->alignment = TextAnchor::MiddleLeft;
     item->RewardIcon = kit::Picture(w, "RewardIcon", o,
@@ -424,7 +424,7 @@ void RegisterRewardsScene(World& world) {
 
 SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
-                              {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
+                              {.caption = "Rewards", .anchor = kBottomRight, .position = {-260, 350},
                                .size = {380, 110}, .face = kGold});
     if (Text* caption = kit::Caption(*b)) caption->color = kInk;
     auto* link = b->object()->AddComponent<SceneLink>();
