@@ -73,6 +73,25 @@ public:
     }
 };
 
+// The counter at the top of the prisoner screen shows two monies in turn: the coin counter
+// ("DollCoin") as the screen opens, the cash ("$ " and "GameScore") after a purchase. Its
+// caption names the one it shows, so a "0" beside a price the cash can pay reads as what it is.
+class MoneyCaption : public GameBehaviour {
+    CB_BEHAVIOUR(MoneyCaption)
+public:
+    static constexpr const char* kCoins = "Coins";
+    static constexpr const char* kCash = "Cash";
+    Ref<Text> counter;
+    Ref<Text> caption;
+    void LateUpdate() override {
+        const Text* shown = counter.get();
+        Text* label = caption.get();
+        if (!shown || !label) return;
+        const char* want = shown->text.starts_with("$") ? kCash : kCoins;
+        if (label->text != want) label->text = want;
+    }
+};
+
 // What the builder passes between its parts.
 struct MenuBuild {
     World& world;
@@ -436,14 +455,40 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
         mark->faces.emplace_back(thumb->object()->GetComponent<Image>());
     }
 
+    // The counter under Back, captioned with the money it shows (coins, or cash after a buy).
+    Text* moneyCaption = kit::Label(w, "cashCaption", host,
+                                    {.text = MoneyCaption::kCoins,
+                                     .anchor = kTopLeft,
+                                     .position = {100, -200},
+                                     .size = {160, 50},
+                                     .fontSize = 30});
     s->cash = kit::Label(w, "cash", host,
                          {.text = "0",
                           .anchor = kTopLeft,
-                          .position = {220, -200},
-                          .size = {360, 60},
+                          .position = {280, -200},
+                          .size = {200, 60},
                           .fontSize = 40,
                           .color = kGold});
-    // The price and its buttons along the bottom, under the podium's front edge.
+    auto* captioned = host->AddComponent<MoneyCaption>();
+    captioned->counter = s->cash;
+    captioned->caption = moneyCaption;
+    // The price and its buttons along the bottom, under the podium's front edge; above the
+    // price, the cash it is paid from, so a price over it and "Not enough cash" agree.
+    kit::Label(w, "CashLabel", host,
+               {.text = "Your cash",
+                .anchor = kBottom,
+                .position = {-420, 165},
+                .size = {200, 50},
+                .fontSize = 30});
+    kit::Label(w, "CashAmount", host,
+               {.text = "0",
+                .anchor = kBottom,
+                .position = {-260, 165},
+                .size = {160, 60},
+                .fontSize = 40,
+                .color = kGold})
+        ->object()
+        ->AddComponent<ScoreGame>();
     kit::Label(w, "PriceLabel", host,
                {.text = "Price",
                 .anchor = kBottom,
@@ -490,6 +535,11 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     back->onClick.Bind(m.menu, "Functions", std::string("CharacterBack"));
 
     s->LowCashText = kit::LowCashNotice(w, "LowCashText", host);
+    // Over the Buy control, not on it: the price row sits where the notice's place is.
+    if (auto* notice = s->LowCashText->GetComponent<Text>()) {
+        notice->anchoredPosition = {0, 170};
+        notice->size = {320, 60};
+    }
     s->PurchaseParticle = kit::PurchaseSparkle(w, "PurchaseParticle", host, {600, 500});
     s->loadingParticle =
         kit::Picture(

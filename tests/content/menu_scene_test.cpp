@@ -394,6 +394,47 @@ TEST_F(MenuContentTest, ThePrisonerScreensControlsKeepOffThePrisonerAndMarkTheOn
     EXPECT_EQ(marked(), std::vector<int>{3});
 }
 
+TEST_F(MenuContentTest, ThePrisonerScreenSaysWhichMoneyEachNumberIs) {
+    world.prefs().SetInt(keys::GameScore, 1500);
+    Load(kMenuSceneName);
+    Frames(1);
+    Click("MenuCanvas/MainMenupanel/PlaybtnSelection");
+    Frames(2);
+    const std::string panel = "MenuCanvas/CharacterSelectionPanel/";
+    // As it opens the counter is the coin counter, and the cash a price is paid from stands by
+    // the price.
+    EXPECT_EQ(TextAt(panel + "cash"), "0");
+    EXPECT_EQ(TextAt(panel + "cashCaption"), "Coins");
+    EXPECT_EQ(TextAt(panel + "CashAmount"), "1500");
+    EXPECT_EQ(TextAt(panel + "CashLabel"), "Your cash");
+
+    // A price over the cash: the notice says so, and lies over no control of the screen.
+    Click(panel + "NextDoll");
+    Click(panel + "NextDoll");
+    Frames(1);
+    EXPECT_EQ(TextAt(panel + "CashRequired"), std::to_string(kPrisonerPrices[2]));
+    ASSERT_GT(kPrisonerPrices[2], 1500);
+    Click(panel + "CarsBuy");
+    Frames(1);
+    ASSERT_TRUE(Shown(panel + "LowCashText"));
+    const Rect notice = At(panel + "LowCashText")->GetComponent<Text>()->ScreenRect();
+    for (const Selectable* c : At(panel)->GetComponentsInChildren<Selectable>()) {
+        if (!c->visible()) continue;
+        const Rect r = c->ScreenRect();
+        const bool apart = r.x + r.width <= notice.x || r.x >= notice.x + notice.width ||
+                           r.y + r.height <= notice.y || r.y >= notice.y + notice.height;
+        EXPECT_TRUE(apart) << "the notice over " << c->object()->Path();
+    }
+
+    // After a purchase the counter shows the cash, and its caption follows.
+    world.prefs().SetInt(keys::GameScore, kPrisonerPrices[2] + 500);
+    Click(panel + "CarsBuy");
+    Frames(1);
+    EXPECT_EQ(TextAt(panel + "cash"), "$ 500");
+    EXPECT_EQ(TextAt(panel + "cashCaption"), "Cash");
+    EXPECT_EQ(TextAt(panel + "CashAmount"), "500");
+}
+
 TEST_F(MenuContentTest, SettingsAndExitShowTheOverlayWhichHidesItselfWithoutLoadingAnything) {
     Load(kMenuSceneName);
     Frames(1);
