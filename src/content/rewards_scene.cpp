@@ -8,6 +8,7 @@
 
 #include "content/kit.h"
 #include "content/menu_scene.h"
+#include "dig/score_game.h"
 #include "menus/daily_rewards.h"
 #include "menus/quests.h"
 #include "menus/scene_link.h"
@@ -129,6 +130,17 @@ void BuildHubMenu(HubBuild& m) {
     look->hub = m.hub;
     look->face = collect->object()->GetComponent<Image>();
     look->caption = kit::Caption(*collect);
+
+    // The cash the rewards add to, in the corner opposite Back: a claim or a spin shows
+    // its sum arrive.
+    kit::Picture(w, "CashIcon", o,
+                 {.anchor = kTopRight, .position = {-250, -80}, .size = {56, 56}, .sprite = "coins"})
+        ->raycastTarget = false;
+    kit::Label(w, "Cash", o,
+               {.text = "0", .anchor = kTopRight, .position = {-160, -80}, .size = {200, 70},
+                .fontSize = 44, .color = kGold})
+        ->object()
+        ->AddComponent<ScoreGame>();
 
     Button* back = kit::UiButton(w, "BackButton", o,
                                  {.caption = "Back", .anchor = kTopLeft, .position = {160, -80},

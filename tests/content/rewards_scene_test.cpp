@@ -11,6 +11,7 @@
 
 #include "content/content.h"
 #include "content/menu_scene.h"
+#include "foundation/pref_keys.h"
 #include "menus/daily_rewards.h"
 #include "menus/quests.h"
 #include "menus/sound_controller.h"
@@ -18,7 +19,9 @@
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "support/scene_rig.h"
 
 namespace cb {
 namespace {
@@ -175,6 +178,16 @@ TEST_F(RewardsContentTest, TheTestControlsStandInCaptionedGroups) {
             EXPECT_LE(r.y + r.height, head.y) << "under its caption, not on it";
         }
     }
+}
+
+TEST_F(RewardsContentTest, TheHubShowsTheCashAClaimAddsTo) {
+    world.prefs().SetInt(keys::GameScore, 250);
+    Load(kRewardsSceneName);
+    world.Step();
+    EXPECT_EQ(TextAt(world, "RewardsCanvas/MainMenu/Cash"), "250");
+    // The first visit opens the daily window with day 1 ready; its claim shows on the hub.
+    Click("RewardsCanvas/DailyRewardsWindow/ClaimButton");
+    EXPECT_EQ(TextAt(world, "RewardsCanvas/MainMenu/Cash"), std::to_string(250 + kDayCounts[0]));
 }
 
 TEST_F(RewardsContentTest, TheMainMenuLeadsToTheHubAndBack) {
