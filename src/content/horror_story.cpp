@@ -451,6 +451,11 @@ void Story6(Story& s) {
 
     Triger_Point* start = s.WalkIn(s.setup, "Stairs", {5, 0, 4}, ResponseType::Demo, {4, 2.5f, 1.5f});
     start->Demo = demo;
+    // Until the player walks in, the cellar would be empty and silent: an objective on the
+    // zone says where to go (the bulb hangs over it). It goes with the zone, which the step
+    // puts away as the cut-scene starts, so the chain is unchanged.
+    s.Objective(&start->gameObject(), "Walk to the light in the middle of the cellar", "Under the bulb: something is down here");
+    start->gameObject().AddComponent<TargetIndicator>()->color = kStepMarker;
 
     s.Objective(run, "Run to the coal room", "The coal room: go");
     Triger_Point* caught = s.Exit(run, ResponseType::GotTorcherRoom, false);

@@ -247,6 +247,30 @@ TEST_F(HorrorStory, EveryLevelPlaysFromItsSpawnToItsCompletionByItsSteps) {
     }
 }
 
+TEST_F(HorrorStory, TheCellarSaysWhereToGoUntilTheCutSceneStarts) {
+    HorrorGameManager* gm = Play(6);
+    ASSERT_NE(gm, nullptr);
+    SceneObject* setup = gm->Levels[6].get();
+    SceneObject* stairs = setup->FindChild("Stairs");
+    ASSERT_NE(stairs, nullptr);
+    SceneObject* objective = stairs->FindChild("ObjectiveCanvas/Objective");
+    ASSERT_NE(objective, nullptr);
+    // Waiting at the spawn point, the objective stays up (fully typed) and no cut-scene starts.
+    world.RunFor(8);
+    ASSERT_TRUE(objective->activeInHierarchy());
+    EXPECT_EQ(objective->GetComponent<TypeWriter>()->obtext->text, "Walk to the light in the middle of the cellar");
+    SceneObject* demo = setup->FindChild("RedFaceDemo");
+    ASSERT_NE(demo, nullptr);
+    EXPECT_FALSE(demo->activeSelf());
+    // Walking in starts the cut-scene and puts the objective away with the step.
+    const BoxCollider* zone = stairs->GetComponent<BoxCollider>();
+    ASSERT_NE(zone, nullptr);
+    gm->Myplayer->SetPosition(stairs->position() - Vec3{0, zone->size.y * 0.5f, 0} + Vec3{0, 1, 0});
+    world.RunFor(0.5f);
+    EXPECT_TRUE(demo->activeSelf());
+    EXPECT_FALSE(objective->activeInHierarchy());
+}
+
 TEST_F(HorrorStory, TheLaundryPuzzleStartsUnsolvedAndItsSolutionArmsTheCrawl) {
     HorrorGameManager* gm = Play(2);
     ASSERT_NE(gm, nullptr);
