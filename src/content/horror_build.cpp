@@ -309,9 +309,9 @@ Animation* FullScreen(World& w, const std::string& name, SceneObject* layer, Col
     return a;
 }
 
-SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title) {
+SceneObject* Dialog(World& w, const char* name, SceneObject* parent, const char* title, Vec2 size) {
     SceneObject* backdrop = kit::ModalBackdrop(w, name, parent);
-    Image* panel = kit::Panel(w, name, parent, {.size = {900, 720}, .color = kPanel});
+    Image* panel = kit::Panel(w, name, parent, {.size = size, .color = kPanel});
     kit::Label(w, "Title", panel->object(),
                {.text = title, .anchor = kTop, .position = {0, -80}, .size = {800, 90}, .fontSize = 56, .color = kGold});
     panel->object()->SetActive(false);

@@ -111,8 +111,9 @@ Interact* AddInteract(const PlayerParts& player, const ControlParts& controls);
 Animation* FullScreen(World& world, const std::string& name, SceneObject* layer, Color color,
                       const std::vector<std::string>& clips, float startAlpha);
 
-// A hidden modal panel with its title.
-SceneObject* Dialog(World& world, const char* name, SceneObject* parent, const char* title);
+// A hidden modal panel with its title; `size` fits what the panel holds (an end panel with a
+// line and one or two buttons is shorter than the pause panel with its settings).
+SceneObject* Dialog(World& world, const char* name, SceneObject* parent, const char* title, Vec2 size = {900, 720});
 // A menu scene's camera and its full-screen layer "MenuCanvas" with a background and a title.
 SceneObject* MenuBackdrop(World& world, Color background, const char* title, Color titleColor);
 

@@ -156,12 +156,18 @@ void BuildKitLevelScene(World& w, Scene& /*scene*/) {
     gc->pausePanel = pause;
     PlaceInterstitial(pause, &ShowInterstitialAdsScipt::IsPauesAds);
 
-    SceneObject* over = Dialog(w, "gameOverPanel", canvas, "Game over");
-    ControlButton(w, gc, "Exit", over, "MainMenuExit", 0, "Menu", {0, 0}, kButtonGrey);
+    // The end panels have one way out, the menu: a line says what happened, and the panel is
+    // no taller than its title, that line and the button.
+    constexpr Vec2 kEndPanel{900, 440};
+    SceneObject* over = Dialog(w, "gameOverPanel", canvas, "Game over", kEndPanel);
+    kit::Label(w, "Text", over,
+               {.text = "The keeper caught you. No lives left.", .position = {0, 20}, .size = {820, 60}});
+    ControlButton(w, gc, "Exit", over, "MainMenuExit", 0, "Menu", {0, -110}, kButtonGrey);
     gc->gameOverPanel = over;
     PlaceInterstitial(over, &ShowInterstitialAdsScipt::IsLevelFailAds);
-    SceneObject* won = Dialog(w, "gameWinPanel", canvas, "You got out");
-    ControlButton(w, gc, "Exit", won, "MainMenuExit", 0, "Menu", {0, 0}, kButtonGreen);
+    SceneObject* won = Dialog(w, "gameWinPanel", canvas, "You got out", kEndPanel);
+    kit::Label(w, "Text", won, {.text = "The block is behind you.", .position = {0, 20}, .size = {820, 60}});
+    ControlButton(w, gc, "Exit", won, "MainMenuExit", 0, "Menu", {0, -110}, kButtonGreen);
     gc->gameWinPanel = won;
     PlaceInterstitial(won, &ShowInterstitialAdsScipt::IsLevelCompleteAds);
 

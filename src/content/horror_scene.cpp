@@ -135,16 +135,18 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
     kit::ShowOnClick(close, pause);
     gm->Setting_Panel = setting;
 
-    SceneObject* complete = Dialog(w, "Complete_panel", canvas, "Level complete");
-    Command(w, gm, "Next", complete, "Nextbtn", "Next level", {0, 60}, kButtonGreen);
-    Command(w, gm, "Home", complete, "Homebtn", "Menu", {0, -60}, kButtonGrey);
+    // The end panels hold their title and two buttons, and are no taller than that.
+    constexpr Vec2 kEndPanel{900, 460};
+    SceneObject* complete = Dialog(w, "Complete_panel", canvas, "Level complete", kEndPanel);
+    Command(w, gm, "Next", complete, "Nextbtn", "Next level", {0, 0}, kButtonGreen);
+    Command(w, gm, "Home", complete, "Homebtn", "Menu", {0, -120}, kButtonGrey);
     gm->Complete_panel = complete;
     complete->AddComponent<ClosesStoryDialogues>();
     PlaceInterstitial(complete, &ShowInterstitialAdsScipt::IsLevelCompleteAds);
 
-    SceneObject* fail = Dialog(w, "Fail_Panel", canvas, "Caught");
-    Command(w, gm, "Restart", fail, "Restartbtn", "Try again", {0, 60}, kButtonGreen);
-    Command(w, gm, "Home", fail, "Homebtn", "Menu", {0, -60}, kButtonGrey);
+    SceneObject* fail = Dialog(w, "Fail_Panel", canvas, "Caught", kEndPanel);
+    Command(w, gm, "Restart", fail, "Restartbtn", "Try again", {0, 0}, kButtonGreen);
+    Command(w, gm, "Home", fail, "Homebtn", "Menu", {0, -120}, kButtonGrey);
     gm->Fail_Panel = fail;
     fail->AddComponent<ClosesStoryDialogues>();
 

@@ -6,6 +6,7 @@
 // "LoadScene" that serves both the dig mode and the kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,58 @@ TEST_F(HorrorContent, OneLoadSceneServesTheDigModeAndTheKit) {
     EXPECT_NE(world.FindObjectOfType<Loading>(true), nullptr);
     EXPECT_EQ(world.FindObjectOfType<SceneLoader>(true), nullptr);
     EXPECT_EQ(world.prefs().GetString(keys::SceneName, ""), kHorrorKitSceneName);
+}
+
+// The end panels of a story level and of the kit's level are as tall as what they hold: their
+// widgets lie inside, and neither a blank band below the last nor one between the title and the
+// next is wider than a margin. The kit's end panels also say in a line what happened.
+void ExpectSizedToContent(const SceneObject& panel) {
+    SCOPED_TRACE(panel.Path());
+    const Rect box = panel.GetComponent<Image>()->ScreenRect();
+    std::vector<Rect> inside;
+    for (const Widget* w : panel.GetComponentsInChildren<Widget>(true)) {
+        if (w->object() == &panel || w->object()->parent() != &panel) continue;
+        const Rect r = w->ScreenRect();
+        EXPECT_GE(r.x, box.x) << w->object()->Path();
+        EXPECT_LE(r.x + r.width, box.x + box.width) << w->object()->Path();
+        EXPECT_GE(r.y, box.y) << w->object()->Path();
+        EXPECT_LE(r.y + r.height, box.y + box.height) << w->object()->Path();
+        inside.push_back(r);
+    }
+    ASSERT_GE(inside.size(), 2u);
+    // Walk the widgets top to bottom (y grows upward in canvas units) and measure the gaps.
+    std::sort(inside.begin(), inside.end(), [](const Rect& a, const Rect& b) { return a.y + a.height > b.y + b.height; });
+    constexpr float kMargin = 100;
+    float edge = box.y + box.height;
+    for (const Rect& r : inside) {
+        EXPECT_LE(edge - (r.y + r.height), kMargin) << "a blank band above the widget at y " << r.y;
+        edge = std::min(edge, r.y);
+    }
+    EXPECT_LE(edge - box.y, kMargin) << "a blank band under the last widget";
+}
+
+TEST_F(HorrorContent, TheEndPanelsAreSizedToWhatTheyHold) {
+    Load(kHorrorGameSceneName);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    ExpectSizedToContent(*gm->Complete_panel);
+    ExpectSizedToContent(*gm->Fail_Panel);
+
+    Load(kHorrorKitSceneName);
+    GameControll* gc = world.FindObjectOfType<GameControll>(true);
+    ASSERT_NE(gc, nullptr);
+    const struct {
+        SceneObject* panel;
+        const char* line;
+    } ends[] = {{gc->gameOverPanel.get(), "The keeper caught you. No lives left."},
+                {gc->gameWinPanel.get(), "The block is behind you."}};
+    for (const auto& end : ends) {
+        ASSERT_NE(end.panel, nullptr);
+        ExpectSizedToContent(*end.panel);
+        const SceneObject* text = end.panel->FindChild("Text");
+        ASSERT_NE(text, nullptr) << end.panel->Path();
+        EXPECT_EQ(text->GetComponent<Text>()->text, end.line);
+    }
 }
 
 TEST_F(HorrorContent, TheKitMenuStartsTheKitLevelFramedByItsGameControl) {
