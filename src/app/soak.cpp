@@ -219,38 +219,56 @@ bool Finite(const SceneObject& o) {
 
 void ListLive(Object* object, void* context) {
     auto& lists = *static_cast<std::pair<std::vector<SceneObject*>*, std::vector<Component*>*>*>(context);
+    // Every object is one of the two: one cast tells them apart.
     if (auto* o = dynamic_cast<SceneObject*>(object)) lists.first->push_back(o);
-    else if (auto* c = dynamic_cast<Component*>(object)) lists.second->push_back(c);
+    else lists.second->push_back(static_cast<Component*>(object));
 }
 }  // namespace
 
-void SoakChecks::ListLiveObjects() {
+// Whatever a Ref can read as non-null: the handle table's objects. What the table holds, and
+// each object's destroyed flag and scene, can change only with the table's version or the
+// objects' state version, so the objects are listed and those checked again only when one of
+// them moved; a component's object is set once, when it is added, so it is checked as it is
+// listed. Transforms are checked every frame in which any transform changed (its stamp), each
+// object only when its own stamp moved since it last passed.
+std::string SoakChecks::ListAndCheckLive() {
     live_objects_.clear();
     live_components_.clear();
     std::pair lists{&live_objects_, &live_components_};
     detail::ForEachLiveObject(&ListLive, &lists);
-    live_stamps_.assign(live_objects_.size(), UINT64_MAX);  // never a stamp: each checked once
     live_version_ = detail::LiveObjectsVersion();
+    states_version_ = detail::ObjectStatesVersion();
     live_listed_ = true;
-}
-
-// Whatever a Ref can read as non-null: the handle table's objects, sorted by kind once each
-// time the table changes (a frame that creates or frees nothing reuses the lists), then
-// checked every frame.
-std::string SoakChecks::CheckRefs() {
-    if (!live_listed_ || live_version_ != detail::LiveObjectsVersion()) ListLiveObjects();
-    for (size_t i = 0; i < live_objects_.size(); ++i) {
-        SceneObject* o = live_objects_[i];
-        // Objects of no scene are the engine's own (the physics' query probe).
-        if (&o->world() != &world_ || !o->scene()) continue;
+    for (const Component* c : live_components_)
+        if (!c->object()) return "a component is reachable without its object";
+    // Objects of no scene are the engine's own (the physics' query probe); those of another
+    // world are not this run's.
+    std::erase_if(live_objects_, [this](const SceneObject* o) { return &o->world() != &world_ || !o->scene(); });
+    for (const SceneObject* o : live_objects_) {
         if (o->destroyed())
             return "the object \"" + o->Path() +
                    "\" is still reachable after the frame that destroyed it ended";
         if (!o->scene()->isLoaded() && o->scene() != world_.persistentScene())
             return "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
                    o->scene()->name() + "\" is not loaded";
+    }
+    live_stamps_.assign(live_objects_.size(), UINT64_MAX);  // never a stamp: each checked once
+    transforms_seen_ = 0;
+    return {};
+}
+
+std::string SoakChecks::CheckRefs() {
+    if (!live_listed_ || live_version_ != detail::LiveObjectsVersion() ||
+        states_version_ != detail::ObjectStatesVersion()) {
+        std::string broken = ListAndCheckLive();
+        if (!broken.empty()) return broken;
+    }
+    const uint64_t latest = SceneObject::LatestTransformStamp();
+    if (latest == transforms_seen_) return {};
+    for (size_t i = 0; i < live_objects_.size(); ++i) {
         // Every change of a local position, rotation or scale takes a new stamp: one that
         // was finite at this stamp still is.
+        const SceneObject* o = live_objects_[i];
         const uint64_t stamp = o->transformStamp();
         if (stamp == live_stamps_[i]) continue;
         if (!Finite(*o))
@@ -258,8 +276,7 @@ std::string SoakChecks::CheckRefs() {
                    "\" has a position, rotation or scale that is not a finite number";
         live_stamps_[i] = stamp;
     }
-    for (const Component* c : live_components_)
-        if (!c->object()) return "a component is reachable without its object";
+    transforms_seen_ = latest;
     return {};
 }
 

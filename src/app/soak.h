@@ -59,7 +59,7 @@ private:
     std::string CheckCash();
     std::string CheckRewards(int64_t frame, int cash_before, int cash_now);
     std::string CheckRefs();
-    void ListLiveObjects();
+    std::string ListAndCheckLive();
 
     struct Payment {
         int amount;
@@ -73,12 +73,14 @@ private:
     std::map<int, bool> daily_claimed_;
     bool spin_running_ = false;
     bool in_hub_ = false;
-    // Every object a Ref can read, by kind, listed again only when the handle table changed.
-    uint64_t live_version_ = 0;
+    // Every object a Ref can read, by kind, listed again only when the handle table or an
+    // object's state changed (CheckRefs).
+    uint64_t live_version_ = 0, states_version_ = 0;
     bool live_listed_ = false;
-    std::vector<SceneObject*> live_objects_;
+    std::vector<SceneObject*> live_objects_;  // this world's, in a scene
     std::vector<uint64_t> live_stamps_;  // the transform stamp each was last seen finite at
     std::vector<Component*> live_components_;
+    uint64_t transforms_seen_ = 0;  // the newest transform stamp when all were last checked
 };
 
 // Chooses each frame's input. Its own generator (seeded from the run's seed) keeps the game's

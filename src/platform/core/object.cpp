@@ -140,6 +140,7 @@ void SceneObject::UpdateActiveInHierarchy(bool parent_active) {
 }
 
 void SceneObject::MarkDestroyPending() {
+    if (!destroy_pending_) detail::NoteObjectStateChange();
     destroy_pending_ = true;
     for (SceneObject* c : children_) c->MarkDestroyPending();
 }
@@ -206,6 +207,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world) {
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
+    if (scene_ != scene) detail::NoteObjectStateChange();
     scene_ = scene;
     for (SceneObject* c : children_) c->SetSceneRecursive(scene);
 }
@@ -270,7 +272,7 @@ void SceneObject::RefreshWorld() const {
     world_dirty_ = false;
 }
 
-uint64_t SceneObject::transformStamp() const { return transform_stamp_; }
+uint64_t SceneObject::LatestTransformStamp() { return g_transform_stamp; }
 
 void SceneObject::SetLocalPosition(Vec3 p) {
     local_position_ = p;
@@ -364,6 +366,7 @@ void SceneObject::RemoveComponent(Component* c) {
 }
 
 void SceneObject::DestroyNow() {
+    if (!destroy_pending_) detail::NoteObjectStateChange();
     destroy_pending_ = true;
     while (!children_.empty()) children_.back()->DestroyNow();
     for (size_t i = 0; i < components_.size(); ++i) {
