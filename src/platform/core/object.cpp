@@ -9,6 +9,7 @@ namespace cb {
 
 namespace {
 uint64_t g_transform_stamp = 1;
+thread_local uint64_t t_hierarchy_version = 0;
 }
 
 // --- Component -------------------------------------------------------------------------------
@@ -188,6 +189,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world) {
         roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
     }
     parent_ = parent;
+    ++t_hierarchy_version;
     if (parent_) {
         parent_->children_.push_back(this);
         if (parent_->scene_ != scene_) SetSceneRecursive(parent_->scene_);
@@ -273,6 +275,7 @@ void SceneObject::RefreshWorld() const {
 }
 
 uint64_t SceneObject::LatestTransformStamp() { return g_transform_stamp; }
+uint64_t SceneObject::HierarchyVersion() { return t_hierarchy_version; }
 
 void SceneObject::SetLocalPosition(Vec3 p) {
     local_position_ = p;

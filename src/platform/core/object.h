@@ -143,6 +143,9 @@ public:
     [[nodiscard]] uint64_t transformStamp() const { return transform_stamp_; }
     // The newest stamp any object has taken: while it stands, no transform has changed.
     [[nodiscard]] static uint64_t LatestTransformStamp();
+    // Changes whenever an object is given another parent (on this thread, where its world runs):
+    // while it stands, every object has the ancestors it had.
+    [[nodiscard]] static uint64_t HierarchyVersion();
 
     // --- components ----------------------------------------------------------------------
     template <class T, class... Args>
