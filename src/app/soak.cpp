@@ -159,8 +159,18 @@ std::string SoakChecks::CheckRewards(int64_t frame, int before, int now) {
     }
     const bool was_in_hub = in_hub_;
     in_hub_ = true;
+    // The hub's two behaviours, looked for again only when an object or component came or went
+    // (or was marked destroyed): until then the search would find the same ones.
+    if (!hub_found_ || hub_version_ != detail::LiveObjectsVersion() ||
+        hub_states_ != detail::ObjectStatesVersion()) {
+        hub_daily_ = world_.FindObjectOfType<DailyRewardsWindow>(true);
+        hub_spin_ = world_.FindObjectOfType<SpinWheelController>(true);
+        hub_version_ = detail::LiveObjectsVersion();
+        hub_states_ = detail::ObjectStatesVersion();
+        hub_found_ = true;
+    }
     // What this frame owes: a day's reward that turned claimed, a spin that settled.
-    if (auto* daily = world_.FindObjectOfType<DailyRewardsWindow>(true)) {
+    if (DailyRewardsWindow* daily = hub_daily_) {
         for (size_t k = 0; k < daily->rewards.size(); ++k) {
             const int day = static_cast<int>(k) + 1;
             const bool claimed = world_.prefs().GetInt(keys::RewardClaimed(day), 0) == 1;
@@ -171,7 +181,7 @@ std::string SoakChecks::CheckRewards(int64_t frame, int before, int now) {
             daily_claimed_[day] = claimed;
         }
     }
-    if (auto* spin = world_.FindObjectOfType<SpinWheelController>(true)) {
+    if (SpinWheelController* spin = hub_spin_) {
         const int slots = static_cast<int>(spin->rewards.size());
         if (was_in_hub && spin_running_ && !spin->_isStarted && slots > 0) {
             const int k = ((spin->_randomRewardIndex % slots) + slots) % slots;

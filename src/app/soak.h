@@ -35,6 +35,8 @@ namespace cb {
 class World;
 class SceneObject;
 class Component;
+class DailyRewardsWindow;
+class SpinWheelController;
 
 enum class SoakMode { Dig, Menus, Horror, Npc, All };
 // "dig", "menus", "horror", "npc" or "all".
@@ -73,6 +75,10 @@ private:
     std::map<int, bool> daily_claimed_;
     bool spin_running_ = false;
     bool in_hub_ = false;
+    bool hub_found_ = false;
+    uint64_t hub_version_ = 0, hub_states_ = 0;
+    DailyRewardsWindow* hub_daily_ = nullptr;
+    SpinWheelController* hub_spin_ = nullptr;
     // Every object a Ref can read, by kind, listed again only when the handle table or an
     // object's state changed (CheckRefs).
     uint64_t live_version_ = 0, states_version_ = 0;
