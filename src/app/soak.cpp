@@ -460,17 +460,48 @@ void SoakPlayer::Choose(int64_t frame, std::vector<ReplayEvent>& events) {
     }
 }
 
+// What the searches below would find among every object, shown or hidden, in the world's
+// order: made again only when an object or component came or went, one was marked destroyed
+// or re-parented. Whether each is shown is read at each use, so the lists taken from these
+// are the searches' own, in their order.
+void SoakPlayer::ListCandidates() {
+    const uint64_t live = detail::LiveObjectsVersion(), states = detail::ObjectStatesVersion(),
+                   hierarchy = SceneObject::HierarchyVersion();
+    if (candidates_listed_ && live == candidates_live_ && states == candidates_states_ &&
+        hierarchy == candidates_hierarchy_)
+        return;
+    buttons_ = world_.FindObjectsOfType<Button>(true);
+    toggles_ = world_.FindObjectsOfType<Toggle>(true);
+    sliders_ = world_.FindObjectsOfType<Slider>(true);
+    targets_.clear();
+    for (SceneObject* o : world_.objects()) {
+        if (!o || o->destroyed()) continue;
+        if (o->GetComponent<Widget>() || o->GetComponentInParent<Canvas>()) continue;
+        if (!o->GetComponent<GameBehaviour>()) continue;
+        targets_.push_back(o);
+    }
+    candidates_live_ = live;
+    candidates_states_ = states;
+    candidates_hierarchy_ = hierarchy;
+    candidates_listed_ = true;
+}
+
 bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events) {
     const Scene* active = world_.activeScene();
     const std::string scene = active ? active->name() : std::string();
+    ListCandidates();
     std::vector<Selectable*> all, fresh;
+    std::string seen;  // "scene:path", in one buffer
     auto consider = [&](Selectable* s) {
-        if (!s->IsInteractable()) return;
+        if (!s->object()->activeInHierarchy() || !s->IsInteractable()) return;
         all.push_back(s);
-        if (!pressed_.count(scene + ":" + s->object()->Path())) fresh.push_back(s);
+        seen.assign(scene);
+        seen += ':';
+        s->object()->AppendPath(seen);
+        if (!pressed_.count(seen)) fresh.push_back(s);
     };
-    for (Button* b : world_.FindObjectsOfType<Button>()) consider(b);
-    for (Toggle* t : world_.FindObjectsOfType<Toggle>()) consider(t);
+    for (Button* b : buttons_) consider(b);
+    for (Toggle* t : toggles_) consider(t);
     if (all.empty()) return false;
     // Mostly the buttons not pressed yet, so every visible button is pressed in time.
     std::vector<Selectable*>& from = !fresh.empty() && rng_.Range(0, 4) != 0 ? fresh : all;
@@ -485,9 +516,10 @@ bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events)
 
 bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events) {
     static const char* kValues[] = {"0", "0.25", "0.5", "0.75", "1"};
+    ListCandidates();
     std::vector<Slider*> sliders;
-    for (Slider* s : world_.FindObjectsOfType<Slider>())
-        if (s->IsInteractable()) sliders.push_back(s);
+    for (Slider* s : sliders_)
+        if (s->object()->activeInHierarchy() && s->IsInteractable()) sliders.push_back(s);
     if (sliders.empty()) return false;
     Slider* chosen = sliders[static_cast<size_t>(rng_.Range(0, static_cast<int>(sliders.size())))];
     std::vector<std::string> slide = {"slide"};
@@ -498,12 +530,11 @@ bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events)
 
 SceneObject* SoakPlayer::PickTarget() {
     SceneObject* player = world_.FindWithTag("Player");
+    ListCandidates();
     std::vector<SceneObject*> candidates;
-    for (SceneObject* o : world_.objects()) {
-        if (!o || o->destroyed() || !o->activeInHierarchy() || o == player) continue;
+    for (SceneObject* o : targets_) {
+        if (!o->activeInHierarchy() || o == player) continue;
         if (player && o->IsChildOf(player)) continue;
-        if (o->GetComponent<Widget>() || o->GetComponentInParent<Canvas>()) continue;
-        if (!o->GetComponent<GameBehaviour>()) continue;
         candidates.push_back(o);
     }
     if (candidates.empty()) return nullptr;

@@ -37,6 +37,9 @@ class SceneObject;
 class Component;
 class DailyRewardsWindow;
 class SpinWheelController;
+class Button;
+class Toggle;
+class Slider;
 
 enum class SoakMode { Dig, Menus, Horror, Npc, All };
 // "dig", "menus", "horror", "npc" or "all".
@@ -111,6 +114,7 @@ private:
     bool ClickSomething(int64_t frame, std::vector<ReplayEvent>& events);
     bool SlideSomething(int64_t frame, std::vector<ReplayEvent>& events);
     SceneObject* PickTarget();
+    void ListCandidates();
     void Count(const char* action) { ++actions_[action]; }
     [[nodiscard]] bool InMode(const std::string& scene) const;
 
@@ -130,6 +134,13 @@ private:
     std::map<std::string, int> actions_;
     std::set<std::string> scenes_;
     std::set<std::string> pressed_;  // "scene:path" of every button pressed
+    // Every button, toggle and slider, and every object a look may aim at (ListCandidates).
+    bool candidates_listed_ = false;
+    uint64_t candidates_live_ = 0, candidates_states_ = 0, candidates_hierarchy_ = 0;
+    std::vector<Button*> buttons_;
+    std::vector<Toggle*> toggles_;
+    std::vector<Slider*> sliders_;
+    std::vector<SceneObject*> targets_;
 };
 
 // While it lives, a fatal signal (or a sanitizer's report) writes the soak's recording so far
