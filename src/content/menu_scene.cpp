@@ -314,13 +314,14 @@ void BuildLevelPanel(MenuBuild& m) {
         const float y = (i < 3) ? 90.f : -70.f;
         m.menu->Levels.push_back(LevelButton(m, panel, i, {x, y})->object());
     }
-    CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
+    Button* back = CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
 
     // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
     // the prisoner selection.
+    // Below the level panel, not over its lower edge.
     Image* next = kit::Panel(w, "PlayerSelection", m.canvas,
                              {.anchor = kBottom,
-                              .position = {0, 120},
+                              .position = {0, 78},
                               .size = {700, 150},
                               .color = kPanel,
                               .shown = false});
@@ -332,6 +333,10 @@ void BuildLevelPanel(MenuBuild& m) {
     kit::HideOnClick(go, next->object());
     kit::HideOnClick(go, m.menu->Players.get());
     go->onClick.Bind(m.menu, "Functions", std::string("PlaybtnSelection"));
+    // Back leaves the level choice whole: its line-up and "Continue" go with it (they stayed
+    // over the main menu and then over the prisoner selection's buttons).
+    kit::HideOnClick(back, next->object());
+    kit::HideOnClick(back, m.menu->Players.get());
 }
 
 void BuildSettings(MenuBuild& m) {

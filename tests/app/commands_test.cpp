@@ -44,6 +44,7 @@ TEST(CommandTable, MalformedLinesAreRefusedWithTheReason) {
     };
     const Case cases[] = {
         {"frobnicate 3", "unknown command \"frobnicate\""},
+        {"lod MainMenu", "unknown command \"lod\"; did you mean load? (--help-script"},
         {"ads", "no such ads command; there are ads fill, ads viewer, ads rewarded"},
         {"expect color Canvas red", "no such expect command; there are expect pref"},
         {"wait", "missing SECONDS; usage: wait SECONDS"},
@@ -69,6 +70,32 @@ TEST(CommandTable, MalformedLinesAreRefusedWithTheReason) {
         EXPECT_EQ(r.code, 2) << c.line;
         EXPECT_NE(r.why.find(c.why), std::string::npos) << c.line << ": " << r.why;
     }
+}
+
+// A misspelt scene or object is answered with the nearest names, as the command line does.
+TEST(CommandTable, MisspeltNamesGetTheNearestOnes) {
+    World world;
+    world.RegisterScene("MainMenu", [](World&, Scene&) {});
+    SceneObject* canvas = world.CreateObject("Canvas");
+    world.CreateObject("PlayBtn")->SetParent(canvas);
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"load Mainmenu", "no scene named \"Mainmenu\"; did you mean MainMenu?"},
+        {"click Playbtnn", "no object at \"Playbtnn\"; did you mean PlayBtn?"},
+        {"click Canvas/PlayBtm", "Canvas/PlayBtn?"},
+        {"click Xyzzy", "no object at \"Xyzzy\""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ApplyEvent(world, c.line, why)) << c.line;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line << ": " << why;
+    }
+    std::string why;
+    EXPECT_FALSE(ApplyEvent(world, "click Xyzzy", why));
+    EXPECT_EQ(why.find("did you mean"), std::string::npos) << why;
 }
 
 TEST(CommandTable, ObjectsTakeARankOnlyWhenTheLineHasAWordToSpare) {
@@ -185,6 +212,40 @@ std::vector<std::string> ReadmeUsages(const std::string& readme) {
         usages.push_back(args.empty() ? name : name + " " + args);
     }
     return usages;
+}
+
+// A click or a slide under a modal panel's backdrop cannot be run, as a player's press lands
+// on the backdrop; the panel's own controls above it can.
+TEST(CommandTable, NoClickOrSlideReachesUnderACover) {
+    World world;
+    world.RegisterScene("Cell", [](World& w, Scene&) {
+        SceneObject* hud = w.CreateObject("Hud");
+        hud->AddComponent<Canvas>();
+        w.CreateObject("Table", hud)->AddComponent<Button>();
+        w.CreateObject("Volume", hud)->AddComponent<Slider>();
+        SceneObject* modal = w.CreateObject("Modal");
+        modal->AddComponent<Canvas>()->sortingOrder = 35;
+        auto* backdrop = w.CreateObject("Backdrop", modal)->AddComponent<Image>();
+        backdrop->size = {kCanvasWidth, kCanvasHeight};
+        backdrop->color = Color{0, 0, 0, 0.6f};
+        w.CreateObject("Ok", modal)->AddComponent<Button>();
+    });
+    std::ostringstream out;
+    ScenarioRunner runner(world, out);
+    ASSERT_EQ(runner.RunLine("load Cell").exitCode, 0);
+    for (const char* line : {"click Hud/Table", "slide Hud/Volume 0.5"}) {
+        SCOPED_TRACE(line);
+        const ScenarioResult r = runner.RunLine(line);
+        EXPECT_EQ(r.exitCode, 2) << "a line that cannot be run, like a hidden button's";
+        EXPECT_NE(r.message.find("under a cover: \"Modal/Backdrop\""), std::string::npos)
+            << r.message;
+        std::string why;
+        EXPECT_FALSE(ApplyEvent(world, std::string(line), why)) << "a replay refuses it too";
+    }
+    EXPECT_EQ(runner.RunLine("click Modal/Ok").exitCode, 0);
+    world.FindPath("Modal/Backdrop")->SetActive(false);
+    EXPECT_EQ(runner.RunLine("click Hud/Table").exitCode, 0);
+    EXPECT_EQ(runner.RunLine("slide Hud/Volume 0.5").exitCode, 0);
 }
 
 TEST(CommandTable, TheReadmeTableIsThisTable) {

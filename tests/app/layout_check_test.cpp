@@ -137,6 +137,19 @@ TEST(LayoutCheck, EachKindOfFaultIsNamedWithItsWidgetsAndPlaces) {
              s.Modal("Offer", {960, 500});
          },
          "two modal panels at once: Canvas/Notice/Ok ["},
+        {"one panel's picture over another panel's",
+         [](Screen& s) {
+             s.Add<Image>("MissionPanel", s.canvas, {960, 900}, {800, 200});
+             s.Add<Image>("Countdown", s.canvas, {1300, 850}, {300, 120});
+         },
+         "pictures of two panels overlap: Canvas/Countdown ["},
+        {"a title under an opaque banner of another panel drawn after it",
+         [](Screen& s) {
+             auto* t = s.Add<Text>("Title", s.canvas, {960, 900}, {600, 100});
+             t->text = "Caught!";
+             s.Add<Image>("Banner", s.canvas, {960, 880}, {1200, 80});
+         },
+         "text under a picture of another panel: Canvas/Title \"Caught!\" ["},
         {"a modal panel's body the dimmed screen shows through",
          [](Screen& s) {
              SceneObject* modal = s.world.CreateObject("Settings", s.canvas);
@@ -173,6 +186,33 @@ TEST(LayoutCheck, ScreensThatLookRightPass) {
     hidden->object()->SetActive(false);
     EXPECT_EQ(s.Faults(), "");
     EXPECT_EQ(s.Faults({640, 360}), "");
+    EXPECT_EQ(s.Faults({720, 1280}), "");
+}
+
+// Pictures laid over each other by a panel's own design pass: a panel inside its backdrop,
+// an icon on its button, a decoration child over its parent, a result overlay over the
+// window's rows, a pointing hand (it takes no presses) over a button of another panel, and a
+// see-through tint of another panel over a text.
+TEST(LayoutCheck, PicturesLaidOverEachOtherOnPurposePass) {
+    Screen s;
+    SceneObject* modal = s.world.CreateObject("Shop", s.canvas);
+    s.FullScreen("Backdrop", modal, {0, 0, 0, 0.6f});
+    auto* window = s.Add<Image>("Window", modal, {960, 540}, {1000, 700});
+    window->color = {0.1f, 0.1f, 0.1f, 1};
+    auto* buy = s.Add<Button>("Buy", window->object(), {300, 200}, {300, 100});
+    s.Add<Image>("Icon", buy->object(), {50, 50}, {60, 60});  // on its button
+    auto* row = s.Add<Image>("Row", window->object(), {500, 450}, {800, 120});
+    auto* label = s.Add<Text>("Label", row->object(), {400, 60}, {600, 80});
+    label->text = "Golden shovel";
+    s.Add<Image>("Badge", row->object(), {760, 100}, {60, 60});  // a decoration over its row
+    // The result overlay: drawn after the rows of its window, over them.
+    auto* overlay = s.Add<Image>("ResultPanel", window->object(), {500, 400}, {700, 400});
+    overlay->color = {0, 0, 0, 1};
+    // A hand pointing at the window's button, of a panel of its own.
+    s.Add<Image>("ArrowHand", s.canvas, {720, 380}, {120, 120})->raycastTarget = false;
+    // A passing tint of another panel over the row's text.
+    s.Add<Image>("Glimpse", s.canvas, {960, 560}, {200, 100})->color = {1, 1, 1, 0.25f};
+    EXPECT_EQ(s.Faults(), "");
     EXPECT_EQ(s.Faults({720, 1280}), "");
 }
 

@@ -31,6 +31,7 @@
 #include "platform/fx/camera.h"
 #include "platform/fx/timeline_player.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/cover.h"
 
 namespace cb {
 
@@ -403,8 +404,10 @@ bool DesktopSession::State::HandleEvents(World& world) {
                 if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
                     ui.showTouchControls = !ui.showTouchControls;
                 if (sc == SDL_SCANCODE_TAB && !e.key.repeat) cursor.Toggle();
+                // The flashlight is the play's, like its other keys: not under a modal panel.
                 if (!e.key.repeat &&
-                    mapper.KeyFor(desktop::kFlashlightButton) == SDL_GetScancodeName(sc))
+                    mapper.KeyFor(desktop::kFlashlightButton) == SDL_GetScancodeName(sc) &&
+                    !PlayCovered(world))
                     flashlight.Toggle();
                 if (sc == SDL_SCANCODE_ESCAPE && cursor.captured) cursor.Free();
                 mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);

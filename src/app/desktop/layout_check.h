@@ -11,7 +11,10 @@
 //     full-screen panel;
 //   - an advert strip over a text or a control of the game's;
 //   - two modal panels at once (one open over another shows it through its dimming);
-//   - a full-screen advert's title, hint or buttons cut by the window.
+//   - a full-screen advert's title, hint or buttons cut by the window;
+//   - pictures of two panels over each other, or a text under an opaque picture of another
+//     panel drawn after it (a panel's own layering, and decorations that take no presses, are
+//     its design).
 //
 //   LayoutCheck check({{1280, 720}, {720, 1280}});
 //   runner.onStep = [&](std::string_view where) { check.Check(world, where); };

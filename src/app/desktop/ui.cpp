@@ -259,7 +259,7 @@ struct UiView::Impl {
     // widget there that takes presses, or above it. Null when there is none.
     // `shift`: how far the widget pressed was moved by its edge anchor.
     Component* PointerHandlerAt(ImVec2 p, ImVec2& shift) const {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        for (auto it = entries.rbegin(); it != Reachable(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
             shift = it->shift;
             for (SceneObject* o = it->widget->object(); o; o = o->parent())
@@ -268,6 +268,15 @@ struct UiView::Impl {
             return nullptr;
         }
         return nullptr;
+    }
+    // Where a search from the top for the widget a press lands on ends: below the topmost
+    // cover nothing is reached (a cover that takes no presses, a fade at black, still hides
+    // and blocks what lies under it).
+    std::vector<Entry>::const_reverse_iterator Reachable() const {
+        const int cover = TopCover(entries, fit);
+        return cover < 0 ? entries.rend()
+                         : std::vector<Entry>::const_reverse_iterator(
+                               entries.begin() + cover);
     }
     static PointerHandler* LivePointerHandler(Component* c) {
         auto* h = dynamic_cast<PointerHandler*>(c);
@@ -298,7 +307,7 @@ struct UiView::Impl {
     }
 
     Selectable* HandlerAt(ImVec2 p) const {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        for (auto it = entries.rbegin(); it != Reachable(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
             for (SceneObject* o = it->widget->object(); o; o = o->parent())
                 for (const auto& c : o->components())

@@ -11,16 +11,10 @@
 #include "platform/backends/ad_network.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/ui/cover.h"
 #include "services/ads_manager.h"
 
 namespace cb::desktop {
-
-namespace {
-// Below this a full-screen picture is a tint the game shows through, not a cover.
-constexpr float kCoverAlpha = 0.3f;
-// From this on a picture hides what lies under it.
-constexpr float kOpaqueAlpha = 0.9f;
-}  // namespace
 
 namespace {
 HelperStyle g_helper_style = HelperStyle::Keys;
@@ -294,8 +288,10 @@ std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit) {
 
 bool IsCover(const LaidOutWidget& e, const CanvasFit& fit) {
     const auto* img = dynamic_cast<const Image*>(e.widget);
-    // One that takes presses and can be seen, or one nothing shows through (a fade at black).
-    if (!img || img->color.a < (img->raycastTarget ? kCoverAlpha : kOpaqueAlpha)) return false;
+    // One that takes presses and can be seen, or one nothing shows through (a fade at black):
+    // the engine's rule (the scripts' clicks and the play's keys follow it too), where it is
+    // drawn.
+    if (!img || !CoversCanvas(*img)) return false;
     return e.rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
 }
 
