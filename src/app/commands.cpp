@@ -221,11 +221,19 @@ CommandResult Goto(CommandContext& c) {
     return Ok();
 }
 
-// A control a player's press cannot reach: the topmost cover (a modal panel's backdrop, a
-// fade) takes it, as in the window.
-std::string UnderCover(std::string_view what, const std::string& path, const Image& cover) {
-    return std::string(what) + " \"" + path + "\" is under a cover: \"" + cover.object()->Path() +
-           "\" lies over it and takes the press";
+// A control a player's press cannot reach (the topmost cover, a modal panel's backdrop or a
+// fade, or a full-screen advert takes it in the window). A script drives the game as its
+// lines say, so the line still runs; the warning tells its author a player could not do it.
+void WarnIfCovered(World& world, const Widget& widget, std::string_view what,
+                   const std::string& path) {
+    std::string over;
+    if (FullScreenAdvertOnScreen(world))
+        over = "the full-screen advert on screen";
+    else if (const Image* cover = CoverOver(world, widget))
+        over = "\"" + cover->object()->Path() + "\"";
+    if (over.empty()) return;
+    world.log().Warning(std::string(what) + " \"" + path + "\" is under a cover: " + over +
+                        " lies over it; a player's press would land on the cover");
 }
 
 CommandResult Click(CommandContext& c) {
@@ -238,10 +246,7 @@ CommandResult Click(CommandContext& c) {
     if (!s) return Refused("\"" + path + "\" has no button");
     if (!o->activeInHierarchy()) return Refused("button \"" + path + "\" is not shown");
     if (!s->IsInteractable()) return Refused("button \"" + path + "\" is not interactable");
-    if (FullScreenAdvertOnScreen(c.world))
-        return Refused("button \"" + path + "\" is under the full-screen advert on screen");
-    if (const Image* cover = CoverOver(c.world, *s))
-        return Refused(UnderCover("button", path, *cover));
+    WarnIfCovered(c.world, *s, "button", path);
     if (Button* b = o->GetComponent<Button>())
         b->Click();
     else
@@ -259,10 +264,7 @@ CommandResult Slide(CommandContext& c) {
     if (!slider) return Refused("\"" + Arg(c, 0) + "\" has no slider");
     if (!slider->IsInteractable())
         return Refused("the slider \"" + Arg(c, 0) + "\" cannot be moved now");
-    if (FullScreenAdvertOnScreen(c.world))
-        return Refused("the slider \"" + Arg(c, 0) + "\" is under the full-screen advert on screen");
-    if (const Image* cover = CoverOver(c.world, *slider))
-        return Refused(UnderCover("slider", Arg(c, 0), *cover));
+    WarnIfCovered(c.world, *slider, "slider", Arg(c, 0));
     slider->SetNormalizedValue(v);
     return Ok();
 }
@@ -707,11 +709,11 @@ std::vector<Command> MakeTable() {
          false, Look},
         {"goto", {object}, "stands the player beside the object", "goto Prison_Bed", kEvent, true,
          false, Goto},
-        {"click", {path}, "clicks a shown, interactable button or toggle no cover lies over (a modal panel's "
-         "backdrop, a fade): one under a cover cannot be run, as a player's press lands on the cover",
+        {"click", {path}, "clicks a shown, interactable button or toggle (one under a cover, a modal panel's "
+         "backdrop, a fade or a full-screen advert, is clicked with a warning: a player's press would land on the cover)",
          "click \"MenuCanvas/Main Panel/Playbtn\"", kEvent, true, false, Click},
         {"slide", {path, {"VALUE", K::Number}},
-         "moves a shown, interactable slider no cover lies over to VALUE, 0 to 1 along its range",
+         "moves a shown, interactable slider to VALUE, 0 to 1 along its range (with a warning under a cover)",
          "slide \"Options/Volume\" 0.5", kEvent, true, false, Slide},
         {"call", {{"Type.Operation", K::Word}, Opt({"ARG", K::Word})},
          "runs an operation of the first behaviour of that type in the loaded scenes (ARG an int "

@@ -428,9 +428,10 @@ void BuildPolicetimer(Build& b, SceneObject* hud) {
     b.countdown->Adtimer = kit::Label(
         w, "Adtimer", timer,
         {.text = "0", .anchor = kRight, .position = {-55, 0}, .size = {100, 70}, .fontSize = 44});
+    // Tall enough for a thumb on a phone held upright.
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
-        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {170, 60}});
+        {.caption = "+30 s", .anchor = kBottom, .position = {0, -55}, .size = {170, 90}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;

@@ -237,9 +237,10 @@ void BuildMainScreen(MenuBuild& m) {
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
                   kButtonGrey);
 
-    // Horror mode has its own menu scene.
+    // Horror mode has its own menu scene. It and the rewards button keep to the bottom right
+    // corner: in a tall window they sit on the floor below the prisoner, not over him.
     Button* horror = kit::UiButton(w, "HorrorMode", m.canvas,
-                                   {.caption = "Horror mode", .anchor = kRight, .position = {-260, -60},
+                                   {.caption = "Horror mode", .anchor = kBottomRight, .position = {-260, 480},
                                     .size = {380, 110}, .face = kButtonRed});
     World* world = &w;
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });

@@ -47,6 +47,8 @@ protected:
         ok = world.CreateObject("Ok", modal)->AddComponent<Button>();
         reader = world.CreateObject("Reader")->AddComponent<Reader>();
         backdrop->object()->SetActive(false);
+        // As the window asks it of the input it feeds.
+        world.input().SetPlayCoveredQuery([this] { return PlayCovered(world); });
     }
     void Open(bool on) { backdrop->object()->SetActive(on); }
 

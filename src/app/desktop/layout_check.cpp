@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -174,6 +175,18 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         controls.push_back(strip);
     }
 
+    // In a portrait window (a phone held upright) a control must be large enough for a thumb.
+    if (const float least = MinTouchTarget(fit); least > 0)
+        for (const Item& c : controls) {
+            if (!c.widget || !dynamic_cast<const Button*>(c.widget) ||
+                std::min(c.rect.w(), c.rect.h()) + kSlack >= least)
+                continue;
+            char need[48];
+            std::snprintf(need, sizeof need, " (less than %.0f px)", least);
+            out.push_back(at + "control too small to touch: " + c.name + " " + RectText(c.rect) +
+                          need);
+        }
+
     for (size_t a = 0; a < controls.size(); ++a) {
         const Item& ia = controls[a];
         if (ia.widget && !window.Covers(ia.rect, kSlack))
@@ -219,10 +232,23 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
                           StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect));
             continue;
         }
-        LayOutText(fonts_->set, *t, e.rect.w(), fit.textScale(), layout);
+        // At the size the view draws it (the widget's scale, raised to the readable least
+        // where it fits).
+        LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout);
+        // Smaller than the view shrinks a text to show it whole, a player cannot read it: its
+        // box is too low for a readable line.
+        float smallest = FLT_MAX;
+        for (const TextLine& l : layout.lines)
+            for (const TextPiece& p : l.pieces) smallest = std::min(smallest, p.px);
+        if (smallest < kMinShrunkTextPx - 0.05f) {
+            char px[64];
+            std::snprintf(px, sizeof px, " drawn at %.1f px (less than %.1f)", smallest,
+                          kMinShrunkTextPx);
+            out.push_back(at + "text too small to read: " + t->object()->Path() + " \"" +
+                          StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + px);
+        }
         const bool too_wide = layout.widest > e.rect.w() + kSlack;
-        // The spacing after the last line is not ink.
-        const float tall = layout.height - 0.08f * layout.lines.back().height;
+        const float tall = InkHeight(layout);
         const bool too_tall = tall > e.rect.h() + kSlack;
         if (!too_wide && !too_tall) continue;
         char need[64];

@@ -21,7 +21,6 @@
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/store/pref_store.h"
-#include "platform/ui/cover.h"
 
 namespace cb {
 
@@ -78,7 +77,6 @@ World::World(WorldOptions options) : options_(std::move(options)), random_(optio
 
     scheduler_ = std::make_unique<Scheduler>(*this);
     input_ = std::make_unique<Input>();
-    input_->SetPlayCoveredQuery([this] { return PlayCovered(*this); });
     device_ = std::make_unique<Device>();
     device_->SetPersistentDataPath(options_.dataDir);
     audio_ = std::make_unique<AudioSystem>(*this);
