@@ -14,7 +14,9 @@
 #include "content/content.h"
 #include "content/horror_scene.h"
 #include "horror/enemy.h"
+#include "horror/game_controll.h"
 #include "horror/hide_place.h"
+#include "horror/player_controller.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 
@@ -42,7 +44,10 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
     ScenarioRunner runner(world, out);
     if (level == kKitLevel) {
         Play(runner, std::string("load ") + kHorrorKitSceneName);
+        // The block opens on its life screen and places the player on the spawn point when
+        // it ends: hidden before that, he would be taken out of hiding again.
         Play(runner, "frames 2");
+        Play(runner, "wait " + std::to_string(GameControll::kRespawnDelay + 0.1f));
     } else {
         Play(runner, "pref Currentlevel int " + std::to_string(level));
         Play(runner, std::string("load ") + kHorrorGameSceneName);
@@ -60,6 +65,7 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
     // Into hiding before the keeper has looked round (in his sight he would come to check the
     // place); then his round settles in.
     place->Interact();
+    PlayerController* player = place->player.get();
     Play(runner, "wait 5");
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) world.Step(kFrame);
@@ -67,6 +73,7 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
         static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
     // A benchmark of a keeper who caught the player would time a level at rest.
     if (keeper->catchPlayerState != Enemy::kHunting) state.SkipWithError("the keeper caught the hidden player");
+    if (!player || !player->hidePlace) state.SkipWithError("the player is not hidden");
 }
 
 BENCHMARK(BM_HorrorSceneFrame)->DenseRange(0, kKitLevel)->Unit(benchmark::kMicrosecond);
