@@ -1,7 +1,8 @@
 // Horror scene frame costs: one frame of a loaded horror level with its keeper on his round,
 // the player hidden in the level's first hiding place (so the keeper patrols for as long as the
 // benchmark runs instead of catching him). Arguments 0 to 10 are the story levels of
-// "GamePlay_Horror", 11 the kit's block. Reports `allocs_per_frame` like the other scenes.
+// "GamePlay_Horror", 11 the kit's block. Reports `allocs_per_frame` like the other scenes,
+// counted after half a minute of play.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,10 +64,13 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
         std::abort();
     }
     // Into hiding before the keeper has looked round (in his sight he would come to check the
-    // place); then his round settles in.
+    // place); then his round settles in. Half a minute takes him through his first stop at a
+    // waypoint, where he starts a patrol wait on every frame he stands there (some 180 routines
+    // at once), and through his first door: those set the high-water marks of the routine
+    // pools and of the lists a frame reuses, which the timed frames then stay within.
     place->Interact();
     PlayerController* player = place->player.get();
-    Play(runner, "wait 5");
+    Play(runner, "wait 30");
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) world.Step(kFrame);
     state.counters["allocs_per_frame"] = benchmark::Counter(
