@@ -117,8 +117,10 @@ inline float SlabEntry(const btDbvtVolume& v, const btVector3& o, const btVector
     float ax = (lo.x() - o.x()) * inv.x(), bx = (hi.x() - o.x()) * inv.x();
     float ay = (lo.y() - o.y()) * inv.y(), by = (hi.y() - o.y()) * inv.y();
     float az = (lo.z() - o.z()) * inv.z(), bz = (hi.z() - o.z()) * inv.z();
-    float t0 = std::max({0.f, std::min(ax, bx), std::min(ay, by), std::min(az, bz)});
-    float t1 = std::min({max_t, std::max(ax, bx), std::max(ay, by), std::max(az, bz)});
+    // Pairwise, not over a list: the compiler makes plain min and max instructions of these
+    // (a list is walked as a loop), and every ray query tests many boxes.
+    float t0 = std::max(std::max(0.f, std::min(ax, bx)), std::max(std::min(ay, by), std::min(az, bz)));
+    float t1 = std::min(std::min(max_t, std::max(ax, bx)), std::min(std::max(ay, by), std::max(az, bz)));
     return t0 <= t1 ? t0 : -1.f;
 }
 
