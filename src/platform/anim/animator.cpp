@@ -248,11 +248,7 @@ void Animator::Enter(int state, float normalized_time) {
     cursor_.total = t;
     entered_at_ = t;
     ++serial_;
-    // Its whole bound at once, so entering states never grows it again.
-    if (history_.capacity() < kMaxHistory) history_.reserve(kMaxHistory);
-    if (history_.size() >= kMaxHistory)
-        history_.erase(history_.begin(), history_.begin() + kMaxHistory / 2);
-    history_.push_back(s.name);
+    history_.Add(s.name);
 }
 
 void Animator::Play(std::string_view state) {

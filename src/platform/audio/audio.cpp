@@ -110,8 +110,6 @@ void AudioSource::EngineDestroy() { Stop(); }
 
 // --- AudioSystem -------------------------------------------------------------------------------
 
-// The records' whole bound at once (pages the system gives as they are first written), so a
-// long run's sounds never grow the list again.
 AudioSystem::AudioSystem(World& world) : world_(world) { played_.reserve(kMaxRecords); }
 AudioSystem::~AudioSystem() = default;
 

@@ -255,6 +255,11 @@ SceneObject* SceneObject::Root() {
 void SceneObject::MarkTransformDirty() {
     world_dirty_ = true;
     transform_stamp_ = ++g_transform_stamp;
+    for (TransformWatch* w = watches_; w; w = w->nextWatch) {
+        if (w->listed) continue;
+        w->listed = true;
+        w->moved->push_back(w);
+    }
     for (SceneObject* c : children_) c->MarkTransformDirty();
 }
 
@@ -276,6 +281,20 @@ void SceneObject::RefreshWorld() const {
 
 uint64_t SceneObject::LatestTransformStamp() { return g_transform_stamp; }
 uint64_t SceneObject::HierarchyVersion() { return t_hierarchy_version; }
+
+void SceneObject::AddTransformWatch(TransformWatch* watch) {
+    watch->nextWatch = watches_;
+    watches_ = watch;
+}
+
+void SceneObject::RemoveTransformWatch(TransformWatch* watch) {
+    for (TransformWatch** at = &watches_; *at; at = &(*at)->nextWatch) {
+        if (*at != watch) continue;
+        *at = watch->nextWatch;
+        watch->nextWatch = nullptr;
+        return;
+    }
+}
 
 void SceneObject::SetLocalPosition(Vec3 p) {
     local_position_ = p;

@@ -65,7 +65,9 @@ struct BodyImpl;
 
 enum OwnerKind : int { kOwnerCollider = 1, kOwnerBody = 2 };
 
-struct ColliderImpl {
+// Its TransformWatch lists it on the world's `moved` when its object's transform changes: a
+// collider that is not listed has the stamp it was last synced at.
+struct ColliderImpl : TransformWatch {
     Collider* owner = nullptr;
     HandleId key;    // the owner's handle (stable id for pairs)
     ShapeDesc desc;  // as built
@@ -177,6 +179,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderImpl*> colliders;  // live
     std::vector<BodyImpl*> bodies;         // live
     std::vector<ColliderImpl*> fresh;      // became live since the last step
+    std::vector<TransformWatch*> moved;    // colliders whose object moved since their last sync
     std::vector<ContactPair> pairs;        // touching after the last step, sorted by key
     std::vector<ContactPair> scratch;
     std::vector<PendingEvent> events;
@@ -229,6 +232,7 @@ struct PhysicsWorld::Impl {
     void SyncForQuery();
     void MaybeOptimizeTrees();
     void SyncAll(bool fields);
+    void SyncMoved();
     void SyncCollider(ColliderImpl* ci, bool fields);
     btTransform ColliderWorld(const ColliderImpl* ci) const;
     btTransform ShapeWorld(const ColliderImpl* ci) const;  // standalone or compound child
