@@ -414,7 +414,10 @@ void BuildSettings(MenuBuild& m) {
 }
 
 void BuildExit(MenuBuild& m) {
+    // A question the player answers before anything else: the menu's stage dims behind it.
+    SceneObject* backdrop = kit::ModalBackdrop(m.world, "Exitpanel", m.canvas);
     SceneObject* panel = Dialog(m, "Exitpanel", "Leave the prison?", {900, 480});
+    kit::ShowWithPanel(*panel, *backdrop);
     m.menu->Exitpanel = panel;
     kit::Label(m.world, "Text", panel,
                {.text = "The tunnel will wait for you.",

@@ -452,6 +452,29 @@ TEST_F(MenuContentTest, SettingsAndExitShowTheOverlayWhichHidesItselfWithoutLoad
     }
 }
 
+TEST_F(MenuContentTest, TheExitQuestionDimsTheMenuBehindItUntilItIsAnswered) {
+    Load(kMenuSceneName);
+    Frames(1);
+    EXPECT_FALSE(Shown("MenuCanvas/ExitpanelBackdrop"));
+    Click("MenuCanvas/MainMenupanel/Exit");
+    world.RunFor(8.6f, kFrame);  // the menu's loading overlay hides itself
+    ASSERT_TRUE(Shown("MenuCanvas/Exitpanel"));
+    ASSERT_TRUE(Shown("MenuCanvas/ExitpanelBackdrop"));
+    const SceneObject* backdrop = At("MenuCanvas/ExitpanelBackdrop");
+    const SceneObject* panel = At("MenuCanvas/Exitpanel");
+    // Under the question, across the whole canvas.
+    const auto& order = backdrop->parent()->children();
+    EXPECT_LT(std::find(order.begin(), order.end(), backdrop), std::find(order.begin(), order.end(), panel));
+    const Rect r = backdrop->GetComponent<Image>()->ScreenRect();
+    EXPECT_FLOAT_EQ(r.width, kCanvasWidth);
+    EXPECT_FLOAT_EQ(r.height, kCanvasHeight);
+    EXPECT_TRUE(backdrop->GetComponent<Image>()->raycastTarget);
+    Click("MenuCanvas/Exitpanel/QuitNo");
+    Frames(1);
+    EXPECT_FALSE(Shown("MenuCanvas/ExitpanelBackdrop"));
+    EXPECT_TRUE(Shown("MenuCanvas/MainMenupanel"));
+}
+
 TEST_F(MenuContentTest, BackFromTheDigGameToSelectionOpensOnThePrisoners) {
     world.prefs().SetInt(keys::GamePlaySelection, 1);
     Load(kMenuSceneName);
