@@ -18,6 +18,8 @@
 //     them again, so both begin with a short dialogue before their objective.
 //   - In levels 3 and 9, `GotToGround` moves the player to the forest; the "Dest" that ends the
 //     level stands there, in the level's own set-up.
+//   - Level 6 begins with no dialogue: until the player walks into "Stairs", an objective on
+//     that zone says where to go.
 
 #include <algorithm>
 #include <string>
