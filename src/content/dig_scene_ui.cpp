@@ -705,9 +705,12 @@ void BuildSalepanel(Build& b, SceneObject* layer) {
     GameManager* gm = b.gm;
     // The sale corner's panel: the carried loot's value and its doubling for a video.
     SceneObject* sale = kit::Panel(w, "Salepanel", layer,
-                                   // Beside the bag, clear of the right side's buttons.
-                                   {.anchor = kLeft,
-                                    .position = {620, 0},
+                                   // Right of the crosshair, between the right side's
+                                   // buttons: left of it, beside the bag, the two gave up
+                                   // their growth to each other in a tall window and the
+                                   // bag's prices were too small to read on a small phone.
+                                   {.anchor = kRight,
+                                    .position = {-620, 0},
                                     .size = {500, 320},
                                     .color = kPanel,
                                     .shown = false})
