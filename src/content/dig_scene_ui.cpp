@@ -475,6 +475,8 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // A picker, not a task: another panel opening (the phone, the officer's offer) closes it.
+    kit::GivesWay(*offers);
     // Above the whole HUD, the buttons the shop adds to it later included (they were drawn
     // over the list and could be pressed beside it).
     kit::RaiseToModal(*backdrop);

@@ -148,11 +148,16 @@ public:
     bool givesWay = false;
     void OnEnable() override {
         if (SceneObject* b = backdrop.get()) b->SetActive(true);
+        // Every canvas of the scene: a list in the HUD's canvas gives way to the phone in the
+        // game's canvas as much as to a panel of its own.
         SceneObject* root = &gameObject();
         while (root->parent()) root = root->parent();
-        for (PanelBackdrop* other : root->GetComponentsInChildren<PanelBackdrop>())
-            if (other != this && other->givesWay && other->gameObject().activeSelf())
-                other->gameObject().SetActive(false);
+        const Scene* scene = root->scene();
+        const std::vector<SceneObject*> own{root};
+        for (SceneObject* top : scene ? scene->roots() : own)
+            for (PanelBackdrop* other : top->GetComponentsInChildren<PanelBackdrop>())
+                if (other != this && other->givesWay && other->gameObject().activeSelf())
+                    other->gameObject().SetActive(false);
     }
     void OnDisable() override {
         if (SceneObject* b = backdrop.get()) b->SetActive(false);

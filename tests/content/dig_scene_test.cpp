@@ -834,6 +834,32 @@ TEST_F(DigSceneTest, TheBagFullNoticeGivesWayToTheOfferAndToTheTable) {
     EXPECT_FALSE(notice->activeSelf());
 }
 
+// The tool offers are a picker: the phone opening (in the game's canvas, not the HUD's) closes
+// them, so the list is never left open under it.
+TEST_F(DigSceneTest, TheToolOffersGiveWayToThePhone) {
+    Load();
+    Frames(2);
+    SceneObject* offers = world.FindPath("Playercontrol/ToolOffers");
+    SceneObject* offers_backdrop = Named("ToolOffersBackdrop");
+    SceneObject* phone = world.FindPath("GameCanvas/Phone");
+    ASSERT_TRUE(offers && offers_backdrop && phone);
+    ASSERT_NE(offers->scene(), nullptr);
+
+    offers->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(offers_backdrop->activeSelf());
+    phone->SetActive(true);
+    Frames(1);
+    EXPECT_FALSE(offers->activeSelf());
+    EXPECT_FALSE(offers_backdrop->activeSelf()) << "its backdrop goes with it";
+    EXPECT_TRUE(phone->activeSelf());
+
+    phone->SetActive(false);
+    offers->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(offers->activeSelf()) << "open again once the phone is put away";
+}
+
 TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
     world.prefs().SetInt(keys::Firsttime, 1);
     Load();
