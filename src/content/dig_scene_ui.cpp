@@ -894,6 +894,9 @@ void BuildPanels(Build& b) {
     SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     b.panels = layer;
 
+    // The sale corner's panel is no dialog: made first, it lies under every modal panel of the
+    // layer (the pause panel opened at the sale corner showed it over its buttons).
+    BuildSalepanel(b, layer);
     BuildWarningInventory(b, layer);
     BuildPausePanel(b, layer);
     BuildFailPanel(b, layer);
@@ -901,7 +904,6 @@ void BuildPanels(Build& b) {
     BuildLoadingPanel(b, layer);
     BuildHealthWarning(b, layer);
     BuildInventoryWarning(b, layer);
-    BuildSalepanel(b, layer);
     BuildShoppanel(b, layer);
     BuildPhone(b, layer);
     BuildToolScreen(b, layer);

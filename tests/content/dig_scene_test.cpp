@@ -34,6 +34,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
+#include "platform/ui/cover.h"
 #include "platform/fx/light.h"
 #include "platform/fx/line_renderer.h"
 #include "platform/fx/renderers.h"
@@ -858,6 +859,31 @@ TEST_F(DigSceneTest, TheToolOffersGiveWayToThePhone) {
     offers->SetActive(true);
     Frames(1);
     EXPECT_TRUE(offers->activeSelf()) << "open again once the phone is put away";
+}
+
+// The sale corner's panel is no dialog: every modal panel of the layer lies over it (the
+// pause panel opened at the sale corner showed it over its buttons, and its "Double it" could
+// be pressed there).
+TEST_F(DigSceneTest, TheSaleCornersPanelLiesUnderTheModalPanels) {
+    Load();
+    Frames(2);
+    SceneObject* sale = world.FindPath("GameCanvas/Salepanel");
+    SceneObject* doubled = world.FindPath("GameCanvas/Salepanel/DoubleSale");
+    ASSERT_TRUE(sale && doubled);
+    sale->SetActive(true);
+    Frames(1);
+    const Widget* button = doubled->GetComponent<Widget>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(CoverOver(world, *button), nullptr) << "open to presses on its own";
+    for (const char* modal : {"GameCanvas/PausePanel", "GameCanvas/Shoppanel", "GameCanvas/Phone"}) {
+        SceneObject* panel = world.FindPath(modal);
+        ASSERT_NE(panel, nullptr) << modal;
+        panel->SetActive(true);
+        Frames(1);
+        EXPECT_NE(CoverOver(world, *button), nullptr) << "drawn over " << modal;
+        panel->SetActive(false);
+        Frames(1);
+    }
 }
 
 TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
