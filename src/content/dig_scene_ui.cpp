@@ -894,9 +894,13 @@ void BuildPanels(Build& b) {
     SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     b.panels = layer;
 
-    // The sale corner's panel is no dialog: made first, it lies under every modal panel of the
-    // layer (the pause panel opened at the sale corner showed it over its buttons).
+    // The sale corner's panel and the sale's sparkles and coins are no dialogs: made first,
+    // they lie under every modal panel of the layer (the pause panel opened at the sale corner
+    // showed the panel over its buttons; the phone opened just after a sale had the sparkles
+    // over it, and kept small beside them in a tall window).
     BuildSalepanel(b, layer);
+    BuildSalepartic(b, layer);
+    BuildSalecoins(b, layer);
     BuildWarningInventory(b, layer);
     BuildPausePanel(b, layer);
     BuildFailPanel(b, layer);
@@ -909,8 +913,6 @@ void BuildPanels(Build& b) {
     BuildToolScreen(b, layer);
     BuildSaleOffer(b, layer);
     BuildAgreepanel(b, layer);
-    BuildSalepartic(b, layer);
-    BuildSalecoins(b, layer);
 }
 
 }  // namespace cb::dig_build

@@ -861,28 +861,34 @@ TEST_F(DigSceneTest, TheToolOffersGiveWayToThePhone) {
     EXPECT_TRUE(offers->activeSelf()) << "open again once the phone is put away";
 }
 
-// The sale corner's panel is no dialog: every modal panel of the layer lies over it (the
-// pause panel opened at the sale corner showed it over its buttons, and its "Double it" could
-// be pressed there).
-TEST_F(DigSceneTest, TheSaleCornersPanelLiesUnderTheModalPanels) {
+// The sale corner's panel and the sale's sparkles and coins are no dialogs: every modal panel
+// of the layer lies over them (the pause panel opened at the sale corner showed the panel over
+// its buttons, and its "Double it" could be pressed there; the phone opened just after a sale
+// had the sparkles over it).
+TEST_F(DigSceneTest, TheSaleCornersPanelAndEffectsLieUnderTheModalPanels) {
     Load();
     Frames(2);
-    SceneObject* sale = world.FindPath("GameCanvas/Salepanel");
-    SceneObject* doubled = world.FindPath("GameCanvas/Salepanel/DoubleSale");
-    ASSERT_TRUE(sale && doubled);
-    sale->SetActive(true);
-    Frames(1);
-    const Widget* button = doubled->GetComponent<Widget>();
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(CoverOver(world, *button), nullptr) << "open to presses on its own";
-    for (const char* modal : {"GameCanvas/PausePanel", "GameCanvas/Shoppanel", "GameCanvas/Phone"}) {
-        SceneObject* panel = world.FindPath(modal);
-        ASSERT_NE(panel, nullptr) << modal;
-        panel->SetActive(true);
+    for (const char* path : {"GameCanvas/Salepanel/DoubleSale", "GameCanvas/salepartic",
+                             "GameCanvas/salecoins"}) {
+        SCOPED_TRACE(path);
+        SceneObject* o = world.FindPath(path);
+        ASSERT_NE(o, nullptr);
+        o->SetActive(true);
+        if (o->parent()) o->parent()->SetActive(true);
         Frames(1);
-        EXPECT_NE(CoverOver(world, *button), nullptr) << "drawn over " << modal;
-        panel->SetActive(false);
-        Frames(1);
+        const Widget* widget = o->GetComponent<Widget>();
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(CoverOver(world, *widget), nullptr) << "on the game's screen";
+        for (const char* modal :
+             {"GameCanvas/PausePanel", "GameCanvas/Shoppanel", "GameCanvas/Phone"}) {
+            SceneObject* panel = world.FindPath(modal);
+            ASSERT_NE(panel, nullptr) << modal;
+            panel->SetActive(true);
+            Frames(1);
+            EXPECT_NE(CoverOver(world, *widget), nullptr) << "drawn over " << modal;
+            panel->SetActive(false);
+            Frames(1);
+        }
     }
 }
 
