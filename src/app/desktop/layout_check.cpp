@@ -234,7 +234,7 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         }
         // At the size the view draws it (the widget's scale, raised to the readable least
         // where it fits).
-        LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout);
+        LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout, e.textScale);
         // Smaller than the view shrinks a text to show it whole, a player cannot read it: its
         // box is too low for a readable line.
         float smallest = FLT_MAX;

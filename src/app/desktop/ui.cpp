@@ -183,9 +183,9 @@ struct UiView::Impl {
 
     TextLayout textLayout;  // reused: its lines keep their room between texts
 
-    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r, float scale) {
+    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r, float scale, float most_scale) {
         if (t.text.empty()) return;
-        LayOutTextIn(fonts, t, r, scale, textLayout);
+        LayOutTextIn(fonts, t, r, scale, textLayout, most_scale);
         const float total = textLayout.height;
         const int col = static_cast<int>(t.alignment) % 3;  // left, centre, right
         const int row = static_cast<int>(t.alignment) / 3;  // upper, middle, lower
@@ -239,7 +239,7 @@ struct UiView::Impl {
         if (auto* img = dynamic_cast<Image*>(w))
             DrawImage(dl, *img, e.rect, e.angle);
         else if (auto* txt = dynamic_cast<Text*>(w))
-            DrawText(dl, *txt, e.rect, e.scale);
+            DrawText(dl, *txt, e.rect, e.scale, e.textScale);
         else if (auto* sl = dynamic_cast<Slider*>(w))
             DrawSlider(dl, *sl, e.rect);
         else if (auto* tg = dynamic_cast<Toggle*>(w))
