@@ -32,6 +32,7 @@
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/renderers.h"
+#include "platform/fx/target_indicator.h"
 #include "platform/ui/widgets.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -904,4 +905,52 @@ TEST_F(DesktopScreenshot, ADugUpTreasureShowsItsColour) {
     EXPECT_GE(b.mean, 45) << "the bar is a dark hole at " << x << "," << y;
     const Picture::Px c = p.At(x + 3, y + 3);
     EXPECT_GT(c.r, c.b + 30) << "not gold at " << x << "," << y;
+}
+
+// A guidance marker in view is a diamond in the world: in full where nothing stands in front
+// of its point, only a trace of it where something does (the preview's cylinder stands before
+// one), never painted over what hides it.
+TEST_F(DesktopScreenshot, AMarkerShowsOnlyATraceThroughWhatStandsBeforeIt) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const int frames = 5;
+    const fs::path file = dir_ / "markers.png";
+    ASSERT_EQ(Run(Shot("DesktopPreview", file, frames)), 0) << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+
+    cb::World world;
+    cb::RegisterPreviewScene(world);
+    ASSERT_TRUE(world.LoadSceneNow("DesktopPreview"));
+    for (int i = 0; i < frames; ++i) world.Step(1.f / 60);
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(cam);
+    cam->aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
+    auto pixel = [&](const char* name) {
+        cb::SceneObject* o = world.Find(name);
+        const auto* t = o ? o->GetComponent<cb::TargetIndicator>() : nullptr;
+        if (!t) return std::pair<int, int>{-1, -1};
+        const cb::Vec3 v = cam->WorldToViewportPoint(o->position() + cb::Vec3{0, t->offset, 0});
+        return std::pair<int, int>{static_cast<int>(v.x * p.width),
+                                   static_cast<int>((1 - v.y) * p.height)};
+    };
+    auto yellowness = [](const Picture::Px& c) { return (c.r + c.g) / 2 - c.b; };
+    const auto [vx, vy] = pixel("BlueSphere");
+    const auto [hx, hy] = pixel("HiddenMarker");
+    ASSERT_TRUE(vx > 20 && vy > 20 && vx < p.width - 20 && vy < p.height - 20);
+    ASSERT_TRUE(hx > 20 && hy > 20 && hx < p.width - 20 && hy < p.height - 20);
+    // In the open: the marker's own yellow.
+    const Picture::Px shown = p.At(vx, vy);
+    EXPECT_GT(shown.r, 200);
+    EXPECT_GT(shown.g, 170);
+    EXPECT_LT(shown.b, 80);
+    // Behind the cylinder: the cylinder's purple with a yellow trace, yellower than the
+    // cylinder just beside the diamond but far from the marker's full colour.
+    const int beside = std::max(10, p.height * 22 / 1000) + 6;
+    const Picture::Px through = p.At(hx, hy);
+    const Picture::Px cylinder = p.At(hx, hy + beside);
+    EXPECT_LT(yellowness(through), yellowness(shown) / 2)
+        << "the marker is painted over the cylinder in front of it";
+    EXPECT_GT(cylinder.b, cylinder.g) << "not the cylinder beside it";
+    EXPECT_GT(yellowness(through), yellowness(cylinder) + 8) << "no trace of the marker shows";
 }
