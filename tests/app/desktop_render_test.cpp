@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/desktop/models.h"
+#include "app/desktop/render_kit.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/textures.h"
 #include "content/content.h"
@@ -134,6 +135,35 @@ TEST(DesktopTextures, NoiseRepeatsOverItsPeriodAndStaysInRange) {
             }
         }
     }
+}
+
+// A hole dug into flat ground: dug soil inside, darker the deeper; a rim of thrown-out soil
+// round it, lighter than the hole and partly soil; the ground away from it untouched.
+TEST(DesktopGround, AHoleReadsAsAHoleWithARim) {
+    constexpr int kRes = 21;
+    const std::vector<float> original(kRes * kRes, 1.f);
+    std::vector<float> now = original;
+    // A pit 5 samples across, 0.4 m deep in the middle, 0.2 m at its sides.
+    for (int z = 8; z <= 12; ++z)
+        for (int x = 8; x <= 12; ++x)
+            now[z * kRes + x] = (x == 10 && z == 10) ? 0.6f : 0.8f;
+    auto at = [&](int x, int z) {
+        return render_kit::GroundLookAt(now, original, kRes, x, z, 0.6f, 0.4f);
+    };
+    const render_kit::GroundLook far = at(2, 2), middle = at(10, 10), side = at(8, 10),
+                                 rim = at(7, 10), past = at(4, 10);
+    EXPECT_FLOAT_EQ(far.undug, 1);
+    EXPECT_FLOAT_EQ(past.undug, 1) << "soil thrown further than the rim";
+    EXPECT_FLOAT_EQ(middle.undug, 0);
+    EXPECT_FLOAT_EQ(side.undug, 0);
+    EXPECT_LT(middle.shade, side.shade) << "the deeper the darker";
+    EXPECT_LT(middle.shade, far.shade * 0.75f) << "the hole is hardly darker than the ground";
+    EXPECT_GT(rim.undug, 0.1f);
+    EXPECT_LT(rim.undug, 0.6f) << "no loose soil round the hole";
+    EXPECT_GT(rim.shade, side.shade) << "the rim does not stand out from the hole";
+    // An edge sample looks past the grid's side without reading outside it.
+    EXPECT_FLOAT_EQ(at(0, 0).undug, 1);
+    EXPECT_FLOAT_EQ(at(kRes - 1, kRes - 1).undug, 1);
 }
 
 TEST(DesktopTextures, EveryMaterialHasALookThatDrawsIt) {

@@ -1,6 +1,8 @@
 #include "app/desktop/render_kit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <utility>
 
@@ -265,6 +267,38 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
         return 0;
     }
     return s;
+}
+
+// --- ground ------------------------------------------------------------------------------------
+
+GroundLook GroundLookAt(const std::vector<float>& now, const std::vector<float>& original, int res,
+                        int ix, int iz, float lo, float span) {
+    // Metres of digging that turn ground all to dug soil, and that darken it the most.
+    constexpr float kDugAt = 0.15f, kDeepAt = 0.6f;
+    constexpr int kRim = 2;  // samples around a hole its thrown-out soil reaches
+    auto dug_at = [&](int x, int z) {
+        const size_t i = static_cast<size_t>(z) * static_cast<size_t>(res) + static_cast<size_t>(x);
+        return std::max(original[i] - now[i], 0.f);
+    };
+    const float h = now[static_cast<size_t>(iz) * static_cast<size_t>(res) + static_cast<size_t>(ix)];
+    GroundLook g;
+    g.shade = 0.9f + 0.1f * (h - lo) / std::max(span, 1e-3f);
+    const float dug = dug_at(ix, iz);
+    const float share = std::clamp(dug / kDugAt, 0.f, 1.f);
+    const float deep = std::clamp(dug / kDeepAt, 0.f, 1.f);
+    float rim = 0;
+    if (share < 0.5f)
+        for (int dz = -kRim; dz <= kRim; ++dz)
+            for (int dx = -kRim; dx <= kRim; ++dx) {
+                const int x = ix + dx, z = iz + dz;
+                if ((dx == 0 && dz == 0) || x < 0 || z < 0 || x >= res || z >= res) continue;
+                const float near = 1 - static_cast<float>(std::max(std::abs(dx), std::abs(dz)) - 1) /
+                                           static_cast<float>(kRim);
+                rim = std::max(rim, std::clamp(dug_at(x, z) / kDugAt, 0.f, 1.f) * near);
+            }
+    g.undug = std::min(1 - share, 1 - 0.75f * rim);
+    g.shade *= (1 - 0.55f * deep) * (1 + 0.12f * rim * (1 - share));
+    return g;
 }
 
 }  // namespace cb::desktop::render_kit

@@ -83,13 +83,10 @@ void BuildTerrain(TerrainMesh& tm, const TerrainData& d) {
             float dz = (d.GetHeight(ix, iz + 1) - d.GetHeight(ix, iz - 1)) / (2 * sz);
             Vec3 normal = Vec3{-dx, 1, -dz}.Normalized();
             // Higher ground a little lighter; dug ground (the alpha: the undug share) turns
-            // to dug soil, darker the deeper.
-            float shade = 0.9f + 0.1f * (h - lo) / span;
-            float dug = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 0.3f);
-            float deep = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 1.2f);
-            float k = shade * (1 - 0.3f * deep);
+            // to dug soil, darker the deeper, with a rim of thrown-out soil round a hole.
+            const GroundLook g = GroundLookAt(d.heights(), tm.original, res, ix, iz, lo, span);
             b.Add({static_cast<float>(ix) * sx, h, static_cast<float>(iz) * sz}, normal,
-                  Color{k, k, k, 1 - dug});
+                  Color{g.shade, g.shade, g.shade, g.undug});
         }
     b.i.reserve(static_cast<size_t>(n - 1) * (n - 1) * 6);
     for (int gz = 0; gz + 1 < n; ++gz)
