@@ -8,6 +8,7 @@
 #include "content/dig_scene.h"
 #include "content/kit.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
 #include "platform/fx/light.h"
 
 namespace cb {
@@ -22,13 +23,18 @@ struct ChapterLook {
     Color sky;
     float skyIntensity;
     Vec3 skyEuler;
+    // The night's own sky behind the window and the faint light of it in the shadows (alpha
+    // 0: the camera's daylight sky and the view's daylight ambient stay).
+    Color background{0, 0, 0, 0};
+    Color ambient{0, 0, 0, 0};
 };
 
 const ChapterLook kChapters[4] = {
     {"PrisonYard", {0.42f, 0.55f, 0.30f, 1}, {1.0f, 0.96f, 0.85f, 1}, 1.1f, {50, -30, 0}},
     {"Quarry", {0.60f, 0.52f, 0.40f, 1}, {0.95f, 0.80f, 0.60f, 1}, 0.9f, {35, 20, 0}},
     {"RailYard", {0.38f, 0.36f, 0.34f, 1}, {0.80f, 0.80f, 0.90f, 1}, 0.8f, {60, 120, 0}},
-    {"NightYard", {0.12f, 0.14f, 0.18f, 1}, {0.45f, 0.50f, 0.80f, 1}, 0.35f, {70, -60, 0}},
+    {"NightYard", {0.12f, 0.14f, 0.18f, 1}, {0.45f, 0.50f, 0.80f, 1}, 0.12f, {70, -60, 0},
+     {0.02f, 0.03f, 0.07f, 1}, {0.06f, 0.07f, 0.12f, 1}},
 };
 
 // The ground and fence behind the cell, shared by every chapter.
@@ -101,6 +107,14 @@ void BuildDigChapterScene(World& world, Scene& scene, int chapter) {
     light->type = LightType::Directional;
     light->intensity = look.skyIntensity;
     light->color = look.sky;
+    if (look.ambient.a > 0) {
+        auto* glow = kit::Empty(world, "SkyGlow", root)->AddComponent<Light>();
+        glow->type = LightType::Ambient;
+        glow->intensity = 1;
+        glow->color = look.ambient;
+    }
+    if (look.background.a > 0)
+        if (Camera* camera = Camera::main(world)) camera->backgroundColor = look.background;
 }
 
 }  // namespace cb

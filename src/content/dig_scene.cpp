@@ -436,8 +436,9 @@ void BuildPlayer(Build& b) {
         Hide(m);
         b.gm->ToolsHand.push_back(m);
     }
-    SceneObject* detonator = kit::Block(w, "Bombstart", cam, {0.3f, -0.35f, 0.55f},
-                                        {0.14f, 0.08f, 0.2f}, kButtonRed, Body::None);
+    // Held low at the right, clear of where the player looks.
+    SceneObject* detonator = kit::Block(w, "Bombstart", cam, {0.3f, -0.36f, 0.6f},
+                                        {0.1f, 0.06f, 0.14f}, kButtonRed, Body::None);
     Hide(detonator);
 
     auto* dm = cam->AddComponent<DiggingManagement>();
@@ -629,9 +630,13 @@ void BuildBombs(Build& b) {
     SceneObject* rocks = kit::Empty(w, "rocks", b.cell, {-1.95f, 0, -2.45f});
     const Vec3 rockAt[] = {
         {0, 0.3f, 0}, {0.35f, 0.2f, 0.1f}, {-0.1f, 0.2f, 0.35f}, {0.1f, 0.6f, 0}};
+    // Rough stone, each squashed its own way: a heap of broken rock, not a pile of balls.
+    const Vec3 rockShape[] = {{1.2f, 0.8f, 1.0f}, {0.9f, 0.7f, 1.2f}, {1.1f, 0.75f, 0.85f},
+                              {0.8f, 0.6f, 0.9f}};
     for (int i = 0; i < 4; ++i)
         kit::Sphere(w, "Rock" + std::to_string(i), rocks, rockAt[i], 0.3f,
-                    Color{0.40f, 0.36f, 0.32f, 1});
+                    kit::Look{Color{0.46f, 0.42f, 0.37f, 1}, MaterialId::Concrete})
+            ->SetLocalScale(rockShape[i]);
     rocks->SetActive(bombChapter);
 
     SceneObject* zone =

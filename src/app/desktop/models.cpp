@@ -396,6 +396,16 @@ void CabinetParts(Color c, Parts& p) {
     p.Box({0, 0.03f, 0.47f}, {0.012f, 0.9f, 0.02f}, Shade(c, 0.5f), "seam");
 }
 
+// A bomb's hand-held detonator: a dark plastic box with its red button (the content's colour)
+// on top and a short aerial.
+void DetonatorParts(Color c, Parts& p) {
+    p.material = "plastic";
+    p.Box({0, -0.1f, 0}, {1, 0.6f, 1}, {0.16f, 0.16f, 0.17f, 1}, "case");
+    p.Can({0, 0.3f, -0.1f}, {0.45f, 0.3f, 0.45f}, c, {}, "button");
+    p.material = "painted_metal";
+    p.Can({-0.35f, 0.5f, 0.38f}, {0.06f, 1.2f, 0.06f}, {0.1f, 0.1f, 0.1f, 1}, {}, "aerial");
+}
+
 // An upright freezer: an enamelled cabinet with two doors (the small one on top), each
 // with a long chrome handle at its right edge, a rubber seal between them, a vent grille
 // on the plinth and a frost-blue thermostat label.
@@ -847,6 +857,8 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
             else
                 WasherParts(r.color, p);
         });
+    } else if (name == "Bombstart") {
+        DetonatorParts(r.color, p);
     } else if (name == "Freezer") {
         const Vec3 size = metres();
         Faced(Facing(r, size), size, p, [&](Vec3) { FreezerParts(r.color, p); });
