@@ -270,9 +270,9 @@ void BuildYard(Yard& y) {
 
 void BuildPlayer(Yard& y) {
     World& w = y.world;
-    // Turned a little toward the yard: Mack, who waits ahead, is in view at the left, not cut
+    // Turned a little toward Mack, who waits beside the gate: he is in view at the left, not cut
     // by the edge of it.
-    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27}, {0, 25, 0});
+    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27}, {0, -30, 0});
     y.player = player;
     player->SetTag("Player");
     player->SetLayer(npc_layers::kPlayer);
@@ -327,9 +327,10 @@ void BuildNpcs(Yard& y) {
     kit::Empty(w, "NPC Manager")->AddComponent<NPCRegistry>();
 
     // Mack: a friend who follows on "Interact" and tells a joke to the persistent.
-    // He waits three metres ahead, at the left of the player's first view: the first-person
-    // pistol at the right of it never draws over him.
-    AI* mack = Guard(y, "Mack", {0.16f, 0, -24}, 0, 1, kFriend);
+    // He waits three metres off, at the left of the player's first view (the first-person
+    // pistol at the right of it never draws over him), and as far from the post as he stood
+    // before: out of its guard's sight.
+    AI* mack = Guard(y, "Mack", {-2.6f, 0, -25.6f}, 0, 1, kFriend);
     mack->followOnUse = true;
     mack->followFx1 = AudioClip("MackComing", 0.8f);
     mack->followFx2 = AudioClip("MackRightBehindYou", 1.0f);

@@ -1055,7 +1055,7 @@ TEST_F(PropTest, TreasuresByKind) {
     // The table's copies are told by their names.
     std::vector<ModelPart> parts;
     EXPECT_TRUE(PropParts(*Shape("Gold Bar (table)"), parts));
-    for (const char* name : {"WallLeft", "Treasure9", "Freezer", "Leaf", "Body"}) {
+    for (const char* name : {"WallLeft", "Treasure9", "ShopBoard", "Leaf", "Body"}) {
         parts.clear();
         EXPECT_FALSE(PropParts(*Shape(name), parts)) << name;
         EXPECT_TRUE(parts.empty());
