@@ -137,6 +137,45 @@ TEST(DesktopTextures, NoiseRepeatsOverItsPeriodAndStaysInRange) {
     }
 }
 
+// A surface's normal turns with its object: a face turned a quarter round points where the
+// turned object's face points (not the mirror way round), and a squashed box's slanted face
+// keeps its normal at right angles to the face.
+TEST(DesktopGround, NormalsTurnWithTheirObject) {
+    using render_kit::Mat4;
+    auto normal = [](const Mat4& m, Vec3 n) {
+        float nm[9];
+        render_kit::NormalMatrix(m, nm);  // column-major
+        return Vec3{nm[0] * n.x + nm[3] * n.y + nm[6] * n.z, nm[1] * n.x + nm[4] * n.y + nm[7] * n.z,
+                    nm[2] * n.x + nm[5] * n.y + nm[8] * n.z}
+            .Normalized();
+    };
+    struct Case {
+        const char* what;
+        Quat turn;
+    } cases[] = {{"a quarter turn", Quat::Euler(0, 90, 0)},
+                 {"the other quarter", Quat::Euler(0, -90, 0)},
+                 {"tipped forward", Quat::Euler(40, 0, 0)},
+                 {"rolled and turned", Quat::Euler(10, 30, 70)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Mat4 m = render_kit::Trs({1, 2, 3}, c.turn, {1, 1, 1});
+        for (Vec3 n : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
+            const Vec3 want = c.turn * n, got = normal(m, n);
+            EXPECT_NEAR(Distance(got, want), 0, 1e-4f)
+                << "(" << n.x << "," << n.y << "," << n.z << ") went to (" << got.x << ","
+                << got.y << "," << got.z << ")";
+        }
+    }
+    // Squashed to half its height and turned: the normal stays at right angles to two edges
+    // of the face x + y = 1 as drawn.
+    const Mat4 m = render_kit::Trs({}, Quat::Euler(0, 90, 0), {1, 0.5f, 1});
+    const Vec3 e1 = render_kit::Apply(m, {1, -1, 0}) - render_kit::Apply(m, {}),
+               e2 = render_kit::Apply(m, {0, 0, 1}) - render_kit::Apply(m, {});
+    const Vec3 n = normal(m, Vec3{1, 1, 0}.Normalized());
+    EXPECT_NEAR(Dot(n, e1), 0, 1e-4f);
+    EXPECT_NEAR(Dot(n, e2), 0, 1e-4f);
+}
+
 // A hole dug into flat ground: dug soil inside, darker the deeper; a rim of thrown-out soil
 // round it, lighter than the hole and partly soil; the ground away from it untouched.
 TEST(DesktopGround, AHoleReadsAsAHoleWithARim) {

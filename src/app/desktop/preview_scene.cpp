@@ -116,7 +116,8 @@ void BuildPreview(World& w, Scene&) {
     camera->backgroundColor = {0.42f, 0.62f, 0.86f, 1};
 
     SceneObject* sun = w.CreateObject("Sun");
-    sun->SetLocalEulerAngles({50, -30, 0});
+    // From the camera's right: the faces the camera sees are lit, the shadows fall in view.
+    sun->SetLocalEulerAngles({50, 60, 0});
     auto* sun_light = sun->AddComponent<Light>();
     sun_light->type = LightType::Directional;
     sun_light->intensity = 0.8f;

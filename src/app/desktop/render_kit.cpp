@@ -92,15 +92,16 @@ void NormalMatrix(const Mat4& m, float out[9]) {
     float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
     float det = a * A + b * B + c * C;
     float k = std::fabs(det) > 1e-12f ? 1.f / det : 0.f;
-    // (adjugate / det) transposed = cofactors / det, column-major.
+    // (adjugate / det) transposed = cofactors / det, column-major: element (row r, column c)
+    // is the cofactor of (r, c) (A, B, C those of row 0; D, E, F row 1; G, H, I row 2).
     out[0] = A * k;
-    out[1] = B * k;
-    out[2] = C * k;
-    out[3] = D * k;
+    out[1] = D * k;
+    out[2] = G * k;
+    out[3] = B * k;
     out[4] = E * k;
-    out[5] = F * k;
-    out[6] = G * k;
-    out[7] = H * k;
+    out[5] = H * k;
+    out[6] = C * k;
+    out[7] = F * k;
     out[8] = I * k;
 }
 
