@@ -51,7 +51,8 @@ struct Parts {
 };
 
 const Color kGoldColour{0.95f, 0.76f, 0.2f, 1};
-const Color kIron{0.2f, 0.2f, 0.22f, 1};
+// Dark painted iron: darker still, a lamp's light on it barely shows and bars read as holes.
+const Color kIron{0.34f, 0.34f, 0.37f, 1};
 const Color kPorcelain{0.93f, 0.93f, 0.9f, 1};
 const Color kChrome{0.78f, 0.8f, 0.82f, 1};
 
