@@ -428,9 +428,10 @@ void BuildPolicetimer(Build& b, SceneObject* hud) {
     b.countdown->Adtimer = kit::Label(
         w, "Adtimer", timer,
         {.text = "0", .anchor = kRight, .position = {-55, 0}, .size = {100, 70}, .fontSize = 44});
+    // Tall enough for a thumb on a phone held upright.
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
-        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {170, 60}});
+        {.caption = "+30 s", .anchor = kBottom, .position = {0, -55}, .size = {170, 90}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
@@ -474,6 +475,10 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // Above the whole HUD, the buttons the shop adds to it later included (they were drawn
+    // over the list and could be pressed beside it).
+    kit::RaiseToModal(*backdrop);
+    kit::RaiseToModal(*offers);
     kit::HideOnClick(kit::UiButton(w, "Close", offers,
                                    {.caption = "Close",
                                     .anchor = kBottom,

@@ -106,7 +106,8 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
     Image* choice = kit::Panel(w, "LevelChoice", canvas, {.anchor = kTop, .position = {0, -680}, .size = {1500, 230}, .color = kClear});
     choice->raycastTarget = false;
     for (int i = 0; i < kHorrorLevelCount; ++i) {
-        const float x = -600 + 200.f * static_cast<float>(i % 6) + (i >= 6 ? 100.f : 0.f);
+        // Six to a row, each row centred under the Play button.
+        const float x = -500 + 200.f * static_cast<float>(i % 6) + (i >= 6 ? 100.f : 0.f);
         const float y = i < 6 ? 55.f : -65.f;
         Button* b = kit::UiButton(w, "Level" + std::to_string(i), choice->object(),
                                   {.caption = std::to_string(i), .position = {x, y}, .size = {160, 100}, .face = kButtonGrey});

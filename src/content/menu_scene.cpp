@@ -237,9 +237,10 @@ void BuildMainScreen(MenuBuild& m) {
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
                   kButtonGrey);
 
-    // Horror mode has its own menu scene.
+    // Horror mode has its own menu scene. It and the rewards button keep to the bottom right
+    // corner: in a tall window they sit on the floor below the prisoner, not over him.
     Button* horror = kit::UiButton(w, "HorrorMode", m.canvas,
-                                   {.caption = "Horror mode", .anchor = kRight, .position = {-260, -60},
+                                   {.caption = "Horror mode", .anchor = kBottomRight, .position = {-260, 480},
                                     .size = {380, 110}, .face = kButtonRed});
     World* world = &w;
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
@@ -314,13 +315,14 @@ void BuildLevelPanel(MenuBuild& m) {
         const float y = (i < 3) ? 90.f : -70.f;
         m.menu->Levels.push_back(LevelButton(m, panel, i, {x, y})->object());
     }
-    CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
+    Button* back = CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
 
     // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
     // the prisoner selection.
+    // Below the level panel, not over its lower edge.
     Image* next = kit::Panel(w, "PlayerSelection", m.canvas,
                              {.anchor = kBottom,
-                              .position = {0, 120},
+                              .position = {0, 78},
                               .size = {700, 150},
                               .color = kPanel,
                               .shown = false});
@@ -332,6 +334,10 @@ void BuildLevelPanel(MenuBuild& m) {
     kit::HideOnClick(go, next->object());
     kit::HideOnClick(go, m.menu->Players.get());
     go->onClick.Bind(m.menu, "Functions", std::string("PlaybtnSelection"));
+    // Back leaves the level choice whole: its line-up and "Continue" go with it (they stayed
+    // over the main menu and then over the prisoner selection's buttons).
+    kit::HideOnClick(back, next->object());
+    kit::HideOnClick(back, m.menu->Players.get());
 }
 
 void BuildSettings(MenuBuild& m) {

@@ -399,7 +399,10 @@ void BuildHud(Yard& y) {
                 .anchor = kBottom, .position = {0, 40}, .size = {1120, 50}, .fontSize = 24});
     kit::Label(w, "Crosshair", hud, {.text = "+", .size = {40, 40}, .fontSize = 36});
 
+    // A modal panel: its backdrop hides and blocks the HUD (the crosshair showed under it).
+    SceneObject* backdrop = kit::ModalBackdrop(w, "DeathPanel", hud);
     Image* panel = kit::Panel(w, "DeathPanel", hud, {.size = {700, 420}, .color = kPanel, .shown = false});
+    kit::ShowWithPanel(*panel->object(), *backdrop);
     screen->DeathPanel = panel->object();
     kit::Label(w, "Title", panel->object(),
                {.text = "You fell", .anchor = kTop, .position = {0, -80}, .size = {600, 90},

@@ -221,9 +221,11 @@ SceneObject* QuestRowTemplate(World& w) {
     auto* item = o->AddComponent<QuestItem>();
     item->BG = bg;
     item->ClaimedColor = kClaimedGrey;
+    // Right of the reward icon, every row's title starting at one line.
     item->DescriptionText = kit::Label(w, "DescriptionText", o,
-                                       {.anchor = kLeft, .position = {260, 25},
+                                       {.anchor = kLeft, .position = {390, 25},
                                         .size = {480, 50}, .fontSize = 32, .color = kInk});
+    item->DescriptionText->alignment = TextAnchor::MiddleLeft;
     item->RewardIcon = kit::Picture(w, "RewardIcon", o,
                                     {.anchor = kLeft, .position = {70, 0}, .size = {80, 80},
                                      .sprite = "coin_round", .color = kGold});
@@ -399,7 +401,7 @@ void RegisterRewardsScene(World& world) {
 
 SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
-                              {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
+                              {.caption = "Rewards", .anchor = kBottomRight, .position = {-260, 350},
                                .size = {380, 110}, .face = kGold});
     if (Text* caption = kit::Caption(*b)) caption->color = kInk;
     auto* link = b->object()->AddComponent<SceneLink>();

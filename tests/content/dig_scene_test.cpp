@@ -48,6 +48,8 @@
 #include "platform/store/pref_store.h"
 #include "platform/terrain/terrain.h"
 #include "platform/terrain/terrain_digger.h"
+#include "platform/input/input.h"
+#include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
 #include "support/scene_rig.h"
 
@@ -674,8 +676,19 @@ TEST_F(DigSceneTest, TheFirstSaleCanBePlayedFromTheCell) {
     EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount, 0), expectedAmount);
     EXPECT_EQ(g.BagInvent->text, "3");
 
-    // The loot goes onto the table's three places.
+    // The notice covers the cell: in the window, Interact at the table under it lays nothing out.
+    world.input().SetPlayCoveredQuery([this] { return PlayCovered(world); });
     auto* table = g.TablePlace->GetComponent<TableManager>();
+    Face(g.TablePlace->position());
+    Interact();
+    EXPECT_EQ(mm->currentMissionIndex, 3);
+    EXPECT_FALSE(table->placing);
+    // Its "Show me" closes it.
+    Button* show_me = g.InventoryWarning->FindChild("Ok")->GetComponent<Button>();
+    ASSERT_TRUE(Click(show_me));
+    EXPECT_FALSE(g.InventoryWarning->activeInHierarchy());
+
+    // The loot goes onto the table's three places.
     Face(g.TablePlace->position());
     Interact();
     EXPECT_EQ(mm->currentMissionIndex, 4);
