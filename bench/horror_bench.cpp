@@ -58,9 +58,10 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
         std::abort();
     }
     // Into hiding before the keeper has looked round (in his sight he would come to check the
-    // place); then his round settles in.
+    // place); then his round settles in: within half a minute he has waited at a waypoint,
+    // which takes the routine pools to the size his waits need.
     place->Interact();
-    Play(runner, "wait 5");
+    Play(runner, "wait 30");
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) world.Step(kFrame);
     state.counters["allocs_per_frame"] = benchmark::Counter(

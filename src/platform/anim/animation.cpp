@@ -70,6 +70,8 @@ void Animation::Start(Clip& c) {
     c.cursor = {};
     playing_ = &c;
     ++serial_;
+    // Its whole bound at once, so playing clips never grows it again.
+    if (history_.capacity() < kMaxHistory) history_.reserve(kMaxHistory);
     if (history_.size() >= kMaxHistory)
         history_.erase(history_.begin(), history_.begin() + kMaxHistory / 2);
     history_.push_back(c.def.name);

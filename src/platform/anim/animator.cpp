@@ -248,6 +248,8 @@ void Animator::Enter(int state, float normalized_time) {
     cursor_.total = t;
     entered_at_ = t;
     ++serial_;
+    // Its whole bound at once, so entering states never grows it again.
+    if (history_.capacity() < kMaxHistory) history_.reserve(kMaxHistory);
     if (history_.size() >= kMaxHistory)
         history_.erase(history_.begin(), history_.begin() + kMaxHistory / 2);
     history_.push_back(s.name);

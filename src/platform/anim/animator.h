@@ -258,7 +258,7 @@ public:
     // goes past kMaxHistory).
     [[nodiscard]] const std::vector<std::string>& stateHistory() const { return history_; }
     void ClearStateHistory() { history_.clear(); }
-    static constexpr size_t kMaxHistory = 512;
+    static constexpr size_t kMaxHistory = 64;
 
     // --- head look-at (read by the desktop view; set during "OnAnimatorIK") --------------------
     void SetLookAtWeight(float weight, float body = 0, float head = 1, float eyes = 0,

@@ -110,7 +110,9 @@ void AudioSource::EngineDestroy() { Stop(); }
 
 // --- AudioSystem -------------------------------------------------------------------------------
 
-AudioSystem::AudioSystem(World& world) : world_(world) { played_.reserve(1024); }
+// The records' whole bound at once (pages the system gives as they are first written), so a
+// long run's sounds never grow the list again.
+AudioSystem::AudioSystem(World& world) : world_(world) { played_.reserve(kMaxRecords); }
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetListenerVolume(float volume) {

@@ -140,7 +140,12 @@ public:
     [[nodiscard]] Vec3 TransformDirection(Vec3 local_dir) const { return rotation() * local_dir; }
     // Bumped whenever this object's world transform may have changed (its own or an
     // ancestor's). Physics compares it to know which colliders to move.
-    [[nodiscard]] uint64_t transformStamp() const;
+    [[nodiscard]] uint64_t transformStamp() const { return transform_stamp_; }
+    // The newest stamp any object has taken: while it stands, no transform has changed.
+    [[nodiscard]] static uint64_t LatestTransformStamp();
+    // Changes whenever an object is given another parent (on this thread, where its world runs):
+    // while it stands, every object has the ancestors it had.
+    [[nodiscard]] static uint64_t HierarchyVersion();
 
     // --- components ----------------------------------------------------------------------
     template <class T, class... Args>

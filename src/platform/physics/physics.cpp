@@ -25,6 +25,20 @@ Rigidbody* FindLiveBody(const Collider* c) {
     return nullptr;
 }
 
+// FindLiveBody for a collider that moved: the body it has, unless an object was re-parented or
+// a body came, went or changed liveness since it was looked up. A lookup that finds the body
+// it has is remembered at today's versions (one that finds another re-attaches it, which does).
+Rigidbody* LiveBodyAfterMove(ColliderImpl* ci) {
+    const uint64_t hierarchy = SceneObject::HierarchyVersion(), bodies = t_body_version;
+    if (ci->rb_hierarchy == hierarchy && ci->rb_bodies == bodies) return ci->rb;
+    Rigidbody* rb = FindLiveBody(ci->owner);
+    if (rb == ci->rb) {
+        ci->rb_hierarchy = hierarchy;
+        ci->rb_bodies = bodies;
+    }
+    return rb;
+}
+
 std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d) {
     switch (d.kind) {
         case ShapeKind::Box:
@@ -274,6 +288,8 @@ void PhysicsWorld::Impl::Attach(ColliderImpl* ci) {
     c->DescribeShape(ci->desc);
     ci->stamp = c->object()->transformStamp();
     ci->rb = FindLiveBody(c);
+    ci->rb_hierarchy = SceneObject::HierarchyVersion();
+    ci->rb_bodies = t_body_version;
     if (ci->rb && IsSolidPrimitive(ci)) {
         BodyImpl* bi = ci->rb->impl_;
         ci->body = bi;
@@ -398,6 +414,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
     bi->owner = rb;
     bi->key = rb->Handle();
     rb->impl_ = bi;
+    ++t_body_version;
     bi->live_index = static_cast<int>(bodies.size());
     bodies.push_back(bi);
     bi->compound = std::make_unique<btCompoundShape>();
@@ -426,6 +443,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
 void PhysicsWorld::Impl::RemoveBody(Rigidbody* rb) {
     BodyImpl* bi = rb->impl_;
     if (!bi) return;
+    ++t_body_version;
     rb->pending_velocity_ = FromBt(bi->body->getLinearVelocity());
     rb->pending_angular_ = FromBt(bi->body->getAngularVelocity());
     RemoveBodyFromWorld(bi);
@@ -665,7 +683,7 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
         c->DescribeShape(d);
         // Bodies coming and going re-attach their colliders themselves; only a move (which
         // includes re-parenting) can change which body a collider belongs to.
-        Rigidbody* rb = moved ? FindLiveBody(c) : ci->rb;
+        Rigidbody* rb = moved ? LiveBodyAfterMove(ci) : ci->rb;
         bool trigger = c->isTrigger;
         if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
             Reattach(ci);

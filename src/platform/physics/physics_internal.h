@@ -20,6 +20,12 @@
 
 namespace cb {
 
+// Changes whenever a rigid body is made, freed, or becomes live or stops being live (on this
+// thread, where its world runs): with SceneObject::HierarchyVersion, what FindLiveBody answers
+// for a collider stands while both do.
+inline thread_local uint64_t t_body_version = 0;
+
+
 class CharacterController;
 
 enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule, Mesh, Terrain };
@@ -88,6 +94,9 @@ struct ColliderImpl {
     BodyImpl* body = nullptr;  // compound owner, if any
     int child = -1;            // index in the body's compound
     Rigidbody* rb = nullptr;   // attached live rigid body (also for standalone triggers)
+    // The hierarchy and body versions `rb` was looked up at (FindLiveBody): while both stand,
+    // the lookup would give it again.
+    uint64_t rb_hierarchy = 0, rb_bodies = 0;
     uint64_t stamp = 0;        // object transform stamp when last synced
     // The owner's watched shape fields and the object stamp when `desc` was last described
     // from them (described == 0: describe again at the next field sync).
