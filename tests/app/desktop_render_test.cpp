@@ -18,7 +18,6 @@
 #include "content/horror_scene.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
-#include "platform/fx/camera.h"
 #include "platform/fx/materials.h"
 #include "platform/fx/renderers.h"
 
@@ -175,53 +174,6 @@ TEST(DesktopGround, NormalsTurnWithTheirObject) {
     const Vec3 n = normal(m, Vec3{1, 1, 0}.Normalized());
     EXPECT_NEAR(Dot(n, e1), 0, 1e-4f);
     EXPECT_NEAR(Dot(n, e2), 0, 1e-4f);
-}
-
-// What the view camera carries keeps its place on screen in a tall window: a pistol at the
-// bottom right of a 16:9 view stays as low in a portrait one (where the vertical field of
-// view widens), the parts of a carried tool move together, and nothing else moves.
-TEST(DesktopHeld, ACarriedToolKeepsItsPlaceOnScreenInATallView) {
-    World world;
-    SceneObject* cam_object = world.CreateObject("PlayerCamera");
-    cam_object->SetPosition({3, 1.6f, -2});
-    cam_object->SetRotation(Quat::Euler(10, 40, 0));
-    auto* camera = cam_object->AddComponent<Camera>();
-    camera->fieldOfView = 70;
-    SceneObject* weapons = world.CreateObject("Weapons", cam_object);
-    SceneObject* pistol = world.CreateObject("Pistol", weapons);
-    pistol->SetLocalPosition({0.2f, -0.2f, 0.45f});
-    SceneObject* hand = world.CreateObject("Toolparent", cam_object);
-    hand->SetLocalPosition({0.32f, -0.38f, 0.55f});
-    SceneObject* tool = world.CreateObject("Tool", hand);
-    SceneObject* blade = world.CreateObject("Blade", tool);
-    blade->SetLocalPosition({0, 0, 0.42f});
-    SceneObject* loose = world.CreateObject("Crate");
-    loose->SetPosition({3, 0, 2});
-
-    auto viewport = [&](Vec3 at, float aspect) {
-        camera->aspect = aspect;
-        return camera->WorldToViewportPoint(at);
-    };
-    constexpr float kWide = 16.f / 9, kTall = 9.f / 16;
-    for (const SceneObject* o : {pistol, tool, blade, loose, weapons})
-        EXPECT_NEAR(HeldShift(*camera, kWide, *o).Magnitude(), 0, 1e-6f) << o->name();
-    EXPECT_NEAR(HeldShift(*camera, 2.4f, *pistol).Magnitude(), 0, 1e-6f) << "a wider view";
-    EXPECT_NEAR(HeldShift(*camera, kTall, *loose).Magnitude(), 0, 1e-6f);
-    EXPECT_NEAR(HeldShift(*camera, kTall, *weapons).Magnitude(), 0, 1e-6f)
-        << "what stands at the camera's eye has no place to keep";
-    for (const SceneObject* o : {pistol, hand}) {
-        SCOPED_TRACE(o->name());
-        const Vec3 wide = viewport(o->position(), kWide);
-        const Vec3 tall = viewport(o->position() + HeldShift(*camera, kTall, *o), kTall);
-        EXPECT_NEAR(tall.x, wide.x, 1e-3f);
-        EXPECT_NEAR(tall.y, wide.y, 1e-3f);
-        EXPECT_LT(tall.y, 0.3f) << "not in the lower part of the view";
-    }
-    // The tool's parts go with its holder.
-    const Vec3 a = HeldShift(*camera, kTall, *tool), b = HeldShift(*camera, kTall, *blade),
-               c = HeldShift(*camera, kTall, *hand);
-    EXPECT_NEAR(Distance(a, c), 0, 1e-5f);
-    EXPECT_NEAR(Distance(b, c), 0, 1e-5f);
 }
 
 // A hole dug into flat ground: dug soil inside, darker the deeper; a rim of thrown-out soil

@@ -398,24 +398,9 @@ struct SceneRenderer::Impl {
         return own;
     }
 
-    // Where an object is drawn: its world matrix, moved as HeldShift says when the view
-    // camera carries it.
-    const Camera* view_camera = nullptr;
-    float view_aspect = 16.f / 9;
-    Mat4 WorldOf(const SceneObject& o) const {
-        Mat4 m = WorldMatrix(o);
-        if (view_camera) {
-            const Vec3 shift = HeldShift(*view_camera, view_aspect, o);
-            m.at(0, 3) += shift.x;
-            m.at(1, 3) += shift.y;
-            m.at(2, 3) += shift.z;
-        }
-        return m;
-    }
-
     // The items of one renderer, grown by `inflate` metres on every side (outline hulls).
     void AddRenderer(const Renderer& r, std::vector<Item>& out, Color color, float inflate) {
-        const Mat4 world = WorldOf(*r.object());
+        const Mat4 world = WorldMatrix(*r.object());
         Vec3 scale{ColumnLength(world, 0), ColumnLength(world, 1), ColumnLength(world, 2)};
         auto grown = [&](Vec3 size) {
             if (inflate <= 0) return size;
@@ -471,7 +456,7 @@ struct SceneRenderer::Impl {
     bool AddModel(const Renderer& r) {
         if (IsReplacedByFigure(r)) return true;
         parts.clear();
-        const Mat4 base = WorldOf(*r.object()) * Translation(r.center);
+        const Mat4 base = WorldMatrix(*r.object()) * Translation(r.center);
         Mat4 frame = base;
         if (IsCharacterBody(r))
             CharacterParts(r, parts);
@@ -791,21 +776,6 @@ struct SceneRenderer::Impl {
 };
 
 
-Vec3 HeldShift(const Camera& camera, float view_aspect, const SceneObject& held) {
-    const SceneObject& cam = *camera.object();
-    // The outermost object under the camera standing off its origin carries the rest.
-    const SceneObject* anchor = nullptr;
-    const SceneObject* o = &held;
-    for (; o && o != &cam; o = o->parent())
-        if (o->localPosition().SqrMagnitude() > 1e-8f) anchor = o;
-    if (!o || !anchor) return {};
-    const float base = std::tan(std::clamp(camera.fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
-    const float now = std::tan(camera.VerticalFovFor(view_aspect) * 0.5f * kDeg2Rad);
-    if (now <= base * 1.0001f) return {};
-    const Vec3 local = cam.rotation().Inverse() * (anchor->position() - cam.position());
-    return cam.rotation() * Vec3{0, local.y * (now / base - 1), 0};
-}
-
 void Flashlight::Update(const World& world) {
     const Scene* active = world.activeScene();
     const std::string name = active ? active->name() : std::string();
@@ -906,7 +876,6 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
     glViewport(0, 0, width, height);
     Camera* cam = ViewCamera(world);
-    s.view_camera = nullptr;
     Color bg = cam ? cam->backgroundColor : Color{0.08f, 0.08f, 0.1f, 1};
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -923,8 +892,6 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     const Mat4 view_proj =
         Perspective(fov, aspect, near_z, far_z) * ViewMatrix(s.eye, co.rotation());
     s.pixel_world = 2 * std::tan(fov * kDeg2Rad * 0.5f) / static_cast<float>(height);
-    s.view_camera = cam;
-    s.view_aspect = aspect;
 
     // Gather this frame's live components.
     s.opaque.clear();

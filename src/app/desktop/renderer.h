@@ -11,11 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/math.h"
-
 namespace cb {
-class Camera;
-class SceneObject;
 class World;
 }
 
@@ -57,14 +53,6 @@ private:
     std::string scene_;
     bool on_ = false;
 };
-
-// How far (world metres) an object carried on the view camera, a first-person tool or
-// weapon, is moved to keep its place on screen: a view taller than the 16:9 reference widens
-// the vertical field of view, which would draw what the camera carries toward the middle of
-// the screen. The carried assembly (the outermost object under the camera that stands off
-// its origin) is moved up or down in the camera's space by as much as the view grew; nothing
-// moves in a view as wide as the reference or wider, or for an object not on the camera.
-[[nodiscard]] Vec3 HeldShift(const Camera& camera, float view_aspect, const SceneObject& held);
 
 class SceneRenderer {
 public:
