@@ -140,6 +140,7 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
     bar->anchoredPosition = {0, 220};
     bar->size = {1200, 40};
     bar->interactable = false;  // it counts; the player does not drag it
+    bar->raycastTarget = false;  // drawn as a gauge, with no knob to drag
     Text* percent = kit::Label(w, "loadingText", o,
                                {.text = PercentText(0, Horror_Loading::kPercentTextSize), .anchor = kBottom, .position = {0, 140},
                                 .size = {400, 70}, .fontSize = 40});

@@ -512,6 +512,46 @@ TEST_F(DigSceneTest, PlayerHasBodyCameraAndDiggingHand) {
     EXPECT_TRUE(cam->GetComponent<TerrainDigger>());
 }
 
+// The officer's offer names what he pays (the loot plus the deal's bonus, what a sale adds
+// to the cash) and lays its buttons out evenly across the panel, two before the first sale
+// (no decline yet) and three after.
+TEST_F(DigSceneTest, TheOfficersOfferSaysWhatHePaysWithItsButtonsSharingTheRow) {
+    struct Case {
+        int loot;
+        bool declineShown;
+        const char* pays;
+        const char* details;
+        std::vector<float> xs;  // Sell, Hand it over[, No thanks]
+    };
+    const Case cases[] = {
+        {770, false, "He pays $1770", "Your loot $770 + $1000 for the deal", {-145, 145}},
+        {0, true, "He pays $1000", "Your loot $0 + $1000 for the deal", {-290, 0, 290}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pays);
+        world.prefs().SetInt(keys::SalePropAmount, c.loot);
+        Load();
+        Frames(1);
+        SceneObject* offer = gm().salepanel.get();
+        ASSERT_TRUE(offer);
+        ASSERT_FALSE(offer->activeSelf());
+        gm().nothanksbtn[0]->SetActive(c.declineShown);
+        offer->SetActive(true);
+        Frames(1);
+        EXPECT_EQ(offer->FindChild("Offer")->GetComponent<Text>()->text, c.pays);
+        EXPECT_EQ(offer->FindChild("OfferDetails")->GetComponent<Text>()->text, c.details);
+        std::vector<float> xs;
+        for (const char* name : {"Sell", "Carry", "nothanksbtn0"}) {
+            SceneObject* b = offer->FindChild(name);
+            ASSERT_TRUE(b) << name;
+            if (!b->activeSelf()) continue;
+            xs.push_back(b->GetComponent<Button>()->anchoredPosition.x);
+            EXPECT_EQ(b->GetComponent<Image>()->anchoredPosition.x, xs.back()) << name << "'s face";
+        }
+        EXPECT_EQ(xs, c.xs);
+    }
+}
+
 TEST_F(DigSceneTest, OfficerTemplateHasAgentStatesAndChildren) {
     Load();
     auto* patrol = gm().policeMan->GetComponent<PolicePatrol>();
@@ -1068,6 +1108,30 @@ TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
         if (chapter == 0 || chapter == 3) {
             EXPECT_GT(trigger->Indoorlight[chapter]->intensity,
                       trigger->outdoorLight[chapter]->intensity);
+        }
+
+        // One sun: the cell's outdoor light, whose shadow keeps it out of the cell (a second,
+        // unshadowed one lit the inside through the walls, one wall of a corner bright, the
+        // other dark). The chapter's sky adds only its light in the shadows; at night a dim
+        // one, and a dark sky behind the window.
+        int suns = 0;
+        const Light* sky = nullptr;
+        for (Light* l : w.FindObjectsOfType<Light>()) {
+            if (!l->IsActiveAndEnabled()) continue;
+            if (l->type == LightType::Directional) ++suns;
+            if (l->type == LightType::Ambient) sky = l;
+        }
+        EXPECT_EQ(suns, 1);
+        ASSERT_NE(sky, nullptr) << "no light of the sky";
+        auto sum = [](Color c) { return c.r + c.g + c.b; };
+        const Camera* camera = Camera::main(w);
+        ASSERT_NE(camera, nullptr);
+        if (chapter == 3) {
+            EXPECT_LT(sum(sky->color) * sky->intensity, 0.4f);
+            EXPECT_LT(sum(camera->backgroundColor), 0.3f) << "a daylight sky at night";
+        } else {
+            EXPECT_GT(sum(sky->color) * sky->intensity, 0.6f);
+            EXPECT_GT(sum(camera->backgroundColor), 0.6f);
         }
 
         const bool bombs = chapter == 1 || chapter == 2;

@@ -206,6 +206,18 @@ struct UiView::Impl {
     }
 
     void DrawSlider(ImDrawList* dl, const Slider& s, const PxRect& r) {
+        if (!s.raycastTarget) {
+            // One that takes no presses only counts (a quest's progress, a loading bar): a
+            // gauge across its whole width, with no knob that would invite a drag.
+            const float th = std::max(4.f, r.h() * 0.5f), cy = (r.y0 + r.y1) * 0.5f;
+            const float x = r.x0 + r.w() * s.normalizedValue();
+            dl->AddRectFilled({r.x0, cy - th * 0.5f}, {r.x1, cy + th * 0.5f},
+                              ToU32({0.25f, 0.25f, 0.28f, 0.9f}), th * 0.5f);
+            if (x > r.x0 + 1)
+                dl->AddRectFilled({r.x0, cy - th * 0.5f}, {x, cy + th * 0.5f},
+                                  ToU32({0.35f, 0.62f, 0.95f, 1}), th * 0.5f);
+            return;
+        }
         float alpha = s.IsInteractable() ? 1.f : 0.45f;
         float cy = (r.y0 + r.y1) * 0.5f, th = std::max(4.f, r.h() * 0.3f);
         float knob = std::max(6.f, r.h() * 0.45f);
@@ -463,8 +475,8 @@ struct UiView::Impl {
         ImGui::End();
     }
 
-    // Off-screen target markers: a triangle at the screen edge pointing toward the target,
-    // a diamond over it while in view.
+    // Off-screen target markers: a triangle at the screen edge pointing toward the target
+    // (the diamond over it while in view is the scene renderer's).
     void Indicators(World& world) {
         Camera* cam = ViewCamera(world);
         if (!cam) return;
@@ -476,11 +488,9 @@ struct UiView::Impl {
             const float s = std::max(10.f, display.y * 0.022f);
             ImVec2 c(p.viewport.x * display.x, (1 - p.viewport.y) * display.y);
             const ImU32 col = ToU32(t->color);
-            if (!p.offScreen) {
-                dl->AddQuadFilled({c.x, c.y - s}, {c.x + s, c.y}, {c.x, c.y + s}, {c.x - s, c.y},
-                                  col);
-                continue;
-            }
+            // In view the scene renderer draws the diamond in the world, where whatever
+            // stands in front of it can hide it.
+            if (!p.offScreen) continue;
             // Kept inside the screen, pointing away from its middle.
             c.x = std::clamp(c.x, 2 * s, display.x - 2 * s);
             c.y = std::clamp(c.y, 2 * s, display.y - 2 * s);
@@ -513,6 +523,18 @@ struct UiView::Impl {
     }
 };
 
+bool DrawnUnderTopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit, int cover,
+                        size_t index) {
+    if (cover < 0 || index >= static_cast<size_t>(cover)) return true;
+    // A cover that lets presses through (a fade) hides by its colour alone: what is under it
+    // comes back as it clears.
+    if (!widgets[static_cast<size_t>(cover)].widget->raycastTarget) return true;
+    // Under a modal panel's cover only what fills the window (a menu's background, the
+    // screen's own full-screen panel) shows, dimmed: the play layer's controls and texts
+    // would peek out around the panel as stubs of buttons and halves of words.
+    return widgets[index].rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
+}
+
 UiView::UiView() : impl_(std::make_unique<Impl>()) {}
 const std::vector<std::string_view>& UiView::touchButtonsShown() const {
     return impl_->touchShown;
@@ -535,14 +557,18 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
     s.entries = LayOutWidgets(world, s.fit);
-    if (scene_view) {
+    const int cover = TopCover(s.entries, s.fit);
+    const bool modal = cover >= 0 && s.entries[static_cast<size_t>(cover)].widget->raycastTarget;
+    // Marks on the 3D picture belong to play: a modal panel's cover puts them away with the HUD.
+    if (scene_view && !modal) {
         s.Crosshair(world);
         s.Indicators(world);
     }
 
     s.Pointer(blocked);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    for (const Entry& e : s.entries) s.DrawEntry(dl, e);
+    for (size_t i = 0; i < s.entries.size(); ++i)
+        if (DrawnUnderTopCover(s.entries, s.fit, cover, i)) s.DrawEntry(dl, s.entries[i]);
 
     // The touch controls belong to play: a scene without a player (a menu) keeps its own
     // buttons free.
