@@ -376,7 +376,10 @@ ScenarioResult SaveContinue(ScenarioRunner& r) {
         return play.result();
     r.Say("Saved through the pause panel's exit; back in the main menu.");
 
-    if (!play.All({"load MainMenu_HorrorKit", "click MenuCanvas/Continue", "wait 3", "expect scene GamePlay_HorrorKit",
+    // The main menu's interstitial, asked for as the menu opened, plays over the kit menu; the
+    // continued level's loading waits behind it.
+    if (!play.All({"load MainMenu_HorrorKit", "click MenuCanvas/Continue", "wait 1", "expect advert shown",
+                   "wait 6", "expect scene GamePlay_HorrorKit",
                    "expect log \"GameLoaded!\"", "expect text lifesCountScreen/Count \"2\"", "frames 2"}))
         return play.result();
     const KitState after = KitState::Read(r);

@@ -427,6 +427,25 @@ void AdsManager::ShowPanel(bool on) {
     if (SceneObject* panel = AdsLoading.get()) panel->SetActive(on);
 }
 
+std::shared_ptr<void> AdsManager::HoldGameTime() {
+    // The panel comes before a full-screen advert: game time waits with it, as it waits behind
+    // the advert itself (the engine holds it while one is on screen). Held until the routine
+    // that showed the panel ends: an outer routine may hide the panel while an inner one still
+    // waits to show its advert.
+    World* w = &world();
+    std::shared_ptr<int> count = time_holds_;
+    if ((*count)++ == 0) w->HoldTime(true);
+    return {nullptr, [w, count](void*) {
+                if (--*count == 0) w->HoldTime(false);
+            }};
+}
+
+void AdsManager::GiveBackTime() {
+    // The game stood still behind the advert: it goes on at the scale it had before (a pause
+    // panel under the advert stays paused), not at 1 whatever it was.
+    world().SetTimeScale(world().timeHeld() ? world().timeScaleBeforeHold() : 1.f);
+}
+
 void AdsManager::ShowInterstitial() {
     if (IsShowLoading) {
         StartRoutine(InterstitialWithPanel(), "InterstitialWithPanel");
@@ -443,14 +462,17 @@ void AdsManager::ShowInterstitial() {
 }
 
 Routine AdsManager::InterstitialWithPanel() {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsAdsOff()) co_return;
     if (IsInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         ShowMax(MaxUnit::Interstitial);
         IsDisplayInterstitial = true;
     } else if (IsRewardedInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         ShowMax(MaxUnit::RewardedInterstitial);
@@ -476,8 +498,10 @@ void AdsManager::ShowRewardedVideo(RewardUserDelegate callback) {
 }
 
 Routine AdsManager::RewardedVideoWithPanel(RewardUserDelegate callback) {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsRewardedAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardVideoads = true;
         NotifyReward = std::move(callback);
@@ -509,14 +533,17 @@ void AdsManager::ShowRewardedInterstitial(RewardUserDelegate callback) {
 }
 
 Routine AdsManager::RewardedInterstitialWithPanel(RewardUserDelegate callback) {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsRewardedInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         NotifyReward = std::move(callback);
         ShowMax(MaxUnit::RewardedInterstitial);
     } else if (IsInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         NotifyReward = std::move(callback);
@@ -618,9 +645,11 @@ void AdsManager::ShowAdMobInterstitialAd() {
 }
 
 Routine AdsManager::DirectInterstitialWithPanel() {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     for (DirectSlot slot : {DirectSlot::Interstitial1, DirectSlot::Interstitial2}) {
         if (!CanShow(SlotField(slot))) continue;
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         Direct().Show(SlotField(slot));
         break;
@@ -644,8 +673,10 @@ void AdsManager::ShowDirectRewarded(DirectSlot slot, RewardUserDelegate callback
 }
 
 Routine AdsManager::DirectRewardedWithPanel(DirectSlot slot, RewardUserDelegate callback) {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (CanShow(SlotField(slot))) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         direct_reward_[static_cast<size_t>(slot)] = std::move(callback);
         Direct().Show(SlotField(slot));
@@ -1048,8 +1079,9 @@ void AdsManager::InterstitialFailedToDisplayEvent(const std::string& adUnitId, i
 void AdsManager::OnInterstitialDisplayed(const std::string&, const MaxAdInfo&) {}
 
 void AdsManager::OnInterstitialDismissedEvent(const std::string&, const MaxAdInfo&) {
+    // The scale first, so a grant that sets one of its own keeps it.
+    GiveBackTime();
     if (RewardedInterstitial && NotifyReward) RunPendingReward();
-    world().SetTimeScale(1.f);
     RewardedInterstitial = false;
     OppenApp_Not_Shown = true;
     IsDisplayInterstitial = false;
@@ -1080,7 +1112,7 @@ void AdsManager::OnRewardedAdFailedToDisplayEvent(const std::string&, int errorC
 void AdsManager::OnRewardedAdDismissedEvent(const std::string&, const MaxAdInfo&) {}
 
 void AdsManager::OnRewardedAdReceivedRewardEvent(const std::string&, const MaxAdInfo&) {
-    world().SetTimeScale(1.f);
+    GiveBackTime();
     RunPendingReward();
     RewardVideoads = false;
     OppenApp_Not_Shown = true;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -342,8 +343,12 @@ private:
     // A retired advert has closed: now it goes.
     void ForgetIfRetired(bool direct, int ad);
 
-    // Loading-panel routines.
+    // Loading-panel routines. From the panel's showing to the routine's end game time is held
+    // (the hold ends when the last handle goes).
     void ShowPanel(bool on);
+    std::shared_ptr<void> HoldGameTime();
+    // After a full-screen advert: TimeScale back to what it was before the advert.
+    void GiveBackTime();
     Routine InterstitialWithPanel();
     Routine RewardedVideoWithPanel(RewardUserDelegate callback);
     Routine RewardedInterstitialWithPanel(RewardUserDelegate callback);
@@ -363,6 +368,7 @@ private:
     AdmobBannerPosition direct_banner_places_[2] = {};
     MRecAdsPosition direct_mrec_place_ = MRecAdsPosition::BottomLeft;
     std::vector<std::pair<bool, int>> retired_;  // (direct network, advert) closing before their end
+    std::shared_ptr<int> time_holds_ = std::make_shared<int>(0);  // routines holding game time
     bool max_handlers_ = false;           // the mediation handlers are registered
     bool max_rewarded_handlers_ = false;  // ... those of the rewarded format
     bool max_app_open_handlers_ = false;  // ... those of the app-open format (first LoadAppOpen)
