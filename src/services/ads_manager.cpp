@@ -447,6 +447,7 @@ void AdsManager::GiveBackTime() {
 }
 
 void AdsManager::ShowInterstitial() {
+    if (WaitsForConsent("Interstitial")) return;
     if (IsShowLoading) {
         StartRoutine(InterstitialWithPanel(), "InterstitialWithPanel");
         return;
@@ -483,6 +484,7 @@ Routine AdsManager::InterstitialWithPanel() {
 }
 
 void AdsManager::ShowRewardedVideo(RewardUserDelegate callback) {
+    if (WaitsForConsent("Rewarded")) return;
     if (IsShowLoading) {
         StartRoutine(RewardedVideoWithPanel(std::move(callback)), "RewardedVideoWithPanel");
         return;
@@ -516,6 +518,7 @@ Routine AdsManager::RewardedVideoWithPanel(RewardUserDelegate callback) {
 }
 
 void AdsManager::ShowRewardedInterstitial(RewardUserDelegate callback) {
+    if (WaitsForConsent("Rewarded interstitial")) return;
     if (IsShowLoading) {
         StartRoutine(RewardedInterstitialWithPanel(std::move(callback)), "RewardedInterstitialWithPanel");
         return;
@@ -555,12 +558,15 @@ Routine AdsManager::RewardedInterstitialWithPanel(RewardUserDelegate callback) {
     co_await NextFrame{};
 }
 
+bool AdsManager::WaitsForConsent(const char* what) {
+    if (!ConsentQuestionOpen(world())) return false;
+    log().Info(Concat(what, " waits: the consent question is on screen"));
+    return true;
+}
+
 void AdsManager::ShowAppOpen() {
     if (IsAdsOff()) return;
-    if (ConsentQuestionOpen(world())) {
-        log().Info(" AppOpen Ad waits: the consent question is on screen");
-        return;
-    }
+    if (WaitsForConsent(" AppOpen Ad")) return;
     if (MaxReady(MaxUnit::AppOpen))
         ShowMax(MaxUnit::AppOpen);
     else
@@ -641,6 +647,7 @@ void AdsManager::LoadAdmobRewardedAd() { RequestDirect(DirectSlot::Rewarded); }
 
 void AdsManager::ShowAdMobInterstitialAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobInterstitialShowing) return;
+    if (WaitsForConsent("Interstitial 1")) return;
     StartRoutine(DirectInterstitialWithPanel(), "DirectInterstitialWithPanel");
 }
 
@@ -669,6 +676,7 @@ void AdsManager::ShowAdmobRewardedInterstitialAd(RewardUserDelegate callback) {
 
 void AdsManager::ShowDirectRewarded(DirectSlot slot, RewardUserDelegate callback) {
     if (!(adMobMediation.*kDirectSlots[static_cast<size_t>(slot)].enabled)) return;
+    if (WaitsForConsent(kDirectSlots[static_cast<size_t>(slot)].kind)) return;
     StartRoutine(DirectRewardedWithPanel(slot, std::move(callback)), "DirectRewardedWithPanel");
 }
 
@@ -724,11 +732,8 @@ bool AdsManager::IsAppOpenAdAvailable() const {
 
 void AdsManager::ShowAdmobAppOpenAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobAppOpenShowing) return;
-    if (ConsentQuestionOpen(world())) {
-        // Kept loaded: the consent screen asks for an app-open advert once it is answered.
-        log().Info(" AppOpen Ad waits: the consent question is on screen");
-        return;
-    }
+    // Kept loaded: the consent screen asks for an app-open advert once it is answered.
+    if (WaitsForConsent(" AppOpen Ad")) return;
     log().Info(" AppOpen Ad ShowCall");
     if (IsAppOpenAdAvailable()) {
         log().Info(" Admob AppOpen Ad:WillDisplay");
@@ -777,13 +782,33 @@ void AdsManager::LoadSmallBanner() {
 
 void AdsManager::ShowSmallBanner() {
     if (IsAdsOff()) return;
+    if (HoldView(HeldView::MaxBanners, "Banner")) return;
     if (Maxmediation.isShowBanner) ShowMax(MaxUnit::Banner1);
     if (Maxmediation.isShowBanner2) ShowMax(MaxUnit::Banner2);
 }
 
 void AdsManager::HideSmallBanner() {
+    held_views_ &= ~HeldView::MaxBanners;
     Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::Banner1)]);
     Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::Banner2)]);
+}
+
+bool AdsManager::HoldView(unsigned view, const char* what) {
+    if (!WaitsForConsent(what)) return false;
+    held_views_ |= view;
+    return true;
+}
+
+void AdsManager::Update() {
+    // The views asked for while the consent question was up show once it is answered.
+    if (held_views_ == 0 || ConsentQuestionOpen(world())) return;
+    const unsigned held = held_views_;
+    held_views_ = 0;
+    if (held & HeldView::MaxBanners) ShowSmallBanner();
+    if (held & HeldView::MaxMRec) ShowMediumBanner();
+    if (held & HeldView::DirectBanner1) ShowAdmobBanner_1();
+    if (held & HeldView::DirectBanner2) ShowAdmobBanner_2();
+    if (held & HeldView::DirectMRec) ShowAdmobMRecAd();
 }
 
 void AdsManager::LoadMediumBanner() {
@@ -794,10 +819,14 @@ void AdsManager::LoadMediumBanner() {
 
 void AdsManager::ShowMediumBanner() {
     if (IsAdsOff() || !isMRecShowing) return;
+    if (HoldView(HeldView::MaxMRec, "MRec")) return;
     ShowMax(MaxUnit::MRec);
 }
 
-void AdsManager::HideMediumBanner() { Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::MRec)]); }
+void AdsManager::HideMediumBanner() {
+    held_views_ &= ~HeldView::MaxMRec;
+    Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::MRec)]);
+}
 
 void AdsManager::PlaceMaxView(MaxUnit unit, int pos) {
     CB_FAIL_COND_MSG(pos < 0 || pos > static_cast<int>(AdViewPosition::BottomRight), log(),
@@ -858,6 +887,7 @@ void AdsManager::LoadAdmobBannerads_2() {
 
 void AdsManager::ShowAdmobBanner_1() {
     if (IsAdsOff() || !adMobMediation.isAdMobBannerShowing1) return;
+    if (HoldView(HeldView::DirectBanner1, "Banner view")) return;
     if (AdmobbannerView1)
         Direct().Show(AdmobbannerView1);
     else
@@ -866,6 +896,7 @@ void AdsManager::ShowAdmobBanner_1() {
 
 void AdsManager::ShowAdmobBanner_2() {
     if (IsAdsOff() || !adMobMediation.isAdMobBannerShowing2) return;
+    if (HoldView(HeldView::DirectBanner2, "Banner_2 view")) return;
     if (AdmobbannerView2)
         Direct().Show(AdmobbannerView2);
     else
@@ -873,6 +904,7 @@ void AdsManager::ShowAdmobBanner_2() {
 }
 
 void AdsManager::HideAdmobBannerAd() {
+    held_views_ &= ~(HeldView::DirectBanner1 | HeldView::DirectBanner2);
     Direct().Hide(AdmobbannerView1);
     Direct().Hide(AdmobbannerView2);
 }
@@ -892,6 +924,7 @@ void AdsManager::LoadAdmobMRecAd() {
 
 void AdsManager::ShowAdmobMRecAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobMRecShowing) return;
+    if (HoldView(HeldView::DirectMRec, "Medium Rectangle")) return;
     if (AdmobbannerViewMediumRectangle) {
         Direct().Show(AdmobbannerViewMediumRectangle);
         log().Info("Show AdMob Medium Rectangle Ads");
@@ -901,7 +934,10 @@ void AdsManager::ShowAdmobMRecAd() {
     }
 }
 
-void AdsManager::HideAdmobMRecAd() { Direct().Hide(AdmobbannerViewMediumRectangle); }
+void AdsManager::HideAdmobMRecAd() {
+    held_views_ &= ~HeldView::DirectMRec;
+    Direct().Hide(AdmobbannerViewMediumRectangle);
+}
 
 void AdsManager::DestroyMediumRectangleAd() {
     if (!adMobMediation.isAdMobMRecShowing) return;
@@ -911,6 +947,8 @@ void AdsManager::DestroyMediumRectangleAd() {
 
 std::vector<AdViewOnScreen> AdsManager::VisibleViews() const {
     std::vector<AdViewOnScreen> out;
+    // A view shown before the question came back (a later start, consent withdrawn) waits too.
+    if (ConsentQuestionOpen(gameObject().world())) return out;
     static constexpr const char* kMaxLabels[] = {"Banner 1", "Banner 2", "MRec"};
     auto add = [&out](AdViewOnScreen view, int ad) {
         view.ad = ad;

@@ -192,6 +192,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
     void OnApplicationFocus(bool focus) override;
@@ -245,7 +246,8 @@ public:
     void ShowAdmobMRecAd();
     void HideAdmobMRecAd();
     void DestroyMediumRectangleAd();
-    // The views on screen now (both networks), for the desktop view.
+    // The views on screen now (both networks), for the desktop view; none while the consent
+    // question is on screen.
     [[nodiscard]] std::vector<AdViewOnScreen> VisibleViews() const;
 
     // --- held direct adverts -------------------------------------------------------------------
@@ -356,6 +358,18 @@ private:
     Routine DirectRewardedWithPanel(DirectSlot slot, RewardUserDelegate callback);
 
     static void RunPendingReward();
+
+    // No advert shows while the consent question is on screen, or the answer would not be the
+    // player's own: a show asked for meanwhile logs `what` waits and is declined (full-screen:
+    // the consent screen asks for its app-open advert once answered) or held (banners and
+    // MRecs: shown once the question is answered, unless hidden meanwhile).
+    bool WaitsForConsent(const char* what);
+    struct HeldView {
+        static constexpr unsigned MaxBanners = 1, MaxMRec = 2, DirectBanner1 = 4, DirectBanner2 = 8,
+                                  DirectMRec = 16;
+    };
+    bool HoldView(unsigned view, const char* what);
+    unsigned held_views_ = 0;  // HeldView bits
 
     // Mediation: the current advert of each unit (0 for none) and its place on screen.
     int max_ads_[static_cast<int>(MaxUnit::Count)] = {};
