@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/scenario.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/backends/ad_network.h"
@@ -20,6 +21,7 @@
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
 
@@ -81,7 +83,9 @@ ScenarioRunner& Runner(CommandContext& c) { return *c.runner; }
 // --- the handlers ---------------------------------------------------------------------------
 
 CommandResult Load(CommandContext& c) {
-    if (!c.world.HasScene(Arg(c, 0))) return Refused("no scene named \"" + Arg(c, 0) + "\"");
+    if (!c.world.HasScene(Arg(c, 0)))
+        return Refused("no scene named \"" + Arg(c, 0) + "\"" +
+                       DidYouMean(Arg(c, 0), c.world.sceneNames()));
     c.world.LoadScene(Arg(c, 0));
     return Ok();
 }
@@ -217,6 +221,21 @@ CommandResult Goto(CommandContext& c) {
     return Ok();
 }
 
+// A control a player's press cannot reach (the topmost cover, a modal panel's backdrop or a
+// fade, or a full-screen advert takes it in the window). A script drives the game as its
+// lines say, so the line still runs; the warning tells its author a player could not do it.
+void WarnIfCovered(World& world, const Widget& widget, std::string_view what,
+                   const std::string& path) {
+    std::string over;
+    if (FullScreenAdvertOnScreen(world))
+        over = "the full-screen advert on screen";
+    else if (const Image* cover = CoverOver(world, widget))
+        over = "\"" + cover->object()->Path() + "\"";
+    if (over.empty()) return;
+    world.log().Warning(std::string(what) + " \"" + path + "\" is under a cover: " + over +
+                        " lies over it; a player's press would land on the cover");
+}
+
 CommandResult Click(CommandContext& c) {
     std::string why;
     SceneObject* o = c.Object(0, why);
@@ -227,6 +246,7 @@ CommandResult Click(CommandContext& c) {
     if (!s) return Refused("\"" + path + "\" has no button");
     if (!o->activeInHierarchy()) return Refused("button \"" + path + "\" is not shown");
     if (!s->IsInteractable()) return Refused("button \"" + path + "\" is not interactable");
+    WarnIfCovered(c.world, *s, "button", path);
     if (Button* b = o->GetComponent<Button>())
         b->Click();
     else
@@ -244,6 +264,7 @@ CommandResult Slide(CommandContext& c) {
     if (!slider) return Refused("\"" + Arg(c, 0) + "\" has no slider");
     if (!slider->IsInteractable())
         return Refused("the slider \"" + Arg(c, 0) + "\" cannot be moved now");
+    WarnIfCovered(c.world, *slider, "slider", Arg(c, 0));
     slider->SetNormalizedValue(v);
     return Ok();
 }
@@ -688,10 +709,11 @@ std::vector<Command> MakeTable() {
          false, Look},
         {"goto", {object}, "stands the player beside the object", "goto Prison_Bed", kEvent, true,
          false, Goto},
-        {"click", {path}, "clicks a shown, interactable button or toggle",
+        {"click", {path}, "clicks a shown, interactable button or toggle (one under a cover, a modal panel's "
+         "backdrop, a fade or a full-screen advert, is clicked with a warning: a player's press would land on the cover)",
          "click \"MenuCanvas/Main Panel/Playbtn\"", kEvent, true, false, Click},
         {"slide", {path, {"VALUE", K::Number}},
-         "moves a shown, interactable slider to VALUE, 0 to 1 along its range",
+         "moves a shown, interactable slider to VALUE, 0 to 1 along its range (with a warning under a cover)",
          "slide \"Options/Volume\" 0.5", kEvent, true, false, Slide},
         {"call", {{"Type.Operation", K::Word}, Opt({"ARG", K::Word})},
          "runs an operation of the first behaviour of that type in the loaded scenes (ARG an int "
@@ -901,7 +923,14 @@ CommandResult ParseCommand(std::string_view line, bool events_only, ParsedLine& 
             if (c.name.substr(0, c.name.find(' ')) == first && c.name != first)
                 family += (family.empty() ? "" : ", ") + std::string(c.name);
         if (!family.empty()) return Refused("no such " + first + " command; there are " + family);
-        return Refused("unknown command \"" + first + "\" (--help-script lists them)");
+        std::vector<std::string> firsts;
+        for (const Command& c : Commands()) {
+            std::string word(c.name.substr(0, c.name.find(' ')));
+            if (std::find(firsts.begin(), firsts.end(), word) == firsts.end())
+                firsts.push_back(std::move(word));
+        }
+        return Refused("unknown command \"" + first + "\"" + DidYouMean(first, firsts) +
+                       " (--help-script lists them)");
     }
     const Command& c = *found;
     const std::string usage = "usage: " + c.Usage();
@@ -981,11 +1010,27 @@ CommandResult RunCommand(World& world, ScenarioRunner* runner, const ParsedLine&
     return line.command->run(context);
 }
 
+namespace {
+
+// A misspelt object: the live names (or, for a path, the paths) nearest to it.
+std::string NearObjects(World& world, const std::string& text) {
+    const bool path = text.find('/') != std::string::npos;
+    std::vector<std::string> names;
+    for (SceneObject* o : world.objects()) {
+        if (!o || o->destroyed()) continue;
+        std::string n = path ? o->Path() : o->name();
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
+    }
+    return DidYouMean(text, names);
+}
+
+}  // namespace
+
 SceneObject* CommandContext::Object(size_t i, std::string& why) const {
     const CommandValue& v = args[i];
     if (v.rank < 0) {
         SceneObject* o = ResolveObject(world, v.text);
-        if (!o) why = "no object at \"" + v.text + "\"";
+        if (!o) why = "no object at \"" + v.text + "\"" + NearObjects(world, v.text);
         return o;
     }
     int seen = 0;

@@ -5,6 +5,7 @@
 // the settings toggles, fail, objective, loading, the warnings, the sale and offer panels, and
 // the empty parents the shop, phone and tool screen extensions fill).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "dig/police_patrol.h"
 #include "dig/score_game.h"
 #include "dig/table_manager.h"
+#include "foundation/pref_keys.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
 namespace cb::dig_build {
@@ -35,6 +38,35 @@ void BindCommand(Button* button, GameManager* gm, const char* command) {
     button->onClick.Bind(gm, "Functions", std::string(command));
 }
 
+// The officer's offer says what he pays, and its buttons share the row evenly: the decline
+// button shows only from the first sale on, and two buttons left of an empty place read as
+// pushed aside.
+class SaleOfferTerms : public GameBehaviour {
+    CB_BEHAVIOUR(SaleOfferTerms)
+public:
+    Ref<Text> pays, breakdown;
+    std::vector<Ref<SceneObject>> row;
+    static constexpr float kGap = 290;  // between button centres
+
+    void OnEnable() override {
+        const int64_t loot = prefs().GetInt(keys::SalePropAmount, 0);
+        const int64_t total = loot + GameManager::kSaleBonus;
+        if (Text* t = pays.get()) t->text = "He pays $" + std::to_string(total);
+        if (Text* t = breakdown.get())
+            t->text = "Your loot $" + std::to_string(loot) + " + $" +
+                      std::to_string(GameManager::kSaleBonus) + " for the deal";
+        std::vector<SceneObject*> shown;
+        for (const auto& r : row)
+            if (SceneObject* o = r.get(); o && o->activeSelf()) shown.push_back(o);
+        const float first = -kGap * 0.5f * static_cast<float>(shown.size() - 1);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const float x = first + kGap * static_cast<float>(i);
+            for (const auto& c : shown[i]->components())
+                if (auto* widget = dynamic_cast<Widget*>(c.get())) widget->anchoredPosition.x = x;
+        }
+    }
+};
+
 // The bag-full notice asks the player to lay the loot out on the table: once that is under
 // way it has been followed, and it goes rather than cover the table.
 class CloseOnceLaidOut : public GameBehaviour {
@@ -46,6 +78,38 @@ public:
         const auto* tm = table ? table->GetComponent<TableManager>() : nullptr;
         if (tm && tm->placing) gameObject().SetActive(false);
     }
+};
+
+// The failure panel says what the guard saw. He catches the player for the tool in hand or
+// the carpet folded away (either is enough); the reason is taken the moment he looks in, since
+// the player may still put things back while he runs over. It sits on "policeMan", which is
+// active for the whole visit; a failure without a look-in keeps the panel's general text.
+class CaughtReason : public GameBehaviour {
+    CB_BEHAVIOUR(CaughtReason)
+public:
+    static constexpr const char* kGeneral =
+        "The guard caught you with the tool in your hand or the carpet folded away.";
+    static constexpr const char* kBoth =
+        "The guard saw the tool in your hand and the hole under the carpet.";
+    static constexpr const char* kTool = "The guard saw the tool in your hand.";
+    static constexpr const char* kCarpet = "The guard saw the hole under the folded carpet.";
+
+    Ref<Text> reason;
+
+    void LateUpdate() override {
+        const auto* patrol = object()->GetComponent<PolicePatrol>();
+        const GameManager* gm = GameManager::instance.get();
+        Text* label = reason.get();
+        if (noted_ || !patrol || !patrol->caught || !gm || !label) return;
+        noted_ = true;
+        label->text = gm->Toolinhand && gm->Carpetfold ? kBoth
+                      : gm->Toolinhand                 ? kTool
+                      : gm->Carpetfold                 ? kCarpet
+                                                       : kGeneral;
+    }
+
+private:
+    bool noted_ = false;
 };
 
 // A modal panel in the middle of the screen with a title.
@@ -145,6 +209,28 @@ void BuildKillbtn(Build& b, SceneObject* hud) {
     b.digging->Killbtn = kill->object();
 }
 
+// The automatic digging switch is one control that reads as what it does next: "Auto dig"
+// while the dig button is offered (the tool in hand, the carpet folded) and automatic digging
+// is off, "Stop" in its place while it is on - also once the tool is put away, so it can
+// always be stopped.
+class AutoDigControls : public GameBehaviour {
+    CB_BEHAVIOUR(AutoDigControls)
+public:
+    Ref<SceneObject> start;
+    Ref<SceneObject> stop;
+    Ref<DiggingManagement> digging;
+
+    void LateUpdate() override {
+        const GameManager* gm = GameManager::instance.get();
+        const DiggingManagement* dm = digging.get();
+        const bool on = dm && dm->AutoMining;
+        const bool offered = gm && gm->Toolinhand && gm->Carpetfold;
+        if (SceneObject* s = start.get(); s && s->activeSelf() != (offered && !on))
+            s->SetActive(offered && !on);
+        if (SceneObject* s = stop.get(); s && s->activeSelf() != on) s->SetActive(on);
+    }
+};
+
 // "AutoDigOn" and "AutoDigOff".
 void BuildAutoDig(Build& b, SceneObject* hud) {
     World& w = b.world;
@@ -156,8 +242,14 @@ void BuildAutoDig(Build& b, SceneObject* hud) {
     autoOn->onClick.Bind(b.digging, "AutoDigStart");
     Button* autoOff = kit::UiButton(
         w, "AutoDigOff", hud,
-        {.caption = "Stop", .anchor = kBottomRight, .position = {-370, 560}, .size = {200, 70}});
+        {.caption = "Stop", .anchor = kBottomRight, .position = {-160, 560}, .size = {200, 70}});
     autoOff->onClick.Bind(b.digging, "AutoDigEnd");
+    Hide(autoOn->object());
+    Hide(autoOff->object());
+    auto* controls = hud->AddComponent<AutoDigControls>();
+    controls->start = autoOn->object();
+    controls->stop = autoOff->object();
+    controls->digging = b.digging;
 }
 
 // `GameManager::Bombstartbtn`.
@@ -368,9 +460,10 @@ void BuildPolicetimer(Build& b, SceneObject* hud) {
     b.countdown->Adtimer = kit::Label(
         w, "Adtimer", timer,
         {.text = "0", .anchor = kRight, .position = {-55, 0}, .size = {100, 70}, .fontSize = 44});
+    // Tall enough for a thumb on a phone held upright.
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
-        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {170, 60}});
+        {.caption = "+30 s", .anchor = kBottom, .position = {0, -55}, .size = {170, 90}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
@@ -414,6 +507,10 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // Above the whole HUD, the buttons the shop adds to it later included (they were drawn
+    // over the list and could be pressed beside it).
+    kit::RaiseToModal(*backdrop);
+    kit::RaiseToModal(*offers);
     kit::HideOnClick(kit::UiButton(w, "Close", offers,
                                    {.caption = "Close",
                                     .anchor = kBottom,
@@ -427,7 +524,7 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
     });
     for (int i = 0; i < kDigToolCount; ++i) {
         Button* pick = kit::UiButton(w, "Offer" + std::to_string(i), offers,
-                                     {.caption = kToolLooks[i].name,
+                                     {.caption = kToolLooks[i].caption,
                                       .anchor = kTop,
                                       .position = {0, -80.f - 115.f * static_cast<float>(i)},
                                       .size = {260, 95}});
@@ -526,12 +623,13 @@ void BuildFailPanel(Build& b, SceneObject* layer) {
     GameManager* gm = b.gm;
     SceneObject* fail = Dialog(w, "FailPanel", layer, "Caught!");
     gm->FailPanel = fail;
-    kit::Label(w, "Text", fail,
-               {.text = "The guard found your tunnel.",
-                .anchor = kCentre,
-                .position = {0, 60},
-                .size = {800, 60},
-                .fontSize = 32});
+    Text* reason = kit::Label(w, "Text", fail,
+                              {.text = CaughtReason::kGeneral,
+                               .anchor = kCentre,
+                               .position = {0, 60},
+                               .size = {800, 100},
+                               .fontSize = 32});
+    if (b.patrol) b.patrol->object()->AddComponent<CaughtReason>()->reason = reason;
     BindCommand(kit::UiButton(w, "Restart", fail,
                               {.caption = "Try again",
                                .anchor = kBottom,
@@ -708,6 +806,20 @@ void BuildSaleOffer(Build& b, SceneObject* layer) {
     // The officer's offer (sell, let him carry the loot, or decline) and the agreement.
     SceneObject* offer = Dialog(w, "salepanel", layer, "The guard wants your loot", {900, 460});
     gm->salepanel = offer;
+    auto* terms = offer->AddComponent<SaleOfferTerms>();
+    terms->pays = kit::Label(w, "Offer", offer,
+                             {.text = "",
+                              .anchor = kCentre,
+                              .position = {0, 45},
+                              .size = {820, 70},
+                              .fontSize = 48,
+                              .color = kGold});
+    terms->breakdown = kit::Label(w, "OfferDetails", offer,
+                                  {.text = "",
+                                   .anchor = kCentre,
+                                   .position = {0, -20},
+                                   .size = {820, 44},
+                                   .fontSize = 28});
     Button* sell = kit::UiButton(w, "Sell", offer,
                                  {.caption = "Sell",
                                   .anchor = kBottom,
@@ -728,6 +840,7 @@ void BuildSaleOffer(Build& b, SceneObject* layer) {
                                      .face = kButtonRed});
     decline->onClick.Bind(b.patrol, "NoThanks");
     gm->nothanksbtn.push_back(decline->object());
+    terms->row = {sell->object(), carry->object(), decline->object()};
 }
 
 // `GameManager::Agreepanel`, and the second of `nothanksbtn`.

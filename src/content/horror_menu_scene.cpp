@@ -39,6 +39,7 @@ class HorrorLevelSelect : public GameBehaviour {
     CB_OPS(HorrorLevelSelect, SelectMode, PlayLevel, PlayCurrent)
 public:
     std::vector<Ref<Button>> levelButtons;  // one per level, 0 to 10
+    std::vector<Ref<SceneObject>> lockMarks;  // "locked" under each level not yet reached
     Ref<Image> storyMark;
     Ref<Image> openWorldMark;
     Ref<Text> currentText;
@@ -76,6 +77,8 @@ private:
         const int reached = Reached();
         for (size_t i = 0; i < levelButtons.size(); ++i)
             if (Button* b = levelButtons[i].get()) b->interactable = static_cast<int>(i) <= reached;
+        for (size_t i = 0; i < lockMarks.size(); ++i)
+            if (SceneObject* m = lockMarks[i].get()) m->SetActive(static_cast<int>(i) > reached);
         if (Text* t = currentText.get()) t->text = std::string(open ? "Open world" : "Story") + ", level " + std::to_string(reached);
     }
     void StartLoading() {
@@ -103,12 +106,18 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
     Image* choice = kit::Panel(w, "LevelChoice", canvas, {.anchor = kTop, .position = {0, -680}, .size = {1500, 230}, .color = kClear});
     choice->raycastTarget = false;
     for (int i = 0; i < kHorrorLevelCount; ++i) {
-        const float x = -600 + 200.f * static_cast<float>(i % 6) + (i >= 6 ? 100.f : 0.f);
+        // Six to a row, each row centred under the Play button.
+        const float x = -500 + 200.f * static_cast<float>(i % 6) + (i >= 6 ? 100.f : 0.f);
         const float y = i < 6 ? 55.f : -65.f;
         Button* b = kit::UiButton(w, "Level" + std::to_string(i), choice->object(),
                                   {.caption = std::to_string(i), .position = {x, y}, .size = {160, 100}, .face = kButtonGrey});
         b->onClick.Bind(select, "PlayLevel", i);
         select->levelButtons.push_back(b);
+        // A dimmed number alone does not say why it does nothing.
+        Text* lock = kit::Label(w, "Locked", b->object(),
+                                {.text = "locked", .anchor = kBottom, .position = {0, 18}, .size = {150, 30}, .fontSize = 22});
+        lock->color = Color{0.75f, 0.75f, 0.75f, 1};
+        select->lockMarks.push_back(lock->object());
     }
 
     World* world = &w;
@@ -131,6 +140,7 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
     bar->anchoredPosition = {0, 220};
     bar->size = {1200, 40};
     bar->interactable = false;  // it counts; the player does not drag it
+    bar->raycastTarget = false;  // drawn as a gauge, with no knob to drag
     Text* percent = kit::Label(w, "loadingText", o,
                                {.text = PercentText(0, Horror_Loading::kPercentTextSize), .anchor = kBottom, .position = {0, 140},
                                 .size = {400, 70}, .fontSize = 40});

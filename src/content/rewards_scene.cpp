@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/kit.h"
 #include "content/menu_scene.h"
@@ -43,6 +44,25 @@ Button* Bound(World& w, std::string name, SceneObject* parent, const kit::Button
     b->onClick.Bind(target, std::move(op));
     return b;
 }
+
+// The hub's collect button says whether there is anything to collect: once today's reward is
+// taken it reads as spent (grey, "Collected today") until the timer runs out. A press still
+// reaches the hub, which answers that the reward is not ready.
+class CollectButtonLook : public GameBehaviour {
+    CB_BEHAVIOUR(CollectButtonLook)
+public:
+    static constexpr const char* kReady = "Collect daily reward";
+    static constexpr const char* kSpent = "Collected today";
+    Ref<Main> hub;
+    Ref<Image> face;
+    Ref<Text> caption;
+    void LateUpdate() override {
+        const Main* m = hub.get();
+        if (!m) return;
+        if (Image* f = face.get()) f->color = m->rewardAvailable ? kButtonBlue : kButtonGrey;
+        if (Text* c = caption.get()) c->text = m->rewardAvailable ? kReady : kSpent;
+    }
+};
 
 SceneObject* Window(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size) {
@@ -102,9 +122,13 @@ void BuildHubMenu(HubBuild& m) {
           {.caption = "Spin the wheel", .position = {420, 60}, .size = {380, 130},
            .face = kPrisonOrange},
           m.hub, "OnClickSpinwheelButton");
-    Bound(w, "CollectButton", o,
-          {.caption = "Collect daily reward", .position = {0, -110}, .size = {520, 90}},
-          m.hub, "OnClickCollectDailyRewards");
+    Button* collect = Bound(w, "CollectButton", o,
+                            {.caption = CollectButtonLook::kReady, .position = {0, -110}, .size = {520, 90}},
+                            m.hub, "OnClickCollectDailyRewards");
+    auto* look = collect->object()->AddComponent<CollectButtonLook>();
+    look->hub = m.hub;
+    look->face = collect->object()->GetComponent<Image>();
+    look->caption = kit::Caption(*collect);
 
     Button* back = kit::UiButton(w, "BackButton", o,
                                  {.caption = "Back", .anchor = kTopLeft, .position = {160, -80},
@@ -113,9 +137,11 @@ void BuildHubMenu(HubBuild& m) {
     link->sceneName = kMenuSceneName;
     back->onClick.Bind(link, "Open");
 
-    // The kit's test controls, in a row along the bottom, above a banner's place.
+    // The hub's test controls, in a band along the bottom above a banner's place: two labelled
+    // groups, the daily rewards' (the day counter on, the days reset) and the quests' (one goal
+    // event each, the quests reset).
     Image* tests = kit::Panel(w, "TestControls", o,
-                              {.anchor = kBottom, .position = {0, 180}, .size = {1800, 120},
+                              {.anchor = kBottom, .position = {0, 195}, .size = {1800, 170},
                                .color = kPanelLight});
     SceneObject* t = tests->object();
     struct Control {
@@ -123,20 +149,36 @@ void BuildHubMenu(HubBuild& m) {
         const char* caption;
         const char* op;
     };
-    const Control controls[] = {
-        {"NextButton", "Next day", "OnClickNextButton"},
-        {"FinishMission", "Finish mission", "OnClickFinishMission"},
-        {"KillEnemy", "Kill enemy", "OnClickKillEnemy"},
-        {"UpgradeHero", "Upgrade hero", "OnClickUpgradeHero"},
-        {"ResetQuest", "Reset quests", "OnClickResetQuest"},
-        {"ResetDailyRewards", "Reset daily", "OnClickResetDailyRewardsButton"},
+    struct Group {
+        const char* name;
+        const char* caption;
+        std::vector<Control> controls;
     };
-    float x = -750;
-    for (const Control& c : controls) {
-        Bound(w, c.name, t, {.caption = c.caption, .position = {x, 0}, .size = {270, 80},
-                             .face = kButtonGrey},
-              m.hub, c.op);
-        x += 300;
+    const Group groups[] = {
+        {"DailyControls", "Try the daily rewards",
+         {{"NextButton", "Next day", "OnClickNextButton"},
+          {"ResetDailyRewards", "Reset daily", "OnClickResetDailyRewardsButton"}}},
+        {"QuestControls", "Try the quests",
+         {{"FinishMission", "Finish mission", "OnClickFinishMission"},
+          {"KillEnemy", "Kill enemy", "OnClickKillEnemy"},
+          {"UpgradeHero", "Upgrade hero", "OnClickUpgradeHero"},
+          {"ResetQuest", "Reset quests", "OnClickResetQuest"}}},
+    };
+    constexpr float kWidth = 250, kStride = 270, kGroupGap = 80;
+    float x = -830;  // the left edge of the next control
+    for (const Group& g : groups) {
+        const float left = x;
+        for (const Control& c : g.controls) {
+            Bound(w, c.name, t, {.caption = c.caption, .position = {x + kWidth / 2, -25},
+                                 .size = {kWidth, 80}, .face = kButtonGrey},
+                  m.hub, c.op);
+            x += kStride;
+        }
+        const float right = x - (kStride - kWidth);
+        kit::Label(w, g.name, t,
+                   {.text = g.caption, .anchor = kTop, .position = {(left + right) / 2, -30},
+                    .size = {right - left, 40}, .fontSize = 28, .color = kGold});
+        x += kGroupGap - (kStride - kWidth);
     }
 }
 
@@ -202,9 +244,11 @@ SceneObject* QuestRowTemplate(World& w) {
     auto* item = o->AddComponent<QuestItem>();
     item->BG = bg;
     item->ClaimedColor = kClaimedGrey;
+    // Right of the reward icon, every row's title starting at one line.
     item->DescriptionText = kit::Label(w, "DescriptionText", o,
-                                       {.anchor = kLeft, .position = {260, 25},
+                                       {.anchor = kLeft, .position = {390, 25},
                                         .size = {480, 50}, .fontSize = 32, .color = kInk});
+    item->DescriptionText->alignment = TextAnchor::MiddleLeft;
     item->RewardIcon = kit::Picture(w, "RewardIcon", o,
                                     {.anchor = kLeft, .position = {70, 0}, .size = {80, 80},
                                      .sprite = "coin_round", .color = kGold});
@@ -217,7 +261,7 @@ SceneObject* QuestRowTemplate(World& w) {
     slider->anchoredPosition = {420, -30};
     slider->size = {480, 34};
     slider->interactable = false;
-    slider->raycastTarget = false;
+    slider->raycastTarget = false;  // it counts; drawn as a gauge with no knob to drag
     auto* bar = barObject->AddComponent<ProgressBar>();
     bar->slider = slider;
     item->ProgressBar = bar;
@@ -380,7 +424,7 @@ void RegisterRewardsScene(World& world) {
 
 SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
-                              {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
+                              {.caption = "Rewards", .anchor = kBottomRight, .position = {-260, 350},
                                .size = {380, 110}, .face = kGold});
     if (Text* caption = kit::Caption(*b)) caption->color = kInk;
     auto* link = b->object()->AddComponent<SceneLink>();

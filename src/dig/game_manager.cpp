@@ -24,7 +24,6 @@ Ref<GameManager> GameManager::instance;
 
 namespace {
 
-constexpr int kSaleBonus = 1000;  // added to every sale on top of the loot's value
 constexpr float kSceneChangeDelay = 2.f;
 constexpr float kScoreDelay = 2.f;
 
@@ -235,13 +234,19 @@ void GameManager::UpdateScore() {
 }
 
 void GameManager::clearsaleamount() {
-    // The slot labels and slot objects stay as they are; the next collections overwrite them
-    // from slot 0.
+    // The slot labels stay as they are; the next collections overwrite them from slot 0. The
+    // slots themselves are put away and the sums read $0: cards and a value of loot no longer
+    // carried beside an empty bag contradict it.
     inventoryvalue = 0;
     CollectInvnetory = 0;
     prefs().SetInt(keys::SalePropAmount, 0);
     saleamountall = 0;
+    doublevalue = 0;
     SetText(BagInvent, "0");
+    SetText(SalePriceAll, "$0");
+    SetText(DoublePriceAll, "$0");
+    if (auto* panel = InventoryPanel.get())
+        for (SceneObject* slot : panel->children()) slot->SetActive(false);
     inventoryfull = false;
     // The officer's offer goes with the loot: nothing is left to sell.
     Show(salepanel, false);
