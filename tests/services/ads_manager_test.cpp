@@ -255,6 +255,28 @@ TEST_F(AdsManagerTest, TheRemoteResponseAsksForTheRecheck) {
     EXPECT_EQ(ads->VisibleViews().size(), 1u);
 }
 
+// Offline the banner shown shows nothing (the no-internet strip takes the bottom instead) and
+// new adverts fail to load; with the connection back the banner is there again.
+TEST_F(AdsManagerTest, OfflineTheBannerGoesAndNothingNewLoads) {
+    Make({.banner = true});
+    Run(8.f);
+    ASSERT_EQ(ads->VisibleViews().size(), 1u);
+    world->device().SetInternetReachable(false);
+    Run(0.1f);
+    EXPECT_TRUE(ads->VisibleViews().empty());
+    // What was loaded before still plays; what is asked for now does not come.
+    ads->ShowInterstitial();
+    Run(3.f);
+    EXPECT_FALSE(ads->IsInterstitialAdReady());
+    Run(6.f);
+    EXPECT_FALSE(ads->IsInterstitialAdReady()) << "an advert loaded offline";
+    world->device().SetInternetReachable(true);
+    Run(0.1f);
+    EXPECT_EQ(ads->VisibleViews().size(), 1u);
+    Run(6.f);
+    EXPECT_TRUE(ads->IsInterstitialAdReady());
+}
+
 // --- rewarded adverts ----------------------------------------------------------------------------
 
 TEST_F(AdsManagerTest, ARewardedAdvertWatchedToTheEndRewardsOnce) {
