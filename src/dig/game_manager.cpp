@@ -234,19 +234,13 @@ void GameManager::UpdateScore() {
 }
 
 void GameManager::clearsaleamount() {
-    // The slot labels stay as they are; the next collections overwrite them from slot 0. The
-    // slots themselves are put away and the sums read $0: cards and a value of loot no longer
-    // carried beside an empty bag contradict it.
+    // The slot labels and slot objects stay as they are; the next collections overwrite them
+    // from slot 0.
     inventoryvalue = 0;
     CollectInvnetory = 0;
     prefs().SetInt(keys::SalePropAmount, 0);
     saleamountall = 0;
-    doublevalue = 0;
     SetText(BagInvent, "0");
-    SetText(SalePriceAll, "$0");
-    SetText(DoublePriceAll, "$0");
-    if (auto* panel = InventoryPanel.get())
-        for (SceneObject* slot : panel->children()) slot->SetActive(false);
     inventoryfull = false;
     // The officer's offer goes with the loot: nothing is left to sell.
     Show(salepanel, false);

@@ -86,10 +86,6 @@ void MissionManager::StartNextMission() {
     } else {
         log().Info(" All missions completed!");
         prefs().SetInt(MissionSaveKey, count);
-        // The panel reads as the next load will show it: the last mission's title would ask
-        // for what was just done.
-        if (currentMission)
-            if (GameManager* gm = Manager()) gm->UpdateMissionText("", kChainDoneDescription);
     }
 }
 

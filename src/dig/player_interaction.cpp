@@ -4,7 +4,6 @@
 
 #include "dig/game_manager.h"
 #include "dig/mission_manager.h"
-#include "dig/police_patrol.h"
 #include "dig/table_manager.h"
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
@@ -60,16 +59,6 @@ int MissionIndex() {
     return mm ? mm->currentMissionIndex : -1;
 }
 
-// The officer's visit is over once his sale is being paid or he walks back: his offer would
-// come back for the 2 s until the payment, and the notice asking for three treasures would
-// greet the player who just sold them (the bag is empty then).
-bool OfficerDealtWith(GameManager& gm) {
-    if (gm.IsInvoking("UpdateScore")) return true;
-    SceneObject* police = gm.policeMan.get();
-    const auto* patrol = police ? police->GetComponent<PolicePatrol>() : nullptr;
-    return patrol && patrol->returning;
-}
-
 }  // namespace
 
 void PlayerInteraction::Start() {
@@ -102,7 +91,7 @@ void PlayerInteraction::DetectInteractable() {
         if (gm) {
             const Ref<SceneObject>& offer =
                 gm->inventoryfull ? gm->salepanel : gm->WarningInventory;
-            Show(offer, target.name() == kOfficer && !OfficerDealtWith(*gm));
+            Show(offer, target.name() == kOfficer);
             if (target.name() == kAgreement) {
                 Show(interactButton, false);
                 Show(gm->Agreepanel, true);

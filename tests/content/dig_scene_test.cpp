@@ -1052,6 +1052,30 @@ TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
                       trigger->outdoorLight[chapter]->intensity);
         }
 
+        // One sun: the cell's outdoor light, whose shadow keeps it out of the cell (a second,
+        // unshadowed one lit the inside through the walls, one wall of a corner bright, the
+        // other dark). The chapter's sky adds only its light in the shadows; at night a dim
+        // one, and a dark sky behind the window.
+        int suns = 0;
+        const Light* sky = nullptr;
+        for (Light* l : w.FindObjectsOfType<Light>()) {
+            if (!l->IsActiveAndEnabled()) continue;
+            if (l->type == LightType::Directional) ++suns;
+            if (l->type == LightType::Ambient) sky = l;
+        }
+        EXPECT_EQ(suns, 1);
+        ASSERT_NE(sky, nullptr) << "no light of the sky";
+        auto sum = [](Color c) { return c.r + c.g + c.b; };
+        const Camera* camera = Camera::main(w);
+        ASSERT_NE(camera, nullptr);
+        if (chapter == 3) {
+            EXPECT_LT(sum(sky->color) * sky->intensity, 0.4f);
+            EXPECT_LT(sum(camera->backgroundColor), 0.3f) << "a daylight sky at night";
+        } else {
+            EXPECT_GT(sum(sky->color) * sky->intensity, 0.6f);
+            EXPECT_GT(sum(camera->backgroundColor), 0.6f);
+        }
+
         const bool bombs = chapter == 1 || chapter == 2;
         DiggingManagement* dm = DiggingManagement::instance.get();
         EXPECT_EQ(dm->Bombstart->activeSelf(), bombs);

@@ -162,10 +162,6 @@ TEST_F(MissionManagerTest, EndOfTheChainAndTheNextLoad) {
     for (int i = 0; i < kMissionCount; ++i) mm->CompleteMission();
     EXPECT_TRUE(Logged(" All missions completed!"));
     EXPECT_EQ(Stored(), kMissionCount);
-    // The panel says so at once, as the next load will.
-    EXPECT_EQ(gm->missionTitleText->text, "");
-    EXPECT_EQ(gm->missionDescriptionText->text,
-              "Dig floor Get Treasure trade with Guard and escape jail");
     world.Step();
     EXPECT_EQ(Durable(), kMissionCount);
     EXPECT_EQ(mm->currentMissionIndex, kMissionCount - 1) << "the field keeps its value";

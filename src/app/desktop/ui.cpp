@@ -475,8 +475,8 @@ struct UiView::Impl {
         ImGui::End();
     }
 
-    // Off-screen target markers: a triangle at the screen edge pointing toward the target,
-    // a diamond over it while in view.
+    // Off-screen target markers: a triangle at the screen edge pointing toward the target
+    // (the diamond over it while in view is the scene renderer's).
     void Indicators(World& world) {
         Camera* cam = ViewCamera(world);
         if (!cam) return;
@@ -488,11 +488,9 @@ struct UiView::Impl {
             const float s = std::max(10.f, display.y * 0.022f);
             ImVec2 c(p.viewport.x * display.x, (1 - p.viewport.y) * display.y);
             const ImU32 col = ToU32(t->color);
-            if (!p.offScreen) {
-                dl->AddQuadFilled({c.x, c.y - s}, {c.x + s, c.y}, {c.x, c.y + s}, {c.x - s, c.y},
-                                  col);
-                continue;
-            }
+            // In view the scene renderer draws the diamond in the world, where whatever
+            // stands in front of it can hide it.
+            if (!p.offScreen) continue;
             // Kept inside the screen, pointing away from its middle.
             c.x = std::clamp(c.x, 2 * s, display.x - 2 * s);
             c.y = std::clamp(c.y, 2 * s, display.y - 2 * s);
