@@ -466,6 +466,7 @@ void BuildPolicetimer(Build& b, SceneObject* hud) {
         {.caption = "+30 s", .anchor = kBottom, .position = {0, -55}, .size = {170, 90}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
+    kit::NeedsInternet(addTime);
     gm->policetimer = timer;
 }
 
@@ -708,6 +709,7 @@ void BuildHealthWarning(Build& b, SceneObject* layer) {
                                       .size = {320, 90},
                                       .face = kButtonGreen});
     energyAd->onClick.BindByType("RewardedVideoAdz", "GameplayHealth");
+    kit::NeedsInternet(energyAd);
     kit::HideOnClick(energyAd, energy);
 }
 
@@ -770,6 +772,7 @@ void BuildSalepanel(Build& b, SceneObject* layer) {
                                      .size = {380, 90},
                                      .face = kButtonGreen});
     doubled->onClick.BindByType("RewardedVideoAdz", "DoubleSaleReward");
+    kit::NeedsInternet(doubled);
 }
 
 // `GameManager::Shoppanel` (its content fills it).

@@ -194,6 +194,8 @@ SceneObject* LowCashNotice(World& world, std::string name, SceneObject* parent);
 SceneObject* PurchaseSparkle(World& world, std::string name, SceneObject* parent, Vec2 size);
 
 // Buttons that only hide or show a panel (a close button, a tab to a sub-screen).
+// A video offer whose advert needs the internet: dimmed while the device is offline.
+void NeedsInternet(Button* button);
 void HideOnClick(Button* button, SceneObject* target);
 void ShowOnClick(Button* button, SceneObject* target);
 

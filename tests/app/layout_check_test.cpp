@@ -508,6 +508,41 @@ TEST(AdCoverTest, TitleHintAndButtonsStayInsideAnyWindow) {
     }
 }
 
+// The advert's cover follows the modal panels' rule: the screen under it must not show
+// through. The view's own cover passes; a see-through one, one cut by the window and one whose
+// buttons overlap are each named.
+TEST(AdCoverTest, TheCheckNamesASeeThroughCutOrCrowdedCover) {
+    ImFontAtlas atlas;
+    const FontSet fonts = LoadFontSet(atlas);
+    atlas.Build();
+    const WindowSize size{640, 360};
+    const AdCoverPlaces drawn = PlaceAdCover(fonts.regular[0], {640, 360}, "Interstitial advert",
+                                             "It closes by itself when it has played.");
+    EXPECT_EQ(drawn.alpha, 1.f);
+    EXPECT_TRUE(AdCoverFaults(drawn, size).empty());
+    struct Case {
+        const char* name;
+        void (*spoil)(AdCoverPlaces&);
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a dark veil", [](AdCoverPlaces& c) { c.alpha = 0.96f; },
+         "640x360: see-through full-screen advert: (advert) cover [0,0 640x360] (alpha 0.96)"},
+        {"a button off the window", [](AdCoverPlaces& c) { c.close.x1 = 700; },
+         "640x360: full-screen advert cut by the window: (advert) Close"},
+        {"buttons on each other", [](AdCoverPlaces& c) { c.close = c.visit; },
+         "640x360: controls overlap: (advert) Visit the advertiser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdCoverPlaces spoilt = drawn;
+        c.spoil(spoilt);
+        const std::vector<std::string> faults = AdCoverFaults(spoilt, size);
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].rfind(c.fault, 0), 0u) << faults[0];
+    }
+}
+
 // In a window taller or wider than the canvas a widget goes with its anchor to the window's
 // edge, at the one scale: the menu's title to the top of a portrait screen, its bottom row to
 // the bottom; a panel takes its children along, a full-screen panel lets each keep its own.

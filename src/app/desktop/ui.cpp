@@ -576,15 +576,18 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     s.helpShown.clear();
     s.controls.Follow(world);
     const ImGuiStyle& style = ImGui::GetStyle();
+    // A full-screen advert covers the view's own things too: nothing of them is offered.
+    const bool advert = FullScreenAdvertUp(world);
     const ViewControls place = PlaceViewControls(world, s.entries, s.fit, s.controls,
                                                  style.WindowPadding, style.ItemSpacing,
-                                                 showTouchControls);
+                                                 showTouchControls && !advert);
     // The keys still play where the stick is not offered.
     if (place.stick)
         s.Joystick(input, place);
     else
         input.SetJoystick({}, false);
     s.TouchButtons(input, world.input(), place);
+    if (advert) return;
     if (showHelp) s.Help(input, world.input());
     // Where to find the rest: in the helpers' strip, over no widget of the game.
     const HelperPlaces places = HelpersFor(s.fit);
