@@ -414,7 +414,7 @@ void BuildSettings(MenuBuild& m) {
 }
 
 void BuildExit(MenuBuild& m) {
-    // A question the player answers before anything else: the menu's stage dims behind it.
+    // A question the player answers: the screen under it is dimmed and takes no presses.
     SceneObject* backdrop = kit::ModalBackdrop(m.world, "Exitpanel", m.canvas);
     SceneObject* panel = Dialog(m, "Exitpanel", "Leave the prison?", {900, 480});
     kit::ShowWithPanel(*panel, *backdrop);
