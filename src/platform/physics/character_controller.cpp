@@ -461,8 +461,8 @@ struct CharacterController::Surroundings {
         ShapeDesc shape;     // as the simulation has it (field edits wait for a sync)
     };
     // Solid colliders whose bounds reach the capsule's (grown by kRestReach). Fills `out`;
-    // false when one belongs to a rigid body (bodies move by themselves) or there are more
-    // than kMaxNear.
+    // false when one belongs to a body the simulation moves (a kinematic body's parts move
+    // only with their objects, which their stamps show) or there are more than kMaxNear.
     static bool Gather(const Impl& m, const ColliderImpl* self, const btVector3& centre, float r,
                        float half, ColliderImpl* (&out)[kMaxNear], int& count) {
         struct Cb : btBroadphaseAabbCallback {
@@ -476,11 +476,16 @@ struct CharacterController::Surroundings {
             bool process(const btBroadphaseProxy* proxy) override {
                 auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (o == self->object.get()) return true;
-                if (AsBody(o)) {
-                    // A body's triggers never block; anything else on it moves by itself.
-                    const BodyImpl* bi = AsBody(o);
-                    for (const ColliderImpl* ci : bi->children)
-                        if (Blocks(m, self, ci)) ok = false;
+                if (const BodyImpl* bi = AsBody(o)) {
+                    // A body's triggers never block.
+                    for (ColliderImpl* ci : bi->children) {
+                        if (!Blocks(m, self, ci)) continue;
+                        if (!bi->kinematic || count == kMaxNear) {
+                            ok = false;
+                            return true;
+                        }
+                        out[count++] = ci;
+                    }
                     return true;
                 }
                 ColliderImpl* ci = AsCollider(o);
@@ -501,7 +506,9 @@ struct CharacterController::Surroundings {
 
     Near near[kMaxNear];
     int count = 0;
-    uint64_t stamp = 0;  // the capsule's own object's transform stamp
+    // Where the capsule's centre was left. Its object's turns do not count (the capsule
+    // stays upright), so a walker steering as he goes keeps what the move found.
+    Vec3 centre;
     ShapeDesc self;
     float skinWidth = 0, slopeLimit = 0, stepOffset = 0;
 };
@@ -527,7 +534,7 @@ void CharacterController::RecordSurroundings(const Impl& m) {
         r.near[i].stamp = c->object()->transformStamp();
         r.near[i].shape = found[i]->desc;
     }
-    r.stamp = object()->transformStamp();
+    r.centre = object()->position() + d.center;
     r.self = d;
     r.skinWidth = skinWidth;
     r.slopeLimit = slopeLimit;
@@ -537,7 +544,9 @@ void CharacterController::RecordSurroundings(const Impl& m) {
 bool CharacterController::SurroundingsUnchanged(const Impl& m) const {
     const Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
-    if (object()->transformStamp() != r.stamp || !SameSpot(d, r.self) ||
+    const Vec3 centre = object()->position() + d.center;
+    if (centre.x != r.centre.x || centre.y != r.centre.y || centre.z != r.centre.z ||
+        !SameSpot(d, r.self) ||
         skinWidth != r.skinWidth || slopeLimit != r.slopeLimit || stepOffset != r.stepOffset)
         return false;
     ColliderImpl* found[Surroundings::kMaxNear];
