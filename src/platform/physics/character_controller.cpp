@@ -133,12 +133,7 @@ bool TriangleOutside(const btVector3* tri, const btVector3& lo, const btVector3&
     return false;
 }
 
-struct Sweep {
-    bool hit = false;
-    float distance = 0;  // along the sweep, metres
-    btVector3 normal{0, 1, 0};
-    btVector3 point{0, 0, 0};
-};
+using Sweep = CapsuleSweepHit;
 
 // A heightfield's triangles within reach of the capsule moved by `fraction` x its move, cell
 // by cell, for `sink` (a btTriangleCallback). A cell is skipped when even its highest sample
@@ -159,10 +154,24 @@ void TerrainTrianglesInReach(const ColliderImpl& ci, const LocalCapsule& c, floa
     const int res = ci.terrainResolution;
     const float sx = ci.terrainSpacingX, sz = ci.terrainSpacingZ, half = (res - 1) * 0.5f;
     auto cell_of = [&](float v, float s) { return static_cast<int>(std::floor(v / s + half)); };
-    const int x0 = std::max(cell_of(path_x0 - radius, sx), 0);
-    const int x1 = std::min(cell_of(path_x1 + radius, sx), res - 2);
-    const int z0 = std::max(cell_of(path_z0 - radius, sz), 0);
-    const int z1 = std::min(cell_of(path_z1 + radius, sz), res - 2);
+    int x0 = std::max(cell_of(path_x0 - radius, sx), 0);
+    int x1 = std::min(cell_of(path_x1 + radius, sx), res - 2);
+    int z0 = std::max(cell_of(path_z0 - radius, sz), 0);
+    int z1 = std::min(cell_of(path_z1 + radius, sz), res - 2);
+    // The same test with the highest top of the range narrows the range: a cell lower than
+    // that is reached only nearer the path. Twice, as the narrower range may top out lower.
+    // A millimetre of slack keeps every cell the per-cell test below would take.
+    for (int pass = 0; pass < 2 && x0 <= x1 && z0 <= z1; ++pass) {
+        const float above = lowest_centre - ci.TerrainTopOver(x0, x1, z0, z1) - 1e-4f;
+        if (above <= 0) break;
+        if (above >= radius + 1e-3f) return;
+        const float reach = std::sqrt(std::max(radius * radius - above * above, 0.f)) + 1e-3f;
+        if (reach >= radius) break;
+        x0 = std::max(x0, cell_of(path_x0 - reach, sx));
+        x1 = std::min(x1, cell_of(path_x1 + reach, sx));
+        z0 = std::max(z0, cell_of(path_z0 - reach, sz));
+        z1 = std::min(z1, cell_of(path_z1 + reach, sz));
+    }
     for (int z = z0; z <= z1; ++z) {
         for (int x = x0; x <= x1; ++x) {
             const btVector3 v[4] = {ci.TerrainVertex(x, z), ci.TerrainVertex(x + 1, z),
@@ -206,7 +215,8 @@ struct TriangleSweep : btTriangleCallback {
         : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
     void processTriangle(btVector3* tri, int, int) override {
         if (TriangleOutside(tri, lo, hi) ||
-            capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best))
+            capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best) ||
+            capsule_cast::PlaneOutOfReach(c.a, c.b, radius, c.d, tri, best))
             return;
         float f;
         btVector3 n, p;
@@ -311,6 +321,17 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
     out.point = cb.point;
     return out;
 }
+
+}  // namespace
+
+CapsuleSweepHit SweepCharacterCapsule(const PhysicsWorld::Impl& m, const ColliderImpl* self,
+                                      float radius, float half, const btVector3& from,
+                                      const btVector3& delta) {
+    const btCapsuleShape shape(radius, 2 * half);
+    return SweepCapsule(m, self, shape, from, delta);
+}
+
+namespace {
 
 // Ground under a contact: walkable when its normal is, or when the contact is a ledge's edge
 // whose top, just beyond the edge, is walkable (a rounded capsule meets edges at a slant).

@@ -88,6 +88,51 @@ bool ShapeDesc::SameShape(const ShapeDesc& o) const {
     }
 }
 
+void ColliderImpl::BuildTerrainTops() {
+    terrainTops.clear();
+    terrainTopLevels.clear();
+    const int cells = terrainResolution - 1;
+    if (cells < 1) return;
+    terrainTopLevels.push_back(0);
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x)
+            terrainTops.push_back(std::max({TerrainVertex(x, z).y(), TerrainVertex(x + 1, z).y(),
+                                            TerrainVertex(x, z + 1).y(),
+                                            TerrainVertex(x + 1, z + 1).y()}));
+    for (int width = cells; width > 1;) {
+        const int below = terrainTopLevels.back(), next = (width + 1) / 2;
+        terrainTopLevels.push_back(static_cast<int>(terrainTops.size()));
+        for (int z = 0; z < next; ++z)
+            for (int x = 0; x < next; ++x) {
+                float top = terrainTops[below + 2 * z * width + 2 * x];
+                const bool right = 2 * x + 1 < width, down = 2 * z + 1 < width;
+                if (right) top = std::max(top, terrainTops[below + 2 * z * width + 2 * x + 1]);
+                if (down) top = std::max(top, terrainTops[below + (2 * z + 1) * width + 2 * x]);
+                if (right && down)
+                    top = std::max(top, terrainTops[below + (2 * z + 1) * width + 2 * x + 1]);
+                terrainTops.push_back(top);
+            }
+        width = next;
+    }
+}
+
+float ColliderImpl::TerrainTopOver(int x0, int x1, int z0, int z1) const {
+    // The coarsest level needed: where the range spans at most two blocks each way.
+    const int cells = terrainResolution - 1;
+    int level = 0, width = cells;
+    while (level + 1 < static_cast<int>(terrainTopLevels.size()) &&
+           ((x1 >> level) - (x0 >> level) > 1 || (z1 >> level) - (z0 >> level) > 1)) {
+        ++level;
+        width = (width + 1) / 2;
+    }
+    const float* tops = terrainTops.data() + terrainTopLevels[level];
+    const int bx0 = x0 >> level, bx1 = x1 >> level, bz0 = z0 >> level, bz1 = z1 >> level;
+    float top = tops[bz0 * width + bx0];
+    for (int bz = bz0; bz <= bz1; ++bz)
+        for (int bx = bx0; bx <= bx1; ++bx) top = std::max(top, tops[bz * width + bx]);
+    return top;
+}
+
 bool ColliderImpl::FieldsUnchanged(uint64_t object_stamp) const {
     return described == object_stamp && owner->isTrigger == trigger &&
            std::memcmp(owner->shapeFields_, fields, owner->shapeFieldsSize_) == 0;
@@ -351,6 +396,7 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderImpl* ci) {
             ci->terrainSpacingX = t.spacingX();
             ci->terrainSpacingZ = t.spacingZ();
             ci->terrainMid = (lo + hi) * 0.5f;
+            ci->BuildTerrainTops();
             break;
         }
         default:
