@@ -37,9 +37,18 @@ protected:
         self = p->AddComponent<CharacterController>();
         world.Step(1.f / 60.f);
     }
+    // The controller's sweep, which must come out the same whether it asks the broadphase
+    // itself or goes through what its move gathered.
     CapsuleSweepHit Ours(btVector3 from, btVector3 delta) {
-        return SweepCharacterCapsule(world->physics().impl(), self->impl_, kRadius, kHalf, from,
-                                     delta);
+        PhysicsWorld::Impl& m = world->physics().impl();
+        const CapsuleSweepHit own =
+            SweepCharacterCapsule(m, self->impl_, kRadius, kHalf, from, delta, false);
+        const CapsuleSweepHit gathered =
+            SweepCharacterCapsule(m, self->impl_, kRadius, kHalf, from, delta, true);
+        EXPECT_EQ(own.hit, gathered.hit);
+        EXPECT_EQ(own.distance, gathered.distance);
+        EXPECT_EQ(own.normal, gathered.normal);
+        return own;
     }
     // Bullet's convex cast of the same capsule against the heightfield alone.
     bool Bullet(btVector3 from, btVector3 delta, float& distance) {
@@ -199,6 +208,33 @@ TEST_F(CapsuleSweepTest, RandomMovesOverRandomGroundMatchBullet) {
     }
     EXPECT_GT(cases, 300);
     EXPECT_GT(hits, 150);
+}
+
+// Among boxes, a box body, a sphere and a capsule (these two through Bullet's cast) on the
+// ground: the move's gathered candidates give each sweep what the broadphase would.
+TEST_F(CapsuleSweepTest, GatheredCandidatesMeetWhatTheBroadphaseDoes) {
+    Build([](float x, float z) { return 1 + 0.1f * std::sin(3 * x + z); });
+    World& w = *world;
+    using testing_util::MakeBox;
+    using testing_util::MakeSphere;
+    MakeBox(w, "Crate", {0.8f, 1.3f, 0.2f}, {0.4f, 0.6f, 0.5f})->SetRotation(Quat::Euler(0, 30, 0));
+    MakeBox(w, "Plank", {-0.6f, 1.15f, -0.7f}, {1.2f, 0.1f, 0.3f});
+    SceneObject* cart = MakeBox(w, "Cart", {-0.7f, 1.4f, 0.8f}, {0.5f, 0.5f, 0.5f});
+    cart->AddComponent<Rigidbody>()->isKinematic = true;
+    MakeSphere(w, "Ball", {0.2f, 1.3f, -1.0f}, 0.3f);
+    SceneObject* post = w.CreateObject("Post");
+    post->SetPosition({1.2f, 1.5f, -0.6f});
+    post->AddComponent<CapsuleCollider>()->radius = 0.15f;
+    w.Step(1.f / 60.f);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int hits = 0;
+    for (int i = 0; i < 300; ++i) {
+        const btVector3 from(1.5f * u(rng), 2.3f + 0.3f * u(rng), 1.5f * u(rng));
+        const btVector3 delta(u(rng), 0.8f * u(rng) - 0.4f, u(rng));
+        hits += Ours(from, delta).hit;
+    }
+    EXPECT_GT(hits, 60);
 }
 
 // The plane test never rules out a triangle the exact cast would meet.

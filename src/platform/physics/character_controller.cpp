@@ -231,8 +231,41 @@ struct TriangleSweep : btTriangleCallback {
     }
 };
 
+// What may block a capsule anywhere along one move: the broadphase's objects whose bounds meet
+// the capsule's grown by the move's whole reach, asked for once so that each of the move's
+// sweeps only compares bounds instead of walking the broadphase again.
+struct MoveCandidates {
+    static constexpr int kMax = 32;
+    btBroadphaseProxy* items[kMax];
+    int count = 0;
+    bool complete = false;  // false: too many; each sweep asks the broadphase itself
+
+    void Gather(const Impl& m, const ColliderImpl* self, const btVector3& lo,
+                const btVector3& hi) {
+        struct Cb : btBroadphaseAabbCallback {
+            MoveCandidates& out;
+            const btCollisionObject* self;
+            Cb(MoveCandidates& out, const btCollisionObject* self) : out(out), self(self) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self)
+                    return true;
+                if (out.count == kMax) {
+                    out.complete = false;
+                    return false;
+                }
+                out.items[out.count++] = const_cast<btBroadphaseProxy*>(proxy);
+                return true;
+            }
+        } cb(*this, self->object.get());
+        count = 0;
+        complete = true;
+        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(lo, hi, cb);
+    }
+};
+
 Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape& shape,
-                   const btVector3& from, const btVector3& delta) {
+                   const btVector3& from, const btVector3& delta,
+                   const MoveCandidates* near = nullptr) {
     Sweep out;
     float len = delta.length();
     if (len < 1e-7f) return out;
@@ -276,7 +309,24 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
     } cb(m, self, dir, len);
     btTransform ft(btQuaternion::getIdentity(), from);
     btTransform tt(btQuaternion::getIdentity(), from + delta);
-    const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
+    if (near && near->complete) {
+        // As Bullet's sweep would, over the move's candidates whose bounds meet the sweep's.
+        btVector3 lo, hi;
+        shape.getAabb(ft, lo, hi);
+        lo.setMin(lo + delta);
+        hi.setMax(hi + delta);
+        for (int i = 0; i < near->count && cb.m_closestHitFraction > 0; ++i) {
+            btBroadphaseProxy* proxy = near->items[i];
+            if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
+                !cb.needsCollision(proxy))
+                continue;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btCollisionWorld::objectQuerySingle(&shape, ft, tt, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), cb, 0.f);
+        }
+    } else {
+        const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
+    }
 
     const auto& capsule = static_cast<const btCapsuleShape&>(shape);
     const float radius = capsule.getRadius(), half = capsule.getHalfHeight();
@@ -326,9 +376,14 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
 
 CapsuleSweepHit SweepCharacterCapsule(const PhysicsWorld::Impl& m, const ColliderImpl* self,
                                       float radius, float half, const btVector3& from,
-                                      const btVector3& delta) {
+                                      const btVector3& delta, bool gathered) {
     const btCapsuleShape shape(radius, 2 * half);
-    return SweepCapsule(m, self, shape, from, delta);
+    if (!gathered) return SweepCapsule(m, self, shape, from, delta);
+    MoveCandidates near;
+    const float reach = delta.length() + 0.01f;
+    const btVector3 grow(radius + reach, half + radius + reach, radius + reach);
+    near.Gather(m, self, from - grow, from + grow);
+    return SweepCapsule(m, self, shape, from, delta, &near);
 }
 
 namespace {
@@ -635,6 +690,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     float r = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - r, 0.f);
     btCapsuleShape shape(r, 2 * half);
+    MoveCandidates near;
     float skin = std::max(skinWidth, 1e-3f);
     float cos_slope = std::cos(std::clamp(slopeLimit, 0.f, 90.f) * kDeg2Rad);
 
@@ -643,6 +699,16 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     btVector3 pos = ToBt(start + d.center);
     // The last move left the capsule clear of everything; unless something changed since.
     if (!unchanged) Depenetrate(m, impl_, shape, pos);
+    // Every sweep below stays within this reach of `pos`: the side pass's path and skin, one
+    // step up and down, the down pass with its snap, and its slide.
+    {
+        const float side = btVector3(motion.x, std::max(motion.y, 0.f), motion.z).length();
+        const float down = std::max(-motion.y, 0.f);
+        const float reach =
+            side + 2 * down + 2 * std::max(stepOffset, 0.f) + 6 * skin + 0.01f;
+        const btVector3 grow(r + reach, half + r + reach, r + reach);
+        near.Gather(m, impl_, pos - grow, pos + grow);
+    }
 
     bool was_grounded = grounded_;
     CollisionFlags flags = CollisionFlags::None;
@@ -655,7 +721,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
         float len = remaining.length();
         if (len < 1e-6f) break;
         btVector3 dir = remaining / len;
-        Sweep s = SweepCapsule(m, impl_, shape, pos, dir * (len + skin));
+        Sweep s = SweepCapsule(m, impl_, shape, pos, dir * (len + skin), &near);
         if (!s.hit) {
             pos += remaining;
             break;
@@ -678,15 +744,15 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
             float hl = horiz.length();
             if (hl > 1e-5f) {
                 btVector3 hd = horiz / hl;
-                Sweep up = SweepCapsule(m, impl_, shape, pos, btVector3(0, stepOffset + skin, 0));
+                Sweep up = SweepCapsule(m, impl_, shape, pos, btVector3(0, stepOffset + skin, 0), &near);
                 float lift = up.hit ? std::clamp(up.distance - skin, 0.f, stepOffset) : stepOffset;
                 btVector3 p2 = pos + btVector3(0, lift, 0);
-                Sweep fw = SweepCapsule(m, impl_, shape, p2, hd * (hl + skin));
+                Sweep fw = SweepCapsule(m, impl_, shape, p2, hd * (hl + skin), &near);
                 float adv = fw.hit ? std::clamp(fw.distance - skin, 0.f, hl) : hl;
                 if (lift > 1e-4f && adv > 1e-4f) {
                     btVector3 p3 = p2 + hd * adv;
                     Sweep dn =
-                        SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0));
+                        SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0), &near);
                     float foot = pos.y() - half - r;
                     float landed = p3.y() - std::max(dn.distance - skin, 0.f);
                     // A step must lift the capsule onto something no higher than stepOffset.
@@ -715,9 +781,9 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
         for (int iter = 0; iter < 4 && want > 1e-7f; ++iter) {
             // The move's own length first: ground within it is the same first hit the longer
             // snapping sweep would meet, over far fewer triangles.
-            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin));
+            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin), &near);
             if (!s.hit && snap > 0)
-                s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap));
+                s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap), &near);
             if (!s.hit) {
                 pos += dn_dir * want;
                 break;
@@ -745,7 +811,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
             float ll = left.length();
             if (ll < 1e-6f) break;
             btVector3 ld = left / ll;
-            Sweep s2 = SweepCapsule(m, impl_, shape, pos, ld * (ll + skin));
+            Sweep s2 = SweepCapsule(m, impl_, shape, pos, ld * (ll + skin), &near);
             float t2 = s2.hit ? std::clamp(s2.distance - skin, 0.f, ll) : ll;
             pos += ld * t2;
             want = 0;

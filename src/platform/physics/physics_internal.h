@@ -258,7 +258,8 @@ struct PhysicsWorld::Impl {
 // The character controller's sweep (character_controller.cpp), for its tests: the first solid
 // collider other than `self` that an upright capsule (`radius`, `half` the half length of its
 // axis) meets moving from `from` by `delta`. A capsule touching something at the start while
-// moving away from it or along it is not stopped by it.
+// moving away from it or along it is not stopped by it. `gathered`: through the candidates a
+// move gathers once for all its sweeps, else through Bullet's broadphase sweep.
 struct CapsuleSweepHit {
     bool hit = false;
     float distance = 0;  // along the sweep, metres
@@ -267,7 +268,7 @@ struct CapsuleSweepHit {
 };
 CapsuleSweepHit SweepCharacterCapsule(const PhysicsWorld::Impl& m, const ColliderImpl* self,
                                       float radius, float half, const btVector3& from,
-                                      const btVector3& delta);
+                                      const btVector3& delta, bool gathered);
 
 // Owner lookups on Bullet objects.
 inline ColliderImpl* AsCollider(const btCollisionObject* o) {
