@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/scenario.h"
 #include "foundation/remote_configuration_setting.h"
 #include "platform/backends/ad_network.h"
@@ -81,7 +82,9 @@ ScenarioRunner& Runner(CommandContext& c) { return *c.runner; }
 // --- the handlers ---------------------------------------------------------------------------
 
 CommandResult Load(CommandContext& c) {
-    if (!c.world.HasScene(Arg(c, 0))) return Refused("no scene named \"" + Arg(c, 0) + "\"");
+    if (!c.world.HasScene(Arg(c, 0)))
+        return Refused("no scene named \"" + Arg(c, 0) + "\"" +
+                       DidYouMean(Arg(c, 0), c.world.sceneNames()));
     c.world.LoadScene(Arg(c, 0));
     return Ok();
 }
@@ -901,7 +904,14 @@ CommandResult ParseCommand(std::string_view line, bool events_only, ParsedLine& 
             if (c.name.substr(0, c.name.find(' ')) == first && c.name != first)
                 family += (family.empty() ? "" : ", ") + std::string(c.name);
         if (!family.empty()) return Refused("no such " + first + " command; there are " + family);
-        return Refused("unknown command \"" + first + "\" (--help-script lists them)");
+        std::vector<std::string> firsts;
+        for (const Command& c : Commands()) {
+            std::string word(c.name.substr(0, c.name.find(' ')));
+            if (std::find(firsts.begin(), firsts.end(), word) == firsts.end())
+                firsts.push_back(std::move(word));
+        }
+        return Refused("unknown command \"" + first + "\"" + DidYouMean(first, firsts) +
+                       " (--help-script lists them)");
     }
     const Command& c = *found;
     const std::string usage = "usage: " + c.Usage();
@@ -981,11 +991,27 @@ CommandResult RunCommand(World& world, ScenarioRunner* runner, const ParsedLine&
     return line.command->run(context);
 }
 
+namespace {
+
+// A misspelt object: the live names (or, for a path, the paths) nearest to it.
+std::string NearObjects(World& world, const std::string& text) {
+    const bool path = text.find('/') != std::string::npos;
+    std::vector<std::string> names;
+    for (SceneObject* o : world.objects()) {
+        if (!o || o->destroyed()) continue;
+        std::string n = path ? o->Path() : o->name();
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
+    }
+    return DidYouMean(text, names);
+}
+
+}  // namespace
+
 SceneObject* CommandContext::Object(size_t i, std::string& why) const {
     const CommandValue& v = args[i];
     if (v.rank < 0) {
         SceneObject* o = ResolveObject(world, v.text);
-        if (!o) why = "no object at \"" + v.text + "\"";
+        if (!o) why = "no object at \"" + v.text + "\"" + NearObjects(world, v.text);
         return o;
     }
     int seen = 0;

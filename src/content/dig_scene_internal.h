@@ -51,14 +51,15 @@ struct Build {
 
 // The cell's tool models (on the bed, in the hand, on the offers) by "SelectedTool".
 struct ToolLook {
-    const char* name;
+    const char* name;     // the model's object name
+    const char* caption;  // what the player reads on the offers
     Color color;
 };
 inline constexpr ToolLook kToolLooks[kDigToolCount] = {
-    {"Shovel", {0.55f, 0.55f, 0.58f, 1}},
-    {"Spade", {0.70f, 0.45f, 0.20f, 1}},
-    {"Pickaxe", {0.35f, 0.35f, 0.40f, 1}},
-    {"GoldenShovel", {0.95f, 0.78f, 0.20f, 1}},
+    {"Shovel", "Shovel", {0.55f, 0.55f, 0.58f, 1}},
+    {"Spade", "Spade", {0.70f, 0.45f, 0.20f, 1}},
+    {"Pickaxe", "Pickaxe", {0.35f, 0.35f, 0.40f, 1}},
+    {"GoldenShovel", "Golden shovel", {0.95f, 0.78f, 0.20f, 1}},
 };
 
 // The on-screen control layer "Playercontrol" (sets b.hud).

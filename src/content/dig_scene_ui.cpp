@@ -48,6 +48,38 @@ public:
     }
 };
 
+// The failure panel says what the guard saw. He catches the player for the tool in hand or
+// the carpet folded away (either is enough); the reason is taken the moment he looks in, since
+// the player may still put things back while he runs over. It sits on "policeMan", which is
+// active for the whole visit; a failure without a look-in keeps the panel's general text.
+class CaughtReason : public GameBehaviour {
+    CB_BEHAVIOUR(CaughtReason)
+public:
+    static constexpr const char* kGeneral =
+        "The guard caught you with the tool in your hand or the carpet folded away.";
+    static constexpr const char* kBoth =
+        "The guard saw the tool in your hand and the hole under the carpet.";
+    static constexpr const char* kTool = "The guard saw the tool in your hand.";
+    static constexpr const char* kCarpet = "The guard saw the hole under the folded carpet.";
+
+    Ref<Text> reason;
+
+    void LateUpdate() override {
+        const auto* patrol = object()->GetComponent<PolicePatrol>();
+        const GameManager* gm = GameManager::instance.get();
+        Text* label = reason.get();
+        if (noted_ || !patrol || !patrol->caught || !gm || !label) return;
+        noted_ = true;
+        label->text = gm->Toolinhand && gm->Carpetfold ? kBoth
+                      : gm->Toolinhand                 ? kTool
+                      : gm->Carpetfold                 ? kCarpet
+                                                       : kGeneral;
+    }
+
+private:
+    bool noted_ = false;
+};
+
 // A modal panel in the middle of the screen with a title.
 SceneObject* Dialog(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size = {900, 560}) {
@@ -145,6 +177,28 @@ void BuildKillbtn(Build& b, SceneObject* hud) {
     b.digging->Killbtn = kill->object();
 }
 
+// The automatic digging switch is one control that reads as what it does next: "Auto dig"
+// while the dig button is offered (the tool in hand, the carpet folded) and automatic digging
+// is off, "Stop" in its place while it is on - also once the tool is put away, so it can
+// always be stopped.
+class AutoDigControls : public GameBehaviour {
+    CB_BEHAVIOUR(AutoDigControls)
+public:
+    Ref<SceneObject> start;
+    Ref<SceneObject> stop;
+    Ref<DiggingManagement> digging;
+
+    void LateUpdate() override {
+        const GameManager* gm = GameManager::instance.get();
+        const DiggingManagement* dm = digging.get();
+        const bool on = dm && dm->AutoMining;
+        const bool offered = gm && gm->Toolinhand && gm->Carpetfold;
+        if (SceneObject* s = start.get(); s && s->activeSelf() != (offered && !on))
+            s->SetActive(offered && !on);
+        if (SceneObject* s = stop.get(); s && s->activeSelf() != on) s->SetActive(on);
+    }
+};
+
 // "AutoDigOn" and "AutoDigOff".
 void BuildAutoDig(Build& b, SceneObject* hud) {
     World& w = b.world;
@@ -156,8 +210,14 @@ void BuildAutoDig(Build& b, SceneObject* hud) {
     autoOn->onClick.Bind(b.digging, "AutoDigStart");
     Button* autoOff = kit::UiButton(
         w, "AutoDigOff", hud,
-        {.caption = "Stop", .anchor = kBottomRight, .position = {-370, 560}, .size = {200, 70}});
+        {.caption = "Stop", .anchor = kBottomRight, .position = {-160, 560}, .size = {200, 70}});
     autoOff->onClick.Bind(b.digging, "AutoDigEnd");
+    Hide(autoOn->object());
+    Hide(autoOff->object());
+    auto* controls = hud->AddComponent<AutoDigControls>();
+    controls->start = autoOn->object();
+    controls->stop = autoOff->object();
+    controls->digging = b.digging;
 }
 
 // `GameManager::Bombstartbtn`.
@@ -427,7 +487,7 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
     });
     for (int i = 0; i < kDigToolCount; ++i) {
         Button* pick = kit::UiButton(w, "Offer" + std::to_string(i), offers,
-                                     {.caption = kToolLooks[i].name,
+                                     {.caption = kToolLooks[i].caption,
                                       .anchor = kTop,
                                       .position = {0, -80.f - 115.f * static_cast<float>(i)},
                                       .size = {260, 95}});
@@ -526,12 +586,13 @@ void BuildFailPanel(Build& b, SceneObject* layer) {
     GameManager* gm = b.gm;
     SceneObject* fail = Dialog(w, "FailPanel", layer, "Caught!");
     gm->FailPanel = fail;
-    kit::Label(w, "Text", fail,
-               {.text = "The guard found your tunnel.",
-                .anchor = kCentre,
-                .position = {0, 60},
-                .size = {800, 60},
-                .fontSize = 32});
+    Text* reason = kit::Label(w, "Text", fail,
+                              {.text = CaughtReason::kGeneral,
+                               .anchor = kCentre,
+                               .position = {0, 60},
+                               .size = {800, 100},
+                               .fontSize = 32});
+    if (b.patrol) b.patrol->object()->AddComponent<CaughtReason>()->reason = reason;
     BindCommand(kit::UiButton(w, "Restart", fail,
                               {.caption = "Try again",
                                .anchor = kBottom,

@@ -284,11 +284,15 @@ void BuildToolScreen(World& w, SceneObject* host) {
                 .position = {0, -60},
                 .size = {800, 70},
                 .fontSize = 46});
+    // The numbers say what they are: a coin before the cash, a caption over the price.
+    kit::Picture(w, "cashIcon", host,
+                 {.anchor = kTopLeft, .position = {80, -60}, .size = {56, 56}, .sprite = "coins"})
+        ->raycastTarget = false;
     tools->cashText = kit::Label(w, "cashText", host,
                                  {.text = "0",
                                   .anchor = kTopLeft,
-                                  .position = {200, -60},
-                                  .size = {300, 60},
+                                  .position = {230, -60},
+                                  .size = {240, 60},
                                   .fontSize = 40,
                                   .color = kGold});
     Button* close = kit::UiButton(w, "Close", host,
@@ -325,6 +329,12 @@ void BuildToolScreen(World& w, SceneObject* host) {
                   {.caption = ">", .anchor = kRight, .position = {-120, 60}, .size = {120, 160}})
         ->onClick.Bind(tools, "NextTool");
 
+    kit::Label(w, "priceCaption", host,
+               {.text = "Price",
+                .anchor = kBottom,
+                .position = {-380, 250},
+                .size = {240, 40},
+                .fontSize = 28});
     tools->priceText = kit::Label(w, "priceText", host,
                                   {.text = "0",
                                    .anchor = kBottom,

@@ -39,6 +39,7 @@ class HorrorLevelSelect : public GameBehaviour {
     CB_OPS(HorrorLevelSelect, SelectMode, PlayLevel, PlayCurrent)
 public:
     std::vector<Ref<Button>> levelButtons;  // one per level, 0 to 10
+    std::vector<Ref<SceneObject>> lockMarks;  // "locked" under each level not yet reached
     Ref<Image> storyMark;
     Ref<Image> openWorldMark;
     Ref<Text> currentText;
@@ -76,6 +77,8 @@ private:
         const int reached = Reached();
         for (size_t i = 0; i < levelButtons.size(); ++i)
             if (Button* b = levelButtons[i].get()) b->interactable = static_cast<int>(i) <= reached;
+        for (size_t i = 0; i < lockMarks.size(); ++i)
+            if (SceneObject* m = lockMarks[i].get()) m->SetActive(static_cast<int>(i) > reached);
         if (Text* t = currentText.get()) t->text = std::string(open ? "Open world" : "Story") + ", level " + std::to_string(reached);
     }
     void StartLoading() {
@@ -109,6 +112,11 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
                                   {.caption = std::to_string(i), .position = {x, y}, .size = {160, 100}, .face = kButtonGrey});
         b->onClick.Bind(select, "PlayLevel", i);
         select->levelButtons.push_back(b);
+        // A dimmed number alone does not say why it does nothing.
+        Text* lock = kit::Label(w, "Locked", b->object(),
+                                {.text = "locked", .anchor = kBottom, .position = {0, 18}, .size = {150, 30}, .fontSize = 22});
+        lock->color = Color{0.75f, 0.75f, 0.75f, 1};
+        select->lockMarks.push_back(lock->object());
     }
 
     World* world = &w;

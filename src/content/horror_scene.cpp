@@ -222,8 +222,14 @@ void BuildHorrorScene(World& w, Scene& /*scene*/) {
     gm->TorcherPos = places.torture;
     gm->Fatherpunished = places.fatherPunished;
 
-    // The player stands at level 0's spawn point until the manager places it.
-    const PlayerParts player = BuildPlayer(w, gm->PlayerPosition.front()->position(), 90);
+    // The player stands on the spawn point of the level to be played until the manager places
+    // him there: level 3 is placed only after its 8 s introduction, whose title card is shown
+    // over the yard, not over another level's cell.
+    const size_t first = current >= 0 && current < static_cast<int>(gm->PlayerPosition.size())
+                             ? static_cast<size_t>(current)
+                             : 0;
+    const SceneObject* start = gm->PlayerPosition[first].get();
+    const PlayerParts player = BuildPlayer(w, start->position(), start->eulerAngles().y);
     gm->Myplayer = player.body;
     PlaceStoryStalkers(w, levelParts, *player.controller);
     const ControlParts controls = BuildControls(w, "ControlPlayer");

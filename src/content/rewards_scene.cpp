@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "content/kit.h"
 #include "content/menu_scene.h"
@@ -113,9 +114,11 @@ void BuildHubMenu(HubBuild& m) {
     link->sceneName = kMenuSceneName;
     back->onClick.Bind(link, "Open");
 
-    // The kit's test controls, in a row along the bottom, above a banner's place.
+    // The hub's test controls, in a band along the bottom above a banner's place: two labelled
+    // groups, the daily rewards' (the day counter on, the days reset) and the quests' (one goal
+    // event each, the quests reset).
     Image* tests = kit::Panel(w, "TestControls", o,
-                              {.anchor = kBottom, .position = {0, 180}, .size = {1800, 120},
+                              {.anchor = kBottom, .position = {0, 195}, .size = {1800, 170},
                                .color = kPanelLight});
     SceneObject* t = tests->object();
     struct Control {
@@ -123,20 +126,36 @@ void BuildHubMenu(HubBuild& m) {
         const char* caption;
         const char* op;
     };
-    const Control controls[] = {
-        {"NextButton", "Next day", "OnClickNextButton"},
-        {"FinishMission", "Finish mission", "OnClickFinishMission"},
-        {"KillEnemy", "Kill enemy", "OnClickKillEnemy"},
-        {"UpgradeHero", "Upgrade hero", "OnClickUpgradeHero"},
-        {"ResetQuest", "Reset quests", "OnClickResetQuest"},
-        {"ResetDailyRewards", "Reset daily", "OnClickResetDailyRewardsButton"},
+    struct Group {
+        const char* name;
+        const char* caption;
+        std::vector<Control> controls;
     };
-    float x = -750;
-    for (const Control& c : controls) {
-        Bound(w, c.name, t, {.caption = c.caption, .position = {x, 0}, .size = {270, 80},
-                             .face = kButtonGrey},
-              m.hub, c.op);
-        x += 300;
+    const Group groups[] = {
+        {"DailyControls", "Try the daily rewards",
+         {{"NextButton", "Next day", "OnClickNextButton"},
+          {"ResetDailyRewards", "Reset daily", "OnClickResetDailyRewardsButton"}}},
+        {"QuestControls", "Try the quests",
+         {{"FinishMission", "Finish mission", "OnClickFinishMission"},
+          {"KillEnemy", "Kill enemy", "OnClickKillEnemy"},
+          {"UpgradeHero", "Upgrade hero", "OnClickUpgradeHero"},
+          {"ResetQuest", "Reset quests", "OnClickResetQuest"}}},
+    };
+    constexpr float kWidth = 250, kStride = 270, kGroupGap = 80;
+    float x = -830;  // the left edge of the next control
+    for (const Group& g : groups) {
+        const float left = x;
+        for (const Control& c : g.controls) {
+            Bound(w, c.name, t, {.caption = c.caption, .position = {x + kWidth / 2, -25},
+                                 .size = {kWidth, 80}, .face = kButtonGrey},
+                  m.hub, c.op);
+            x += kStride;
+        }
+        const float right = x - (kStride - kWidth);
+        kit::Label(w, g.name, t,
+                   {.text = g.caption, .anchor = kTop, .position = {(left + right) / 2, -30},
+                    .size = {right - left, 40}, .fontSize = 28, .color = kGold});
+        x += kGroupGap - (kStride - kWidth);
     }
 }
 

@@ -44,6 +44,7 @@ TEST(CommandTable, MalformedLinesAreRefusedWithTheReason) {
     };
     const Case cases[] = {
         {"frobnicate 3", "unknown command \"frobnicate\""},
+        {"lod MainMenu", "unknown command \"lod\"; did you mean load? (--help-script"},
         {"ads", "no such ads command; there are ads fill, ads viewer, ads rewarded"},
         {"expect color Canvas red", "no such expect command; there are expect pref"},
         {"wait", "missing SECONDS; usage: wait SECONDS"},
@@ -69,6 +70,32 @@ TEST(CommandTable, MalformedLinesAreRefusedWithTheReason) {
         EXPECT_EQ(r.code, 2) << c.line;
         EXPECT_NE(r.why.find(c.why), std::string::npos) << c.line << ": " << r.why;
     }
+}
+
+// A misspelt scene or object is answered with the nearest names, as the command line does.
+TEST(CommandTable, MisspeltNamesGetTheNearestOnes) {
+    World world;
+    world.RegisterScene("MainMenu", [](World&, Scene&) {});
+    SceneObject* canvas = world.CreateObject("Canvas");
+    world.CreateObject("PlayBtn")->SetParent(canvas);
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"load Mainmenu", "no scene named \"Mainmenu\"; did you mean MainMenu?"},
+        {"click Playbtnn", "no object at \"Playbtnn\"; did you mean PlayBtn?"},
+        {"click Canvas/PlayBtm", "Canvas/PlayBtn?"},
+        {"click Xyzzy", "no object at \"Xyzzy\""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ApplyEvent(world, c.line, why)) << c.line;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line << ": " << why;
+    }
+    std::string why;
+    EXPECT_FALSE(ApplyEvent(world, "click Xyzzy", why));
+    EXPECT_EQ(why.find("did you mean"), std::string::npos) << why;
 }
 
 TEST(CommandTable, ObjectsTakeARankOnlyWhenTheLineHasAWordToSpare) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/content.h"
@@ -852,6 +854,119 @@ TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
     EXPECT_EQ(LookHit(), obby);
     // Two treasures short of a deal: his notice shows.
     EXPECT_TRUE(g.WarningInventory->activeInHierarchy());
+}
+
+// The failure panel names what the guard saw when he looked in: the tool in hand, the folded
+// carpet, or both; a failure without his look-in keeps the general text that names both causes.
+TEST_F(DigSceneTest, TheFailurePanelSaysWhatTheGuardSaw) {
+    struct Case {
+        bool tool, carpet;
+        const char* says;
+    };
+    const Case cases[] = {
+        {true, false, "The guard saw the tool in your hand."},
+        {false, true, "The guard saw the hole under the folded carpet."},
+        {true, true, "The guard saw the tool in your hand and the hole under the carpet."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        World w;
+        RegisterContent(w);
+        w.prefs().SetInt(keys::Firsttime, 1);
+        ASSERT_TRUE(w.LoadSceneNow(kDigSceneName));
+        w.RunFor(0.1f);
+        GameManager& g = *GameManager::instance.get();
+        g.Toolinhand = c.tool;
+        g.Carpetfold = c.carpet;
+        g.policeMan->SetActive(true);  // the countdown ran out
+        auto* patrol = g.policeMan->GetComponent<PolicePatrol>();
+        ASSERT_TRUE(w.RunUntil([&] { return patrol->caught; }, 30.f));
+        // He looked in; what the player does while he runs over changes nothing.
+        g.Toolinhand = false;
+        g.Carpetfold = false;
+        ASSERT_TRUE(w.RunUntil([&] { return g.FailPanel->activeInHierarchy(); }, 15.f));
+        EXPECT_EQ(w.FindPath("GameCanvas/FailPanel/Text")->GetComponent<Text>()->text, c.says);
+    }
+
+    Load();
+    Frames(2);
+    gm().FailNow();
+    world.RunFor(2.1f);
+    ASSERT_TRUE(gm().FailPanel->activeInHierarchy());
+    EXPECT_EQ(world.FindPath("GameCanvas/FailPanel/Text")->GetComponent<Text>()->text,
+              "The guard caught you with the tool in your hand or the carpet folded away.");
+}
+
+// One name for the officer in what a player reads: "the guard", as the tutorial's fixed text
+// calls him ("trade with Guard"); "police" and "officer" stay the code's and the objects' names.
+TEST_F(DigSceneTest, EveryTextCallsTheOfficerTheGuard) {
+    World w;
+    RegisterContent(w);
+    size_t guard = 0;
+    for (const std::string& scene : w.sceneNames()) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(w.LoadSceneNow(scene));
+        w.Step(kFrame);
+        for (SceneObject* o : w.objects()) {
+            const Text* t = o && !o->destroyed() ? o->GetComponent<Text>() : nullptr;
+            if (!t) continue;
+            std::string lower;
+            for (char c : t->text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* other : {"police", "officer"})
+                EXPECT_EQ(lower.find(other), std::string::npos) << o->Path() << " reads \"" << t->text << "\"";
+            guard += lower.find("guard") != std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(guard, 3u) << "the texts that name him were not seen";
+}
+
+// The automatic digging switch shows only where digging is offered: "Auto dig" once the tool is
+// in hand and the carpet folded, "Stop" in its place while it runs, even with the tool put away;
+// in the bomb chapters the bomb waits in hand with neither in front of it.
+TEST_F(DigSceneTest, TheAutoDigSwitchShowsOnlyWhereDiggingIsOffered) {
+    world.prefs().SetInt(keys::Firsttime, 1);
+    Load();
+    Frames(3);
+    GameManager& g = gm();
+    SceneObject* start = Named("AutoDigOn");
+    SceneObject* stop = Named("AutoDigOff");
+    ASSERT_TRUE(start && stop);
+    auto shown = [&] { return std::pair{start->activeInHierarchy(), stop->activeInHierarchy()}; };
+    EXPECT_EQ(shown(), std::pair(false, false)) << "no tool yet";
+
+    Face(world.Find("Prison_Bed")->position());
+    Interact();
+    ASSERT_TRUE(g.Toolinhand);
+    EXPECT_EQ(shown(), std::pair(false, false)) << "the carpet still lies over the spot";
+    Face(world.Find("Carpet")->position());
+    Interact();
+    ASSERT_TRUE(g.Carpetfold);
+    ASSERT_TRUE(g.Digging->object()->activeInHierarchy());
+    EXPECT_EQ(shown(), std::pair(true, false));
+
+    ASSERT_TRUE(Click(start->GetComponent<Button>()));
+    ASSERT_TRUE(DiggingManagement::instance->AutoMining);
+    EXPECT_EQ(shown(), std::pair(false, true));
+    EXPECT_EQ(start->GetComponent<Widget>()->ScreenRect().x, stop->GetComponent<Widget>()->ScreenRect().x)
+        << "one switch, in one place";
+
+    Face(world.Find("Prison_Bed")->position());
+    Interact();
+    ASSERT_FALSE(g.Toolinhand);
+    EXPECT_EQ(shown(), std::pair(false, true)) << "still running: it can be stopped";
+    ASSERT_TRUE(Click(stop->GetComponent<Button>()));
+    EXPECT_FALSE(DiggingManagement::instance->AutoMining);
+    EXPECT_EQ(shown(), std::pair(false, false));
+
+    World bombs;
+    RegisterContent(bombs);
+    bombs.prefs().SetInt(keys::Firsttime, 1);
+    bombs.prefs().SetInt(keys::SelectMode, 1);
+    ASSERT_TRUE(bombs.LoadSceneNow(kDigSceneName));
+    bombs.RunFor(0.1f);
+    ASSERT_TRUE(DiggingManagement::instance->Bombstart->activeInHierarchy());
+    EXPECT_FALSE(bombs.FindAny("AutoDigOn")->activeInHierarchy());
+    EXPECT_FALSE(bombs.FindAny("AutoDigOff")->activeInHierarchy());
 }
 
 // --- chapters ------------------------------------------------------------------------------------

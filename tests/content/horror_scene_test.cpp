@@ -131,6 +131,21 @@ TEST_F(HorrorContent, EveryLevelPlacesThePlayerOnTheNavigationMeshWithItsThings)
     }
 }
 
+// Level 3 is placed only after its introduction; meanwhile its title card names the yard, so
+// the player already stands there rather than in another level's cell.
+TEST_F(HorrorContent, LevelThreesIntroductionShowsTheYardItNames) {
+    world.prefs().SetInt(keys::Currentlevel, 3);
+    Load(kHorrorGameSceneName);
+    world.RunFor(1);
+    HorrorGameManager* gm = HorrorGameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(gm->startdemo->activeInHierarchy());
+    EXPECT_FALSE(gm->Levels[3]->activeSelf());
+    const SceneObject* yard = gm->PlayerPosition[3].get();
+    EXPECT_LT(Distance(gm->Myplayer->position(), yard->position()), 0.5f);
+    EXPECT_NEAR(gm->Myplayer->eulerAngles().y, yard->eulerAngles().y, 1.f);
+}
+
 TEST_F(HorrorContent, TheUsableThingsCarryTheTagAndLayerTheRayLooksFor) {
     world.prefs().SetInt(keys::Currentlevel, 3);
     Load(kHorrorGameSceneName);
@@ -340,6 +355,14 @@ TEST_F(HorrorContent, TheHorrorMenuWritesTheModeAndStartsTheChosenLevel) {
     // Only the levels reached may be chosen.
     EXPECT_TRUE(world.Find("Level0")->GetComponent<Button>()->interactable);
     EXPECT_FALSE(world.Find("Level1")->GetComponent<Button>()->interactable);
+    // and the others say why they do nothing.
+    EXPECT_FALSE(world.FindPath("MenuCanvas/LevelChoice/Level0/Locked")->activeSelf());
+    EXPECT_TRUE(world.FindPath("MenuCanvas/LevelChoice/Level1/Locked")->activeInHierarchy());
+    world.prefs().SetInt(keys::Currentlevel, 2);
+    world.Find("Story")->GetComponent<Button>()->Click();
+    EXPECT_FALSE(world.FindPath("MenuCanvas/LevelChoice/Level2/Locked")->activeSelf());
+    EXPECT_TRUE(world.FindPath("MenuCanvas/LevelChoice/Level3/Locked")->activeSelf());
+    world.prefs().SetInt(keys::Currentlevel, 0);
     world.Find("Play")->GetComponent<Button>()->Click();
     world.RunFor(3);
     EXPECT_EQ(world.activeScene()->name(), kHorrorGameSceneName);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "content/content.h"
 #include "content/menu_scene.h"
@@ -121,6 +122,47 @@ TEST_F(RewardsContentTest, TheQuestWindowBuildsARowPerQuestFromItsTemplate) {
         EXPECT_EQ(item->GetQuest()->index, index);
         EXPECT_TRUE(item->GoButton->activeSelf());
         EXPECT_FALSE(item->ClaimButton->activeSelf());
+    }
+}
+
+// The test controls read as a part of the hub: a band of two captioned groups, each control
+// under its group's caption and inside the band.
+TEST_F(RewardsContentTest, TheTestControlsStandInCaptionedGroups) {
+    Load(kRewardsSceneName);
+    SceneObject* band = world.FindPath("RewardsCanvas/MainMenu/TestControls");
+    ASSERT_NE(band, nullptr);
+    const Rect area = band->GetComponent<Widget>()->ScreenRect();
+    auto inside = [](const Rect& in, const Rect& r) {
+        return r.x >= in.x && r.y >= in.y && r.x + r.width <= in.x + in.width &&
+               r.y + r.height <= in.y + in.height;
+    };
+    struct Group {
+        const char* caption;
+        const char* name;
+        std::vector<const char*> controls;
+    };
+    const Group groups[] = {
+        {"Try the daily rewards", "DailyControls", {"NextButton", "ResetDailyRewards"}},
+        {"Try the quests", "QuestControls", {"FinishMission", "KillEnemy", "UpgradeHero", "ResetQuest"}},
+    };
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.caption);
+        SceneObject* label = band->FindChild(g.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetComponent<Text>()->text, g.caption);
+        const Rect head = label->GetComponent<Widget>()->ScreenRect();
+        EXPECT_TRUE(inside(area, head));
+        for (const char* name : g.controls) {
+            SCOPED_TRACE(name);
+            SceneObject* control = band->FindChild(name);
+            ASSERT_NE(control, nullptr);
+            ASSERT_NE(control->GetComponent<Button>(), nullptr);
+            const Rect r = control->GetComponent<Widget>()->ScreenRect();
+            EXPECT_TRUE(inside(area, r));
+            EXPECT_GE(r.x, head.x);
+            EXPECT_LE(r.x + r.width, head.x + head.width);
+            EXPECT_LE(r.y + r.height, head.y) << "under its caption, not on it";
+        }
     }
 }
 

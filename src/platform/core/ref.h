@@ -4,6 +4,7 @@
 // destroyed, even after the target's world is gone, so a static `instance` that outlives its
 // object never dangles. The table is touched only from the main loop.
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
