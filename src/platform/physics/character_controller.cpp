@@ -107,16 +107,23 @@ struct BoxList {
     }
 };
 
-// The twelve triangles of a box of half extents `h` about its centre, for `sink`.
+// The triangles of a box of half extents `h` about its centre, for `sink`: two for each face
+// whose plane lies within the bounds `lo`..`hi` of the capsule's reach (a face whose plane the
+// reach lies wholly beyond, or wholly behind, is out of its reach).
 template <class TriangleSink>
-void BoxTriangles(const btVector3& h, TriangleSink& sink) {
+void BoxTriangles(const btVector3& h, const btVector3& lo, const btVector3& hi,
+                  TriangleSink& sink) {
     auto corner = [&](int i) {
         return btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z());
     };
     // Each face as two triangles over its corners (bit patterns of the corner index).
     static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    for (const auto& f : kFaces) {
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const float plane = face % 2 ? h[axis] : -h[axis];
+        if (plane < lo[axis] || plane > hi[axis]) continue;
+        const auto& f = kFaces[face];
         btVector3 t0[3] = {corner(f[0]), corner(f[1]), corner(f[2])};
         btVector3 t1[3] = {corner(f[0]), corner(f[2]), corner(f[3])};
         sink.processTriangle(t0, 0, 0);
@@ -172,17 +179,22 @@ void TerrainTrianglesInReach(const ColliderImpl& ci, const LocalCapsule& c, floa
         z0 = std::max(z0, cell_of(path_z0 - reach, sz));
         z1 = std::min(z1, cell_of(path_z1 + reach, sz));
     }
+    const float r2 = radius * radius;
+    const float* tops = ci.terrainTops.data();  // level 0: each cell's highest corner
     for (int z = z0; z <= z1; ++z) {
+        // Horizontal gap between the cell and the box around the axis's path, by rows and
+        // columns (the cell's sides as TerrainVertex places them).
+        const float dz = std::max({(z - half) * sz - path_z1, path_z0 - (z + 1 - half) * sz, 0.f});
+        if (dz * dz > r2) continue;
         for (int x = x0; x <= x1; ++x) {
+            const float dx =
+                std::max({(x - half) * sx - path_x1, path_x0 - (x + 1 - half) * sx, 0.f});
+            const float rho2 = dx * dx + dz * dz;
+            if (rho2 > r2) continue;
+            const float top = tops[z * (res - 1) + x];
+            if (top < lowest_centre - std::sqrt(r2 - rho2) - 1e-4f) continue;
             const btVector3 v[4] = {ci.TerrainVertex(x, z), ci.TerrainVertex(x + 1, z),
                                     ci.TerrainVertex(x, z + 1), ci.TerrainVertex(x + 1, z + 1)};
-            // Horizontal gap between the cell and the box around the axis's path.
-            const float dx = std::max({v[0].x() - path_x1, path_x0 - v[1].x(), 0.f});
-            const float dz = std::max({v[0].z() - path_z1, path_z0 - v[2].z(), 0.f});
-            const float rho2 = dx * dx + dz * dz;
-            if (rho2 > radius * radius) continue;
-            const float top = std::max({v[0].y(), v[1].y(), v[2].y(), v[3].y()});
-            if (top < lowest_centre - std::sqrt(radius * radius - rho2) - 1e-4f) continue;
             btVector3 t0[3] = {v[0], v[2], v[3]};
             btVector3 t1[3] = {v[0], v[3], v[1]};
             sink.processTriangle(t0, 0, 0);
@@ -354,7 +366,7 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
         if (tri.lo.x() > h.x() || tri.lo.y() > h.y() || tri.lo.z() > h.z() ||
             tri.hi.x() < -h.x() || tri.hi.y() < -h.y() || tri.hi.z() < -h.z())
             continue;
-        BoxTriangles(h, tri);
+        BoxTriangles(h, tri.lo, tri.hi, tri);
         if (!tri.found) continue;
         cb.found = true;
         cb.m_closestHitFraction = tri.best;
