@@ -226,9 +226,11 @@ struct TriangleSweep : btTriangleCallback {
     TriangleSweep(const LocalCapsule& c, float radius, float len, float best)
         : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
     void processTriangle(btVector3* tri, int, int) override {
-        if (TriangleOutside(tri, lo, hi) ||
+        // The tests that rule out the most come first (on a dug floor: the plane a third of
+        // the triangles, the bounding sphere a tenth more, the bounds a few).
+        if (capsule_cast::PlaneOutOfReach(c.a, c.b, radius, c.d, tri, best) ||
             capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best) ||
-            capsule_cast::PlaneOutOfReach(c.a, c.b, radius, c.d, tri, best))
+            TriangleOutside(tri, lo, hi))
             return;
         float f;
         btVector3 n, p;
