@@ -1,6 +1,6 @@
 // The character controller's own capsule sweep against heightfields and boxes, checked
-// against Bullet's convex cast on the same shapes, and the culls it runs before its exact
-// capsule-triangle cast.
+// against Bullet's convex cast on the same shapes, the culls it runs before its exact
+// capsule-triangle cast, and ray casts against heightfields, checked against Bullet's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -235,6 +235,89 @@ TEST_F(CapsuleSweepTest, GatheredCandidatesMeetWhatTheBroadphaseDoes) {
         hits += Ours(from, delta).hit;
     }
     EXPECT_GT(hits, 60);
+}
+
+// Bullet's ray test against the heightfield alone, as the ray queries used to ask it.
+bool BulletRay(const ColliderImpl& ci, btVector3 from, btVector3 dir, float max_t, float& t,
+               btVector3& normal) {
+    const btVector3 to = from + dir * max_t;
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    const btTransform ft(btQuaternion::getIdentity(), from), tt(btQuaternion::getIdentity(), to);
+    btCollisionWorld::rayTestSingle(ft, tt, ci.object.get(), ci.shape.get(),
+                                    ci.object->getWorldTransform(), cb);
+    if (!cb.hasHit()) return false;
+    t = cb.m_closestHitFraction * max_t;
+    normal = cb.m_hitNormalWorld;
+    if (normal.dot(dir) > 0) normal = -normal;
+    normal.normalize();
+    return true;
+}
+
+// Rays walk the heightfield's cells themselves: the same hits as Bullet's, to the last bit.
+TEST_F(CapsuleSweepTest, RaysHitTheGroundExactlyWhereBulletDoes) {
+    struct Case {
+        const char* what;
+        std::function<float(float, float)> height;
+        Vec3 from, dir;
+        float max;
+        bool hit;
+    };
+    auto flat = [](float, float) { return 1.f; };
+    auto sloped = [](float x, float) { return 1 + 0.5f * x; };
+    auto step = [](float x, float) { return x < 0.5f ? 1.f : 1.2f; };
+    auto hole = [](float x, float z) {
+        return std::fabs(x) <= 0.25f && std::fabs(z) <= 0.25f ? 0.7f : 1.f;
+    };
+    const Case cases[] = {
+        {"flat, straight down", flat, {0.1f, 2, 0.3f}, {0, -1, 0}, 5, true},
+        {"flat, down on a cell's corner", flat, {0.125f, 2, 0.25f}, {0, -1, 0}, 5, true},
+        {"flat, looking across", flat, {-1.8f, 1.6f, -1.7f}, {1, -0.2f, 0.9f}, 5, true},
+        {"flat, falling short", flat, {0, 2, 0}, {0, -1, 0}, 0.9f, false},
+        {"flat, grazing along it (tangent)", flat, {-1.8f, 1.0001f, 0}, {1, 0, 0.1f}, 4, false},
+        {"slope, looking up it", sloped, {-1.8f, 1.2f, 0}, {1, 0.1f, 0.05f}, 5, true},
+        {"step, into its edge", step, {0, 1.1f, 0.1f}, {1, 0, 0}, 2, true},
+        {"hole edge, looking in", hole, {0.9f, 1.5f, 0.1f}, {-1, -1, 0}, 3, true},
+        {"hole, its floor past the rim", hole, {0.6f, 1.3f, 0}, {-1, -1.2f, 0}, 3, true},
+        {"from below, upward", flat, {0.2f, 0.5f, 0.2f}, {0, 1, 0}, 2, true},
+        {"from beside the field", flat, {-3, 1.5f, 0}, {1, -0.3f, 0}, 5, true},
+        {"away from it", flat, {0, 1.5f, 0}, {0.3f, 1, 0}, 5, false},
+    };
+    for (const Case& c : cases) {
+        Build(c.height);
+        const ColliderImpl& ci = *terrain->impl_;
+        const btVector3 from = ToBt(c.from), dir = ToBt(c.dir.Normalized());
+        float t = 0, ours_t = 0;
+        btVector3 n, ours_n;
+        const bool bullet = BulletRay(ci, from, dir, c.max, t, n);
+        ASSERT_EQ(bullet, c.hit) << c.what;  // the case is what it says
+        const bool ours = world->physics().impl().RayCollider(&ci, from, dir, c.max, ours_t, ours_n);
+        ASSERT_EQ(ours, bullet) << c.what;
+        // Through the query too, which clips the ray to the world first.
+        EXPECT_EQ(world->physics().Raycast(c.from, c.dir, c.max), bullet) << c.what;
+        if (!ours) continue;
+        EXPECT_EQ(ours_t, t) << c.what;
+        EXPECT_EQ(ours_n, n) << c.what;
+    }
+    // And rays every way over rough ground, from above it and below.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1, 1);
+    Build([&](float x, float z) { return 1 + 0.3f * std::sin(2 * x) * std::cos(3 * z) + 0.05f * u(rng); });
+    const ColliderImpl& ci = *terrain->impl_;
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const btVector3 from(2.3f * u(rng), 1 + 0.9f * u(rng), 2.3f * u(rng));
+        const btVector3 dir = btVector3(u(rng), u(rng) - 0.3f, u(rng)).normalized();
+        const float max = 0.5f + 4 * (u(rng) + 1);
+        float t = 0, ours_t = 0;
+        btVector3 n, ours_n;
+        const bool ours = world->physics().impl().RayCollider(&ci, from, dir, max, ours_t, ours_n);
+        ASSERT_EQ(ours, BulletRay(ci, from, dir, max, t, n)) << i;
+        if (!ours) continue;
+        ++hits;
+        ASSERT_EQ(ours_t, t) << i;
+        ASSERT_EQ(ours_n, n) << i;
+    }
+    EXPECT_GT(hits, 600);
 }
 
 // The plane test never rules out a triangle the exact cast would meet.
