@@ -20,6 +20,56 @@
 
 namespace cb {
 
+// What may block a capsule anywhere along one move: the broadphase's objects whose bounds meet
+// the capsule's grown by the move's whole reach, asked for once so that each of the move's
+// sweeps only compares bounds instead of walking the broadphase again.
+struct MoveCandidates {
+    static constexpr int kMax = 32;
+    btBroadphaseProxy* items[kMax];
+    int count = 0;
+    bool complete = false;  // false: too many; each sweep asks the broadphase itself
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};  // the bounds asked about
+
+    // What the broadphase's own test of the bounds lo..hi (within those gathered) would
+    // give `cb`, in its order: the same test on the same (possibly widened) tree volumes.
+    // False when the bounds reach past those gathered.
+    bool Visit(const btVector3& vlo, const btVector3& vhi, btBroadphaseAabbCallback& cb) const {
+        if (!complete || vlo.x() < lo.x() || vlo.y() < lo.y() || vlo.z() < lo.z() ||
+            vhi.x() > hi.x() || vhi.y() > hi.y() || vhi.z() > hi.z())
+            return false;
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(vlo, vhi);
+        for (int i = 0; i < count; ++i) {
+            const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(items[i])->leaf;
+            if (leaf && Intersect(leaf->volume, bounds)) cb.process(items[i]);
+        }
+        return true;
+    }
+
+    void Gather(const PhysicsWorld::Impl& m, const ColliderImpl* self, const btVector3& lo,
+                const btVector3& hi) {
+        struct Cb : btBroadphaseAabbCallback {
+            MoveCandidates& out;
+            const btCollisionObject* self;
+            Cb(MoveCandidates& out, const btCollisionObject* self) : out(out), self(self) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self)
+                    return true;
+                if (out.count == kMax) {
+                    out.complete = false;
+                    return false;
+                }
+                out.items[out.count++] = const_cast<btBroadphaseProxy*>(proxy);
+                return true;
+            }
+        } cb(*this, self->object.get());
+        count = 0;
+        complete = true;
+        this->lo = lo;
+        this->hi = hi;
+        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(lo, hi, cb);
+    }
+};
+
 namespace {
 
 using Impl = PhysicsWorld::Impl;
@@ -242,38 +292,6 @@ struct TriangleSweep : btTriangleCallback {
         best = f;
         normal = n;
         point = p;
-    }
-};
-
-// What may block a capsule anywhere along one move: the broadphase's objects whose bounds meet
-// the capsule's grown by the move's whole reach, asked for once so that each of the move's
-// sweeps only compares bounds instead of walking the broadphase again.
-struct MoveCandidates {
-    static constexpr int kMax = 32;
-    btBroadphaseProxy* items[kMax];
-    int count = 0;
-    bool complete = false;  // false: too many; each sweep asks the broadphase itself
-
-    void Gather(const Impl& m, const ColliderImpl* self, const btVector3& lo,
-                const btVector3& hi) {
-        struct Cb : btBroadphaseAabbCallback {
-            MoveCandidates& out;
-            const btCollisionObject* self;
-            Cb(MoveCandidates& out, const btCollisionObject* self) : out(out), self(self) {}
-            bool process(const btBroadphaseProxy* proxy) override {
-                if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self)
-                    return true;
-                if (out.count == kMax) {
-                    out.complete = false;
-                    return false;
-                }
-                out.items[out.count++] = const_cast<btBroadphaseProxy*>(proxy);
-                return true;
-            }
-        } cb(*this, self->object.get());
-        count = 0;
-        complete = true;
-        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(lo, hi, cb);
     }
 };
 
@@ -553,8 +571,10 @@ struct CharacterController::Surroundings {
     // Solid colliders whose bounds reach the capsule's (grown by kRestReach). Fills `out`;
     // false when one belongs to a body the simulation moves (a kinematic body's parts move
     // only with their objects, which their stamps show) or there are more than kMaxNear.
+    // From what the move gathered (`near`) where it covers the bounds, else the broadphase.
     static bool Gather(const Impl& m, const ColliderImpl* self, const btVector3& centre, float r,
-                       float half, ColliderImpl* (&out)[kMaxNear], int& count) {
+                       float half, ColliderImpl* (&out)[kMaxNear], int& count,
+                       const MoveCandidates* near) {
         struct Cb : btBroadphaseAabbCallback {
             Cb(const Impl& m, const ColliderImpl* self, ColliderImpl* (&out)[kMaxNear])
                 : m(m), self(self), out(out) {}
@@ -589,7 +609,8 @@ struct CharacterController::Surroundings {
             }
         } cb(m, self, out);
         btVector3 ext(r + kRestReach, half + r + kRestReach, r + kRestReach);
-        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(centre - ext, centre + ext, cb);
+        if (!near || !near->Visit(centre - ext, centre + ext, cb))
+            const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(centre - ext, centre + ext, cb);
         count = cb.count;
         return cb.ok;
     }
@@ -606,7 +627,7 @@ struct CharacterController::Surroundings {
 CharacterController::CharacterController() { WatchShapeFields(height, center); }
 CharacterController::~CharacterController() = default;
 
-void CharacterController::RecordSurroundings(const Impl& m) {
+void CharacterController::RecordSurroundings(const Impl& m, const MoveCandidates* near) {
     if (!around_) around_ = std::make_unique<Surroundings>();
     Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
@@ -614,8 +635,8 @@ void CharacterController::RecordSurroundings(const Impl& m) {
     int n = 0;
     float rad = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - rad, 0.f);
-    around_kept_ =
-        Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n);
+    around_kept_ = Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half,
+                                        found, n, near);
     if (!around_kept_) return;
     r.count = n;
     for (int i = 0; i < n; ++i) {
@@ -631,7 +652,7 @@ void CharacterController::RecordSurroundings(const Impl& m) {
     r.stepOffset = stepOffset;
 }
 
-bool CharacterController::SurroundingsUnchanged(const Impl& m) const {
+bool CharacterController::SurroundingsUnchanged(const Impl& m, const MoveCandidates* near) const {
     const Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
     const Vec3 centre = object()->position() + d.center;
@@ -643,7 +664,8 @@ bool CharacterController::SurroundingsUnchanged(const Impl& m) const {
     int n = 0;
     float rad = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - rad, 0.f);
-    if (!Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n) || n != r.count)
+    if (!Surroundings::Gather(m, impl_, ToBt(centre), rad, half, found, n, near) ||
+        n != r.count)
         return false;
     for (int i = 0; i < n; ++i) {
         const Collider* c = found[i]->owner;
@@ -691,37 +713,41 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     m.SyncForQuery();
     if (!impl_) return CollisionFlags::None;
     m.SyncCollider(impl_, true);
-    const bool unchanged = around_kept_ && SurroundingsUnchanged(m);
     // Standing on unchanged ground and pressed only downward: the sweeps would end here.
-    if (unchanged && resting_ && grounded_ && motion.x == 0 && motion.z == 0 && motion.y <= 0) {
+    const bool pressed_down = motion.x == 0 && motion.z == 0 && motion.y <= 0;
+    if (around_kept_ && resting_ && grounded_ && pressed_down && SurroundingsUnchanged(m, nullptr)) {
         velocity_ = {};
         flags_ = CollisionFlags::Below;
         return flags_;
     }
-    around_kept_ = resting_ = false;
-    bool came_to_rest = false;
     const ShapeDesc& d = impl_->desc;
     float r = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - r, 0.f);
     btCapsuleShape shape(r, 2 * half);
-    MoveCandidates near;
     float skin = std::max(skinWidth, 1e-3f);
     float cos_slope = std::cos(std::clamp(slopeLimit, 0.f, 90.f) * kDeg2Rad);
 
     SceneObject* o = object();
     Vec3 start = o->position();
     btVector3 pos = ToBt(start + d.center);
+    // Everything the move may meet, asked of the broadphase once: every sweep below stays
+    // within `reach` of `pos` (the side pass's path and skin, one step up and down, the down
+    // pass with its snap, and its slide), and the surroundings kept at its end lie within
+    // kRestReach of where it ends.
+    MoveCandidates near;
+    const float reach = btVector3(motion.x, std::max(motion.y, 0.f), motion.z).length() +
+                        2 * std::max(-motion.y, 0.f) + 2 * std::max(stepOffset, 0.f) +
+                        6 * skin + 0.01f + kRestReach;
+    const btVector3 grow(r + reach, half + r + reach, r + reach);
+    near.Gather(m, impl_, pos - grow, pos + grow);
+    const bool unchanged = around_kept_ && SurroundingsUnchanged(m, &near);
+    around_kept_ = resting_ = false;
+    bool came_to_rest = false;
     // The last move left the capsule clear of everything; unless something changed since.
-    if (!unchanged) Depenetrate(m, impl_, shape, pos);
-    // Every sweep below stays within this reach of `pos`: the side pass's path and skin, one
-    // step up and down, the down pass with its snap, and its slide.
-    {
-        const float side = btVector3(motion.x, std::max(motion.y, 0.f), motion.z).length();
-        const float down = std::max(-motion.y, 0.f);
-        const float reach =
-            side + 2 * down + 2 * std::max(stepOffset, 0.f) + 6 * skin + 0.01f;
-        const btVector3 grow(r + reach, half + r + reach, r + reach);
-        near.Gather(m, impl_, pos - grow, pos + grow);
+    if (!unchanged) {
+        const btVector3 before = pos;
+        Depenetrate(m, impl_, shape, pos);
+        if (pos != before) near.Gather(m, impl_, pos - grow, pos + grow);
     }
 
     bool was_grounded = grounded_;
@@ -840,7 +866,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     grounded_ = Has(flags, CollisionFlags::Below);
     flags_ = flags;
     resting_ = came_to_rest && grounded_;
-    RecordSurroundings(m);
+    RecordSurroundings(m, &near);
     return flags;
 }
 
