@@ -3,11 +3,12 @@
 // and then a down pass (the downward part, stopping on walkable ground and, after a grounded
 // move, snapping down slopes and steps within stepOffset so walking downhill stays grounded).
 //
-// What a move costs is what it does: convex colliders go through Bullet's convex sweep, but
-// heightfields and triangle meshes are tested triangle by triangle here (capsule_cast.h),
-// downward sweeps over a terrain visit only the cells within reach, the down pass sweeps the
-// move's own length before the longer snap, and the surroundings kept after each move spare
-// the depenetration test, or the whole move when the capsule stands at rest.
+// What a move costs is what it does: it asks the broadphase once for all its sweeps; convex
+// colliders go through Bullet's convex cast, but heightfields, triangle meshes and boxes are
+// tested triangle by triangle here (capsule_cast.h), sweeps over a terrain visit only the
+// cells whose highest corner the capsule can reach, the down pass sweeps the move's own
+// length before the longer snap, and the surroundings kept after each move spare the
+// depenetration test, or the whole move when the capsule stands at rest.
 
 #include "platform/physics/character_controller.h"
 
