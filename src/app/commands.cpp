@@ -21,6 +21,7 @@
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
 #include "services/ads_manager.h"
 
@@ -220,6 +221,21 @@ CommandResult Goto(CommandContext& c) {
     return Ok();
 }
 
+// A control a player's press cannot reach (the topmost cover, a modal panel's backdrop or a
+// fade, or a full-screen advert takes it in the window). A script drives the game as its
+// lines say, so the line still runs; the warning tells its author a player could not do it.
+void WarnIfCovered(World& world, const Widget& widget, std::string_view what,
+                   const std::string& path) {
+    std::string over;
+    if (FullScreenAdvertOnScreen(world))
+        over = "the full-screen advert on screen";
+    else if (const Image* cover = CoverOver(world, widget))
+        over = "\"" + cover->object()->Path() + "\"";
+    if (over.empty()) return;
+    world.log().Warning(std::string(what) + " \"" + path + "\" is under a cover: " + over +
+                        " lies over it; a player's press would land on the cover");
+}
+
 CommandResult Click(CommandContext& c) {
     std::string why;
     SceneObject* o = c.Object(0, why);
@@ -230,6 +246,7 @@ CommandResult Click(CommandContext& c) {
     if (!s) return Refused("\"" + path + "\" has no button");
     if (!o->activeInHierarchy()) return Refused("button \"" + path + "\" is not shown");
     if (!s->IsInteractable()) return Refused("button \"" + path + "\" is not interactable");
+    WarnIfCovered(c.world, *s, "button", path);
     if (Button* b = o->GetComponent<Button>())
         b->Click();
     else
@@ -247,6 +264,7 @@ CommandResult Slide(CommandContext& c) {
     if (!slider) return Refused("\"" + Arg(c, 0) + "\" has no slider");
     if (!slider->IsInteractable())
         return Refused("the slider \"" + Arg(c, 0) + "\" cannot be moved now");
+    WarnIfCovered(c.world, *slider, "slider", Arg(c, 0));
     slider->SetNormalizedValue(v);
     return Ok();
 }
@@ -691,10 +709,11 @@ std::vector<Command> MakeTable() {
          false, Look},
         {"goto", {object}, "stands the player beside the object", "goto Prison_Bed", kEvent, true,
          false, Goto},
-        {"click", {path}, "clicks a shown, interactable button or toggle",
+        {"click", {path}, "clicks a shown, interactable button or toggle (one under a cover, a modal panel's "
+         "backdrop, a fade or a full-screen advert, is clicked with a warning: a player's press would land on the cover)",
          "click \"MenuCanvas/Main Panel/Playbtn\"", kEvent, true, false, Click},
         {"slide", {path, {"VALUE", K::Number}},
-         "moves a shown, interactable slider to VALUE, 0 to 1 along its range",
+         "moves a shown, interactable slider to VALUE, 0 to 1 along its range (with a warning under a cover)",
          "slide \"Options/Volume\" 0.5", kEvent, true, false, Slide},
         {"call", {{"Type.Operation", K::Word}, Opt({"ARG", K::Word})},
          "runs an operation of the first behaviour of that type in the loaded scenes (ARG an int "

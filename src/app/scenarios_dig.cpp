@@ -89,6 +89,9 @@ ScenarioResult DigFirstSale(ScenarioRunner& r) {
     if (!play("expect active InventoryWarning true")) return play.result();
     r.Say("The bag is full (" + GameManager::instance->BagInvent->text + " carried). Mission: " +
           MissionTitle(r));
+    // The notice covers the cell: its "Show me" closes it and points the way to the table.
+    if (!play("click InventoryWarning/Ok") || !play("expect active InventoryWarning false"))
+        return play.result();
     if (!play("look PlaceTable") || !play("press Interact") || !play("wait 3.5"))
         return play.result();
     r.Say("Laid the loot out on the table. Mission: " + MissionTitle(r));

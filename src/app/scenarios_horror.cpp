@@ -70,7 +70,8 @@ ScenarioResult DoorKey(ScenarioRunner& r) {
     // The wake-up dialogue skipped through; the drawer arms the key (horror-level-0 reads it all).
     for (int line = 0; line < 4; ++line)
         if (!play.All({"call AutoType._okbtncall", "frames 2"})) return play.result();
-    if (!play.All({"expect active FindTheKey true", "goto FindTheKey/Drawer", "look FindTheKey/Drawer", "press Interact",
+    // The dialogue's end fades the screen out and in: the play is back once the fade is gone.
+    if (!play.All({"expect active FindTheKey true", "wait 1.5", "goto FindTheKey/Drawer", "look FindTheKey/Drawer", "press Interact",
                    "wait 1.2", "goto OutOfTheCell/Key", "look OutOfTheCell/Key", "press Interact", "frames 2",
                    "expect active HandAnchor/Key true"}))
         return play.result();
@@ -376,7 +377,8 @@ ScenarioResult SaveContinue(ScenarioRunner& r) {
         return play.result();
     r.Say("Saved through the pause panel's exit; back in the main menu.");
 
-    if (!play.All({"load MainMenu_HorrorKit", "click MenuCanvas/Continue", "wait 3", "expect scene GamePlay_HorrorKit",
+    // The way out's interstitial plays over the kit's menu and takes every press until it ends.
+    if (!play.All({"load MainMenu_HorrorKit", "wait 6", "expect advert none", "click MenuCanvas/Continue", "wait 3", "expect scene GamePlay_HorrorKit",
                    "expect log \"GameLoaded!\"", "expect text lifesCountScreen/Count \"2\"", "frames 2"}))
         return play.result();
     const KitState after = KitState::Read(r);

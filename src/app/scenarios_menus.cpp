@@ -49,6 +49,11 @@ ScenarioResult MenuToDig(ScenarioRunner& r) {
                    "expect active MenuCanvas/MainMenupanel false"}))
         return play.result();
     r.Say("Pressed Play: the four chapters.");
+    // "Advert coming up" counts down over the chapters, then its interstitial plays: the
+    // chapters are in reach once both have gone.
+    if (!play.All({"wait 4", "expect active AdCountdownCanvas/InterstitialMatching false",
+                   "wait 6", "expect advert none"}))
+        return play.result();
 
     if (!play.All({"click MenuCanvas/Modepanel/Mode2", "expect pref SelectMode == 2",
                    "expect active MenuCanvas/CharacterSelectionPanel true",

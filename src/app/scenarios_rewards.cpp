@@ -69,7 +69,9 @@ ScenarioResult RewardsDaily(ScenarioRunner& r) {
 ScenarioResult RewardsSpin(ScenarioRunner& r) {
     Play play(r);
     if (!OpenHub(play)) return play.result();
-    if (!play.All({"click RewardsCanvas/MainMenu/SpinwheelButton",
+    // The daily window opens over the hub at once: closed first, as a player would.
+    if (!play.All({"click RewardsCanvas/DailyRewardsWindow/CloseButton",
+                   "click RewardsCanvas/MainMenu/SpinwheelButton",
                    "expect active RewardsCanvas/SpinWheelWindow true",
                    "click RewardsCanvas/SpinWheelWindow/SpinButton"}))
         return play.result();

@@ -60,7 +60,9 @@ ScenarioResult FirstRunConsent(ScenarioRunner& r) {
             return {1, std::string("expected one ") + name + " after the second start, found " +
                            std::to_string(CountObjects(r.world(), name))};
     r.Say("A later start goes straight to the splash, with the same single set of services.");
-    if (!play.All({"load Splash", "frames 1", "click ConsentCanvas/UserSplash/WithdrawButton",
+    // The last start's app-open advert plays over the menu and takes every press until it ends.
+    if (!play.All({"wait 6", "expect advert none", "load Splash", "frames 1",
+                   "click ConsentCanvas/UserSplash/WithdrawButton",
                    "expect pref ConsentAd == 0", "load Splash", "frames 1",
                    "expect active ConsentCanvas/ConsentUntick true",
                    "expect active ConsentCanvas/UserSplash false"}))
@@ -125,7 +127,8 @@ ScenarioResult PlacementFlags(ScenarioRunner& r) {
                    "wait 4", "expect advert none"}))
         return play.result();
     r.Say("Exit placement switched off remotely: the exit panel shows no interstitial.");
-    if (!play.All({"click MenuCanvas/Exitpanel/QuitNo",
+    // The loading overlay lies over the exit question until it is full (8.3 s).
+    if (!play.All({"wait 4.5", "click MenuCanvas/Exitpanel/QuitNo",
                    "remote body {\"IsShowAllAds\": true, \"IsExitAds\": true}",
                    "click MenuCanvas/MainMenupanel/Exit", "wait 4", "expect advert shown",
                    "wait 8", "expect advert none"}))
@@ -156,7 +159,7 @@ ScenarioResult AdsOff(ScenarioRunner& r) {
         return {1, "the answer should give a 90 s countdown and switch the adverts off"};
     r.Say("A server answer with only \"policemin\": 90 s of countdown, every advert switch off.");
     if (!play.All({"click MenuCanvas/MainMenupanel/Exit", "wait 4", "expect advert none",
-                   "click MenuCanvas/Exitpanel/QuitNo", "click MenuCanvas/MainMenupanel/Playbtn",
+                   "wait 4.5", "click MenuCanvas/Exitpanel/QuitNo", "click MenuCanvas/MainMenupanel/Playbtn",
                    "wait 4", "expect active AdCountdownCanvas/InterstitialMatching false",
                    "expect advert none", "clock advance 11", "focus lost", "focus back", "wait 1",
                    "expect advert none"}))

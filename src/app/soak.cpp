@@ -28,6 +28,7 @@
 #include "platform/core/world.h"
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
+#include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
 
 // The sanitizers' hook for their last act before the process dies; absent without them.
@@ -437,8 +438,12 @@ bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events)
     const Scene* active = world_.activeScene();
     const std::string scene = active ? active->name() : std::string();
     std::vector<Selectable*> all, fresh;
+    // Only what a player's press can reach: nothing under a modal panel's backdrop or a fade.
+    std::vector<Widget*> reachable;
+    if (!FullScreenAdvertOnScreen(world_)) ReachableWidgets(world_, reachable);
     auto consider = [&](Selectable* s) {
         if (!s->IsInteractable()) return;
+        if (std::find(reachable.begin(), reachable.end(), s) == reachable.end()) return;
         all.push_back(s);
         if (!pressed_.count(scene + ":" + s->object()->Path())) fresh.push_back(s);
     };
@@ -459,8 +464,12 @@ bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events)
 bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events) {
     static const char* kValues[] = {"0", "0.25", "0.5", "0.75", "1"};
     std::vector<Slider*> sliders;
+    std::vector<Widget*> reachable;
+    if (!FullScreenAdvertOnScreen(world_)) ReachableWidgets(world_, reachable);
     for (Slider* s : world_.FindObjectsOfType<Slider>())
-        if (s->IsInteractable()) sliders.push_back(s);
+        if (s->IsInteractable() &&
+            std::find(reachable.begin(), reachable.end(), s) != reachable.end())
+            sliders.push_back(s);
     if (sliders.empty()) return false;
     Slider* chosen = sliders[static_cast<size_t>(rng_.Range(0, static_cast<int>(sliders.size())))];
     std::vector<std::string> slide = {"slide"};

@@ -32,6 +32,7 @@ SceneObject* BuildInterstitialCountdown(World& w, std::string layerName) {
     bar->anchor = kCentre;
     bar->size = {900, 50};
     bar->interactable = false;  // it counts; the player does not drag it
+    bar->raycastTarget = false;  // drawn as a gauge, with no knob to drag
     Text* text = kit::Label(w, "loadingTxt", o,
                             {.text = "0", .position = {0, -140}, .size = {600, 150}, .fontSize = 60});
     auto* countdown = o->AddComponent<InterstitialMatching>();

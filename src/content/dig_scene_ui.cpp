@@ -5,6 +5,7 @@
 // the settings toggles, fail, objective, loading, the warnings, the sale and offer panels, and
 // the empty parents the shop, phone and tool screen extensions fill).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "dig/police_patrol.h"
 #include "dig/score_game.h"
 #include "dig/table_manager.h"
+#include "foundation/pref_keys.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 
 namespace cb::dig_build {
@@ -34,6 +37,35 @@ using namespace kit::palette;
 void BindCommand(Button* button, GameManager* gm, const char* command) {
     button->onClick.Bind(gm, "Functions", std::string(command));
 }
+
+// The officer's offer says what he pays, and its buttons share the row evenly: the decline
+// button shows only from the first sale on, and two buttons left of an empty place read as
+// pushed aside.
+class SaleOfferTerms : public GameBehaviour {
+    CB_BEHAVIOUR(SaleOfferTerms)
+public:
+    Ref<Text> pays, breakdown;
+    std::vector<Ref<SceneObject>> row;
+    static constexpr float kGap = 290;  // between button centres
+
+    void OnEnable() override {
+        const int64_t loot = prefs().GetInt(keys::SalePropAmount, 0);
+        const int64_t total = loot + GameManager::kSaleBonus;
+        if (Text* t = pays.get()) t->text = "He pays $" + std::to_string(total);
+        if (Text* t = breakdown.get())
+            t->text = "Your loot $" + std::to_string(loot) + " + $" +
+                      std::to_string(GameManager::kSaleBonus) + " for the deal";
+        std::vector<SceneObject*> shown;
+        for (const auto& r : row)
+            if (SceneObject* o = r.get(); o && o->activeSelf()) shown.push_back(o);
+        const float first = -kGap * 0.5f * static_cast<float>(shown.size() - 1);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const float x = first + kGap * static_cast<float>(i);
+            for (const auto& c : shown[i]->components())
+                if (auto* widget = dynamic_cast<Widget*>(c.get())) widget->anchoredPosition.x = x;
+        }
+    }
+};
 
 // The bag-full notice asks the player to lay the loot out on the table: once that is under
 // way it has been followed, and it goes rather than cover the table.
@@ -428,9 +460,10 @@ void BuildPolicetimer(Build& b, SceneObject* hud) {
     b.countdown->Adtimer = kit::Label(
         w, "Adtimer", timer,
         {.text = "0", .anchor = kRight, .position = {-55, 0}, .size = {100, 70}, .fontSize = 44});
+    // Tall enough for a thumb on a phone held upright.
     Button* addTime = kit::UiButton(
         w, "AddTime", timer,
-        {.caption = "+30 s", .anchor = kBottom, .position = {0, -40}, .size = {170, 60}});
+        {.caption = "+30 s", .anchor = kBottom, .position = {0, -55}, .size = {170, 90}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
     gm->policetimer = timer;
@@ -474,6 +507,10 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // Above the whole HUD, the buttons the shop adds to it later included (they were drawn
+    // over the list and could be pressed beside it).
+    kit::RaiseToModal(*backdrop);
+    kit::RaiseToModal(*offers);
     kit::HideOnClick(kit::UiButton(w, "Close", offers,
                                    {.caption = "Close",
                                     .anchor = kBottom,
@@ -769,6 +806,20 @@ void BuildSaleOffer(Build& b, SceneObject* layer) {
     // The officer's offer (sell, let him carry the loot, or decline) and the agreement.
     SceneObject* offer = Dialog(w, "salepanel", layer, "The guard wants your loot", {900, 460});
     gm->salepanel = offer;
+    auto* terms = offer->AddComponent<SaleOfferTerms>();
+    terms->pays = kit::Label(w, "Offer", offer,
+                             {.text = "",
+                              .anchor = kCentre,
+                              .position = {0, 45},
+                              .size = {820, 70},
+                              .fontSize = 48,
+                              .color = kGold});
+    terms->breakdown = kit::Label(w, "OfferDetails", offer,
+                                  {.text = "",
+                                   .anchor = kCentre,
+                                   .position = {0, -20},
+                                   .size = {820, 44},
+                                   .fontSize = 28});
     Button* sell = kit::UiButton(w, "Sell", offer,
                                  {.caption = "Sell",
                                   .anchor = kBottom,
@@ -789,6 +840,7 @@ void BuildSaleOffer(Build& b, SceneObject* layer) {
                                      .face = kButtonRed});
     decline->onClick.Bind(b.patrol, "NoThanks");
     gm->nothanksbtn.push_back(decline->object());
+    terms->row = {sell->object(), carry->object(), decline->object()};
 }
 
 // `GameManager::Agreepanel`, and the second of `nothanksbtn`.

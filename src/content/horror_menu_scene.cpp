@@ -106,7 +106,8 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
     Image* choice = kit::Panel(w, "LevelChoice", canvas, {.anchor = kTop, .position = {0, -680}, .size = {1500, 230}, .color = kClear});
     choice->raycastTarget = false;
     for (int i = 0; i < kHorrorLevelCount; ++i) {
-        const float x = -600 + 200.f * static_cast<float>(i % 6) + (i >= 6 ? 100.f : 0.f);
+        // Six to a row, each row centred under the Play button.
+        const float x = -500 + 200.f * static_cast<float>(i % 6) + (i >= 6 ? 100.f : 0.f);
         const float y = i < 6 ? 55.f : -65.f;
         Button* b = kit::UiButton(w, "Level" + std::to_string(i), choice->object(),
                                   {.caption = std::to_string(i), .position = {x, y}, .size = {160, 100}, .face = kButtonGrey});
@@ -139,6 +140,7 @@ void BuildHorrorMenu(World& w, Scene& /*scene*/) {
     bar->anchoredPosition = {0, 220};
     bar->size = {1200, 40};
     bar->interactable = false;  // it counts; the player does not drag it
+    bar->raycastTarget = false;  // drawn as a gauge, with no knob to drag
     Text* percent = kit::Label(w, "loadingText", o,
                                {.text = PercentText(0, Horror_Loading::kPercentTextSize), .anchor = kBottom, .position = {0, 140},
                                 .size = {400, 70}, .fontSize = 40});

@@ -158,6 +158,23 @@ public:
         if (SceneObject* b = backdrop.get()) b->SetActive(false);
     }
 };
+
+// Hides its part of a screen when it comes on, and on its first frame, while the panel it
+// shows with is hidden: a panel hidden as its scene loads, before its PanelBackdrop first ran
+// (the menu opened on the prisoner selection), never told its parts to hide. (A PanelBackdrop
+// shows the part while its panel is already active, so that is left alone.)
+class FollowsPanel : public GameBehaviour {
+    CB_BEHAVIOUR(FollowsPanel)
+public:
+    Ref<SceneObject> panel;
+    void OnEnable() override { Follow(); }
+    void Start() override { Follow(); }
+
+private:
+    void Follow() {
+        if (SceneObject* p = panel.get(); p && !p->activeInHierarchy()) gameObject().SetActive(false);
+    }
+};
 }  // namespace
 
 SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent) {
@@ -170,6 +187,7 @@ SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* pa
 
 void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
     panel.AddComponent<PanelBackdrop>()->backdrop = &backdrop;
+    backdrop.AddComponent<FollowsPanel>()->panel = &panel;
     backdrop.SetActive(panel.activeInHierarchy());
 }
 

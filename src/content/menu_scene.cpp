@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "content/ad_placements_content.h"
 #include "content/content.h"
@@ -55,6 +56,22 @@ constexpr kit::Look kPodium{Color{0.55f, 0.45f, 0.25f, 1}, MaterialId::Wood};
 const char* const kChapterNames[kChapterCount] = {"Prison yard", "Quarry", "Rail yard",
                                                   "Night shift"};
 const char* const kPrisonerNames[kPrisonerCount] = {"Rookie", "Mole", "Bricks", "Ghost"};
+
+// The name of the prisoner shown now stands out in the row of names, so the row also says
+// which one the arrows have reached.
+class ShownPrisonerMark : public GameBehaviour {
+    CB_BEHAVIOUR(ShownPrisonerMark)
+public:
+    Ref<SelectionManager> selection;
+    std::vector<Ref<Image>> faces;  // one per prisoner, in order
+    void LateUpdate() override {
+        const SelectionManager* s = selection.get();
+        if (!s) return;
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (Image* face = faces[i].get())
+                face->color = static_cast<int>(i) == s->dollno ? kPrisonOrange : kButtonGrey;
+    }
+};
 
 // What the builder passes between its parts.
 struct MenuBuild {
@@ -232,14 +249,16 @@ void BuildMainScreen(MenuBuild& m) {
         w, "NPCbtn", main,
         {.caption = "Training yard", .anchor = kTop, .position = {0, -595}, .size = {360, 80}});
     yard->onClick.AddListener([world = &w] { world->LoadScene(kNpcSceneName); });
-    CommandButton(m, "Rateus", main, "Rate us", kBottom, {-110, 150}, {200, 70}, kButtonGrey);
-    CommandButton(m, "Moregames", main, "More games", kBottom, {110, 150}, {200, 70}, kButtonGrey);
+    // A gap above and below, as between the buttons of the column.
+    CommandButton(m, "Rateus", main, "Rate us", kBottom, {-110, 138}, {200, 70}, kButtonGrey);
+    CommandButton(m, "Moregames", main, "More games", kBottom, {110, 138}, {200, 70}, kButtonGrey);
     CommandButton(m, "privacypolicy", main, "Privacy policy", kBottom, {0, 60}, {420, 60},
                   kButtonGrey);
 
-    // Horror mode has its own menu scene.
+    // Horror mode has its own menu scene. It and the rewards button keep to the bottom right
+    // corner: in a tall window they sit on the floor below the prisoner, not over him.
     Button* horror = kit::UiButton(w, "HorrorMode", m.canvas,
-                                   {.caption = "Horror mode", .anchor = kRight, .position = {-260, -60},
+                                   {.caption = "Horror mode", .anchor = kBottomRight, .position = {-260, 480},
                                     .size = {380, 110}, .face = kButtonRed});
     World* world = &w;
     horror->onClick.AddListener([world] { world->LoadScene(kHorrorMenuSceneName); });
@@ -314,13 +333,14 @@ void BuildLevelPanel(MenuBuild& m) {
         const float y = (i < 3) ? 90.f : -70.f;
         m.menu->Levels.push_back(LevelButton(m, panel, i, {x, y})->object());
     }
-    CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
+    Button* back = CommandButton(m, "LevelBack", panel, "Back", kBottom, {0, 80}, {300, 90}, kButtonGrey);
 
     // Once a level is chosen the line-up waits behind the loading bar; "Continue" goes on to
     // the prisoner selection.
+    // Below the level panel, not over its lower edge.
     Image* next = kit::Panel(w, "PlayerSelection", m.canvas,
                              {.anchor = kBottom,
-                              .position = {0, 120},
+                              .position = {0, 78},
                               .size = {700, 150},
                               .color = kPanel,
                               .shown = false});
@@ -332,6 +352,10 @@ void BuildLevelPanel(MenuBuild& m) {
     kit::HideOnClick(go, next->object());
     kit::HideOnClick(go, m.menu->Players.get());
     go->onClick.Bind(m.menu, "Functions", std::string("PlaybtnSelection"));
+    // Back leaves the level choice whole: its line-up and "Continue" go with it (they stayed
+    // over the main menu and then over the prisoner selection's buttons).
+    kit::HideOnClick(back, next->object());
+    kit::HideOnClick(back, m.menu->Players.get());
 }
 
 void BuildSettings(MenuBuild& m) {
@@ -397,15 +421,19 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
         {.caption = ">", .anchor = kRight, .position = {-520, 0}, .size = {120, 160}});
     next->onClick.Bind(s, "NextDoll");
 
-    // Thumbnails: one press shows that prisoner.
+    // Thumbnails: one press shows that prisoner. A column at the left, clear of the prisoner
+    // standing in the middle.
+    auto* mark = host->AddComponent<ShownPrisonerMark>();
+    mark->selection = s;
     for (int i = 0; i < kPrisonerCount; ++i) {
         Button* thumb = kit::UiButton(w, "ClickModel" + std::to_string(i), host,
                                       {.caption = kPrisonerNames[i],
-                                       .anchor = kBottom,
-                                       .position = {-390.f + 260.f * static_cast<float>(i), 300},
+                                       .anchor = kLeft,
+                                       .position = {200, 150.f - 100.f * static_cast<float>(i)},
                                        .size = {240, 80},
                                        .face = kButtonGrey});
         thumb->onClick.Bind(s, "ClickModel", i);
+        mark->faces.emplace_back(thumb->object()->GetComponent<Image>());
     }
 
     s->cash = kit::Label(w, "cash", host,
@@ -415,16 +443,17 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
                           .size = {360, 60},
                           .fontSize = 40,
                           .color = kGold});
+    // The price and its buttons along the bottom, under the podium's front edge.
     kit::Label(w, "PriceLabel", host,
                {.text = "Price",
                 .anchor = kBottom,
-                .position = {-420, 200},
+                .position = {-420, 85},
                 .size = {200, 50},
                 .fontSize = 30});
     s->CashRequired = kit::Label(w, "CashRequired", host,
                                  {.text = "0",
                                   .anchor = kBottom,
-                                  .position = {-250, 200},
+                                  .position = {-250, 85},
                                   .size = {200, 60},
                                   .fontSize = 40,
                                   .color = kGold});
@@ -432,7 +461,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     Button* buy = kit::UiButton(w, "CarsBuy", host,
                                 {.caption = "Buy",
                                  .anchor = kBottom,
-                                 .position = {0, 180},
+                                 .position = {0, 85},
                                  .size = {300, 100},
                                  .face = kButtonGreen});
     buy->onClick.Bind(s, "BuyDoll");
@@ -440,7 +469,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     Button* select = kit::UiButton(w, "Selectbtn", host,
                                    {.caption = "Select",
                                     .anchor = kBottom,
-                                    .position = {0, 180},
+                                    .position = {0, 85},
                                     .size = {300, 100},
                                     .face = kButtonGreen});
     select->onClick.Bind(s, "DollSelect");
@@ -448,7 +477,7 @@ void BuildSelection(MenuBuild& m, SceneObject* host) {
     Button* watch = kit::UiButton(w, "WatchUnlock", host,
                                   {.caption = "Try it (video)",
                                    .anchor = kBottom,
-                                   .position = {330, 180},
+                                   .position = {330, 85},
                                    .size = {300, 100}});
     watch->onClick.Bind(s, "WatchUnlock");
 

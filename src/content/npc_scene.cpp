@@ -78,13 +78,36 @@ public:
             b->SetLocalEulerAngles({state == 2 ? 12.f : 0.f, 0, 0});
             if (Renderer* r = kit::RendererOf(*b)) r->color = state == 3 ? kShot : color;
         }
-        if (SceneObject* bar = healthBar.get())
+        if (SceneObject* bar = healthBar.get()) {
             if (const CharacterDamage* h = health.get())
                 bar->SetLocalScale({std::max(0.02f, h->fraction()), 1, 1});
+            // The bar faces the viewer, flat: turned with the body it read as a tilted slab.
+            if (!viewer_) viewer_ = world().FindWithTag("MainCamera");
+            if (SceneObject* holder = bar->parent())
+                if (SceneObject* cam = viewer_.get()) holder->SetRotation(cam->rotation());
+        }
     }
 
 private:
     float phase_ = 0;
+    Ref<SceneObject> viewer_;  // the camera the bar turns to, found once
+};
+
+// The first-person pistol keeps to the same place of the picture, low on the right, in any
+// window: at a fixed offset from the camera it floated to the middle of a portrait window,
+// whose view is taller.
+class HeldInView : public GameBehaviour {
+    CB_BEHAVIOUR(HeldInView)
+public:
+    Ref<Camera> lens;
+    Vec2 place{0.36f, -0.63f};  // in the picture, -1..1 from its centre (x right, y up)
+    float depth = 0.45f;        // metres in front of the camera
+    void LateUpdate() override {
+        const Camera* c = lens.get();
+        if (!c) return;
+        const float up = std::tan(c->VerticalFovFor(c->aspect) * 0.5f * kDeg2Rad);
+        gameObject().SetLocalPosition({depth * up * c->aspect * place.x, depth * up * place.y, depth});
+    }
 };
 
 // A crawler's attack bites the player it attacks.
@@ -200,8 +223,10 @@ SceneObject* Character(Yard& y, std::string name, Vec3 at, float yaw, Color colo
     kit::Sphere(w, "Head", body, {0, 0.9f, 0}, 0.22f, kSkin, Body::None);
     kit::Block(w, "Arms", body, {0, 0.35f, 0.25f}, {0.6f, 0.12f, 0.35f}, color, Body::None);
     // A slim bar, about as wide as the shoulders: read from afar, no slab close by.
-    SceneObject* barHolder = kit::Empty(w, "HealthBarHolder", root, {-0.3f, 2.2f, 0});
-    SceneObject* bar = kit::Empty(w, "HealthBar", barHolder);
+    // The holder, over the head's centre, turns to face the camera; the bar shrinks from its
+    // left end.
+    SceneObject* barHolder = kit::Empty(w, "HealthBarHolder", root, {0, 2.2f, 0});
+    SceneObject* bar = kit::Empty(w, "HealthBar", barHolder, {-0.3f, 0, 0});
     kit::Block(w, "Fill", bar, {0.3f, 0, 0}, {0.6f, 0.045f, 0.02f}, kBar, Body::None);
     look = root->AddComponent<NpcLook>();
     look->body = body;
@@ -270,9 +295,10 @@ void BuildYard(Yard& y) {
 
 void BuildPlayer(Yard& y) {
     World& w = y.world;
-    // Turned a little toward Mack, who waits beside the gate: he is in view, not cut by the
-    // edge of it.
-    SceneObject* player = kit::Empty(w, "Player", nullptr, {0, 0.05f, -27}, {0, 25, 0});
+    // A step back from Mack, who waits beside the gate, and turned toward him: he stands
+    // wholly in view a little right of the middle, about 4 m off (within reach of the use
+    // action), clear of the pistol low on the right.
+    SceneObject* player = kit::Empty(w, "Player", nullptr, {-0.3f, 0.05f, -28.5f}, {0, 28, 0});
     y.player = player;
     player->SetTag("Player");
     player->SetLayer(npc_layers::kPlayer);
@@ -299,6 +325,8 @@ void BuildPlayer(Yard& y) {
     SceneObject* weapons = kit::Empty(w, "Weapons", cam);
     SceneObject* pistol = kit::Block(w, "Pistol", weapons, {0.2f, -0.2f, 0.45f}, {0.045f, 0.07f, 0.2f},
                                      {0.12f, 0.12f, 0.14f, 1}, Body::None);
+    auto* held = pistol->AddComponent<HeldInView>();
+    held->lens = lens;
     auto* gun = pistol->AddComponent<WeaponBehavior>();
     gun->aimFrom = cam;
     gun->shooter = player;
@@ -392,11 +420,15 @@ void BuildHud(Yard& y) {
     kit::Label(w, "Hint", hud,
                {.text = "F fire  -  E tell Mack to follow or stay  -  C crouch  -  Z prone  -  "
                         "Left Shift sprint",
-                // Clear of the on-screen stick in the bottom left corner.
-                .anchor = kBottom, .position = {0, 40}, .size = {1120, 50}, .fontSize = 24});
+                // Under the top row, clear of the on-screen stick and buttons at the bottom
+                // (in a portrait window a bottom line lay where the stick goes).
+                .anchor = kTop, .position = {0, -125}, .size = {1120, 44}, .fontSize = 24});
     kit::Label(w, "Crosshair", hud, {.text = "+", .size = {40, 40}, .fontSize = 36});
 
+    // A modal panel: its backdrop hides and blocks the HUD (the crosshair showed under it).
+    SceneObject* backdrop = kit::ModalBackdrop(w, "DeathPanel", hud);
     Image* panel = kit::Panel(w, "DeathPanel", hud, {.size = {700, 420}, .color = kPanel, .shown = false});
+    kit::ShowWithPanel(*panel->object(), *backdrop);
     screen->DeathPanel = panel->object();
     kit::Label(w, "Title", panel->object(),
                {.text = "You fell", .anchor = kTop, .position = {0, -80}, .size = {600, 90},

@@ -45,6 +45,25 @@ Button* Bound(World& w, std::string name, SceneObject* parent, const kit::Button
     return b;
 }
 
+// The hub's collect button says whether there is anything to collect: once today's reward is
+// taken it reads as spent (grey, "Collected today") until the timer runs out. A press still
+// reaches the hub, which answers that the reward is not ready.
+class CollectButtonLook : public GameBehaviour {
+    CB_BEHAVIOUR(CollectButtonLook)
+public:
+    static constexpr const char* kReady = "Collect daily reward";
+    static constexpr const char* kSpent = "Collected today";
+    Ref<Main> hub;
+    Ref<Image> face;
+    Ref<Text> caption;
+    void LateUpdate() override {
+        const Main* m = hub.get();
+        if (!m) return;
+        if (Image* f = face.get()) f->color = m->rewardAvailable ? kButtonBlue : kButtonGrey;
+        if (Text* c = caption.get()) c->text = m->rewardAvailable ? kReady : kSpent;
+    }
+};
+
 SceneObject* Window(World& w, std::string name, SceneObject* parent, const char* title,
                     Vec2 size) {
     SceneObject* backdrop = kit::ModalBackdrop(w, name, parent);
@@ -103,9 +122,13 @@ void BuildHubMenu(HubBuild& m) {
           {.caption = "Spin the wheel", .position = {420, 60}, .size = {380, 130},
            .face = kPrisonOrange},
           m.hub, "OnClickSpinwheelButton");
-    Bound(w, "CollectButton", o,
-          {.caption = "Collect daily reward", .position = {0, -110}, .size = {520, 90}},
-          m.hub, "OnClickCollectDailyRewards");
+    Button* collect = Bound(w, "CollectButton", o,
+                            {.caption = CollectButtonLook::kReady, .position = {0, -110}, .size = {520, 90}},
+                            m.hub, "OnClickCollectDailyRewards");
+    auto* look = collect->object()->AddComponent<CollectButtonLook>();
+    look->hub = m.hub;
+    look->face = collect->object()->GetComponent<Image>();
+    look->caption = kit::Caption(*collect);
 
     Button* back = kit::UiButton(w, "BackButton", o,
                                  {.caption = "Back", .anchor = kTopLeft, .position = {160, -80},
@@ -221,9 +244,11 @@ SceneObject* QuestRowTemplate(World& w) {
     auto* item = o->AddComponent<QuestItem>();
     item->BG = bg;
     item->ClaimedColor = kClaimedGrey;
+    // Right of the reward icon, every row's title starting at one line.
     item->DescriptionText = kit::Label(w, "DescriptionText", o,
-                                       {.anchor = kLeft, .position = {260, 25},
+                                       {.anchor = kLeft, .position = {390, 25},
                                         .size = {480, 50}, .fontSize = 32, .color = kInk});
+    item->DescriptionText->alignment = TextAnchor::MiddleLeft;
     item->RewardIcon = kit::Picture(w, "RewardIcon", o,
                                     {.anchor = kLeft, .position = {70, 0}, .size = {80, 80},
                                      .sprite = "coin_round", .color = kGold});
@@ -236,7 +261,7 @@ SceneObject* QuestRowTemplate(World& w) {
     slider->anchoredPosition = {420, -30};
     slider->size = {480, 34};
     slider->interactable = false;
-    slider->raycastTarget = false;
+    slider->raycastTarget = false;  // it counts; drawn as a gauge with no knob to drag
     auto* bar = barObject->AddComponent<ProgressBar>();
     bar->slider = slider;
     item->ProgressBar = bar;
@@ -399,7 +424,7 @@ void RegisterRewardsScene(World& world) {
 
 SceneObject* AddRewardsHubButton(World& world, SceneObject* canvas) {
     Button* b = kit::UiButton(world, "RewardsButton", canvas,
-                              {.caption = "Rewards", .anchor = kRight, .position = {-260, -190},
+                              {.caption = "Rewards", .anchor = kBottomRight, .position = {-260, 350},
                                .size = {380, 110}, .face = kGold});
     if (Text* caption = kit::Caption(*b)) caption->color = kInk;
     auto* link = b->object()->AddComponent<SceneLink>();

@@ -24,7 +24,6 @@ Ref<GameManager> GameManager::instance;
 
 namespace {
 
-constexpr int kSaleBonus = 1000;  // added to every sale on top of the loot's value
 constexpr float kSceneChangeDelay = 2.f;
 constexpr float kScoreDelay = 2.f;
 

@@ -29,6 +29,8 @@ class GameManager : public GameBehaviour {
            RestartMe, Home, SelectWeaponGP, WeaponSelectGP, StartCutscene, FinishCut, Dead,
            EnergyWarningOk, InvnetoryWarningOk, Ad_InterCall, nowon)
 public:
+    // Added to every sale on top of the loot's value (`UpdateScore`).
+    static constexpr int kSaleBonus = 1000;
     // One inventory slot on screen; the digging fills slot `CollectInvnetory` on a collection.
     struct Inventory {
         Ref<Image> object2d;  // the treasure's picture

@@ -214,6 +214,52 @@ std::vector<std::string> ReadmeUsages(const std::string& readme) {
     return usages;
 }
 
+// A click or a slide under a modal panel's backdrop still runs (a script drives the game as its
+// lines say) but warns, naming the cover; the panel's own controls above it warn of nothing.
+TEST(CommandTable, AClickOrSlideUnderACoverRunsWithAWarning) {
+    World world;
+    world.RegisterScene("Cell", [](World& w, Scene&) {
+        SceneObject* hud = w.CreateObject("Hud");
+        hud->AddComponent<Canvas>();
+        w.CreateObject("Table", hud)->AddComponent<Button>();
+        w.CreateObject("Volume", hud)->AddComponent<Slider>();
+        SceneObject* modal = w.CreateObject("Modal");
+        modal->AddComponent<Canvas>()->sortingOrder = 35;
+        auto* backdrop = w.CreateObject("Backdrop", modal)->AddComponent<Image>();
+        backdrop->size = {kCanvasWidth, kCanvasHeight};
+        backdrop->color = Color{0, 0, 0, 0.6f};
+        w.CreateObject("Ok", modal)->AddComponent<Button>();
+    });
+    world.log().SetEcho(LogEcho::Off);
+    std::ostringstream out;
+    ScenarioRunner runner(world, out);
+    ASSERT_EQ(runner.RunLine("load Cell").exitCode, 0);
+    int clicks = 0;
+    world.FindPath("Hud/Table")->GetComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    auto warned = [&world](const std::string& what) {
+        return world.log().Contains(LogLevel::Warning,
+                                    what + " is under a cover: \"Modal/Backdrop\" lies over it; a "
+                                           "player's press would land on the cover");
+    };
+    EXPECT_EQ(runner.RunLine("click Hud/Table").exitCode, 0);
+    EXPECT_EQ(clicks, 1) << "the line still runs";
+    EXPECT_TRUE(warned("button \"Hud/Table\""));
+    EXPECT_EQ(runner.RunLine("slide Hud/Volume 0.5").exitCode, 0);
+    EXPECT_FLOAT_EQ(world.FindPath("Hud/Volume")->GetComponent<Slider>()->normalizedValue(), 0.5f);
+    EXPECT_TRUE(warned("slider \"Hud/Volume\""));
+    std::string why;
+    EXPECT_TRUE(ApplyEvent(world, "click Hud/Table", why)) << "a replay plays it as recorded: " << why;
+    EXPECT_EQ(clicks, 2);
+
+    world.log().Clear();
+    EXPECT_EQ(runner.RunLine("click Modal/Ok").exitCode, 0);
+    world.FindPath("Modal/Backdrop")->SetActive(false);
+    EXPECT_EQ(runner.RunLine("click Hud/Table").exitCode, 0);
+    EXPECT_EQ(runner.RunLine("slide Hud/Volume 0.25").exitCode, 0);
+    for (const auto& line : world.log().Lines())
+        EXPECT_NE(line.level, LogLevel::Warning) << line.text;
+}
+
 TEST(CommandTable, TheReadmeTableIsThisTable) {
     std::ifstream in(CELLBREAK_SOURCE_DIR "/README.md");
     ASSERT_TRUE(in) << "README.md not found";

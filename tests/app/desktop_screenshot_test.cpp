@@ -267,16 +267,22 @@ TEST_F(DesktopScreenshot, DigSceneIsDrawnNotBlank) {
 // canvas is stretched to the window, so the shares are the same at every size.
 struct Spot {
     bool found = false;
-    cb::Rect rect;  // reference-canvas units
-    cb::Vec2 edge{0.5f, 0.5f};  // the window edge it keeps to where there is room to spare
-    // Where the view puts it in a window of `w` x `h` pixels.
+    struct At {
+        int w, h;
+        cb::desktop::PxRect rect;
+    };
+    std::vector<At> places;  // where the view draws it, in each window asked for
     [[nodiscard]] cb::desktop::PxRect In(int w, int h) const {
-        return cb::desktop::CanvasFit::For({static_cast<float>(w), static_cast<float>(h)})
-            .ToPx(rect, edge);
+        for (const At& a : places)
+            if (a.w == w && a.h == h) return a.rect;
+        ADD_FAILURE() << "no place at " << w << "x" << h;
+        return {};
     }
 };
-// After the script has played (in this process: the widget's place, not its picture).
-Spot WidgetRect(const std::string& script, const std::string& name) {
+// After the script has played (in this process: the widget's place, not its picture), laid
+// out with the screen around it (its block grows where the window has room) at each size.
+Spot WidgetRect(const std::string& script, const std::string& name,
+                std::initializer_list<std::pair<int, int>> sizes) {
     cb::World world;
     cb::RegisterContent(world);
     std::ostringstream out;
@@ -287,7 +293,13 @@ Spot WidgetRect(const std::string& script, const std::string& name) {
     for (cb::SceneObject* o : world.objects())
         if (o && !w && o->name() == name && o->activeInHierarchy()) w = o->GetComponent<cb::Widget>();
     if (!w) return {};
-    return {true, w->ScreenRect(), cb::desktop::EdgeAnchor(*w)};
+    Spot spot{true, {}};
+    for (auto [width, height] : sizes)
+        spot.places.push_back(
+            {width, height,
+             cb::desktop::PlaceOf(*w, cb::desktop::CanvasFit::For({static_cast<float>(width),
+                                                                   static_cast<float>(height)}))});
+    return spot;
 }
 
 TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
@@ -329,7 +341,7 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
         int w, h;
     };
     for (const Case& c : cases) {
-        const Spot spot = WidgetRect(c.script, c.widget);
+        const Spot spot = WidgetRect(c.script, c.widget, {{1280, 720}, {800, 600}, {720, 1280}});
         ASSERT_TRUE(spot.found) << c.what << " has no widget " << c.widget;
         const fs::path script = dir_ / (std::string(c.what) + ".scn");
         std::ofstream(script) << c.script;
@@ -367,13 +379,55 @@ TEST_F(DesktopScreenshot, TheInterfaceScalesWithTheWindow) {
     }
 }
 
+// On a phone held upright the main menu's button column grows into the tall window: the
+// Play button's green face, measured in the picture, is drawn where its widget is laid out,
+// well larger than the canvas's scale alone would make it and large enough for a thumb.
+TEST_F(DesktopScreenshot, APortraitMenuDrawsThumbSizedButtons) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const std::string text = "load MainMenu\nwait 0.2\n";
+    constexpr int kW = 720, kH = 1280;
+    const Spot spot = WidgetRect(text, "Playbtn", {{kW, kH}});
+    ASSERT_TRUE(spot.found);
+    const fs::path script = dir_ / "portrait-menu.scn";
+    std::ofstream(script) << text;
+    const fs::path file = dir_ / "portrait-menu.png";
+    ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" + file.string() +
+                  "' --frames 3 --size 720x1280"),
+              0)
+        << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+    auto green = [&](int x, int y) {
+        const Picture::Px c = p.At(x, y);
+        return c.g > c.r + 40 && c.g > c.b + 40;
+    };
+    // A column and a row through the face, clear of its caption.
+    const cb::desktop::PxRect r = spot.In(kW, kH);
+    const int x = static_cast<int>(r.x0 + r.w() * 0.12f);
+    const int y = static_cast<int>(r.y0 + r.h() * 0.2f);
+    ASSERT_TRUE(green(x, y)) << "no green face at " << x << "," << y;
+    int top = y, bottom = y, left = x, right = x;
+    while (top > 0 && green(x, top - 1)) --top;
+    while (bottom + 1 < p.height && green(x, bottom + 1)) ++bottom;
+    while (left > 0 && green(left - 1, y)) --left;
+    while (right + 1 < p.width && green(right + 1, y)) ++right;
+    const float tall = static_cast<float>(bottom - top + 1);
+    const float wide = static_cast<float>(right - left + 1);
+    EXPECT_NEAR(tall, r.h(), 3) << "drawn where it is laid out";
+    EXPECT_NEAR(wide, r.w(), 3);
+    const cb::desktop::CanvasFit fit = cb::desktop::CanvasFit::For({kW, kH});
+    EXPECT_GE(tall, 110 * fit.scale * 1.5f) << "it did not grow into the room";
+    EXPECT_GE(tall, cb::desktop::MinTouchTarget(fit));
+}
+
 // The horror loading bar shows how far the load has come: early on, its start is filled and
 // most of it is not (a picture over the bar once made it read full from the first frame).
 TEST_F(DesktopScreenshot, TheHorrorLoadingBarShowsItsProgress) {
     if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_NO_FATAL_FAILURE(UseXServer());
     const std::string text = "load MainMenu_Horror\nwait 1\nclick Play\nwait 0.2\n";
-    const Spot spot = WidgetRect(text, "loadingSlider");
+    const Spot spot = WidgetRect(text, "loadingSlider", {{1280, 720}});
     ASSERT_TRUE(spot.found);
     const fs::path script = dir_ / "hloading.scn";
     std::ofstream(script) << text;

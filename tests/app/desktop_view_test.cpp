@@ -461,6 +461,20 @@ TEST_F(DesktopWidgets, WhatStopsAClick) {
              t.Add<Image>("Glass", t.canvas, {400, 400}, {600, 600})->raycastTarget = false;
          },
          1},
+        {"fade at black that takes no presses",
+         [](DesktopWidgets& t, Button&) {
+             auto* fade = t.Add<Image>("Fade", t.canvas, {960, 540}, {kCanvasWidth, kCanvasHeight});
+             fade->raycastTarget = false;
+             fade->color = Color{0, 0, 0, 0.95f};
+         },
+         0},
+        {"fade on its way out, see-through and taking no presses",
+         [](DesktopWidgets& t, Button&) {
+             auto* fade = t.Add<Image>("Fade", t.canvas, {960, 540}, {kCanvasWidth, kCanvasHeight});
+             fade->raycastTarget = false;
+             fade->color = Color{0, 0, 0, 0.5f};
+         },
+         1},
         {"caption on top passes the press on",
          [](DesktopWidgets& t, Button& b) {
              t.Add<Text>("Text", b.object(), {100, 50}, {200, 100});
@@ -638,6 +652,36 @@ TEST_F(DesktopSceneControls, EveryPauseOffersTheOptions) {
     }
 }
 
+// The end of a level offers them too, as a pause does, whether or not its time runs on: a
+// story level's "Caught" and "Level complete" leave the time scale as it is, the cell's
+// failure stops it.
+TEST_F(DesktopSceneControls, EveryLevelsEndOffersTheOptions) {
+    struct Case {
+        const char* scene;
+        std::initializer_list<const char*> toPlay, toEnd;
+        const char* panel;
+        float timeScale;
+    };
+    const Case cases[] = {
+        {"GamePlay_Horror", {"wait 3"}, {"call HorrorGameManager._FunctionCall Fail_Level"},
+         "GameCanvas/Fail_Panel", 1},
+        {"GamePlay_Horror", {"wait 3"}, {"call HorrorGameManager._FunctionCall Success_Level"},
+         "GameCanvas/Complete_panel", 1},
+        {"GamePlayPrionDig", {}, {"call GameManager.caught"}, "FailPanel", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        world.SetTimeScale(1);
+        Play(c.scene, c.toPlay);
+        EXPECT_FALSE(OptionsWindow::Offered(world)) << "offered in play";
+        for (const char* line : c.toEnd) ASSERT_EQ(runner.RunLine(line).exitCode, 0) << line << ": " << out.str();
+        Frames(30);
+        ASSERT_EQ(runner.RunLine(std::string("expect active ") + c.panel + " true").exitCode, 0) << out.str();
+        EXPECT_TRUE(OptionsWindow::Offered(world)) << "not offered at the level's end";
+        EXPECT_EQ(world.timeScale(), c.timeScale);
+    }
+}
+
 TEST_F(DesktopSceneControls, OnlyTheButtonsAModeReadsAreOffered) {
     struct Case {
         const char* scene;
@@ -698,7 +742,9 @@ TEST_F(DesktopSceneControls, MenusOfferNoTouchButtonsAndTheirHelpHasNoWalking) {
     EXPECT_TRUE(help.count("left mouse button"));
 
     view.showHelp = false;
-    Play("RewardsHub", {"click RewardsCanvas/MainMenu/SpinwheelButton"});
+    // The daily window opens over the hub at once: closed first.
+    Play("RewardsHub", {"click RewardsCanvas/DailyRewardsWindow/CloseButton",
+                        "click RewardsCanvas/MainMenu/SpinwheelButton"});
     EXPECT_TRUE(view.helpShown().empty()) << "the help is closed";
     view.showHelp = true;
     Frames(1);

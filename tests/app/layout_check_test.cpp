@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/desktop/ad_overlay.h"
@@ -137,6 +138,19 @@ TEST(LayoutCheck, EachKindOfFaultIsNamedWithItsWidgetsAndPlaces) {
              s.Modal("Offer", {960, 500});
          },
          "two modal panels at once: Canvas/Notice/Ok ["},
+        {"one panel's picture over another panel's",
+         [](Screen& s) {
+             s.Add<Image>("MissionPanel", s.canvas, {960, 900}, {800, 200});
+             s.Add<Image>("Countdown", s.canvas, {1300, 850}, {300, 120});
+         },
+         "pictures of two panels overlap: Canvas/Countdown ["},
+        {"a title under an opaque banner of another panel drawn after it",
+         [](Screen& s) {
+             auto* t = s.Add<Text>("Title", s.canvas, {960, 900}, {600, 100});
+             t->text = "Caught!";
+             s.Add<Image>("Banner", s.canvas, {960, 880}, {1200, 80});
+         },
+         "text under a picture of another panel: Canvas/Title \"Caught!\" ["},
         {"a modal panel's body the dimmed screen shows through",
          [](Screen& s) {
              SceneObject* modal = s.world.CreateObject("Settings", s.canvas);
@@ -173,6 +187,33 @@ TEST(LayoutCheck, ScreensThatLookRightPass) {
     hidden->object()->SetActive(false);
     EXPECT_EQ(s.Faults(), "");
     EXPECT_EQ(s.Faults({640, 360}), "");
+    EXPECT_EQ(s.Faults({720, 1280}), "");
+}
+
+// Pictures laid over each other by a panel's own design pass: a panel inside its backdrop,
+// an icon on its button, a decoration child over its parent, a result overlay over the
+// window's rows, a pointing hand (it takes no presses) over a button of another panel, and a
+// see-through tint of another panel over a text.
+TEST(LayoutCheck, PicturesLaidOverEachOtherOnPurposePass) {
+    Screen s;
+    SceneObject* modal = s.world.CreateObject("Shop", s.canvas);
+    s.FullScreen("Backdrop", modal, {0, 0, 0, 0.6f});
+    auto* window = s.Add<Image>("Window", modal, {960, 540}, {1000, 700});
+    window->color = {0.1f, 0.1f, 0.1f, 1};
+    auto* buy = s.Add<Button>("Buy", window->object(), {300, 200}, {300, 100});
+    s.Add<Image>("Icon", buy->object(), {50, 50}, {60, 60});  // on its button
+    auto* row = s.Add<Image>("Row", window->object(), {500, 450}, {800, 120});
+    auto* label = s.Add<Text>("Label", row->object(), {400, 60}, {600, 80});
+    label->text = "Golden shovel";
+    s.Add<Image>("Badge", row->object(), {760, 100}, {60, 60});  // a decoration over its row
+    // The result overlay: drawn after the rows of its window, over them.
+    auto* overlay = s.Add<Image>("ResultPanel", window->object(), {500, 400}, {700, 400});
+    overlay->color = {0, 0, 0, 1};
+    // A hand pointing at the window's button, of a panel of its own.
+    s.Add<Image>("ArrowHand", s.canvas, {720, 380}, {120, 120})->raycastTarget = false;
+    // A passing tint of another panel over the row's text.
+    s.Add<Image>("Glimpse", s.canvas, {960, 560}, {200, 100})->color = {1, 1, 1, 0.25f};
+    EXPECT_EQ(s.Faults(), "");
     EXPECT_EQ(s.Faults({720, 1280}), "");
 }
 
@@ -501,10 +542,13 @@ TEST(CanvasFitTest, WidgetsKeepToTheEdgeTheyAreAnchoredToWhereThereIsRoomToSpare
             << "the row at the bottom";
         const PxRect centred = fit.ToPx(middle->ScreenRect());
         const PxRect m = PlaceOf(*middle, fit);
-        EXPECT_NEAR(m.y0, centred.y0, 0.5f) << "a centred panel stays in the middle";
+        // Where the window has room to spare the panel grows (GrowBlocks), about its centre.
+        const float grow = m.h() / centred.h();
+        EXPECT_NEAR(m.y0 + m.y1, centred.y0 + centred.y1, 0.5f) << "a centred panel stays in the middle";
         const PxRect ok = PlaceOf(*inside, fit);
-        EXPECT_NEAR(ok.y0 - m.y0, fit.ToPx(inside->ScreenRect()).y0 - centred.y0, 0.5f)
-            << "a panel's child moves with it";
+        EXPECT_NEAR(ok.y0 - m.y0, (fit.ToPx(inside->ScreenRect()).y0 - centred.y0) * grow, 0.5f)
+            << "a panel's child moves and grows with it";
+        EXPECT_NEAR(ok.w(), fit.ToPx(inside->ScreenRect()).w() * grow, 0.5f);
         const PxRect back = PlaceOf(*corner, fit);
         EXPECT_NEAR(back.x0, 20 * fit.scale, 0.5f) << "the full-screen panel's child to its edge";
         EXPECT_NEAR(back.y0, fit.helperStrip + 10 * fit.scale, 0.5f);
@@ -513,9 +557,220 @@ TEST(CanvasFitTest, WidgetsKeepToTheEdgeTheyAreAnchoredToWhereThereIsRoomToSpare
         for (const LaidOutWidget& e : LayOutWidgets(s.world, fit)) {
             const PxRect want = PlaceOf(*e.widget, fit);
             EXPECT_NEAR(e.rect.y0, want.y0, 0.5f) << e.widget->object()->Path();
-            EXPECT_NEAR(e.rect.y0 - e.shift.y, fit.ToPx(e.widget->ScreenRect()).y0, 0.5f);
+            EXPECT_NEAR((e.rect.y0 - e.shift.y) / e.grow, fit.ToPx(e.widget->ScreenRect()).y0, 0.5f);
         }
     }
+}
+
+// Growth in a window with room to spare matches the canvas's shorter side to the room's; a
+// window of the canvas's shape has none.
+TEST(GrowBlocksTest, MostGrowthMatchesTheShorterSide) {
+    struct Case {
+        ImVec2 display;
+        float most;
+    };
+    for (const Case& c : {Case{{1280, 720}, 1}, Case{{640, 360}, 1}, Case{{1920, 1080}, 1},
+                          Case{{2560, 1080}, 1}, Case{{720, 1280}, 1.778f},
+                          Case{{390, 844}, 1.778f}, Case{{1080, 1920}, 1.778f},
+                          Case{{1024, 768}, 1.289f}}) {
+        SCOPED_TRACE(std::to_string(c.display.x) + "x" + std::to_string(c.display.y));
+        EXPECT_NEAR(MaxGrowth(CanvasFit::For(c.display)), c.most, 0.01f);
+    }
+}
+
+// A phone's screen held upright: each block grows about the point its anchor names, stays in
+// the window, and meets nothing it was clear of; a landscape window keeps the canvas's scale.
+TEST(GrowBlocksTest, BlocksGrowIntoTheRoomToSpareWithoutMeetingEachOther) {
+    Screen s;
+    auto add = [&](auto* tag, const char* name, SceneObject* parent, Vec2 anchor, Vec2 at, Vec2 size) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        auto* w = s.Add<T>(name, parent, at, size);
+        w->anchor = anchor;
+        return w;
+    };
+    Button* button = nullptr;
+    Image* image = nullptr;
+    Image* panel = add(image, "Panel", s.canvas, {0.5f, 0.5f}, {0, 0}, {400, 300});
+    Button* ok = add(button, "Ok", panel->object(), {0.5f, 0}, {0, 60}, {200, 80});
+    Button* corner = add(button, "Back", s.canvas, {0, 0}, {120, 200}, {200, 100});
+    // Two buttons made one by one, anchored alike and close: they grow as one.
+    Button* upper = add(button, "Horror", s.canvas, {1, 0.5f}, {-150, 60}, {200, 100});
+    Button* lower = add(button, "Rewards", s.canvas, {1, 0.5f}, {-150, -60}, {200, 100});
+    // A strip across the window cannot grow; its child goes with it.
+    Image* strip = add(image, "Strip", s.canvas, {0.5f, 0}, {0, 40}, {kCanvasWidth, 80});
+    Button* in_strip = add(button, "Go", strip->object(), {0.5f, 0.5f}, {0, 0}, {160, 60});
+    // Two blocks anchored apart with little room between them: they share it.
+    Button* left = add(button, "Left", s.canvas, {0, 1}, {500, -70}, {300, 100});
+    Button* right = add(button, "Right", s.canvas, {0.5f, 1}, {-150, -70}, {300, 100});
+    const std::vector<const Widget*> all{panel, ok, corner, upper, lower, strip, in_strip, left, right};
+    struct Case {
+        ImVec2 display;
+        bool grows;
+    };
+    for (const Case& c : {Case{{1280, 720}, false}, Case{{640, 360}, false},
+                          Case{{720, 1280}, true}, Case{{390, 844}, true}}) {
+        SCOPED_TRACE(std::to_string(c.display.x) + "x" + std::to_string(c.display.y));
+        const CanvasFit fit = CanvasFit::For(c.display);
+        const float most = MaxGrowth(fit);
+        std::vector<LaidOutWidget> laid = LayOutWidgets(s.world, fit);
+        auto at = [&](const Widget* w) {
+            for (const LaidOutWidget& e : laid)
+                if (e.widget == w) return e;
+            ADD_FAILURE() << "not laid out";
+            return laid.front();
+        };
+        auto anchored = [&](const Widget* w) { return AnchoredPlaceOf(*w, fit); };
+        if (!c.grows) {
+            for (const Widget* w : all) {
+                EXPECT_NEAR(at(w).rect.x0, anchored(w).x0, 0.01f) << w->object()->Path();
+                EXPECT_NEAR(at(w).rect.y1, anchored(w).y1, 0.01f) << w->object()->Path();
+                EXPECT_EQ(at(w).grow, 1.f);
+            }
+            continue;
+        }
+        // The lone panel grows all the way about its centre, its button with it.
+        const PxRect p = at(panel).rect, p0 = anchored(panel);
+        EXPECT_NEAR(p.w() / p0.w(), most, 0.01f);
+        EXPECT_NEAR(p.x0 + p.x1, p0.x0 + p0.x1, 0.5f);
+        EXPECT_NEAR(p.y0 + p.y1, p0.y0 + p0.y1, 0.5f);
+        EXPECT_NEAR(at(ok).rect.y1 - p.y1, (anchored(ok).y1 - p0.y1) * most, 0.5f);
+        EXPECT_NEAR(at(ok).scale, fit.scale * most, 1e-4f) << "its texts grow with it";
+        // The corner keeps its corner.
+        EXPECT_GT(at(corner).grow, 1.2f);
+        EXPECT_NEAR(at(corner).rect.x0, anchored(corner).x0, 0.5f);
+        EXPECT_NEAR(at(corner).rect.y1, anchored(corner).y1, 0.5f);
+        // The pair grows as one, about its right-middle point, and stays apart.
+        EXPECT_GT(at(upper).grow, 1.2f);
+        EXPECT_EQ(at(upper).grow, at(lower).grow);
+        EXPECT_FALSE(at(upper).rect.Overlaps(at(lower).rect));
+        EXPECT_NEAR(at(upper).rect.x1, anchored(upper).x1, 0.5f);
+        // The strip keeps the canvas's scale.
+        EXPECT_EQ(at(strip).grow, 1.f);
+        EXPECT_EQ(at(in_strip).grow, 1.f);
+        // The two near ones grow less than the room would let them and do not meet.
+        EXPECT_LT(at(left).grow, most - 0.05f);
+        EXPECT_FALSE(at(left).rect.Overlaps(at(right).rect, -2));
+        // Nothing leaves the window or meets another block it was clear of.
+        const PxRect window{0, fit.helperStrip, c.display.x, c.display.y};
+        for (const Widget* a : all) {
+            EXPECT_TRUE(window.Covers(at(a).rect, 0.5f)) << a->object()->Path();
+            for (const Widget* b : all) {
+                if (a == b || at(a).block == at(b).block || anchored(a).Overlaps(anchored(b)))
+                    continue;
+                EXPECT_FALSE(at(a).rect.Overlaps(at(b).rect))
+                    << a->object()->Path() << " meets " << b->object()->Path();
+            }
+        }
+        // A press lands where the grown button is drawn: its drawn place maps back.
+        const LaidOutWidget e = at(ok);
+        EXPECT_NEAR((e.rect.x0 - e.shift.x) / e.grow, fit.ToPx(ok->ScreenRect()).x0, 0.5f);
+    }
+}
+
+// A modal panel over its backdrop grows apart from the screen it dims: it may grow over the
+// dimmed buttons, which keep their own growth.
+TEST(GrowBlocksTest, APanelOverACoverGrowsApartFromTheScreenUnderIt) {
+    Screen s;
+    Button* hud = s.Add<Button>("Hud", s.canvas, {960, 800}, {300, 100});
+    hud->anchor = {0, 0};
+    const CanvasFit fit = CanvasFit::For({720, 1280});
+    auto grow_of = [&](const Widget* w) {
+        for (const LaidOutWidget& e : LayOutWidgets(s.world, fit))
+            if (e.widget == w) return e.grow;
+        return 0.f;
+    };
+    const float alone = grow_of(hud);
+    SceneObject* modal = s.Modal("Offer", {960, 600});
+    Button* offer = modal->children().back()->GetComponent<Button>();
+    offer->size = {600, 300};
+    EXPECT_NEAR(grow_of(offer), MaxGrowth(fit), 0.01f);
+    EXPECT_EQ(grow_of(hud), alone);
+}
+
+// Texts are drawn no smaller than the readable least where their boxes have room, wrapped;
+// else a little smaller to show whole, else at the least with what fits, cut with dots; a
+// box too low for one line keeps the text as it was.
+TEST(MinTextSizeTest, SmallTextsAreRaisedAsFarAsTheirBoxesAllow) {
+    ImFontAtlas atlas;
+    const FontSet fonts = LoadFontSet(atlas);
+    atlas.Build();
+    World world;
+    auto* t = world.CreateObject("Caption")->AddComponent<Text>();
+    struct Case {
+        const char* what;
+        const char* text;
+        int font_size;
+        float scale;
+        PxRect box;
+        float least, most;  // the size of its letters, window pixels
+        bool cut;           // its last line ends in dots
+    };
+    const char* kLong = "A heavy bar of old gold, stamped with a crown.";
+    const Case cases[] = {
+        {"large enough already", "Play", 30, 0.5f, {0, 0, 200, 40}, 15, 15, false},
+        {"raised to the least", "Play", 13, 0.33f, {0, 0, 200, 40}, kMinTextPx, kMinTextPx, false},
+        {"raised and wrapped", kLong, 13, 0.33f, {0, 0, 90, 60}, kMinTextPx, kMinTextPx, false},
+        {"a little smaller to show whole", "Play now please", 13, 0.5f, {0, 0, 58, 10},
+         kMinShrunkTextPx, kMinTextPx - 0.1f, false},
+        {"cut with dots", kLong, 13, 0.33f, {0, 0, 90, 14}, kMinTextPx, kMinTextPx, true},
+        {"not one line fits", kLong, 13, 0.33f, {0, 0, 40, 5}, 13 * 0.33f, 13 * 0.33f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t->text = c.text;
+        t->fontSize = c.font_size;
+        TextLayout layout;
+        LayOutTextIn(fonts, *t, c.box, c.scale, layout);
+        ASSERT_FALSE(layout.lines.empty());
+        ASSERT_FALSE(layout.lines.front().pieces.empty());
+        const float px = layout.lines.front().pieces.front().px;
+        EXPECT_GE(px, c.least - 0.01f);
+        EXPECT_LE(px, c.most + 0.01f);
+        const TextLine& last = layout.lines.back();
+        EXPECT_EQ(!last.pieces.empty() && last.pieces.back().text == "...", c.cut);
+        if (c.least > c.font_size * c.scale + 0.05f) {
+            EXPECT_LE(layout.widest, c.box.w() + 1);
+            EXPECT_LE(InkHeight(layout), c.box.h() + 1);
+        }
+        if (c.cut) {
+            // The words kept are the text's first ones.
+            std::string shown;
+            for (const TextLine& l : layout.lines)
+                for (const TextPiece& p : l.pieces) shown += std::string(p.text);
+            shown.resize(shown.size() - 3);
+            EXPECT_EQ(std::string(c.text).rfind(shown, 0), 0u) << shown;
+        }
+    }
+}
+
+// A text whose box is too low for a readable line is named with the size it is drawn at; the
+// same text in a box with room passes.
+TEST(LayoutCheck, ATextTooSmallToReadIsNamed) {
+    Screen s;
+    auto* low = s.Add<Image>("Low", s.canvas, {400, 400}, {400, 12});
+    s.Caption(low->object(), "Fine print", 10);
+    auto* room = s.Add<Image>("Room", s.canvas, {1200, 400}, {400, 60});
+    s.Caption(room->object(), "Fine print", 10);
+    const std::string faults = s.Faults({640, 360});
+    EXPECT_NE(faults.find("640x360: text too small to read: Canvas/Low/Caption \"Fine print\" ["),
+              std::string::npos)
+        << faults;
+    EXPECT_EQ(faults.find("Canvas/Room"), std::string::npos) << faults;
+}
+
+// In a window held upright a button must be large enough for a thumb; a mouse's landscape
+// window lets the same button pass.
+TEST(LayoutCheck, AButtonTooSmallToTouchInAPortraitWindowIsNamed) {
+    Screen s;
+    s.Add<Button>("Tiny", s.canvas, {300, 540}, {60, 40});
+    s.Add<Button>("Big", s.canvas, {1200, 540}, {300, 200});
+    const std::string portrait = s.Faults({720, 1280});
+    EXPECT_NE(portrait.find("720x1280: control too small to touch: Canvas/Tiny ["), std::string::npos)
+        << portrait;
+    EXPECT_EQ(portrait.find("Canvas/Big"), std::string::npos) << portrait;
+    EXPECT_EQ(s.Faults({1280, 720}), "");
+    EXPECT_EQ(MinTouchTarget(CanvasFit::For({1280, 720})), 0.f);
+    EXPECT_NEAR(MinTouchTarget(CanvasFit::For({720, 1280})), 720 * kMinTouchShare, 1e-3f);
 }
 
 TEST(LayoutSizes, ListsParseAndBadOnesAreRefused) {

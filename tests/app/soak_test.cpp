@@ -385,8 +385,9 @@ TEST(SoakDeterminismTest, AReplayThatLostAnEventEndsInAnotherState) {
     Played played = Soak(SoakMode::Dig, 9, 30);
     ASSERT_EQ(played.result.exitCode, 0) << played.result.broken;
     Replay edited = played.record;
-    // Drop a walk: the player stands elsewhere at the end.
-    for (size_t i = 0; i < edited.events.size(); ++i)
+    // Drop a walk: the player stands elsewhere at the end. The last one: the first ones may
+    // fall while the cell's opening notice still covers the play, where no walk moves him.
+    for (size_t i = edited.events.size(); i-- > 0;)
         if (edited.events[i].event.rfind("axis Vertical", 0) == 0 &&
             edited.events[i].event != "axis Vertical 0") {
             edited.events.erase(edited.events.begin() + static_cast<long>(i));

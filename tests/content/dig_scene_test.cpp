@@ -48,6 +48,8 @@
 #include "platform/store/pref_store.h"
 #include "platform/terrain/terrain.h"
 #include "platform/terrain/terrain_digger.h"
+#include "platform/input/input.h"
+#include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
 #include "support/scene_rig.h"
 
@@ -509,6 +511,46 @@ TEST_F(DigSceneTest, PlayerHasBodyCameraAndDiggingHand) {
     EXPECT_TRUE(cam->GetComponent<TerrainDigger>());
 }
 
+// The officer's offer names what he pays (the loot plus the deal's bonus, what a sale adds
+// to the cash) and lays its buttons out evenly across the panel, two before the first sale
+// (no decline yet) and three after.
+TEST_F(DigSceneTest, TheOfficersOfferSaysWhatHePaysWithItsButtonsSharingTheRow) {
+    struct Case {
+        int loot;
+        bool declineShown;
+        const char* pays;
+        const char* details;
+        std::vector<float> xs;  // Sell, Hand it over[, No thanks]
+    };
+    const Case cases[] = {
+        {770, false, "He pays $1770", "Your loot $770 + $1000 for the deal", {-145, 145}},
+        {0, true, "He pays $1000", "Your loot $0 + $1000 for the deal", {-290, 0, 290}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pays);
+        world.prefs().SetInt(keys::SalePropAmount, c.loot);
+        Load();
+        Frames(1);
+        SceneObject* offer = gm().salepanel.get();
+        ASSERT_TRUE(offer);
+        ASSERT_FALSE(offer->activeSelf());
+        gm().nothanksbtn[0]->SetActive(c.declineShown);
+        offer->SetActive(true);
+        Frames(1);
+        EXPECT_EQ(offer->FindChild("Offer")->GetComponent<Text>()->text, c.pays);
+        EXPECT_EQ(offer->FindChild("OfferDetails")->GetComponent<Text>()->text, c.details);
+        std::vector<float> xs;
+        for (const char* name : {"Sell", "Carry", "nothanksbtn0"}) {
+            SceneObject* b = offer->FindChild(name);
+            ASSERT_TRUE(b) << name;
+            if (!b->activeSelf()) continue;
+            xs.push_back(b->GetComponent<Button>()->anchoredPosition.x);
+            EXPECT_EQ(b->GetComponent<Image>()->anchoredPosition.x, xs.back()) << name << "'s face";
+        }
+        EXPECT_EQ(xs, c.xs);
+    }
+}
+
 TEST_F(DigSceneTest, OfficerTemplateHasAgentStatesAndChildren) {
     Load();
     auto* patrol = gm().policeMan->GetComponent<PolicePatrol>();
@@ -674,8 +716,19 @@ TEST_F(DigSceneTest, TheFirstSaleCanBePlayedFromTheCell) {
     EXPECT_EQ(world.prefs().GetInt(keys::SalePropAmount, 0), expectedAmount);
     EXPECT_EQ(g.BagInvent->text, "3");
 
-    // The loot goes onto the table's three places.
+    // The notice covers the cell: in the window, Interact at the table under it lays nothing out.
+    world.input().SetPlayCoveredQuery([this] { return PlayCovered(world); });
     auto* table = g.TablePlace->GetComponent<TableManager>();
+    Face(g.TablePlace->position());
+    Interact();
+    EXPECT_EQ(mm->currentMissionIndex, 3);
+    EXPECT_FALSE(table->placing);
+    // Its "Show me" closes it.
+    Button* show_me = g.InventoryWarning->FindChild("Ok")->GetComponent<Button>();
+    ASSERT_TRUE(Click(show_me));
+    EXPECT_FALSE(g.InventoryWarning->activeInHierarchy());
+
+    // The loot goes onto the table's three places.
     Face(g.TablePlace->position());
     Interact();
     EXPECT_EQ(mm->currentMissionIndex, 4);

@@ -30,7 +30,9 @@
 #include "menus/tool_selection_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "content/kit.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
 #include "services/firebase_manager.h"
@@ -317,6 +319,79 @@ TEST_F(MenuContentTest, OnePrisonerStandsOnScreenInTheSelectionAndOnTheMainScree
         ASSERT_TRUE(player);
         EXPECT_NEAR(player->position().x, 1.4f, 1e-4f) << "back where the main screen had it";
     }
+}
+
+// The main column's buttons stand apart: two that touch read as one control.
+TEST_F(MenuContentTest, TheMainColumnsButtonsKeepAGapBetweenThem) {
+    Load(kMenuSceneName);
+    Frames(1);
+    const SceneObject* column = At("MenuCanvas/MainMenupanel");
+    ASSERT_TRUE(column);
+    std::vector<const Selectable*> buttons;
+    for (const Selectable* c : column->GetComponentsInChildren<Selectable>())
+        if (c->visible()) buttons.push_back(c);
+    ASSERT_GE(buttons.size(), 9u);
+    constexpr float kGap = 8;  // canvas units
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            const Rect a = buttons[i]->ScreenRect(), b = buttons[j]->ScreenRect();
+            const bool apart = a.x + a.width + kGap <= b.x || b.x + b.width + kGap <= a.x ||
+                               a.y + a.height + kGap <= b.y || b.y + b.height + kGap <= a.y;
+            EXPECT_TRUE(apart) << buttons[i]->object()->name() << " and " << buttons[j]->object()->name();
+        }
+}
+
+// The prisoner screen keeps its controls off the prisoner (feet to head, on the 16:9 canvas
+// the camera fills), and the name of the prisoner shown stands out from the others as the
+// arrows and the names move through them.
+TEST_F(MenuContentTest, ThePrisonerScreensControlsKeepOffThePrisonerAndMarkTheOneShown) {
+    Load(kMenuSceneName);
+    Frames(1);
+    Click("MenuCanvas/MainMenupanel/PlaybtnSelection");
+    Frames(2);
+    const SceneObject* doll = At("SelectionPlayer/DollModel");
+    const SceneObject* cam = world.FindWithTag("MainCamera");
+    ASSERT_TRUE(doll && cam);
+    const Camera* lens = cam->GetComponent<Camera>();
+    // The figure: 0.3 m either side of its axis, from its feet to the top of its head.
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (float dx : {-0.3f, 0.3f})
+        for (float dy : {0.f, 1.92f}) {
+            const Vec3 v = lens->WorldToViewportPoint(doll->position() + Vec3{dx, dy, 0});
+            x0 = std::min(x0, v.x * kCanvasWidth);
+            x1 = std::max(x1, v.x * kCanvasWidth);
+            y0 = std::min(y0, v.y * kCanvasHeight);
+            y1 = std::max(y1, v.y * kCanvasHeight);
+        }
+    ASSERT_LT(x0, x1);
+    const SceneObject* panel = At("MenuCanvas/CharacterSelectionPanel");
+    ASSERT_TRUE(panel);
+    int controls = 0;
+    for (const Selectable* c : panel->GetComponentsInChildren<Selectable>()) {
+        if (!c->visible()) continue;
+        ++controls;
+        const Rect r = c->ScreenRect();
+        const bool apart = r.x + r.width <= x0 || r.x >= x1 || r.y + r.height <= y0 || r.y >= y1;
+        EXPECT_TRUE(apart) << c->object()->Path() << " over the prisoner";
+    }
+    EXPECT_GE(controls, 7);
+
+    auto marked = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 4; ++i) {
+            const SceneObject* b = At("MenuCanvas/CharacterSelectionPanel/ClickModel" + std::to_string(i));
+            const Image* face = b ? b->GetComponent<Image>() : nullptr;
+            if (face && face->color == kit::palette::kPrisonOrange) out.push_back(i);
+        }
+        return out;
+    };
+    EXPECT_EQ(marked(), std::vector<int>{0});
+    Click("MenuCanvas/CharacterSelectionPanel/NextDoll");
+    Frames(1);
+    EXPECT_EQ(marked(), std::vector<int>{1});
+    Click("MenuCanvas/CharacterSelectionPanel/ClickModel3");
+    Frames(1);
+    EXPECT_EQ(marked(), std::vector<int>{3});
 }
 
 TEST_F(MenuContentTest, SettingsAndExitShowTheOverlayWhichHidesItselfWithoutLoadingAnything) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "content/content.h"
 #include "content/menu_scene.h"
 #include "npc/ai.h"
@@ -18,6 +20,7 @@
 #include "npc/kit/waypoint_group.h"
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
 #include "platform/nav/nav.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/ui/widgets.h"
@@ -86,6 +89,48 @@ TEST_F(NpcYardTest, NobodySeesThePlayerAtTheGate) {
     for (AI* ai : world.FindObjectsOfType<AI>())
         EXPECT_FALSE(ai->targetVisible && ai->target.get() == world.Find("Player"))
             << ai->gameObject().name();
+}
+
+// What the player sees at the gate, in a landscape and a portrait window: Mack wholly in
+// view near the middle, the pistol low on the right (not over him), and each bar over a
+// head turned flat to the viewer.
+TEST_F(NpcYardTest, AtTheGateMackStandsInViewAndThePistolSitsLowOnTheRight) {
+    SceneObject* cam = world.FindWithTag("MainCamera");
+    ASSERT_TRUE(cam);
+    Camera* lens = cam->GetComponent<Camera>();
+    const SceneObject* mack = world.Find("Mack");
+    const SceneObject* pistol = world.Find("Pistol");
+    ASSERT_TRUE(mack && pistol);
+    for (float aspect : {16.f / 9.f, 9.f / 16.f}) {
+        SCOPED_TRACE(aspect);
+        lens->aspect = aspect;
+        world.RunFor(0.1f);
+        // The view's field of view for the window: what the renderer draws with.
+        const float fov = lens->VerticalFovFor(aspect);
+        auto at = [&](Vec3 p) {
+            const Vec3 local = cam->InverseTransformPoint(p);
+            const float up = std::tan(fov * 0.5f * kDeg2Rad);
+            return Vec2{0.5f + 0.5f * local.x / (local.z * up * aspect), 0.5f + 0.5f * local.y / (local.z * up)};
+        };
+        const Vec2 gun = at(pistol->position());
+        EXPECT_GT(gun.x, 0.6f);
+        EXPECT_LT(gun.y, 0.3f);
+        for (float h : {0.f, 2.0f}) {
+            const Vec2 m = at(mack->position() + Vec3{0, h, 0});
+            EXPECT_GT(m.x, 0.1f) << "Mack at the left edge";
+            EXPECT_LT(m.x, gun.x - 0.05f) << "Mack behind the pistol";
+            EXPECT_GT(m.y, 0.05f);
+            EXPECT_LT(m.y, 0.95f);
+        }
+    }
+    int bars = 0;
+    for (const SceneObject* holder : world.objects()) {
+        if (holder->destroyed() || holder->name() != "HealthBarHolder") continue;
+        ++bars;
+        const Quat a = holder->rotation(), b = cam->rotation();
+        EXPECT_NEAR(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1.f, 1e-3f) << holder->parent()->name();
+    }
+    EXPECT_GT(bars, 1);
 }
 
 TEST(NpcYardFromMenu, TheMainMenuButtonOpensTheYard) {

@@ -123,6 +123,17 @@ TEST_F(RewardsContentTest, TheQuestWindowBuildsARowPerQuestFromItsTemplate) {
         EXPECT_TRUE(item->GoButton->activeSelf());
         EXPECT_FALSE(item->ClaimButton->activeSelf());
     }
+    // The titles start at one x, left-aligned, clear of the reward icon.
+    std::vector<float> starts;
+    for (const auto& [index, row] : list.rows()) {
+        auto* item = dynamic_cast<QuestItem*>(row.get());
+        const Text& title = *item->DescriptionText;
+        const Rect t = title.ScreenRect(), icon = item->RewardIcon->ScreenRect();
+        EXPECT_EQ(title.alignment, TextAnchor::MiddleLeft) << index;
+        EXPECT_GE(t.x, icon.x + icon.width + 20) << index << ": touches its icon";
+        starts.push_back(t.x - item->BG->ScreenRect().x);
+    }
+    for (float x : starts) EXPECT_FLOAT_EQ(x, starts.front());
 }
 
 // The test controls read as a part of the hub: a band of two captioned groups, each control

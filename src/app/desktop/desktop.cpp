@@ -31,6 +31,8 @@
 #include "platform/fx/camera.h"
 #include "platform/fx/timeline_player.h"
 #include "platform/store/pref_store.h"
+#include "platform/input/input.h"
+#include "platform/ui/cover.h"
 
 namespace cb {
 
@@ -213,6 +215,9 @@ int DesktopSession::Open() {
     st.frames = std::max(options_.frames, 1);
     const int width = std::clamp(options_.width, 64, 8192);
     const int height = std::clamp(options_.height, 64, 8192);
+    // A player's keys and pad do not play under a modal panel or a fade. Only the window holds
+    // them back: a script or a replay drives the game as its lines say, headless or not.
+    if (!st.screenshot) world.input().SetPlayCoveredQuery([&world] { return PlayCovered(world); });
     st.scene = ChooseStartScene(world, options_);
     if (!st.scene.empty() && !world.HasScene(st.scene)) {
         std::cerr << "cellbreak: no scene named " << st.scene << "\n";
@@ -403,8 +408,10 @@ bool DesktopSession::State::HandleEvents(World& world) {
                 if (sc == SDL_SCANCODE_F2 && !e.key.repeat)
                     ui.showTouchControls = !ui.showTouchControls;
                 if (sc == SDL_SCANCODE_TAB && !e.key.repeat) cursor.Toggle();
+                // The flashlight is the play's, like its other keys: not under a modal panel.
                 if (!e.key.repeat &&
-                    mapper.KeyFor(desktop::kFlashlightButton) == SDL_GetScancodeName(sc))
+                    mapper.KeyFor(desktop::kFlashlightButton) == SDL_GetScancodeName(sc) &&
+                    !PlayCovered(world))
                     flashlight.Toggle();
                 if (sc == SDL_SCANCODE_ESCAPE && cursor.captured) cursor.Free();
                 mapper.KeyDown(SDL_GetScancodeName(sc), e.key.repeat != 0);
@@ -558,6 +565,7 @@ void DesktopSession::Close() {
     State& st = *s_;
     if (!st.open || st.closed) return;
     st.closed = true;
+    world_.input().SetPlayCoveredQuery(nullptr);
     if (st.screenshot) return;
     st.gamepads.CloseAll();  // before SDL goes
     world_.prefs().Flush();

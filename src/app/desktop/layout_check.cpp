@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -51,6 +52,33 @@ bool IsAncestor(const SceneObject* maybe, const SceneObject* of) {
     for (const SceneObject* o = of ? of->parent() : nullptr; o; o = o->parent())
         if (o == maybe) return true;
     return false;
+}
+
+// The panel a widget belongs to: the object just under its layer (a canvas of its own) on the
+// way up; a panel raised onto a canvas of its own (one with a picture) is its own. Pictures of
+// one panel are laid over each other by the panel's design (an icon on its button, a result
+// overlay over the window's rows); a picture of one panel over another's is a screen composed
+// wrong.
+const SceneObject* PanelOf(const SceneObject* o) {
+    for (const SceneObject* p = o; p; p = p->parent()) {
+        if (p->GetComponent<Canvas>()) return p;
+        const SceneObject* up = p->parent();
+        if (!up || (up->GetComponent<Canvas>() && !up->GetComponent<Widget>())) return p;
+    }
+    return o;
+}
+
+// A surface the player sees as a thing of its own: a picture that takes presses (a panel) or
+// is a control's face, shown, not a tint, not a background or a cover spanning the canvas, not
+// turned (a wheel's slices turn about it). One that takes no presses is a decoration laid over
+// the screen on purpose (a bar's fill, a pointing hand, sparkles): the press goes through.
+bool SeenPicture(const LaidOutWidget& e) {
+    const auto* img = dynamic_cast<const Image*>(e.widget);
+    if (!img || img->color.a < 0.3f || std::fabs(e.angle) > 1e-4f) return false;
+    // A button's face takes no press itself: its button does.
+    if (!img->raycastTarget && !img->object()->GetComponent<Selectable>()) return false;
+    const Rect r = img->ScreenRect();
+    return !(r.width >= kCanvasWidth - 1 && r.height >= kCanvasHeight - 1);
 }
 
 bool FullWindowPanel(const LaidOutWidget& e, const CanvasFit& fit) {
@@ -147,6 +175,18 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         controls.push_back(strip);
     }
 
+    // In a portrait window (a phone held upright) a control must be large enough for a thumb.
+    if (const float least = MinTouchTarget(fit); least > 0)
+        for (const Item& c : controls) {
+            if (!c.widget || !dynamic_cast<const Button*>(c.widget) ||
+                std::min(c.rect.w(), c.rect.h()) + kSlack >= least)
+                continue;
+            char need[48];
+            std::snprintf(need, sizeof need, " (less than %.0f px)", least);
+            out.push_back(at + "control too small to touch: " + c.name + " " + RectText(c.rect) +
+                          need);
+        }
+
     for (size_t a = 0; a < controls.size(); ++a) {
         const Item& ia = controls[a];
         if (ia.widget && !window.Covers(ia.rect, kSlack))
@@ -192,16 +232,71 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
                           StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect));
             continue;
         }
-        LayOutText(fonts_->set, *t, e.rect.w(), fit.textScale(), layout);
+        // At the size the view draws it (the widget's scale, raised to the readable least
+        // where it fits).
+        LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout);
+        // Smaller than the view shrinks a text to show it whole, a player cannot read it: its
+        // box is too low for a readable line.
+        float smallest = FLT_MAX;
+        for (const TextLine& l : layout.lines)
+            for (const TextPiece& p : l.pieces) smallest = std::min(smallest, p.px);
+        if (smallest < kMinShrunkTextPx - 0.05f) {
+            char px[64];
+            std::snprintf(px, sizeof px, " drawn at %.1f px (less than %.1f)", smallest,
+                          kMinShrunkTextPx);
+            out.push_back(at + "text too small to read: " + t->object()->Path() + " \"" +
+                          StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + px);
+        }
         const bool too_wide = layout.widest > e.rect.w() + kSlack;
-        // The spacing after the last line is not ink.
-        const float tall = layout.height - 0.08f * layout.lines.back().height;
+        const float tall = InkHeight(layout);
         const bool too_tall = tall > e.rect.h() + kSlack;
         if (!too_wide && !too_tall) continue;
         char need[64];
         std::snprintf(need, sizeof need, " needs %.0fx%.0f", layout.widest, tall);
         out.push_back(at + "text does not fit: " + t->object()->Path() + " \"" +
                       StripRichText(t->text).substr(0, 40) + "\" " + RectText(e.rect) + need);
+    }
+
+    // Pictures of different panels over each other, and a text under an opaque picture of
+    // another panel drawn after it (above the topmost cover; within a panel the layering is
+    // the panel's own, and a control over a control is told above).
+    {
+        std::vector<int> pictures;
+        for (int i = std::max(cover, 0); i < static_cast<int>(widgets.size()); ++i)
+            if (SeenPicture(widgets[static_cast<size_t>(i)])) pictures.push_back(i);
+        auto control = [](const LaidOutWidget& e) {
+            return e.widget->object()->GetComponent<Selectable>() != nullptr;
+        };
+        for (size_t a = 0; a < pictures.size(); ++a) {
+            const LaidOutWidget& low = widgets[static_cast<size_t>(pictures[a])];
+            for (size_t b = a + 1; b < pictures.size(); ++b) {
+                const LaidOutWidget& high = widgets[static_cast<size_t>(pictures[b])];
+                if (!low.rect.Overlaps(high.rect, kSlack) ||
+                    PanelOf(low.widget->object()) == PanelOf(high.widget->object()) ||
+                    (control(low) && control(high)))
+                    continue;
+                out.push_back(at + "pictures of two panels overlap: " + high.widget->object()->Path() +
+                              " " + RectText(high.rect) + " over " + low.widget->object()->Path() +
+                              " " + RectText(low.rect));
+            }
+        }
+        for (int i = std::max(cover, 0); i < static_cast<int>(widgets.size()); ++i) {
+            const LaidOutWidget& e = widgets[static_cast<size_t>(i)];
+            if (!dynamic_cast<const Text*>(e.widget) || !ShowsContent(*e.widget)) continue;
+            for (int j : pictures) {
+                if (j <= i) continue;
+                const LaidOutWidget& p = widgets[static_cast<size_t>(j)];
+                if (static_cast<const Image*>(p.widget)->color.a < 0.9f ||
+                    !p.rect.Overlaps(e.rect, kSlack) ||
+                    PanelOf(p.widget->object()) == PanelOf(e.widget->object()))
+                    continue;
+                out.push_back(at + "text under a picture of another panel: " +
+                              e.widget->object()->Path() + " \"" +
+                              StripRichText(static_cast<const Text*>(e.widget)->text).substr(0, 40) +
+                              "\" " + RectText(e.rect) + " under " + p.widget->object()->Path() + " " +
+                              RectText(p.rect));
+            }
+        }
     }
 
     // One modal at a time: a panel with its backdrop open over another shows the other through

@@ -5,13 +5,18 @@
 //   - two visible controls overlapping where neither is under a cover (the view's options
 //     launcher, its stick and touch strip, and the advert strips count as controls), or one
 //     of the view's own over a text of the scene;
-//   - a visible text that does not fit its rectangle in the font the view draws it with;
+//   - a visible text that does not fit its rectangle in the font the view draws it with, or
+//     that it draws too small to read (its box too low for a readable line);
 //   - a control (or part of one) or a text outside the window;
+//   - in a portrait window, a button too small for a thumb (MinTouchTarget);
 //   - a widget of a scene that is not the active one showing above the active scene's
 //     full-screen panel;
 //   - an advert strip over a text or a control of the game's;
 //   - two modal panels at once (one open over another shows it through its dimming);
-//   - a full-screen advert's title, hint or buttons cut by the window.
+//   - a full-screen advert's title, hint or buttons cut by the window;
+//   - pictures of two panels over each other, or a text under an opaque picture of another
+//     panel drawn after it (a panel's own layering, and decorations that take no presses, are
+//     its design).
 //
 //   LayoutCheck check({{1280, 720}, {720, 1280}});
 //   runner.onStep = [&](std::string_view where) { check.Check(world, where); };

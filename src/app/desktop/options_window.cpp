@@ -9,6 +9,7 @@
 #include "app/desktop/ui_layout.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/ui/cover.h"
 
 namespace cb::desktop {
 
@@ -22,10 +23,13 @@ constexpr Size kSizes[] = {{800, 600},   {1024, 768},  {1280, 720},
 
 }  // namespace
 
-bool OptionsWindow::Offered(const World& world) {
+bool OptionsWindow::Offered(World& world) {
     if (world.time().timeScale <= 0) return true;
     const Scene* active = world.activeScene();
-    return active && active->name().rfind("MainMenu", 0) == 0;
+    if (active && active->name().rfind("MainMenu", 0) == 0) return true;
+    // Out of play under a panel: a story level's "Caught" lets time run, and its settings are
+    // as much in reach as on a pause.
+    return CoverShown(world);
 }
 
 bool OptionsWindow::KeyPressed(std::string_view key, DesktopSettings& s) {

@@ -1,8 +1,8 @@
 #pragma once
 // The options window (Dear ImGui): resolution and fullscreen, vsync, mouse sensitivity and
 // invert, master volume, the 3D view's brightness and the keys of the named buttons. It opens
-// from its button, shown on every pause (the game's time stands still) and on the main menus,
-// or with F10; each change
+// from its button, shown on every pause (the game's time stands still), on the main menus and
+// under every modal panel, or with F10; each change
 // applies at once and is saved (the caller does both when Draw reports a change). Warnings
 // about the settings file and the progress store show at its top.
 // Call Draw between ImGui::NewFrame and ImGui::Render.
@@ -33,8 +33,9 @@ public:
     // The next key for the waiting button (Escape keeps the old one); true when it changed.
     bool KeyPressed(std::string_view key, DesktopSettings& settings);
 
-    // Where the launcher shows: a pause, or a main menu.
-    [[nodiscard]] static bool Offered(const World& world);
+    // Where the launcher shows: a pause, a main menu, or wherever a modal panel (or a fade)
+    // covers the play, such as the end of a level, whose time may run on.
+    [[nodiscard]] static bool Offered(World& world);
 
     // Takes the warnings about the progress store that `log` gained since the last call (a
     // store moved aside, one that will not be saved, a data folder that cannot be made, a

@@ -69,7 +69,8 @@ struct UiView::Impl {
     Ref<Selectable> pressed;  // the control a left press went down on
     Ref<Selectable> hovered;
     Ref<Component> dragging;  // the pointer handler a left press went down on, while held
-    ImVec2 dragShift{0, 0};   // how far its widget's edge anchor moved it
+    ImVec2 dragShift{0, 0};   // how its widget's edge anchor and growth moved it
+    float dragGrow = 1;
     ImVec2 display{1, 1};
     CanvasFit fit;
     // What the last frame offered (for the tests and the screenshot checks).
@@ -182,9 +183,9 @@ struct UiView::Impl {
 
     TextLayout textLayout;  // reused: its lines keep their room between texts
 
-    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r) {
+    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r, float scale) {
         if (t.text.empty()) return;
-        LayOutText(fonts, t, r.w(), fit.textScale(), textLayout);
+        LayOutTextIn(fonts, t, r, scale, textLayout);
         const float total = textLayout.height;
         const int col = static_cast<int>(t.alignment) % 3;  // left, centre, right
         const int row = static_cast<int>(t.alignment) / 3;  // upper, middle, lower
@@ -205,6 +206,18 @@ struct UiView::Impl {
     }
 
     void DrawSlider(ImDrawList* dl, const Slider& s, const PxRect& r) {
+        if (!s.raycastTarget) {
+            // One that takes no presses only counts (a quest's progress, a loading bar): a
+            // gauge across its whole width, with no knob that would invite a drag.
+            const float th = std::max(4.f, r.h() * 0.5f), cy = (r.y0 + r.y1) * 0.5f;
+            const float x = r.x0 + r.w() * s.normalizedValue();
+            dl->AddRectFilled({r.x0, cy - th * 0.5f}, {r.x1, cy + th * 0.5f},
+                              ToU32({0.25f, 0.25f, 0.28f, 0.9f}), th * 0.5f);
+            if (x > r.x0 + 1)
+                dl->AddRectFilled({r.x0, cy - th * 0.5f}, {x, cy + th * 0.5f},
+                                  ToU32({0.35f, 0.62f, 0.95f, 1}), th * 0.5f);
+            return;
+        }
         float alpha = s.IsInteractable() ? 1.f : 0.45f;
         float cy = (r.y0 + r.y1) * 0.5f, th = std::max(4.f, r.h() * 0.3f);
         float knob = std::max(6.f, r.h() * 0.45f);
@@ -238,7 +251,7 @@ struct UiView::Impl {
         if (auto* img = dynamic_cast<Image*>(w))
             DrawImage(dl, *img, e.rect, e.angle);
         else if (auto* txt = dynamic_cast<Text*>(w))
-            DrawText(dl, *txt, e.rect);
+            DrawText(dl, *txt, e.rect, e.scale);
         else if (auto* sl = dynamic_cast<Slider*>(w))
             DrawSlider(dl, *sl, e.rect);
         else if (auto* tg = dynamic_cast<Toggle*>(w))
@@ -257,11 +270,12 @@ struct UiView::Impl {
     // button). Null when the press lands on a plain panel or nothing.
     // The behaviour that takes the pointer itself where a press at `p` lands: on the topmost
     // widget there that takes presses, or above it. Null when there is none.
-    // `shift`: how far the widget pressed was moved by its edge anchor.
-    Component* PointerHandlerAt(ImVec2 p, ImVec2& shift) const {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    // `shift`, `grow`: how the widget pressed was moved by its edge anchor and growth.
+    Component* PointerHandlerAt(ImVec2 p, ImVec2& shift, float& grow) const {
+        for (auto it = entries.rbegin(); it != Reachable(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
             shift = it->shift;
+            grow = it->grow;
             for (SceneObject* o = it->widget->object(); o; o = o->parent())
                 for (const auto& c : o->components())
                     if (LivePointerHandler(c.get())) return c.get();
@@ -269,14 +283,23 @@ struct UiView::Impl {
         }
         return nullptr;
     }
+    // Where a search from the top for the widget a press lands on ends: below the topmost
+    // cover nothing is reached (a cover that takes no presses, a fade at black, still hides
+    // and blocks what lies under it).
+    std::vector<Entry>::const_reverse_iterator Reachable() const {
+        const int cover = TopCover(entries, fit);
+        return cover < 0 ? entries.rend()
+                         : std::vector<Entry>::const_reverse_iterator(
+                               entries.begin() + cover);
+    }
     static PointerHandler* LivePointerHandler(Component* c) {
         auto* h = dynamic_cast<PointerHandler*>(c);
         return h && c->enabled() && c->object()->activeInHierarchy() ? h : nullptr;
     }
     // A window point in reference-canvas units (origin bottom left, y up), as the widget
-    // dragged sees it (moved by its edge anchor with it).
+    // dragged sees it (moved by its edge anchor and grown with it).
     Vec2 CanvasPoint(ImVec2 p) const {
-        return fit.CanvasPoint({p.x - dragShift.x, p.y - dragShift.y});
+        return fit.CanvasPoint({(p.x - dragShift.x) / dragGrow, (p.y - dragShift.y) / dragGrow});
     }
 
     // The press held on a pointer handler: each new position is a drag, the release its end.
@@ -298,7 +321,7 @@ struct UiView::Impl {
     }
 
     Selectable* HandlerAt(ImVec2 p) const {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        for (auto it = entries.rbegin(); it != Reachable(); ++it) {
             if (!it->widget->raycastTarget || !it->rect.Contains(p)) continue;
             for (SceneObject* o = it->widget->object(); o; o = o->parent())
                 for (const auto& c : o->components())
@@ -328,9 +351,11 @@ struct UiView::Impl {
         }
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !blocked) {
             ImVec2 shift{0, 0};
-            if (Component* c = PointerHandlerAt(p, shift)) {
+            float grow = 1;
+            if (Component* c = PointerHandlerAt(p, shift, grow)) {
                 dragging = c;
                 dragShift = shift;
+                dragGrow = grow;
                 pressed.reset();
                 LivePointerHandler(c)->OnPointerDown(CanvasPoint(p));
                 return;
@@ -500,6 +525,18 @@ struct UiView::Impl {
     }
 };
 
+bool DrawnUnderTopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit, int cover,
+                        size_t index) {
+    if (cover < 0 || index >= static_cast<size_t>(cover)) return true;
+    // A cover that lets presses through (a fade) hides by its colour alone: what is under it
+    // comes back as it clears.
+    if (!widgets[static_cast<size_t>(cover)].widget->raycastTarget) return true;
+    // Under a modal panel's cover only what fills the window (a menu's background, the
+    // screen's own full-screen panel) shows, dimmed: the play layer's controls and texts
+    // would peek out around the panel as stubs of buttons and halves of words.
+    return widgets[index].rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
+}
+
 UiView::UiView() : impl_(std::make_unique<Impl>()) {}
 const std::vector<std::string_view>& UiView::touchButtonsShown() const {
     return impl_->touchShown;
@@ -522,14 +559,18 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     // The view's controls first: their windows decide whether the pointer is theirs.
     const bool blocked = io.WantCaptureMouse;
     s.entries = LayOutWidgets(world, s.fit);
-    if (scene_view) {
+    const int cover = TopCover(s.entries, s.fit);
+    const bool modal = cover >= 0 && s.entries[static_cast<size_t>(cover)].widget->raycastTarget;
+    // Marks on the 3D picture belong to play: a modal panel's cover puts them away with the HUD.
+    if (scene_view && !modal) {
         s.Crosshair(world);
         s.Indicators(world);
     }
 
     s.Pointer(blocked);
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    for (const Entry& e : s.entries) s.DrawEntry(dl, e);
+    for (size_t i = 0; i < s.entries.size(); ++i)
+        if (DrawnUnderTopCover(s.entries, s.fit, cover, i)) s.DrawEntry(dl, s.entries[i]);
 
     // The touch controls belong to play: a scene without a player (a menu) keeps its own
     // buttons free.

@@ -10,6 +10,7 @@
 //   - the on-screen stick and touch buttons, the crosshair, the help overlay (F1).
 // Call Draw between ImGui::NewFrame and ImGui::Render.
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ namespace cb::desktop {
 
 class InputMapper;
 struct ControlHelp;
+struct CanvasFit;
+struct LaidOutWidget;
+
+// Whether the widget at `index` of `widgets` (laid out bottom first) is drawn, with `cover`
+// the index of the topmost full-screen cover (-1: none). Under a cover that takes presses
+// (a modal panel's backdrop) only widgets that fill the window show; the rest of the screen
+// under it (its HUD, captions, buttons) is hidden whole rather than peeking out around the
+// panel. Under a fade everything is drawn (its colour hides it).
+[[nodiscard]] bool DrawnUnderTopCover(const std::vector<LaidOutWidget>& widgets, const CanvasFit& fit,
+                                      int cover, size_t index);
 
 class UiView {
 public:

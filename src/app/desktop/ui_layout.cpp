@@ -11,16 +11,10 @@
 #include "platform/backends/ad_network.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/ui/cover.h"
 #include "services/ads_manager.h"
 
 namespace cb::desktop {
-
-namespace {
-// Below this a full-screen picture is a tint the game shows through, not a cover.
-constexpr float kCoverAlpha = 0.3f;
-// From this on a picture hides what lies under it.
-constexpr float kOpaqueAlpha = 0.9f;
-}  // namespace
 
 namespace {
 HelperStyle g_helper_style = HelperStyle::Keys;
@@ -102,8 +96,16 @@ Vec2 EdgeAnchor(const Widget& w) {
     return edge;
 }
 
-PxRect PlaceOf(const Widget& w, const CanvasFit& fit) {
+PxRect AnchoredPlaceOf(const Widget& w, const CanvasFit& fit) {
     return fit.ToPx(w.ScreenRect(), EdgeAnchor(w));
+}
+
+PxRect PlaceOf(const Widget& w, const CanvasFit& fit) {
+    // Its growth depends on its neighbours: the whole screen is laid out.
+    if (w.object())
+        for (const LaidOutWidget& e : LayOutWidgets(w.object()->world(), fit))
+            if (e.widget == &w) return e.rect;
+    return AnchoredPlaceOf(w, fit);
 }
 
 HelperPlaces HelpersFor(const CanvasFit& fit) {
@@ -244,7 +246,7 @@ ImVec2 Turn::Apply(ImVec2 p) const {
 namespace {
 
 void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject* o, int order,
-             Turn turn) {
+             Turn turn, const Widget* block) {
     if (!o->activeInHierarchy()) return;
     for (const auto& c : o->components()) {
         if (auto* cv = dynamic_cast<Canvas*>(c.get())) {
@@ -273,9 +275,10 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
             next.shift = {moved.x - rc.x, moved.y - rc.y};
             turn = next;
         }
-        out.push_back({w, order, r, turn.angle, shift});
+        if (!block && !(SpansX(canvas_rect) && SpansY(canvas_rect))) block = w;
+        out.push_back({w, order, r, turn.angle, shift, 1, fit.scale, block});
     }
-    for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn);
+    for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn, block);
 }
 
 }  // namespace
@@ -283,19 +286,237 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
 std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit) {
     std::vector<LaidOutWidget> out;
     for (Scene* scene : world.loadedScenes())
-        for (SceneObject* root : scene->roots()) Collect(out, fit, root, 0, {});
+        for (SceneObject* root : scene->roots()) Collect(out, fit, root, 0, {}, nullptr);
     if (Scene* persistent = world.persistentScene())
-        for (SceneObject* root : persistent->roots()) Collect(out, fit, root, 0, {});
+        for (SceneObject* root : persistent->roots()) Collect(out, fit, root, 0, {}, nullptr);
     std::stable_sort(out.begin(), out.end(), [](const LaidOutWidget& a, const LaidOutWidget& b) {
         return a.order < b.order;
     });
+    GrowBlocks(out, fit);
     return out;
+}
+
+float MaxGrowth(const CanvasFit& fit) {
+    // The canvas's room: the window below the helpers' strip, less the advert bands (the
+    // canvas is centred in it).
+    const float room_w = 2 * (fit.ox - fit.advertLeft) + kCanvasWidth * fit.scale;
+    const float room_h = 2 * (fit.oy - fit.helperStrip - fit.advertTop) + kCanvasHeight * fit.scale;
+    const float matched = std::min(room_w, room_h) / std::min(kCanvasWidth, kCanvasHeight);
+    return std::max(matched / std::max(fit.scale, 1e-6f), 1.f);
+}
+
+float MinTouchTarget(const CanvasFit& fit) {
+    if (fit.display.y <= fit.display.x) return 0;
+    return kMinTouchShare * fit.display.x;
+}
+
+namespace {
+
+// A widget a player sees: what stands in another's way when blocks grow.
+bool Seen(const LaidOutWidget& e) {
+    if (ShowsContent(*e.widget)) return true;
+    const auto* img = dynamic_cast<const Image*>(e.widget);
+    return img && img->color.a > 0.05f;
+}
+
+PxRect GrownRect(const PxRect& r, ImVec2 about, float g) {
+    return {about.x + (r.x0 - about.x) * g, about.y + (r.y0 - about.y) * g,
+            about.x + (r.x1 - about.x) * g, about.y + (r.y1 - about.y) * g};
+}
+
+}  // namespace
+
+void GrowBlocks(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
+    const float most = MaxGrowth(fit);
+    if (most <= 1.001f || widgets.empty()) return;
+    // Blocks keep this far apart where they were apart (window pixels), or as far as they
+    // were where that was less.
+    constexpr float kGap = 8;
+    // Blocks anchored alike this close (canvas units) are one.
+    constexpr float kJoinDistance = 48;
+    const PxRect room{fit.advertLeft, fit.helperStrip + fit.advertTop,
+                      2 * fit.ox - fit.advertLeft + kCanvasWidth * fit.scale,
+                      2 * fit.oy - fit.helperStrip - fit.advertTop + kCanvasHeight * fit.scale};
+    struct Block {
+        const Widget* root;
+        ImVec2 about;            // the point it grows about
+        PxRect bounds;           // all its widgets at the canvas's scale
+        std::vector<int> seen;   // its widgets a player sees
+        float grow = 1;
+    };
+    std::vector<Block> blocks;
+    std::vector<int> block_of(widgets.size(), -1);
+    // Covers split the widgets into layers: a panel over a backdrop grows apart from the
+    // screen it dims.
+    std::vector<int> layer(widgets.size(), 0);
+    int covers = 0;
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const LaidOutWidget& e = widgets[i];
+        if (IsCover(e, fit)) ++covers;
+        layer[i] = covers;
+        if (!e.block) continue;
+        int b = -1;
+        for (int k = static_cast<int>(blocks.size()) - 1; k >= 0; --k)
+            if (blocks[static_cast<size_t>(k)].root == e.block) {
+                b = k;
+                break;
+            }
+        if (b < 0) {
+            b = static_cast<int>(blocks.size());
+            blocks.push_back({e.block, {}, e.rect, {}, 1});
+        }
+        Block& k = blocks[static_cast<size_t>(b)];
+        block_of[i] = b;
+        if (e.widget == e.block) {
+            // The point of its own rectangle its anchor names, on the window (y down).
+            const Vec2 edge = e.widget->anchor;
+            k.about = {e.rect.x0 + Clamp01(edge.x) * e.rect.w(),
+                       e.rect.y1 - Clamp01(edge.y) * e.rect.h()};
+        }
+        k.bounds = {std::min(k.bounds.x0, e.rect.x0), std::min(k.bounds.y0, e.rect.y0),
+                    std::max(k.bounds.x1, e.rect.x1), std::max(k.bounds.y1, e.rect.y1)};
+        if (Seen(e)) k.seen.push_back(static_cast<int>(i));
+    }
+    if (blocks.empty()) return;
+    // Blocks anchored to the same point that sit together (a row of buttons made one by one,
+    // a corner's controls) grow as one, about that point of the rectangle around them.
+    {
+        const float near = kJoinDistance * fit.scale;
+        std::vector<int> group(blocks.size());
+        for (size_t i = 0; i < blocks.size(); ++i) group[i] = static_cast<int>(i);
+        auto find = [&](int i) {
+            while (group[static_cast<size_t>(i)] != i) i = group[static_cast<size_t>(i)];
+            return i;
+        };
+        std::vector<PxRect> own(blocks.size());
+        std::vector<int> root_layer(blocks.size(), 0);
+        for (size_t i = 0; i < widgets.size(); ++i)
+            if (block_of[i] >= 0 && widgets[i].widget == widgets[i].block) {
+                own[static_cast<size_t>(block_of[i])] = widgets[i].rect;
+                root_layer[static_cast<size_t>(block_of[i])] = layer[i];
+            }
+        for (size_t a = 0; a < blocks.size(); ++a)
+            for (size_t b = a + 1; b < blocks.size(); ++b) {
+                const Vec2 pa = blocks[a].root->anchor, pb = blocks[b].root->anchor;
+                if (pa.x != pb.x || pa.y != pb.y || root_layer[a] != root_layer[b] ||
+                    !blocks[a].bounds.Overlaps(blocks[b].bounds, -near))
+                    continue;
+                group[static_cast<size_t>(find(static_cast<int>(b)))] = find(static_cast<int>(a));
+            }
+        std::vector<Block> joined;
+        std::vector<int> joined_of(blocks.size(), -1);
+        std::vector<PxRect> joined_own;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const int g = find(static_cast<int>(i));
+            int& j = joined_of[static_cast<size_t>(g)];
+            if (j < 0) {
+                j = static_cast<int>(joined.size());
+                joined.push_back(blocks[i]);
+                joined.back().seen.clear();
+                joined_own.push_back(own[i]);
+            }
+            Block& k = joined[static_cast<size_t>(j)];
+            const PxRect& bi = blocks[i].bounds;
+            k.bounds = {std::min(k.bounds.x0, bi.x0), std::min(k.bounds.y0, bi.y0),
+                        std::max(k.bounds.x1, bi.x1), std::max(k.bounds.y1, bi.y1)};
+            PxRect& o = joined_own[static_cast<size_t>(j)];
+            o = {std::min(o.x0, own[i].x0), std::min(o.y0, own[i].y0), std::max(o.x1, own[i].x1),
+                 std::max(o.y1, own[i].y1)};
+            k.seen.insert(k.seen.end(), blocks[i].seen.begin(), blocks[i].seen.end());
+        }
+        for (size_t j = 0; j < joined.size(); ++j) {
+            const Vec2 edge = joined[j].root->anchor;
+            const PxRect& o = joined_own[j];
+            joined[j].about = {o.x0 + Clamp01(edge.x) * o.w(), o.y1 - Clamp01(edge.y) * o.h()};
+        }
+        for (int& b : block_of)
+            if (b >= 0) b = joined_of[static_cast<size_t>(find(b))];
+        blocks = std::move(joined);
+    }
+    // As large as the room allows (none for a block already reaching out of it).
+    for (Block& b : blocks) {
+        if (!room.Covers(b.bounds, 0.5f)) continue;
+        float g = most;
+        auto limit = [&](float lo_room, float hi_room, float lo, float hi, float about) {
+            if (lo < about - 1e-3f) g = std::min(g, (about - lo_room) / (about - lo));
+            if (hi > about + 1e-3f) g = std::min(g, (hi_room - about) / (hi - about));
+        };
+        limit(room.x0, room.x1, b.bounds.x0, b.bounds.x1, b.about.x);
+        limit(room.y0, room.y1, b.bounds.y0, b.bounds.y1, b.about.y);
+        b.grow = std::max(g, 1.f);
+    }
+    // Two blocks meet at these growths where a widget of one a player sees meets one of the
+    // other in the same layer it was clear of at the canvas's scale.
+    auto meet = [&](const Block& a, float ga, const Block& b, float gb) {
+        if (!GrownRect(a.bounds, a.about, ga).Overlaps(GrownRect(b.bounds, b.about, gb), -kGap))
+            return false;
+        for (int i : a.seen)
+            for (int j : b.seen) {
+                if (layer[static_cast<size_t>(i)] != layer[static_cast<size_t>(j)]) continue;
+                const PxRect& ri = widgets[static_cast<size_t>(i)].rect;
+                const PxRect& rj = widgets[static_cast<size_t>(j)].rect;
+                const float apart = std::max(std::max(rj.x0 - ri.x1, ri.x0 - rj.x1),
+                                             std::max(rj.y0 - ri.y1, ri.y0 - rj.y1));
+                if (apart <= 0) continue;  // they met already: by design
+                const float keep = std::min(apart, kGap) * 0.999f;
+                if (GrownRect(ri, a.about, ga).Overlaps(GrownRect(rj, b.about, gb), -keep))
+                    return true;
+            }
+        return false;
+    };
+    // Each pair that meets gives up growth in proportion until it is clear; a few passes
+    // settle what one pair's giving up changes for another, and any pair still meeting after
+    // them keeps the canvas's scale.
+    for (int pass = 0; pass < 6; ++pass) {
+        bool changed = false;
+        for (size_t a = 0; a < blocks.size(); ++a)
+            for (size_t b = a + 1; b < blocks.size(); ++b) {
+                Block &ba = blocks[a], &bb = blocks[b];
+                if ((ba.grow <= 1 && bb.grow <= 1) || !meet(ba, ba.grow, bb, bb.grow)) continue;
+                float lo = 0, hi = 1;  // the share of their growth kept
+                for (int step = 0; step < 12; ++step) {
+                    const float t = (lo + hi) * 0.5f;
+                    if (meet(ba, 1 + t * (ba.grow - 1), bb, 1 + t * (bb.grow - 1)))
+                        hi = t;
+                    else
+                        lo = t;
+                }
+                ba.grow = 1 + lo * (ba.grow - 1);
+                bb.grow = 1 + lo * (bb.grow - 1);
+                changed = true;
+            }
+        if (!changed) break;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t a = 0; a < blocks.size(); ++a)
+            for (size_t b = a + 1; b < blocks.size(); ++b)
+                if ((blocks[a].grow > 1 || blocks[b].grow > 1) &&
+                    meet(blocks[a], blocks[a].grow, blocks[b], blocks[b].grow)) {
+                    blocks[a].grow = blocks[b].grow = 1;
+                    again = true;
+                }
+    }
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        if (block_of[i] < 0) continue;
+        const Block& b = blocks[static_cast<size_t>(block_of[i])];
+        if (b.grow <= 1) continue;
+        LaidOutWidget& e = widgets[i];
+        e.rect = GrownRect(e.rect, b.about, b.grow);
+        // drawn = about + (centred + shift - about) * g
+        e.shift = {b.grow * e.shift.x + (1 - b.grow) * b.about.x,
+                   b.grow * e.shift.y + (1 - b.grow) * b.about.y};
+        e.grow = b.grow;
+        e.scale = fit.scale * b.grow;
+    }
 }
 
 bool IsCover(const LaidOutWidget& e, const CanvasFit& fit) {
     const auto* img = dynamic_cast<const Image*>(e.widget);
-    // One that takes presses and can be seen, or one nothing shows through (a fade at black).
-    if (!img || img->color.a < (img->raycastTarget ? kCoverAlpha : kOpaqueAlpha)) return false;
+    // One that takes presses and can be seen, or one nothing shows through (a fade at black):
+    // the engine's rule (the scripts' clicks and the play's keys follow it too), where it is
+    // drawn.
+    if (!img || !CoversCanvas(*img)) return false;
     return e.rect.Covers({0, 0, fit.display.x, fit.display.y}, 0.5f);
 }
 
@@ -499,6 +720,90 @@ void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text
         out.height += l.height * 1.08f;
         out.widest = std::max(out.widest, TrimmedWidth(l));
     }
+}
+
+float InkHeight(const TextLayout& layout) {
+    return layout.lines.empty() ? 0 : layout.height - 0.08f * layout.lines.back().height;
+}
+
+namespace {
+
+// Keeps the lines of `out` that fit `box`'s height and ends the last one kept with "...", cut
+// back word by word until it fits the width. False when not even one line fits.
+bool Truncate(TextLayout& out, const PxRect& box, float slack) {
+    size_t keep = 0;
+    float height = 0;
+    for (const TextLine& l : out.lines) {
+        if (height + l.height > box.h() + slack) break;  // its ink
+        height += l.height * 1.08f;
+        ++keep;
+    }
+    while (keep > 0 && out.lines[keep - 1].pieces.empty()) --keep;
+    if (keep == 0) return false;
+    if (keep == out.lines.size()) return true;
+    out.lines.resize(keep);
+    TextLine& last = out.lines.back();
+    static constexpr std::string_view kDots = "...";
+    auto dots_width = [&](const TextPiece& p) {
+        return p.font->CalcTextSizeA(p.px, FLT_MAX, 0, kDots.data(), kDots.data() + kDots.size()).x;
+    };
+    while (last.pieces.size() > 1 &&
+           TrimmedWidth(last) + dots_width(last.pieces.back()) > box.w() + slack) {
+        last.width -= last.pieces.back().width;
+        last.pieces.pop_back();
+    }
+    TextPiece& end = last.pieces.back();
+    const std::string_view word = end.text.substr(0, end.text.find_last_not_of(' ') + 1);
+    const float word_width =
+        end.font->CalcTextSizeA(end.px, FLT_MAX, 0, word.data(), word.data() + word.size()).x;
+    last.width += word_width - end.width;
+    end.text = word;
+    end.width = word_width;
+    const TextPiece dots{end.run, kDots, dots_width(end), end.px, end.font};
+    last.pieces.push_back(dots);
+    last.width += dots.width;
+    out.height = out.widest = 0;
+    for (const TextLine& l : out.lines) {
+        out.height += l.height * 1.08f;
+        out.widest = std::max(out.widest, TrimmedWidth(l));
+    }
+    return true;
+}
+
+}  // namespace
+
+void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float text_scale,
+                  TextLayout& out) {
+    // Rounding in the layout and in the conversion to pixels.
+    constexpr float kSlack = 1.f;
+    auto fits = [&](float scale) {
+        LayOutText(fonts, t, box.w(), scale, out);
+        return out.widest <= box.w() + kSlack && InkHeight(out) <= box.h() + kSlack;
+    };
+    const float size = static_cast<float>(std::max(t.fontSize, 1));
+    const float natural = size * text_scale;
+    if (natural >= kMinTextPx) {
+        LayOutText(fonts, t, box.w(), text_scale, out);
+        return;
+    }
+    const float readable = text_scale * kMinTextPx / natural;
+    if (fits(readable)) return;
+    // The largest size between the two that still fits.
+    const bool fits_own = fits(text_scale);
+    float lo = text_scale, hi = readable;
+    if (fits_own)
+        for (int step = 0; step < 8; ++step) {
+            const float mid = (lo + hi) * 0.5f;
+            (fits(mid) ? lo : hi) = mid;
+        }
+    if (fits_own && size * lo >= kMinShrunkTextPx) {
+        LayOutText(fonts, t, box.w(), lo, out);
+        return;
+    }
+    // Too small to read whole: what fits of it at the readable size, cut with dots.
+    LayOutText(fonts, t, box.w(), readable, out);
+    if (Truncate(out, box, kSlack)) return;
+    LayOutText(fonts, t, box.w(), lo, out);
 }
 
 float TrimmedWidth(const TextLine& l) {

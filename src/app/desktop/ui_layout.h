@@ -8,6 +8,9 @@
 //     the window (as phone games scale their canvas to the shorter side) and centred there; a
 //     widget spanning the whole canvas on an axis (a background, a fade, a strip) reaches the
 //     window's edges on that axis, so nothing is cut off, stretched unevenly or left uncovered;
+//   - in a window with room to spare (a phone held upright) each block of widgets grows into
+//     it as far as it meets nothing (GrowBlocks), and texts are drawn no smaller than a
+//     readable least where their boxes have room (LayOutTextIn);
 //   - the widgets of every enabled canvas, in sorting order, then creation;
 //   - texts wrapped word by word in the font the view draws them with.
 // Only Dear ImGui's font side is used here: it needs no window.
@@ -66,8 +69,6 @@ struct CanvasFit {
     [[nodiscard]] PxRect ToPx(const Rect& r, Vec2 edge = {0.5f, 0.5f}) const;
     // A window point in reference-canvas units (origin bottom left, y up).
     [[nodiscard]] Vec2 CanvasPoint(ImVec2 p) const;
-    // Text sizes follow the canvas.
-    [[nodiscard]] float textScale() const { return scale; }
 };
 
 // Where a window is taller or wider than the canvas, a widget goes with its anchor, as phone
@@ -77,7 +78,10 @@ struct CanvasFit {
 // canvas on that axis (a panel carries its children; a full-screen panel lets each child keep
 // to its own edge).
 [[nodiscard]] Vec2 EdgeAnchor(const Widget& w);
-// Where the view draws a widget (before any turn of its parents).
+// Where the canvas's scale and the widget's edge anchor put it (before any growth or turn).
+[[nodiscard]] PxRect AnchoredPlaceOf(const Widget& w, const CanvasFit& fit);
+// Where the view draws a widget: its laid-out place among the widgets of its world (grown
+// with its block), or its anchored place where it is not drawn.
 [[nodiscard]] PxRect PlaceOf(const Widget& w, const CanvasFit& fit);
 
 // How the view offers its own helpers: through keys, with their hints in a thin strip (a
@@ -152,12 +156,42 @@ struct LaidOutWidget {
     int order;        // sorting order of its canvas
     PxRect rect;      // where it is drawn, turned parents applied to its centre
     float angle = 0;  // its own and its parents' turn, radians clockwise on the window
-    ImVec2 shift{0, 0};  // how far its edge anchor moved it from the centred canvas
+    // Where it is drawn from where the centred canvas would put it: drawn = centred * grow +
+    // shift (its edge anchor and its block's growth, see GrowBlocks).
+    ImVec2 shift{0, 0};
+    float grow = 1;
+    // Window pixels per canvas unit for this widget (the canvas's scale times its growth):
+    // its texts are laid out at this scale.
+    float scale = 1;
+    // The widget whose block it belongs to (the outermost of its chain that does not span
+    // the whole canvas), null for one that spans it.
+    const Widget* block = nullptr;
 };
 
 // Every widget drawn, bottom first: the loaded scenes' then the persistent scene's, each in
-// its canvas's sorting order (a stable sort keeps creation order among equals).
+// its canvas's sorting order (a stable sort keeps creation order among equals), grown where
+// the window has room to spare (GrowBlocks).
 [[nodiscard]] std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit);
+
+// How much a block may grow at most in this window: the scale that matches the shorter side
+// of the canvas's room to the canvas's shorter side, over the fit's scale (1 in a window of
+// the canvas's shape, about 1.78 in a 9:16 portrait one).
+[[nodiscard]] float MaxGrowth(const CanvasFit& fit);
+// Where a window has room to spare beside the canvas (a portrait phone), the interface grows
+// into it the way phone games lay out a tall screen: each block (the outermost widget of a
+// chain that does not span the whole canvas, with everything under it: a panel, a button
+// column, a HUD corner; blocks anchored alike that sit together are one) is drawn up to
+// MaxGrowth times larger about the point of it its anchor names (a top-left corner keeps its
+// corner, a centred panel its centre), as far as it stays inside the canvas's room and comes
+// no nearer to what it was clear of in another block than 8 px, or than it was (among the
+// widgets between the same two covers). A block that cannot grow (a strip spanning the
+// window's width) keeps its size. Applied by LayOutWidgets.
+void GrowBlocks(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit);
+// The least side of a button a thumb can press in this window, in window pixels: a share of
+// the window's shorter side in a portrait window (a phone held upright), 0 in any other (a
+// mouse reaches small buttons).
+[[nodiscard]] float MinTouchTarget(const CanvasFit& fit);
+inline constexpr float kMinTouchShare = 0.045f;
 
 // A full-screen cover: a picture over the whole window that takes presses and can be seen (a
 // modal panel's backdrop, a fade on its way in), or one nothing shows through (a fade at black). Everything drawn before it is hidden and
@@ -241,6 +275,20 @@ struct TextLayout {
 // Words wrap at `max_width`; a word longer than a line stays whole (and overflows).
 void LayOutText(const FontSet& fonts, const Text& t, float max_width, float text_scale,
                 TextLayout& out);
+// The smallest text the view draws where its box has room, in window pixels: smaller than
+// this a player cannot read it.
+inline constexpr float kMinTextPx = 9.5f;
+// A text that does not fit its box at kMinTextPx may shrink to this to show whole.
+inline constexpr float kMinShrunkTextPx = 7.5f;
+// A text laid out in its box as the view draws it (and the check measures it): at the
+// widget's scale where that draws it at kMinTextPx or larger. A smaller one is raised to
+// kMinTextPx where it fits its box wrapped, else to the largest size that fits while that
+// is kMinShrunkTextPx or more; else it is drawn at kMinTextPx with the lines that fit, the
+// last cut with "..." (where not one line fits, at the largest size that fits, or its own).
+void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float text_scale,
+                  TextLayout& out);
+// The height of a laid-out text's ink: its lines without the spacing after the last.
+[[nodiscard]] float InkHeight(const TextLayout& layout);
 // A line's width without the spaces after its last word.
 [[nodiscard]] float TrimmedWidth(const TextLine& line);
 

@@ -1,6 +1,29 @@
 #include "platform/input/input.h"
 
+#include <algorithm>
+
 namespace cb {
+
+namespace {
+constexpr std::string_view kPlayAxes[] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Lean"};
+constexpr std::string_view kPlayButtons[] = {"Interact", "Crouch", "Drop",  "Unhide",
+                                             "Fire",     "Prone",  "Sprint"};
+}  // namespace
+
+bool Input::IsPlayInput(std::string_view name) {
+    return std::find(std::begin(kPlayAxes), std::end(kPlayAxes), name) != std::end(kPlayAxes) ||
+           std::find(std::begin(kPlayButtons), std::end(kPlayButtons), name) !=
+               std::end(kPlayButtons);
+}
+
+bool Input::AnyPlayInputLive() const {
+    for (std::string_view a : kPlayAxes)
+        if (auto it = axes_.find(a); it != axes_.end() && it->second != 0.f) return true;
+    for (std::string_view b : kPlayButtons)
+        if (auto it = buttons_.find(b); it != buttons_.end() && (it->second.down || it->second.held))
+            return true;
+    return false;
+}
 
 void Input::SetAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
 
@@ -33,18 +56,21 @@ bool Input::ReadWithin(std::string_view name, int frames) const {
 
 float Input::GetAxis(std::string_view name) const {
     NoteRead(name);
+    if (HeldBack(name)) return 0.f;
     auto it = axes_.find(name);
     return it == axes_.end() ? 0.f : it->second;
 }
 
 bool Input::GetButtonDown(std::string_view name) const {
     NoteRead(name);
+    if (HeldBack(name)) return false;
     auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.down;
 }
 
 bool Input::GetButton(std::string_view name) const {
     NoteRead(name);
+    if (HeldBack(name)) return false;
     auto it = buttons_.find(name);
     return it != buttons_.end() && (it->second.held || it->second.down);
 }
@@ -61,6 +87,8 @@ void Input::BeginFrame() {
         b.down = b.queued;
         b.queued = false;
     }
+    // What the player pressed was pressed on the screen the last frame left.
+    held_back_ = covered_ && AnyPlayInputLive() && covered_();
 }
 
 void Input::EndFrame() {

@@ -8,6 +8,7 @@
 // business: SetAxis then clear).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,19 @@ public:
     [[nodiscard]] bool GetButtonUp(std::string_view name) const;
     [[nodiscard]] bool GetKeyDown(std::string_view key) const { return GetButtonDown(KeyName(key)); }
     [[nodiscard]] bool GetKey(std::string_view key) const { return GetButton(KeyName(key)); }
+
+    // --- what the screen lets through -------------------------------------------------------
+    // The play's own inputs (walking, looking, leaning and the touch-control kit's buttons but
+    // "Pause") are held back for a frame in which `covered` says a cover lies over the play (a
+    // modal panel's backdrop, a fade, a full-screen advert): a key bound to Interact does not
+    // reach the table under a dialog. "Pause" and the keys ("key:NAME", the Space of the spin
+    // window) are the panels' own and still come through. Asked once a frame, as the frame
+    // begins, and only while one of them is pressed, held or off zero. The World sets it.
+    void SetPlayCoveredQuery(std::function<bool()> covered) { covered_ = std::move(covered); }
+    // This frame's play inputs are held back.
+    [[nodiscard]] bool playHeldBack() const { return held_back_; }
+    // One of the play's own inputs (above).
+    [[nodiscard]] static bool IsPlayInput(std::string_view name);
 
     // --- the frame (called by the World) ------------------------------------------------------
     void BeginFrame();  // latches presses queued since the last frame
@@ -67,6 +81,12 @@ private:
         bool up = false;
     };
     void NoteRead(std::string_view name) const;
+    [[nodiscard]] bool AnyPlayInputLive() const;
+    [[nodiscard]] bool HeldBack(std::string_view name) const {
+        return held_back_ && IsPlayInput(name);
+    }
+    std::function<bool()> covered_;
+    bool held_back_ = false;
     NameMap<float> axes_;
     NameMap<ButtonState> buttons_;
     // The frame each name was last read in; reading is const to the readers, hence mutable.

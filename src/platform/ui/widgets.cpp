@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/ui/cover.h"
 
 namespace cb {
 
@@ -41,6 +42,9 @@ Canvas* Widget::canvas() const {
 }
 
 // --- Image -------------------------------------------------------------------------------------
+
+void Image::EngineEnable() { internal::NoteLiveImage(*this, true); }
+void Image::EngineDisable() { internal::NoteLiveImage(*this, false); }
 
 void Image::SetFillAmount(float amount) {
     fill_amount_ = amount > 0 ? std::min(amount, 1.f) : 0.f;  // NaN fails `> 0`

@@ -112,6 +112,12 @@ public:
     [[nodiscard]] float fillAmount() const { return fill_amount_; }
     void SetFillAmount(float amount);  // clamped to 0..1 (NaN reads 0)
 
+protected:
+    // Live pictures are listed for the cover test (platform/ui/cover.h), which runs in every
+    // frame the play's inputs are used.
+    void EngineEnable() override;
+    void EngineDisable() override;
+
 private:
     float fill_amount_ = 1;
 };
