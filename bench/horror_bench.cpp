@@ -1,7 +1,8 @@
 // Horror scene frame costs: one frame of a loaded horror level with its keeper on his round,
 // the player hidden in the level's first hiding place (so the keeper patrols for as long as the
 // benchmark runs instead of catching him). Arguments 0 to 10 are the story levels of
-// "GamePlay_Horror", 11 the kit's block. Reports `allocs_per_frame` like the other scenes.
+// "GamePlay_Horror", 11 the kit's block. Reports `allocs_per_frame` like the other scenes,
+// counted after half a minute of play.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include "content/content.h"
 #include "content/horror_scene.h"
 #include "horror/enemy.h"
+#include "horror/game_controll.h"
 #include "horror/hide_place.h"
+#include "horror/player_controller.h"
 #include "platform/core/world.h"
 #include "platform/store/pref_store.h"
 
@@ -42,7 +45,10 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
     ScenarioRunner runner(world, out);
     if (level == kKitLevel) {
         Play(runner, std::string("load ") + kHorrorKitSceneName);
+        // The block opens on its life screen and places the player on the spawn point when
+        // it ends: hidden before that, he would be taken out of hiding again.
         Play(runner, "frames 2");
+        Play(runner, "wait " + std::to_string(GameControll::kRespawnDelay + 0.1f));
     } else {
         Play(runner, "pref Currentlevel int " + std::to_string(level));
         Play(runner, std::string("load ") + kHorrorGameSceneName);
@@ -58,15 +64,20 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
         std::abort();
     }
     // Into hiding before the keeper has looked round (in his sight he would come to check the
-    // place); then his round settles in.
+    // place); then his round settles in. Half a minute takes him through his first stop at a
+    // waypoint, where he starts a patrol wait on every frame he stands there (some 180 routines
+    // at once), and through his first door: those set the high-water marks of the routine
+    // pools and of the lists a frame reuses, which the timed frames then stay within.
     place->Interact();
-    Play(runner, "wait 5");
+    PlayerController* player = place->player.get();
+    Play(runner, "wait 30");
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) world.Step(kFrame);
     state.counters["allocs_per_frame"] = benchmark::Counter(
         static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
     // A benchmark of a keeper who caught the player would time a level at rest.
     if (keeper->catchPlayerState != Enemy::kHunting) state.SkipWithError("the keeper caught the hidden player");
+    if (!player || !player->hidePlace) state.SkipWithError("the player is not hidden");
 }
 
 BENCHMARK(BM_HorrorSceneFrame)->DenseRange(0, kKitLevel)->Unit(benchmark::kMicrosecond);

@@ -120,11 +120,11 @@ void BM_WanderEnemies(benchmark::State& state) {
         e->player = player;
     }
     w.EndBatch();
+    w.log().Clear();  // before the settling, which logs the first attacks' line
     for (int i = 0; i < 600; ++i) {  // ten seconds to settle into wandering and chasing
         WalkPlayer(player, w.time().time);
         w.Step(kFrame);
     }
-    w.log().Clear();
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) {
         WalkPlayer(player, w.time().time);

@@ -26,6 +26,10 @@ namespace cb {
 namespace {
 
 constexpr float kFrame = 1.f / 60.f;
+// Game seconds a scene plays before it is timed: its first cycles (the train's first stop and
+// voice, the menu's first adverts and their reports) grow the lists and pools they use to their
+// size then, and a frame after that only reuses them.
+constexpr int kWarmUpFrames = 30 * 60;
 
 // A game world with the content registered, as the headless runner makes it, but with the
 // progress store in memory so nothing is written.
@@ -86,7 +90,7 @@ void RunFrames(benchmark::State& state, World& world) {
 void BM_DigSceneFrame_Idle(benchmark::State& state) {
     auto g = DigScene();
     Stand(g->world, dig_layout::kPlayerStart, 180, 10);
-    g->Play({"wait 1"});
+    g->Play({"wait 30"});
     RunFrames(state, g->world);
 }
 
@@ -127,7 +131,7 @@ void BM_DigSceneFrame_Walk(benchmark::State& state) {
         input.SetAxis("Mouse X", SteerOnCircle(body, centre, radius, look_speed));
         world.Step(kFrame);
     };
-    for (int i = 0; i < 180; ++i) frame();
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) frame();
     ReportAllocations(state, bench::AllocationCount() - before);
@@ -149,9 +153,17 @@ void BM_DigSceneFrame_Dig(benchmark::State& state) {
         world.physics().SyncTransforms();
         Stand(world, dig_layout::kPlayerStart, 180, 89);
     };
+    constexpr int kFramesPerSecond = 60;
+    // One round of carves down to the bedrock first, untimed: the first carve makes the brush
+    // and the lists the touches use.
     reset();
     g->Play({"wait 1"});
-    constexpr int kFramesPerSecond = 60;
+    for (int carve = 0; carve < 4; ++carve) {
+        digger->RequestDig();
+        for (int i = 0; i < kFramesPerSecond; ++i) world.Step(kFrame);
+    }
+    reset();
+    for (int i = 0; i < kWarmUpFrames; ++i) world.Step(kFrame);
     uint64_t allocations = 0;
     int carves = 0;
     while (state.KeepRunningBatch(kFramesPerSecond)) {
@@ -172,7 +184,7 @@ void BM_DigSceneFrame_Dig(benchmark::State& state) {
 // The main menu, nobody touching it.
 void BM_MenuSceneFrame(benchmark::State& state) {
     Game g;
-    g.Play({"load MainMenu", "wait 1", "expect scene MainMenu"});
+    g.Play({"load MainMenu", "wait 30", "expect scene MainMenu"});
     RunFrames(state, g.world);
 }
 

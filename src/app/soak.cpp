@@ -160,8 +160,18 @@ std::string SoakChecks::CheckRewards(int64_t frame, int before, int now) {
     }
     const bool was_in_hub = in_hub_;
     in_hub_ = true;
+    // The hub's two behaviours, looked for again only when an object or component came or went
+    // (or was marked destroyed): until then the search would find the same ones.
+    if (!hub_found_ || hub_version_ != detail::LiveObjectsVersion() ||
+        hub_states_ != detail::ObjectStatesVersion()) {
+        hub_daily_ = world_.FindObjectOfType<DailyRewardsWindow>(true);
+        hub_spin_ = world_.FindObjectOfType<SpinWheelController>(true);
+        hub_version_ = detail::LiveObjectsVersion();
+        hub_states_ = detail::ObjectStatesVersion();
+        hub_found_ = true;
+    }
     // What this frame owes: a day's reward that turned claimed, a spin that settled.
-    if (auto* daily = world_.FindObjectOfType<DailyRewardsWindow>(true)) {
+    if (DailyRewardsWindow* daily = hub_daily_) {
         for (size_t k = 0; k < daily->rewards.size(); ++k) {
             const int day = static_cast<int>(k) + 1;
             const bool claimed = world_.prefs().GetInt(keys::RewardClaimed(day), 0) == 1;
@@ -172,7 +182,7 @@ std::string SoakChecks::CheckRewards(int64_t frame, int before, int now) {
             daily_claimed_[day] = claimed;
         }
     }
-    if (auto* spin = world_.FindObjectOfType<SpinWheelController>(true)) {
+    if (SpinWheelController* spin = hub_spin_) {
         const int slots = static_cast<int>(spin->rewards.size());
         if (was_in_hub && spin_running_ && !spin->_isStarted && slots > 0) {
             const int k = ((spin->_randomRewardIndex % slots) + slots) % slots;
@@ -220,38 +230,56 @@ bool Finite(const SceneObject& o) {
 
 void ListLive(Object* object, void* context) {
     auto& lists = *static_cast<std::pair<std::vector<SceneObject*>*, std::vector<Component*>*>*>(context);
+    // Every object is one of the two: one cast tells them apart.
     if (auto* o = dynamic_cast<SceneObject*>(object)) lists.first->push_back(o);
-    else if (auto* c = dynamic_cast<Component*>(object)) lists.second->push_back(c);
+    else lists.second->push_back(static_cast<Component*>(object));
 }
 }  // namespace
 
-void SoakChecks::ListLiveObjects() {
+// Whatever a Ref can read as non-null: the handle table's objects. What the table holds, and
+// each object's destroyed flag and scene, can change only with the table's version or the
+// objects' state version, so the objects are listed and those checked again only when one of
+// them moved; a component's object is set once, when it is added, so it is checked as it is
+// listed. Transforms are checked every frame in which any transform changed (its stamp), each
+// object only when its own stamp moved since it last passed.
+std::string SoakChecks::ListAndCheckLive() {
     live_objects_.clear();
     live_components_.clear();
     std::pair lists{&live_objects_, &live_components_};
     detail::ForEachLiveObject(&ListLive, &lists);
-    live_stamps_.assign(live_objects_.size(), UINT64_MAX);  // never a stamp: each checked once
     live_version_ = detail::LiveObjectsVersion();
+    states_version_ = detail::ObjectStatesVersion();
     live_listed_ = true;
-}
-
-// Whatever a Ref can read as non-null: the handle table's objects, sorted by kind once each
-// time the table changes (a frame that creates or frees nothing reuses the lists), then
-// checked every frame.
-std::string SoakChecks::CheckRefs() {
-    if (!live_listed_ || live_version_ != detail::LiveObjectsVersion()) ListLiveObjects();
-    for (size_t i = 0; i < live_objects_.size(); ++i) {
-        SceneObject* o = live_objects_[i];
-        // Objects of no scene are the engine's own (the physics' query probe).
-        if (&o->world() != &world_ || !o->scene()) continue;
+    for (const Component* c : live_components_)
+        if (!c->object()) return "a component is reachable without its object";
+    // Objects of no scene are the engine's own (the physics' query probe); those of another
+    // world are not this run's.
+    std::erase_if(live_objects_, [this](const SceneObject* o) { return &o->world() != &world_ || !o->scene(); });
+    for (const SceneObject* o : live_objects_) {
         if (o->destroyed())
             return "the object \"" + o->Path() +
                    "\" is still reachable after the frame that destroyed it ended";
         if (!o->scene()->isLoaded() && o->scene() != world_.persistentScene())
             return "the object \"" + o->Path() + "\" is reachable, but its scene \"" +
                    o->scene()->name() + "\" is not loaded";
+    }
+    live_stamps_.assign(live_objects_.size(), UINT64_MAX);  // never a stamp: each checked once
+    transforms_seen_ = 0;
+    return {};
+}
+
+std::string SoakChecks::CheckRefs() {
+    if (!live_listed_ || live_version_ != detail::LiveObjectsVersion() ||
+        states_version_ != detail::ObjectStatesVersion()) {
+        std::string broken = ListAndCheckLive();
+        if (!broken.empty()) return broken;
+    }
+    const uint64_t latest = SceneObject::LatestTransformStamp();
+    if (latest == transforms_seen_) return {};
+    for (size_t i = 0; i < live_objects_.size(); ++i) {
         // Every change of a local position, rotation or scale takes a new stamp: one that
         // was finite at this stamp still is.
+        const SceneObject* o = live_objects_[i];
         const uint64_t stamp = o->transformStamp();
         if (stamp == live_stamps_[i]) continue;
         if (!Finite(*o))
@@ -259,8 +287,7 @@ std::string SoakChecks::CheckRefs() {
                    "\" has a position, rotation or scale that is not a finite number";
         live_stamps_[i] = stamp;
     }
-    for (const Component* c : live_components_)
-        if (!c->object()) return "a component is reachable without its object";
+    transforms_seen_ = latest;
     return {};
 }
 
@@ -434,21 +461,52 @@ void SoakPlayer::Choose(int64_t frame, std::vector<ReplayEvent>& events) {
     }
 }
 
+// What the searches below would find among every object, shown or hidden, in the world's
+// order: made again only when an object or component came or went, one was marked destroyed
+// or re-parented. Whether each is shown is read at each use, so the lists taken from these
+// are the searches' own, in their order.
+void SoakPlayer::ListCandidates() {
+    const uint64_t live = detail::LiveObjectsVersion(), states = detail::ObjectStatesVersion(),
+                   hierarchy = SceneObject::HierarchyVersion();
+    if (candidates_listed_ && live == candidates_live_ && states == candidates_states_ &&
+        hierarchy == candidates_hierarchy_)
+        return;
+    buttons_ = world_.FindObjectsOfType<Button>(true);
+    toggles_ = world_.FindObjectsOfType<Toggle>(true);
+    sliders_ = world_.FindObjectsOfType<Slider>(true);
+    targets_.clear();
+    for (SceneObject* o : world_.objects()) {
+        if (!o || o->destroyed()) continue;
+        if (o->GetComponent<Widget>() || o->GetComponentInParent<Canvas>()) continue;
+        if (!o->GetComponent<GameBehaviour>()) continue;
+        targets_.push_back(o);
+    }
+    candidates_live_ = live;
+    candidates_states_ = states;
+    candidates_hierarchy_ = hierarchy;
+    candidates_listed_ = true;
+}
+
 bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events) {
     const Scene* active = world_.activeScene();
     const std::string scene = active ? active->name() : std::string();
+    ListCandidates();
     std::vector<Selectable*> all, fresh;
     // Only what a player's press can reach: nothing under a modal panel's backdrop or a fade.
     std::vector<Widget*> reachable;
     if (!FullScreenAdvertOnScreen(world_)) ReachableWidgets(world_, reachable);
+    std::string seen;  // "scene:path", in one buffer
     auto consider = [&](Selectable* s) {
-        if (!s->IsInteractable()) return;
+        if (!s->object()->activeInHierarchy() || !s->IsInteractable()) return;
         if (std::find(reachable.begin(), reachable.end(), s) == reachable.end()) return;
         all.push_back(s);
-        if (!pressed_.count(scene + ":" + s->object()->Path())) fresh.push_back(s);
+        seen.assign(scene);
+        seen += ':';
+        s->object()->AppendPath(seen);
+        if (!pressed_.count(seen)) fresh.push_back(s);
     };
-    for (Button* b : world_.FindObjectsOfType<Button>()) consider(b);
-    for (Toggle* t : world_.FindObjectsOfType<Toggle>()) consider(t);
+    for (Button* b : buttons_) consider(b);
+    for (Toggle* t : toggles_) consider(t);
     if (all.empty()) return false;
     // Mostly the buttons not pressed yet, so every visible button is pressed in time.
     std::vector<Selectable*>& from = !fresh.empty() && rng_.Range(0, 4) != 0 ? fresh : all;
@@ -463,11 +521,12 @@ bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events)
 
 bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events) {
     static const char* kValues[] = {"0", "0.25", "0.5", "0.75", "1"};
+    ListCandidates();
     std::vector<Slider*> sliders;
     std::vector<Widget*> reachable;
     if (!FullScreenAdvertOnScreen(world_)) ReachableWidgets(world_, reachable);
-    for (Slider* s : world_.FindObjectsOfType<Slider>())
-        if (s->IsInteractable() &&
+    for (Slider* s : sliders_)
+        if (s->object()->activeInHierarchy() && s->IsInteractable() &&
             std::find(reachable.begin(), reachable.end(), s) != reachable.end())
             sliders.push_back(s);
     if (sliders.empty()) return false;
@@ -480,12 +539,11 @@ bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events)
 
 SceneObject* SoakPlayer::PickTarget() {
     SceneObject* player = world_.FindWithTag("Player");
+    ListCandidates();
     std::vector<SceneObject*> candidates;
-    for (SceneObject* o : world_.objects()) {
-        if (!o || o->destroyed() || !o->activeInHierarchy() || o == player) continue;
+    for (SceneObject* o : targets_) {
+        if (!o->activeInHierarchy() || o == player) continue;
         if (player && o->IsChildOf(player)) continue;
-        if (o->GetComponent<Widget>() || o->GetComponentInParent<Canvas>()) continue;
-        if (!o->GetComponent<GameBehaviour>()) continue;
         candidates.push_back(o);
     }
     if (candidates.empty()) return nullptr;

@@ -35,6 +35,11 @@ namespace cb {
 class World;
 class SceneObject;
 class Component;
+class DailyRewardsWindow;
+class SpinWheelController;
+class Button;
+class Toggle;
+class Slider;
 
 enum class SoakMode { Dig, Menus, Horror, Npc, All };
 // "dig", "menus", "horror", "npc" or "all".
@@ -59,7 +64,7 @@ private:
     std::string CheckCash();
     std::string CheckRewards(int64_t frame, int cash_before, int cash_now);
     std::string CheckRefs();
-    void ListLiveObjects();
+    std::string ListAndCheckLive();
 
     struct Payment {
         int amount;
@@ -73,12 +78,18 @@ private:
     std::map<int, bool> daily_claimed_;
     bool spin_running_ = false;
     bool in_hub_ = false;
-    // Every object a Ref can read, by kind, listed again only when the handle table changed.
-    uint64_t live_version_ = 0;
+    bool hub_found_ = false;
+    uint64_t hub_version_ = 0, hub_states_ = 0;
+    DailyRewardsWindow* hub_daily_ = nullptr;
+    SpinWheelController* hub_spin_ = nullptr;
+    // Every object a Ref can read, by kind, listed again only when the handle table or an
+    // object's state changed (CheckRefs).
+    uint64_t live_version_ = 0, states_version_ = 0;
     bool live_listed_ = false;
-    std::vector<SceneObject*> live_objects_;
+    std::vector<SceneObject*> live_objects_;  // this world's, in a scene
     std::vector<uint64_t> live_stamps_;  // the transform stamp each was last seen finite at
     std::vector<Component*> live_components_;
+    uint64_t transforms_seen_ = 0;  // the newest transform stamp when all were last checked
 };
 
 // Chooses each frame's input. Its own generator (seeded from the run's seed) keeps the game's
@@ -103,6 +114,7 @@ private:
     bool ClickSomething(int64_t frame, std::vector<ReplayEvent>& events);
     bool SlideSomething(int64_t frame, std::vector<ReplayEvent>& events);
     SceneObject* PickTarget();
+    void ListCandidates();
     void Count(const char* action) { ++actions_[action]; }
     [[nodiscard]] bool InMode(const std::string& scene) const;
 
@@ -122,6 +134,13 @@ private:
     std::map<std::string, int> actions_;
     std::set<std::string> scenes_;
     std::set<std::string> pressed_;  // "scene:path" of every button pressed
+    // Every button, toggle and slider, and every object a look may aim at (ListCandidates).
+    bool candidates_listed_ = false;
+    uint64_t candidates_live_ = 0, candidates_states_ = 0, candidates_hierarchy_ = 0;
+    std::vector<Button*> buttons_;
+    std::vector<Toggle*> toggles_;
+    std::vector<Slider*> sliders_;
+    std::vector<SceneObject*> targets_;
 };
 
 // While it lives, a fatal signal (or a sanitizer's report) writes the soak's recording so far

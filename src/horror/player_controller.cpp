@@ -83,8 +83,10 @@ void PlayerController::CameraRotation() {
     clampY += yaw;
     pitch = ClampXAxis(pitch);
     yaw = ClampYAxis(yaw);
-    if (SceneObject* cam = cameraTransform.get()) cam->Rotate({-pitch, 0, 0});
-    gameObject().Rotate({0, yaw, 0});
+    // No look, no turn: a turn by nothing would still renormalise the rotation and mark the
+    // player (and the camera, and all they carry) as moved for physics.
+    if (SceneObject* cam = cameraTransform.get(); cam && pitch != 0) cam->Rotate({-pitch, 0, 0});
+    if (yaw != 0) gameObject().Rotate({0, yaw, 0});
 }
 
 float PlayerController::ClampXAxis(float delta) {

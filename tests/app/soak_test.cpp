@@ -176,6 +176,32 @@ TEST(SoakChecksTest, AnObjectLeftInAnUnloadedSceneOrWithATransformOfNaNBreaksThe
     EXPECT_NE(late.find("\"Late\" has a position"), std::string::npos) << late;
 }
 
+// The lists are made again only when the handle table changes, so an object that is marked
+// destroyed but whose handle the end of the frame failed to give back (the table unchanged)
+// must still be caught, as must a transform that turns NaN frames after the last change.
+TEST(SoakChecksTest, ADestroyedObjectStillHeldOrATransformGoneBadLaterBreaksTheCheck) {
+    World world;
+    SoakChecks checks(world);
+    SceneObject* kept = world.CreateObject("Kept");
+    SceneObject* doomed = world.CreateObject("Doomed");
+    world.Step(kFrame);
+    for (int64_t f = 0; f < 3; ++f) EXPECT_EQ(checks.AfterFrame(f), "");
+    kept->SetLocalPosition({1, 2, 3});  // a move alone is fine
+    EXPECT_EQ(checks.AfterFrame(3), "");
+    kept->SetLocalScale({1, 1, std::nanf("")});
+    const std::string bad = checks.AfterFrame(4);
+    EXPECT_NE(bad.find("\"Kept\" has a position, rotation or scale"), std::string::npos) << bad;
+    kept->SetLocalScale({1, 1, 1});
+    EXPECT_EQ(checks.AfterFrame(5), "");
+    world.Destroy(doomed);  // marked; its handle is given back only at the end of a frame
+    const std::string held = checks.AfterFrame(6);
+    EXPECT_NE(held.find("\"Doomed\" is still reachable after the frame that destroyed it"),
+              std::string::npos)
+        << held;
+    world.Step(kFrame);
+    EXPECT_EQ(checks.AfterFrame(7), "");
+}
+
 // --- the store ------------------------------------------------------------------------------------
 
 TEST(SoakChecksTest, TheStoreMustReadBackFromItsFileAsTheGameHoldsIt) {

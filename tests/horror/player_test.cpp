@@ -49,6 +49,27 @@ TEST_F(PlayerTest, LookingTurnsTheBodyAndTiltsTheCameraWithinThePitchLimits) {
     EXPECT_NEAR(cam->localEulerAngles().x, 270, 0.5f);  // Euler pitch -90: straight up
 }
 
+// Without look input neither the body nor the camera turns, so physics has nothing of theirs
+// to bring up to date (a hidden player stands so through a whole level); a look turns them.
+TEST_F(PlayerTest, NoLookInputLeavesTheBodyAndTheCameraUntouched) {
+    ASSERT_TRUE(Land());
+    player->lockedMovement = true;  // hidden: looking only
+    Frames(2);
+    const uint64_t body_stamp = body->transformStamp(), cam_stamp = cam->transformStamp();
+    Frames(30);
+    EXPECT_EQ(body->transformStamp(), body_stamp);
+    EXPECT_EQ(cam->transformStamp(), cam_stamp);
+    player->mouseSensetivity = 50;
+    world.input().SetAxis("Mouse Y", 0.3f);
+    Frames(1);
+    EXPECT_NE(cam->transformStamp(), cam_stamp);
+    EXPECT_EQ(body->transformStamp(), body_stamp);  // a pitch turns the camera alone
+    world.input().SetAxis("Mouse Y", 0);
+    world.input().SetAxis("Mouse X", 0.3f);
+    Frames(1);
+    EXPECT_NE(body->transformStamp(), body_stamp);
+}
+
 TEST_F(PlayerTest, ALockedPlayerNeitherLooksNorMoves) {
     ASSERT_TRUE(Land());
     player->locked = true;

@@ -276,6 +276,34 @@ TEST_F(RoutineTest, ARoutineMayStopItself) {
     EXPECT_EQ(ticker->RunningRoutineCount(), 0);
 }
 
+// Hundreds waiting at once (the keeper's waits piling up at a waypoint) take the pool past its
+// first blocks: each still wakes once and on time, a stopped one never, and the entries freed
+// serve the next starts with fresh identities.
+TEST_F(RoutineTest, ManyAtOnceEachWakeOnceAndStoppedOnesNever) {
+    constexpr int kCount = 300;
+    std::vector<Trace> traces(kCount);
+    std::vector<RoutineId> ids;
+    for (int i = 0; i < kCount; ++i)
+        ids.push_back(ticker->StartRoutine(Sleeper(traces[static_cast<size_t>(i)], 1.f + 0.001f * i),
+                                           i % 3 == 0 ? "Stopped" : "Kept"));
+    EXPECT_EQ(ticker->RunningRoutineCount(), kCount);
+    ticker->StopRoutine("Stopped");
+    EXPECT_EQ(ticker->RunningRoutineCount(), kCount - kCount / 3);
+    world.RunFor(1.5f, kDt);
+    EXPECT_EQ(ticker->RunningRoutineCount(), 0);
+    for (int i = 0; i < kCount; ++i) {
+        const auto& steps = traces[static_cast<size_t>(i)].steps;
+        EXPECT_EQ(steps.size(), i % 3 == 0 ? 1u : 2u) << i;
+        EXPECT_FALSE(ids[static_cast<size_t>(i)].alive()) << i;
+    }
+    Trace again;
+    RoutineId next = ticker->StartRoutine(Sleeper(again, 0.5f));
+    EXPECT_TRUE(next.alive());
+    for (const RoutineId& old : ids) EXPECT_FALSE(old.alive());
+    world.RunFor(0.6f, kDt);
+    EXPECT_EQ(again.steps.back(), "scaled");
+}
+
 // --- scenes -----------------------------------------------------------------------------------
 
 Routine LoadAndReport(World& w, std::string scene, Trace& t, AsyncOperation& out) {

@@ -137,6 +137,28 @@ TEST(FxPathMoverTest, AnEventThatPausesStopsTheMoverAtThePoint) {
     EXPECT_EQ(mover->lastPoint(), 1);
 }
 
+// An event may add events, many of them (the list grows under the running one): those added
+// wait for the next time their point is reached, and every event runs once a reach.
+TEST(FxSplinePathMoverTest, EventsAddedByAnEventRunFromTheNextReachOn) {
+    World world;
+    SceneObject* train = world.CreateObject("Train");
+    auto* mover = train->AddComponent<SplinePathMover>();
+    mover->points = {{0, 0, 0}, {1, 0, 0}};
+    mover->speed = 6;  // a lap of two points takes 2/6 s
+    mover->loop = true;
+    int first = 0, added = 0;
+    mover->AddEventAtPoint(1, [&] {
+        if (first++ == 0)
+            for (int i = 0; i < 100; ++i) mover->AddEventAtPoint(1, [&] { ++added; });
+    });
+    world.RunFor(0.2f);  // point 1 reached once
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(added, 0);
+    world.RunFor(0.35f);  // and once more
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(added, 100);
+}
+
 TEST(FxTimelineTest, PlayNotifiesRunsEventsAndStopsAtTheEnd) {
     World world;
     SceneObject* o = world.CreateObject("Cutscene");

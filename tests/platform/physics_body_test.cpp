@@ -135,6 +135,45 @@ TEST_F(BodyTest, ChildCollidersBelongToTheBody) {
     EXPECT_EQ(hit.collider->attachedRigidbody(), rb);
 }
 
+// A moving collider keeps the body it belongs to from step to step, and takes another at once
+// when it is re-parented, or a body is added to or removed from above it.
+TEST_F(BodyTest, AMovingColliderFollowsTheBodiesAboveIt) {
+    auto held = [](World& w, SceneObject* o) {
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->isKinematic = true;
+        rb->useGravity = false;
+        (void)w;
+        return rb;
+    };
+    SceneObject* cart = world.CreateObject("Cart");
+    cart->SetPosition({0, 3, 0});
+    Rigidbody* cart_body = held(world, cart);
+    SceneObject* holder = world.CreateObject("Holder");
+    SceneObject* crate = MakeBox(world, "Crate", {5, 3, 0}, {0.5f, 0.5f, 0.5f});
+    float x = 5;
+    // A few steps of moving, then what a ray from above finds on the crate.
+    auto body_of_crate = [&]() -> Rigidbody* {
+        for (int i = 0; i < 3; ++i) {
+            x += 0.01f;
+            crate->SetPosition({x, 3, 0});
+            world.Step(1.f / 60.f);
+        }
+        RaycastHit hit;
+        EXPECT_TRUE(world.physics().Raycast({x, 10, 0}, {0, -1, 0}, hit));
+        EXPECT_EQ(hit.object, crate);
+        return hit.rigidbody;
+    };
+    EXPECT_EQ(body_of_crate(), nullptr);
+    crate->SetParent(cart);
+    EXPECT_EQ(body_of_crate(), cart_body);
+    crate->SetParent(holder);
+    EXPECT_EQ(body_of_crate(), nullptr);
+    Rigidbody* holder_body = held(world, holder);
+    EXPECT_EQ(body_of_crate(), holder_body);
+    holder->RemoveComponent(holder_body);
+    EXPECT_EQ(body_of_crate(), nullptr);
+}
+
 // A trigger on a child of a falling body rides with it: right after each step, before any
 // other transform changes, a query finds it where the body put it.
 TEST_F(BodyTest, ATriggerRidingOnAFallingBodyIsFoundWhereTheStepLeftIt) {

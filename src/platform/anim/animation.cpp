@@ -8,7 +8,6 @@
 namespace cb {
 
 namespace {
-constexpr size_t kMaxHistory = 512;
 const std::string kNone;
 }  // namespace
 
@@ -70,9 +69,7 @@ void Animation::Start(Clip& c) {
     c.cursor = {};
     playing_ = &c;
     ++serial_;
-    if (history_.size() >= kMaxHistory)
-        history_.erase(history_.begin(), history_.begin() + kMaxHistory / 2);
-    history_.push_back(c.def.name);
+    history_.Add(c.def.name);
 }
 
 bool Animation::Play() {

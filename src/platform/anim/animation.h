@@ -17,6 +17,7 @@
 
 #include "platform/anim/anim_event.h"
 #include "platform/anim/clip_cursor.h"
+#include "platform/anim/name_history.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 
@@ -72,10 +73,10 @@ public:
     [[nodiscard]] float Time(std::string_view name) const;
     void SetTime(std::string_view name, float seconds);
 
-    // Every clip started by Play (restarts included, continuations not), oldest first; bounded
-    // like the animator's history.
-    [[nodiscard]] const std::vector<std::string>& playHistory() const { return history_; }
-    void ClearPlayHistory() { history_.clear(); }
+    // The last clips started by Play (restarts included, continuations not), oldest first;
+    // as many as the animator's history keeps.
+    [[nodiscard]] std::vector<std::string> playHistory() const { return history_.Names(); }
+    void ClearPlayHistory() { history_.Clear(); }
 
 protected:
     // --- engine side: called through Component and Tickable only ---------------------------------
@@ -99,7 +100,7 @@ private:
     std::vector<std::unique_ptr<Clip>> clips_;
     Clip* playing_ = nullptr;
     uint64_t serial_ = 0;
-    std::vector<std::string> history_;
+    anim_internal::NameHistory history_;
 };
 
 }  // namespace cb

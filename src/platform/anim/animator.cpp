@@ -248,9 +248,7 @@ void Animator::Enter(int state, float normalized_time) {
     cursor_.total = t;
     entered_at_ = t;
     ++serial_;
-    if (history_.size() >= kMaxHistory)
-        history_.erase(history_.begin(), history_.begin() + kMaxHistory / 2);
-    history_.push_back(s.name);
+    history_.Add(s.name);
 }
 
 void Animator::Play(std::string_view state) {

@@ -29,6 +29,7 @@
 
 #include "platform/anim/anim_event.h"
 #include "platform/anim/clip_cursor.h"
+#include "platform/anim/name_history.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
@@ -254,11 +255,10 @@ public:
         return static_cast<float>(cursor_.total - entered_at_);
     }
 
-    // Every state entered, the default one included, oldest first (bounded: the oldest half
-    // goes past kMaxHistory).
-    [[nodiscard]] const std::vector<std::string>& stateHistory() const { return history_; }
-    void ClearStateHistory() { history_.clear(); }
-    static constexpr size_t kMaxHistory = 512;
+    // The last states entered (up to kMaxHistory), the default one included, oldest first.
+    [[nodiscard]] std::vector<std::string> stateHistory() const { return history_.Names(); }
+    void ClearStateHistory() { history_.Clear(); }
+    static constexpr size_t kMaxHistory = anim_internal::NameHistory::kLength;
 
     // --- head look-at (read by the desktop view; set during "OnAnimatorIK") --------------------
     void SetLookAtWeight(float weight, float body = 0, float head = 1, float eyes = 0,
@@ -300,7 +300,7 @@ private:
     anim_internal::ClipCursor cursor_;
     uint64_t serial_ = 0;  // bumped on every state entry: stops the event walk of the old one
     bool reset_on_enable_ = false;
-    std::vector<std::string> history_;
+    anim_internal::NameHistory history_;
     mutable std::vector<std::string> warned_;
     float look_at_weight_[5] = {0, 0, 1, 0, 0.5f};
     Vec3 look_at_position_{};

@@ -110,7 +110,7 @@ void AudioSource::EngineDestroy() { Stop(); }
 
 // --- AudioSystem -------------------------------------------------------------------------------
 
-AudioSystem::AudioSystem(World& world) : world_(world) { played_.reserve(1024); }
+AudioSystem::AudioSystem(World& world) : world_(world) { played_.reserve(kMaxRecords); }
 AudioSystem::~AudioSystem() = default;
 
 void AudioSystem::SetListenerVolume(float volume) {

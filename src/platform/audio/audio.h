@@ -138,12 +138,13 @@ public:
     void PlayClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1);
 
     // --- what played -----------------------------------------------------------------------
-    // Every sound started, oldest first. Bounded: the oldest half goes past kMaxRecords.
+    // Every sound started, oldest first. Bounded: the oldest half goes past kMaxRecords, and
+    // the room for them all is taken when the system is made, so recording never allocates.
     [[nodiscard]] const std::vector<PlayRecord>& played() const { return played_; }
     [[nodiscard]] std::vector<std::string> PlayedClipNames() const;
     [[nodiscard]] int CountPlayed(std::string_view clip_name) const;
     void ClearPlayed() { played_.clear(); }
-    static constexpr size_t kMaxRecords = 100000;
+    static constexpr size_t kMaxRecords = 4096;
 
     // Called for every sound started, right after it is recorded (the desktop view).
     void SetSink(std::function<void(const PlayRecord&)> sink) { sink_ = std::move(sink); }

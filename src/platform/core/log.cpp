@@ -18,6 +18,9 @@ void Log::Write(LogLevel level, std::string_view text, bool game_line) {
         }
         lines_.erase(lines_.begin(), dropped);
     }
+    // The whole bound at the first line (pages the system gives as they are first written),
+    // so a long run's lines never grow the list again.
+    if (lines_.capacity() < kMaxLines) lines_.reserve(kMaxLines);
     lines_.push_back({level, stored});
     if (echo_ == LogEcho::Off) return;
     if (game_line && echo_ != LogEcho::Everything) return;

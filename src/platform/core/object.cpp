@@ -9,6 +9,7 @@ namespace cb {
 
 namespace {
 uint64_t g_transform_stamp = 1;
+thread_local uint64_t t_hierarchy_version = 0;
 }
 
 // --- Component -------------------------------------------------------------------------------
@@ -140,6 +141,7 @@ void SceneObject::UpdateActiveInHierarchy(bool parent_active) {
 }
 
 void SceneObject::MarkDestroyPending() {
+    if (!destroy_pending_) detail::NoteObjectStateChange();
     destroy_pending_ = true;
     for (SceneObject* c : children_) c->MarkDestroyPending();
 }
@@ -187,6 +189,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world) {
         roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
     }
     parent_ = parent;
+    ++t_hierarchy_version;
     if (parent_) {
         parent_->children_.push_back(this);
         if (parent_->scene_ != scene_) SetSceneRecursive(parent_->scene_);
@@ -206,6 +209,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keep_world) {
 }
 
 void SceneObject::SetSceneRecursive(Scene* scene) {
+    if (scene_ != scene) detail::NoteObjectStateChange();
     scene_ = scene;
     for (SceneObject* c : children_) c->SetSceneRecursive(scene);
 }
@@ -251,6 +255,11 @@ SceneObject* SceneObject::Root() {
 void SceneObject::MarkTransformDirty() {
     world_dirty_ = true;
     transform_stamp_ = ++g_transform_stamp;
+    for (TransformWatch* w = watches_; w; w = w->nextWatch) {
+        if (w->listed) continue;
+        w->listed = true;
+        w->moved->push_back(w);
+    }
     for (SceneObject* c : children_) c->MarkTransformDirty();
 }
 
@@ -270,7 +279,22 @@ void SceneObject::RefreshWorld() const {
     world_dirty_ = false;
 }
 
-uint64_t SceneObject::transformStamp() const { return transform_stamp_; }
+uint64_t SceneObject::LatestTransformStamp() { return g_transform_stamp; }
+uint64_t SceneObject::HierarchyVersion() { return t_hierarchy_version; }
+
+void SceneObject::AddTransformWatch(TransformWatch* watch) {
+    watch->nextWatch = watches_;
+    watches_ = watch;
+}
+
+void SceneObject::RemoveTransformWatch(TransformWatch* watch) {
+    for (TransformWatch** at = &watches_; *at; at = &(*at)->nextWatch) {
+        if (*at != watch) continue;
+        *at = watch->nextWatch;
+        watch->nextWatch = nullptr;
+        return;
+    }
+}
 
 void SceneObject::SetLocalPosition(Vec3 p) {
     local_position_ = p;
@@ -364,6 +388,7 @@ void SceneObject::RemoveComponent(Component* c) {
 }
 
 void SceneObject::DestroyNow() {
+    if (!destroy_pending_) detail::NoteObjectStateChange();
     destroy_pending_ = true;
     while (!children_.empty()) children_.back()->DestroyNow();
     for (size_t i = 0; i < components_.size(); ++i) {

@@ -67,6 +67,16 @@ private:
     bool live_ = false;
 };
 
+// Engine internal: a subsystem's note on an object it follows (physics: one per live collider).
+// The first change of the object's world transform (its own or an ancestor's) after the note
+// was taken off its list puts it on `moved` once, so the subsystem visits only what moved
+// instead of comparing every object's transform stamp; it clears `listed` as it takes it off.
+struct TransformWatch {
+    std::vector<TransformWatch*>* moved = nullptr;
+    TransformWatch* nextWatch = nullptr;  // the object's next note
+    bool listed = false;
+};
+
 // An engine component, or a behaviour whose own class declares its type name.
 template <class T>
 inline constexpr bool kNamesItsType =
@@ -140,7 +150,15 @@ public:
     [[nodiscard]] Vec3 TransformDirection(Vec3 local_dir) const { return rotation() * local_dir; }
     // Bumped whenever this object's world transform may have changed (its own or an
     // ancestor's). Physics compares it to know which colliders to move.
-    [[nodiscard]] uint64_t transformStamp() const;
+    [[nodiscard]] uint64_t transformStamp() const { return transform_stamp_; }
+    // The newest stamp any object has taken: while it stands, no transform has changed.
+    [[nodiscard]] static uint64_t LatestTransformStamp();
+    // Changes whenever an object is given another parent (on this thread, where its world runs):
+    // while it stands, every object has the ancestors it had.
+    [[nodiscard]] static uint64_t HierarchyVersion();
+    // Engine internal: hangs a note on the object / takes it off again (see TransformWatch).
+    void AddTransformWatch(TransformWatch* watch);
+    void RemoveTransformWatch(TransformWatch* watch);
 
     // --- components ----------------------------------------------------------------------
     template <class T, class... Args>
@@ -250,6 +268,7 @@ private:
     mutable Quat world_rotation_{};
     mutable Vec3 world_scale_{1, 1, 1};
     uint64_t transform_stamp_ = 1;
+    TransformWatch* watches_ = nullptr;
 
     friend class World;
     friend class Component;

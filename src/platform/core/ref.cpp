@@ -64,6 +64,12 @@ Object* ResolveHandle(HandleId id) {
 
 uint64_t LiveObjectsVersion() { return table().version; }
 
+namespace {
+uint64_t g_object_states = 0;
+}
+uint64_t ObjectStatesVersion() { return g_object_states; }
+void NoteObjectStateChange() { ++g_object_states; }
+
 void ForEachLiveObject(void (*visit)(Object*, void*), void* context) {
     Table& t = table();
     // By index: a visit may create or free objects, which may grow the table.

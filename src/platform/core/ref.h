@@ -28,6 +28,11 @@ void ForEachLiveObject(void (*visit)(Object*, void*), void* context);
 // Changes whenever a handle is taken or given back: while it stands, ForEachLiveObject would
 // visit the same objects.
 uint64_t LiveObjectsVersion();
+// Changes whenever an object is marked destroyed, moves to another scene, or a scene unloads:
+// while it and LiveObjectsVersion stand, every live object's destroyed flag and scene are as
+// they were.
+uint64_t ObjectStatesVersion();
+void NoteObjectStateChange();
 }  // namespace detail
 
 // Base of every engine-owned thing a Ref can point at. Not copyable: identity is the handle.

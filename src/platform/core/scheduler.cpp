@@ -17,13 +17,31 @@ Scheduler::Scheduler(World& world) : world_(world) {
     deferred_.reserve(64);
     frame_waits_.reserve(256);
     frame_waits_running_.reserve(256);
+    GrowStates();
+    GrowInvokes();
 }
 
 Scheduler::~Scheduler() {
     // Frames still alive belong to routines of objects the world has already freed; the
     // world destroys its objects (and so every routine) before the scheduler.
-    for (auto& s : state_pool_)
-        if (s->in_use && s->root) s->root.destroy();
+    for (auto& block : state_blocks_)
+        for (size_t i = 0; i < kPoolBlock; ++i)
+            if (block[i].in_use && block[i].root) block[i].root.destroy();
+}
+
+// The pools grow a block at a time, and each free list is given room for every entry there is
+// then, so neither starting nor finishing allocates until a block is used up (a keeper whose
+// waits pile up at a waypoint takes a block or two once, not an entry each).
+void Scheduler::GrowStates() {
+    state_blocks_.push_back(std::make_unique<RoutineState[]>(kPoolBlock));
+    state_free_.reserve(state_blocks_.size() * kPoolBlock);
+    for (size_t i = kPoolBlock; i-- > 0;) state_free_.push_back(&state_blocks_.back()[i]);
+}
+
+void Scheduler::GrowInvokes() {
+    invoke_blocks_.push_back(std::make_unique<InvokeEntry[]>(kPoolBlock));
+    invoke_free_.reserve(invoke_blocks_.size() * kPoolBlock);
+    for (size_t i = kPoolBlock; i-- > 0;) invoke_free_.push_back(&invoke_blocks_.back()[i]);
 }
 
 void Scheduler::Push(std::vector<TimerEntry>& heap, TimerEntry e) {
@@ -34,14 +52,9 @@ void Scheduler::Push(std::vector<TimerEntry>& heap, TimerEntry e) {
 // --- delayed calls ------------------------------------------------------------------------
 
 InvokeEntry* Scheduler::NewInvoke() {
-    InvokeEntry* e;
-    if (!invoke_free_.empty()) {
-        e = invoke_free_.back();
-        invoke_free_.pop_back();
-    } else {
-        invoke_pool_.push_back(std::make_unique<InvokeEntry>());
-        e = invoke_pool_.back().get();
-    }
+    if (invoke_free_.empty()) GrowInvokes();
+    InvokeEntry* e = invoke_free_.back();
+    invoke_free_.pop_back();
     e->in_use = true;
     return e;
 }
@@ -127,14 +140,9 @@ void Scheduler::RunDueInvokes(double now) {
 // --- routines -------------------------------------------------------------------------------
 
 RoutineState* Scheduler::NewState() {
-    RoutineState* s;
-    if (!state_free_.empty()) {
-        s = state_free_.back();
-        state_free_.pop_back();
-    } else {
-        state_pool_.push_back(std::make_unique<RoutineState>());
-        s = state_pool_.back().get();
-    }
+    if (state_free_.empty()) GrowStates();
+    RoutineState* s = state_free_.back();
+    state_free_.pop_back();
     s->in_use = true;
     s->world = &world_;
     s->scheduler = this;

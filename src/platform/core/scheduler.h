@@ -83,6 +83,9 @@ private:
     InvokeEntry* NewInvoke();
     void FreeInvoke(InvokeEntry* e);
     RoutineState* NewState();
+    void GrowStates();
+    void GrowInvokes();
+    static constexpr size_t kPoolBlock = 64;
 
     World& world_;
     uint64_t seq_ = 0;
@@ -94,10 +97,10 @@ private:
     std::vector<FrameWait> frame_waits_running_;
     std::vector<LoadWait> load_waits_;
     std::vector<LoadWait> load_waits_running_;
-    std::vector<std::unique_ptr<InvokeEntry>> invoke_pool_;
-    std::vector<InvokeEntry*> invoke_free_;
-    std::vector<std::unique_ptr<RoutineState>> state_pool_;
-    std::vector<RoutineState*> state_free_;
+    std::vector<std::unique_ptr<InvokeEntry[]>> invoke_blocks_;
+    std::vector<InvokeEntry*> invoke_free_;  // room for every entry of every block
+    std::vector<std::unique_ptr<RoutineState[]>> state_blocks_;
+    std::vector<RoutineState*> state_free_;  // room for every state of every block
 };
 
 }  // namespace cb

@@ -580,6 +580,7 @@ void World::AddSceneLoadedListener(std::function<void(Scene&)> listener) {
 }
 
 void World::UnloadScene(Scene* scene) {
+    detail::NoteObjectStateChange();
     scene->loaded_ = false;
     while (!scene->roots_.empty()) scene->roots_.back()->DestroyNow();
     if (active_scene_ == scene) active_scene_ = nullptr;

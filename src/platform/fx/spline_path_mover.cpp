@@ -32,11 +32,12 @@ void SplinePathMover::EngineDisable() { StopTicking(world(), TickStage::PostRout
 
 void SplinePathMover::Reach(int index) {
     last_point_ = index;
-    // Copy: an event may add events or restart the mover.
-    std::vector<PointEvent> due;
-    for (const PointEvent& e : events_)
-        if (e.point == index) due.push_back(e);
-    for (const PointEvent& e : due) {
+    // The events there are now, by position: one may add events (a deque keeps those already
+    // there in place, so none is copied) or restart the mover.
+    const size_t count = events_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const PointEvent& e = events_[i];
+        if (e.point != index) continue;
         if (e.action) {
             e.action();
         } else {

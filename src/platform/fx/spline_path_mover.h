@@ -15,6 +15,7 @@
 // Without `loop` the mover stops at the last point (finished()); with it, it goes on from the
 // last point back to the first.
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ private:
     bool finished_ = false;
     double remove_at_ = -1;  // scaled time
     double clock_ = 0;       // scaled seconds ticked
-    std::vector<PointEvent> events_;
+    std::deque<PointEvent> events_;
 };
 
 }  // namespace cb

@@ -10,7 +10,7 @@
 namespace cb {
 
 NavMeshAgent::NavMeshAgent() {
-    corners_.reserve(16);
+    corners_.reserve(64);
     walk_.reserve(64);
     ahead_.reserve(64);
 }

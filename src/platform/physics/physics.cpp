@@ -25,6 +25,20 @@ Rigidbody* FindLiveBody(const Collider* c) {
     return nullptr;
 }
 
+// FindLiveBody for a collider that moved: the body it has, unless an object was re-parented or
+// a body came, went or changed liveness since it was looked up. A lookup that finds the body
+// it has is remembered at today's versions (one that finds another re-attaches it, which does).
+Rigidbody* LiveBodyAfterMove(ColliderImpl* ci) {
+    const uint64_t hierarchy = SceneObject::HierarchyVersion(), bodies = t_body_version;
+    if (ci->rb_hierarchy == hierarchy && ci->rb_bodies == bodies) return ci->rb;
+    Rigidbody* rb = FindLiveBody(ci->owner);
+    if (rb == ci->rb) {
+        ci->rb_hierarchy = hierarchy;
+        ci->rb_bodies = bodies;
+    }
+    return rb;
+}
+
 std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d) {
     switch (d.kind) {
         case ShapeKind::Box:
@@ -400,8 +414,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& p, World& w) : pw(p), world(w) {
     // Transform probe. Scene objects take their transform stamps from one process-wide
     // counter; bumping a private, unregistered object and reading its stamp tells whether any
     // transform changed since the last look (the stamp is then exactly one more). That keeps
-    // queries O(1) when nothing moved instead of visiting every collider. The property is
-    // checked here; without it every query visits every collider.
+    // queries O(1) when nothing moved instead of visiting every rigid body (colliders have the
+    // moved list). The property is checked here; without it every query visits every body.
     probe = std::make_unique<SceneObject>(world, nullptr, "");
     SceneObject other(world, nullptr, "");
     probe->SetLocalPosition({});
@@ -427,7 +441,10 @@ PhysicsWorld::Impl::~Impl() {
     // Components normally leave before the world goes; free what is left.
     for (ColliderImpl* ci : colliders) {
         if (ci->object) dyn.removeCollisionObject(ci->object.get());
-        if (ci->owner) ci->owner->impl_ = nullptr;
+        if (ci->owner) {
+            ci->owner->object()->RemoveTransformWatch(ci);
+            ci->owner->impl_ = nullptr;
+        }
         delete ci;
     }
     for (BodyImpl* bi : bodies) {
@@ -447,6 +464,9 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     ContactOrder(c);
     ci->character = dynamic_cast<CharacterController*>(c) != nullptr;
     c->impl_ = ci;
+    // Watched before Attach takes the stamp: every later move lists it.
+    ci->moved = &moved;
+    c->object()->AddTransformWatch(ci);
     ci->live_index = static_cast<int>(colliders.size());
     colliders.push_back(ci);
     ci->fresh = true;
@@ -467,6 +487,8 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     colliders[idx]->live_index = idx;
     colliders.pop_back();
     fresh.erase(std::remove(fresh.begin(), fresh.end(), ci), fresh.end());
+    c->object()->RemoveTransformWatch(ci);
+    if (ci->listed) moved.erase(std::find(moved.begin(), moved.end(), ci));
     c->impl_ = nullptr;
     delete ci;
     WakeBodies();
@@ -478,6 +500,8 @@ void PhysicsWorld::Impl::Attach(ColliderImpl* ci) {
     c->DescribeShape(ci->desc);
     ci->stamp = c->object()->transformStamp();
     ci->rb = FindLiveBody(c);
+    ci->rb_hierarchy = SceneObject::HierarchyVersion();
+    ci->rb_bodies = t_body_version;
     if (ci->rb && IsSolidPrimitive(ci)) {
         BodyImpl* bi = ci->rb->impl_;
         ci->body = bi;
@@ -603,6 +627,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
     bi->owner = rb;
     bi->key = rb->Handle();
     rb->impl_ = bi;
+    ++t_body_version;
     bi->live_index = static_cast<int>(bodies.size());
     bodies.push_back(bi);
     bi->compound = std::make_unique<btCompoundShape>();
@@ -631,6 +656,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
 void PhysicsWorld::Impl::RemoveBody(Rigidbody* rb) {
     BodyImpl* bi = rb->impl_;
     if (!bi) return;
+    ++t_body_version;
     rb->pending_velocity_ = FromBt(bi->body->getLinearVelocity());
     rb->pending_angular_ = FromBt(bi->body->getAngularVelocity());
     RemoveBodyFromWorld(bi);
@@ -833,11 +859,8 @@ void PhysicsWorld::Impl::MaybeOptimizeTrees() {
 
 void PhysicsWorld::Impl::SyncForQuery() {
     MaybeOptimizeTrees();
+    SyncMoved();
     if (AnyTransformChanged()) {
-        for (size_t i = 0; i < colliders.size(); ++i) {
-            ColliderImpl* ci = colliders[i];
-            if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
-        }
         for (BodyImpl* bi : bodies) {
             SceneObject* o = bi->owner->object();
             if (o->transformStamp() == bi->written_stamp) continue;
@@ -869,8 +892,9 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
         ShapeDesc d;
         c->DescribeShape(d);
         // Bodies coming and going re-attach their colliders themselves; only a move (which
-        // includes re-parenting) can change which body a collider belongs to.
-        Rigidbody* rb = moved ? FindLiveBody(c) : ci->rb;
+        // includes re-parenting) can change which body a collider belongs to, and none can
+        // while the world has no live body.
+        Rigidbody* rb = moved && !bodies.empty() ? LiveBodyAfterMove(ci) : ci->rb;
         bool trigger = c->isTrigger;
         if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
             Reattach(ci);
@@ -920,9 +944,46 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
     }
 }
 
+void PhysicsWorld::Impl::SyncMoved() {
+    if (moved.empty()) return;
+    // In live order, as a pass over every collider would meet them: the order of Bullet's
+    // updates shapes its trees, and so the order of the pairs. A short list is sorted; a long
+    // one is met in a pass over the live list.
+    auto sync = [this](ColliderImpl* ci) {
+        ci->listed = false;
+        if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
+    };
+    if (moved.size() * 8 < colliders.size()) {
+        std::sort(moved.begin(), moved.end(), [](const TransformWatch* a, const TransformWatch* b) {
+            return static_cast<const ColliderImpl*>(a)->live_index <
+                   static_cast<const ColliderImpl*>(b)->live_index;
+        });
+        for (TransformWatch* w : moved) sync(static_cast<ColliderImpl*>(w));
+    } else {
+        for (ColliderImpl* ci : colliders)
+            if (ci->listed) sync(ci);
+    }
+    moved.clear();
+}
+
 void PhysicsWorld::Impl::SyncAll(bool fields) {
-    // Index loop: a re-attach may rebuild objects but never changes the live list.
-    for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(colliders[i], fields);
+    if (!fields) {
+        SyncMoved();
+    } else {
+        // Index loop: a re-attach may rebuild objects but never changes the live list. One
+        // that is not listed has not moved since its last sync (its stamp is `ci->stamp`), so
+        // only its fields can ask for a new description.
+        for (size_t i = 0; i < colliders.size(); ++i) {
+            ColliderImpl* ci = colliders[i];
+            if (ci->listed) {
+                ci->listed = false;
+                SyncCollider(ci, true);
+            } else if (!ci->FieldsUnchanged(ci->stamp)) {
+                SyncCollider(ci, true);
+            }
+        }
+        moved.clear();
+    }
     for (size_t i = 0; i < bodies.size(); ++i) {
         BodyImpl* bi = bodies[i];
         ApplyBodyFields(bi, false);
@@ -964,13 +1025,8 @@ void PhysicsWorld::Impl::StepSimulation(float dt) {
         bi->written_stamp = o->transformStamp();
     }
     // Triggers and descendants that ride on the bodies just moved.
-    if (AnyTransformChanged()) {
-        for (size_t i = 0; i < colliders.size(); ++i) {
-            ColliderImpl* ci = colliders[i];
-            if (ci->owner->object()->transformStamp() != ci->stamp) SyncCollider(ci, false);
-        }
-        MarkProbe();
-    }
+    SyncMoved();
+    MarkProbe();
     GatherPairs();
     Deliver();
 }

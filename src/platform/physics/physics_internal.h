@@ -20,6 +20,12 @@
 
 namespace cb {
 
+// Changes whenever a rigid body is made, freed, or becomes live or stops being live (on this
+// thread, where its world runs): with SceneObject::HierarchyVersion, what FindLiveBody answers
+// for a collider stands while both do.
+inline thread_local uint64_t t_body_version = 0;
+
+
 class CharacterController;
 
 enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule, Mesh, Terrain };
@@ -59,7 +65,9 @@ struct BodyImpl;
 
 enum OwnerKind : int { kOwnerCollider = 1, kOwnerBody = 2 };
 
-struct ColliderImpl {
+// Its TransformWatch lists it on the world's `moved` when its object's transform changes: a
+// collider that is not listed has the stamp it was last synced at.
+struct ColliderImpl : TransformWatch {
     Collider* owner = nullptr;
     HandleId key;    // the owner's handle (stable id for pairs)
     ShapeDesc desc;  // as built
@@ -96,6 +104,9 @@ struct ColliderImpl {
     BodyImpl* body = nullptr;  // compound owner, if any
     int child = -1;            // index in the body's compound
     Rigidbody* rb = nullptr;   // attached live rigid body (also for standalone triggers)
+    // The hierarchy and body versions `rb` was looked up at (FindLiveBody): while both stand,
+    // the lookup would give it again.
+    uint64_t rb_hierarchy = 0, rb_bodies = 0;
     uint64_t stamp = 0;        // object transform stamp when last synced
     // The owner's watched shape fields and the object stamp when `desc` was last described
     // from them (described == 0: describe again at the next field sync).
@@ -176,6 +187,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderImpl*> colliders;  // live
     std::vector<BodyImpl*> bodies;         // live
     std::vector<ColliderImpl*> fresh;      // became live since the last step
+    std::vector<TransformWatch*> moved;    // colliders whose object moved since their last sync
     std::vector<ContactPair> pairs;        // touching after the last step, sorted by key
     std::vector<ContactPair> scratch;
     std::vector<PendingEvent> events;
@@ -228,6 +240,7 @@ struct PhysicsWorld::Impl {
     void SyncForQuery();
     void MaybeOptimizeTrees();
     void SyncAll(bool fields);
+    void SyncMoved();
     void SyncCollider(ColliderImpl* ci, bool fields);
     btTransform ColliderWorld(const ColliderImpl* ci) const;
     btTransform ShapeWorld(const ColliderImpl* ci) const;  // standalone or compound child

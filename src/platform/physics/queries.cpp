@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/core/frame_profile.h"
 #include "platform/physics/physics.h"
@@ -194,17 +197,47 @@ struct RayCandidates : btBroadphaseRayCallback {
 };
 
 // Entry distance of a ray into a box, or a negative value when it misses within [0, max_t].
-inline float SlabEntry(const btDbvtVolume& v, const btVector3& o, const btVector3& inv,
-                       float max_t) {
+// The walk below makes many of these per ray: with SSE the three axes go four lanes at a time
+// (the fourth ignored), else one by one; both give the same distances.
+#if defined(__SSE__)
+struct RaySlab {
+    __m128 origin, inverse;
+    RaySlab(const btVector3& o, const btVector3& inv)
+        : origin(_mm_setr_ps(o.x(), o.y(), o.z(), 0)),
+          inverse(_mm_setr_ps(inv.x(), inv.y(), inv.z(), 0)) {}
+};
+inline float SlabEntry(const btDbvtVolume& v, const RaySlab& r, float max_t) {
     const btVector3& lo = v.Mins();
     const btVector3& hi = v.Maxs();
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&lo[0]), r.origin), r.inverse);
+    const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&hi[0]), r.origin), r.inverse);
+    const __m128 in = _mm_min_ps(a, b), out = _mm_max_ps(a, b);
+    __m128 t0 = _mm_max_ss(in, _mm_shuffle_ps(in, in, _MM_SHUFFLE(1, 1, 1, 1)));
+    t0 = _mm_max_ss(_mm_max_ss(t0, _mm_movehl_ps(in, in)), _mm_setzero_ps());
+    __m128 t1 = _mm_min_ss(out, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    t1 = _mm_min_ss(_mm_min_ss(t1, _mm_movehl_ps(out, out)), _mm_set_ss(max_t));
+    const float enter = _mm_cvtss_f32(t0), leave = _mm_cvtss_f32(t1);
+    return enter <= leave ? enter : -1.f;
+}
+#else
+struct RaySlab {
+    btVector3 origin, inverse;
+    RaySlab(const btVector3& o, const btVector3& inv) : origin(o), inverse(inv) {}
+};
+inline float SlabEntry(const btDbvtVolume& v, const RaySlab& r, float max_t) {
+    const btVector3& lo = v.Mins();
+    const btVector3& hi = v.Maxs();
+    const btVector3& o = r.origin;
+    const btVector3& inv = r.inverse;
     float ax = (lo.x() - o.x()) * inv.x(), bx = (hi.x() - o.x()) * inv.x();
     float ay = (lo.y() - o.y()) * inv.y(), by = (hi.y() - o.y()) * inv.y();
     float az = (lo.z() - o.z()) * inv.z(), bz = (hi.z() - o.z()) * inv.z();
-    float t0 = std::max({0.f, std::min(ax, bx), std::min(ay, by), std::min(az, bz)});
-    float t1 = std::min({max_t, std::max(ax, bx), std::max(ay, by), std::max(az, bz)});
+    // Pairwise, not over a list: the compiler makes plain min and max instructions of these.
+    float t0 = std::max(std::max(0.f, std::min(ax, bx)), std::max(std::min(ay, by), std::min(az, bz)));
+    float t1 = std::min(std::min(max_t, std::max(ax, bx)), std::min(std::max(ay, by), std::max(az, bz)));
     return t0 <= t1 ? t0 : -1.f;
 }
+#endif
 
 // Walks the broadphase trees front to back along a ray, skipping every subtree that starts
 // beyond the closest hit so far. `leaf(proxy, max_t)` may lower max_t.
@@ -214,6 +247,7 @@ void TraverseNearFirst(const btDbvtBroadphase& bp, const btVector3& o, const btV
     btVector3 inv;
     for (int i = 0; i < 3; ++i)
         inv[i] = std::fabs(dir[i]) < 1e-12f ? (dir[i] < 0 ? -1e30f : 1e30f) : 1.f / dir[i];
+    const RaySlab ray(o, inv);
     struct Entry {
         const btDbvtNode* node;
         float t;
@@ -232,7 +266,7 @@ void TraverseNearFirst(const btDbvtBroadphase& bp, const btVector3& o, const btV
     };
     for (const btDbvt& tree : bp.m_sets) {
         if (!tree.m_root) continue;
-        float t = SlabEntry(tree.m_root->volume, o, inv, max_t);
+        float t = SlabEntry(tree.m_root->volume, ray, max_t);
         if (t < 0) continue;
         size_t top = 0;
         push(tree.m_root, t, top);
@@ -245,8 +279,8 @@ void TraverseNearFirst(const btDbvtBroadphase& bp, const btVector3& o, const btV
             }
             const btDbvtNode* a = e.node->childs[0];
             const btDbvtNode* b = e.node->childs[1];
-            float ta = SlabEntry(a->volume, o, inv, max_t);
-            float tb = SlabEntry(b->volume, o, inv, max_t);
+            float ta = SlabEntry(a->volume, ray, max_t);
+            float tb = SlabEntry(b->volume, ray, max_t);
             if (ta >= 0 && tb >= 0 && ta < tb) {  // push the farther first: the nearer pops next
                 std::swap(a, b);
                 std::swap(ta, tb);

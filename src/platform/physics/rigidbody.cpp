@@ -5,8 +5,8 @@
 
 namespace cb {
 
-Rigidbody::Rigidbody() = default;
-Rigidbody::~Rigidbody() = default;
+Rigidbody::Rigidbody() { ++t_body_version; }
+Rigidbody::~Rigidbody() { ++t_body_version; }
 
 void Rigidbody::EngineEnable() { world().physics().impl().AddBody(this); }
 void Rigidbody::EngineDisable() { world().physics().impl().RemoveBody(this); }
