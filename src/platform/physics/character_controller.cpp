@@ -439,8 +439,9 @@ bool WalkableAt(Impl& m, const ColliderImpl* self, const Sweep& s, const btVecto
     return hit.normal.y >= cos_slope;
 }
 
-// Pushes the capsule out of what it overlaps (deepest contact first, a few rounds).
-void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, btVector3& pos) {
+// Pushes the capsule out of what it overlaps (deepest contact first, a few rounds). False when
+// it still overlaps something after them (wedged between two things).
+bool Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, btVector3& pos) {
     for (int round = 0; round < 4; ++round) {
         btCollisionObject probe;
         probe.setCollisionShape(&shape);
@@ -547,9 +548,10 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 cb.push = local.world.getBasis() * tri.push;
             }
         }
-        if (cb.depth <= 0) return;
+        if (cb.depth <= 0) return true;
         pos += cb.push * 1.001f;
     }
+    return false;
 }
 
 // Reach of a resting capsule's move: the skin it keeps, twice, and the short probe ray that
@@ -619,8 +621,12 @@ struct CharacterController::Surroundings {
     Near near[kMaxNear];
     int count = 0;
     // Where the capsule's centre was left. Its object's turns do not count (the capsule
-    // stays upright), so a walker steering as he goes keeps what the move found.
+    // stays upright), so a walker steering as he goes keeps what the move found; unless the
+    // move began wedged in something it could not be pushed out of, when any change of its
+    // object's transform (`stamp`) has it pushed again.
     Vec3 centre;
+    bool clear = true;
+    uint64_t stamp = 0;
     ShapeDesc self;
     float skinWidth = 0, slopeLimit = 0, stepOffset = 0;
 };
@@ -628,7 +634,8 @@ struct CharacterController::Surroundings {
 CharacterController::CharacterController() { WatchShapeFields(height, center); }
 CharacterController::~CharacterController() = default;
 
-void CharacterController::RecordSurroundings(const Impl& m, const MoveCandidates* near) {
+void CharacterController::RecordSurroundings(const Impl& m, const MoveCandidates* near,
+                                             bool clear) {
     if (!around_) around_ = std::make_unique<Surroundings>();
     Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
@@ -647,6 +654,8 @@ void CharacterController::RecordSurroundings(const Impl& m, const MoveCandidates
         r.near[i].shape = found[i]->desc;
     }
     r.centre = object()->position() + d.center;
+    r.clear = clear;
+    r.stamp = object()->transformStamp();
     r.self = d;
     r.skinWidth = skinWidth;
     r.slopeLimit = slopeLimit;
@@ -657,7 +666,8 @@ bool CharacterController::SurroundingsUnchanged(const Impl& m, const MoveCandida
     const Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
     const Vec3 centre = object()->position() + d.center;
-    if (centre.x != r.centre.x || centre.y != r.centre.y || centre.z != r.centre.z ||
+    if ((!r.clear && object()->transformStamp() != r.stamp) || centre.x != r.centre.x ||
+        centre.y != r.centre.y || centre.z != r.centre.z ||
         !SameSpot(d, r.self) ||
         skinWidth != r.skinWidth || slopeLimit != r.slopeLimit || stepOffset != r.stepOffset)
         return false;
@@ -745,9 +755,10 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     around_kept_ = resting_ = false;
     bool came_to_rest = false;
     // The last move left the capsule clear of everything; unless something changed since.
+    bool clear = unchanged && around_->clear;
     if (!unchanged) {
         const btVector3 before = pos;
-        Depenetrate(m, impl_, shape, pos);
+        clear = Depenetrate(m, impl_, shape, pos);
         if (pos != before) near.Gather(m, impl_, pos - grow, pos + grow);
     }
 
@@ -867,7 +878,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     grounded_ = Has(flags, CollisionFlags::Below);
     flags_ = flags;
     resting_ = came_to_rest && grounded_;
-    RecordSurroundings(m, &near);
+    RecordSurroundings(m, &near, clear);
     return flags;
 }
 

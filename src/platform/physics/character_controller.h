@@ -67,7 +67,8 @@ private:
     struct Surroundings;
     // `near`: what the move gathered from the broadphase (or null), used where it covers.
     bool SurroundingsUnchanged(const PhysicsWorld::Impl& m, const MoveCandidates* near) const;
-    void RecordSurroundings(const PhysicsWorld::Impl& m, const MoveCandidates* near);
+    // `clear`: the move began clear of everything (else the capsule is still wedged).
+    void RecordSurroundings(const PhysicsWorld::Impl& m, const MoveCandidates* near, bool clear);
     std::unique_ptr<Surroundings> around_;
     bool around_kept_ = false;  // around_ holds the surroundings of the last move's end
     bool resting_ = false;      // that move came to rest on walkable ground
