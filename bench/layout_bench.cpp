@@ -90,7 +90,8 @@ BENCHMARK(BM_LayOutWidgets_RewardsQuests)
     ->Unit(benchmark::kMicrosecond);
 
 // Every text of the HUD laid out in its box as the view draws it: small ones are raised to
-// the readable least where they fit (a 640 x 360 window draws most of them below it).
+// the readable least where they fit (a 640 x 360 window draws most of them below it), and in
+// a tall window grown as far as their boxes let them.
 void BM_LayOutTexts_DigHud(benchmark::State& state) {
     DigHud hud;
     const desktop::CanvasFit fit = FitOf(state);
@@ -104,7 +105,7 @@ void BM_LayOutTexts_DigHud(benchmark::State& state) {
         texts = 0;
         for (const desktop::LaidOutWidget& e : laid)
             if (const auto* t = dynamic_cast<const Text*>(e.widget); t && !t->text.empty()) {
-                desktop::LayOutTextIn(fonts, *t, e.rect, e.scale, layout);
+                desktop::LayOutTextIn(fonts, *t, e.rect, e.scale, layout, e.textScale);
                 ++texts;
             }
         benchmark::DoNotOptimize(layout.height);

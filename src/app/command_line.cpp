@@ -177,7 +177,7 @@ const std::vector<Flag>& Flags() {
          "At the end, print the mean and worst frame time and each engine phase's share", "",
          Switch(&L::profile)},
         {"--check-layout", "",
-         "With a script, scenario or --headless: check every screen it reaches at each --size "
+         "With a script, scenario, --headless or --soak: check every screen it reaches at each --size "
          "for overlapping controls, texts that do not fit, controls outside the window and "
          "scenes showing through; status 1 names them",
          "", Switch(&L::checkLayout)},
@@ -313,8 +313,8 @@ std::string CheckCombination(const CommandLine& line) {
     if (line.Given("--scene") && run_script)
         return "--scene chooses the window's first scene; a script or scenario loads its own "
                "(the script command load SCENE)";
-    if (line.checkLayout && (soak || replaying || !run_script))
-        return "--check-layout goes with --script, --scenario or --headless";
+    if (line.checkLayout && (replaying || !run_script))
+        return "--check-layout goes with --script, --scenario, --headless or --soak";
     if (line.sizes.size() > 1 && !line.checkLayout)
         return "--size takes one WIDTHxHEIGHT; a list of sizes goes with --check-layout";
     if (line.sizes.size() > 1 && line.Given("--screenshot")) return "a screenshot takes one --size";

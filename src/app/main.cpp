@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -119,9 +120,11 @@ bool ReadScript(const std::string& path, std::string& text, std::string& why) {
 
 // Plays a soak (`--soak`) or a recording (`--replay`) in `world`; writes the recording when
 // asked, and always when an invariant broke, so the failure can be played again.
+// With `layout`, the soak's screens are checked as it plays: a fault fails it.
 int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMode mode,
                     double soak_seconds, uint64_t seed, const std::string& record_path,
-                    const std::string& settings_text, const cb::Replay* replay) {
+                    const std::string& settings_text, const cb::Replay* replay,
+                    cb::desktop::LayoutCheck* layout) {
     cb::SoakResult result;
     if (replay) {
         result = cb::PlayReplay(world, *replay, std::cout);
@@ -135,7 +138,25 @@ int RunSoakOrReplay(cb::World& world, const std::string& replay_path, cb::SoakMo
         record_path.empty()
             ? std::string("soak-") + cb::SoakModeName(mode) + "-" + std::to_string(seed) + ".replay"
             : record_path;
-    result = cb::RunSoak(world, mode, soak_seconds, seed, record, std::cout, failure_file);
+    std::function<std::string(int64_t)> after_frame;
+    if (layout)
+        after_frame = [&](int64_t frame) -> std::string {
+            // A screen a player sees lasts a few frames at least: every 6th (10 a second) finds
+            // them at a sixth of the cost.
+            if (frame % 6 != 0) return {};
+            const size_t before = layout->faults().size();
+            layout->Check(world, "frame " + std::to_string(frame));
+            if (layout->faults().size() == before) return {};
+            for (size_t i = before; i < layout->faults().size(); ++i)
+                std::cerr << "layout: " << layout->faults()[i] << "\n";
+            return "the layout check found " + std::to_string(layout->faults().size() - before) +
+                   " faults (above)";
+        };
+    result = cb::RunSoak(world, mode, soak_seconds, seed, record, std::cout, failure_file,
+                         after_frame);
+    if (layout)
+        std::cout << "layout check: " << layout->statesChecked() << " screen states, "
+                  << layout->faults().size() << " faults\n";
     const std::string file = result.exitCode != 0 ? failure_file : record_path;
     bool written = false;
     if (!file.empty()) {
@@ -378,9 +399,18 @@ int main(int argc, char** argv) {
         cb::SoakMode mode = cb::SoakMode::All;
         if (!cb::ParseSoakMode(soak ? line.soakMode : replay.mode, mode))
             return Refuse("the replay's mode \"" + replay.mode + "\" is no soak mode");
+        std::unique_ptr<cb::desktop::LayoutCheck> layout;
+        if (line.checkLayout) {
+            std::vector<cb::desktop::WindowSize> sizes{{1280, 720}};
+            if (!line.sizes.empty()) {
+                sizes.clear();
+                for (const auto& size : line.sizes) sizes.push_back({size.width, size.height});
+            }
+            layout = std::make_unique<cb::desktop::LayoutCheck>(sizes);
+        }
         const int status = RunSoakOrReplay(world, line.replayPath, mode, line.soakSeconds,
                                            line.seed, line.recordPath, settings_text,
-                                           replaying ? &replay : nullptr);
+                                           replaying ? &replay : nullptr, layout.get());
         world.prefs().Flush();
         return status;
     }

@@ -71,18 +71,20 @@ ScenarioResult Fallback(ScenarioRunner& r) {
         return {1, "expected only the plain interstitial to be left"};
     r.Say("Only the plain interstitial is left.");
 
-    r.world().SetTimeScale(0.f);  // the screen paused the game behind the advert
+    r.world().SetTimeScale(0.f);  // a pause panel under the advert
     const int impressions = Count(r, "analytics", "ad_impression");
     int rewards = 0;
     ads->ShowRewardedVideo([&rewards] { ++rewards; });
     if (!play.All({"wait 3", "expect advert shown"})) return play.result();
     if (!AdsManager::RewardedInterstitial || !AdsManager::IsDisplayInterstitial || rewards != 0)
         return {1, "the interstitial should be on screen standing in, the reward still to come"};
-    if (!play.All({"wait 6", "expect advert none", "expect timescale == 1"})) return play.result();
+    // The advert gives back the scale it found: the paused game stays paused.
+    if (!play.All({"wait 6", "expect advert none", "expect timescale == 0"})) return play.result();
+    r.world().SetTimeScale(1.f);
     if (rewards != 1) return {1, "the stand-in paid " + std::to_string(rewards) + " rewards on close"};
     if (Count(r, "analytics", "ad_impression") <= impressions)
         return {1, "the stand-in's impression was not reported"};
-    r.Say("The interstitial stood in and paid on close; the game runs again.");
+    r.Say("The interstitial stood in and paid on close; the paused game stays paused.");
     return play.result();
 }
 

@@ -51,8 +51,11 @@ ScenarioResult FirstRunConsent(ScenarioRunner& r) {
     if (!play.All({"wait 2", "expect scene MainMenu"})) return play.result();
     r.Say("The splash's bar filled and opened the main menu.");
 
+    // The main menu's interstitial, then the app-open advert asked for a second in, play: the
+    // splash's bar waits behind them (game time stands still behind a full-screen advert).
     if (!play.All({"load Splash", "frames 1", "expect active ConsentCanvas/UserSplash true",
-                   "expect active ConsentCanvas/ConsentUntick false", "wait 3",
+                   "expect active ConsentCanvas/ConsentUntick false", "wait 1.5",
+                   "expect advert shown", "expect scene Splash", "wait 12.5",
                    "expect scene MainMenu"}))
         return play.result();
     for (const char* name : {"AdsManager", "FirebaseManager", "SolarEngineMMP", "NetCheck"})
@@ -60,8 +63,8 @@ ScenarioResult FirstRunConsent(ScenarioRunner& r) {
             return {1, std::string("expected one ") + name + " after the second start, found " +
                            std::to_string(CountObjects(r.world(), name))};
     r.Say("A later start goes straight to the splash, with the same single set of services.");
-    // The last start's app-open advert plays over the menu and takes every press until it ends.
-    if (!play.All({"wait 6", "expect advert none", "load Splash", "frames 1",
+    // The menu's interstitial plays over it and takes every press until it ends.
+    if (!play.All({"wait 9", "expect advert none", "load Splash", "frames 1",
                    "click ConsentCanvas/UserSplash/WithdrawButton",
                    "expect pref ConsentAd == 0", "load Splash", "frames 1",
                    "expect active ConsentCanvas/ConsentUntick true",
@@ -84,10 +87,12 @@ ScenarioResult OfflinePanel(ScenarioRunner& r) {
     r.Say("Offline: one panel at the first check, still one a minute later.");
 
     if (!play.All({"load RewardsHub", "wait 1", "expect active NoInternetCanvas true",
-                   "online true", "wait 3", "expect active NoInternetCanvas false",
+                   "online true", "wait 3", "expect advert shown", "wait 6",
+                   "expect active NoInternetCanvas false",
                    "expect log \"Internet Back - Panel Hidden\""}))
         return play.result();
-    r.Say("The panel stayed across a scene load and went at the first check online.");
+    r.Say("The panel stayed across a scene load and went at the first check online (after the "
+          "run's first app-open advert, held back offline, had played).");
     return play.result();
 }
 

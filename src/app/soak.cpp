@@ -27,6 +27,7 @@
 #include "menus/spin_wheel.h"
 #include "platform/core/world.h"
 #include "platform/device/device.h"
+#include "platform/input/input.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/cover.h"
 #include "platform/ui/widgets.h"
@@ -678,8 +679,25 @@ void SoakCrashGuard::AtFrame(int64_t frame) { g_journal.frame = frame; }
 
 // --- the runs ---------------------------------------------------------------------------------
 
+namespace {
+// The player's inputs follow the covers in a soak and its replay as they do in the window:
+// walking, looking and the play's buttons are held back while a modal panel, a fade or a
+// full-screen advert is up (the soak walked into the shop zone under the open phone, which
+// no player can).
+struct PlayFollowsCovers {
+    World& world;
+    explicit PlayFollowsCovers(World& w) : world(w) {
+        world.input().SetPlayCoveredQuery([&w] { return PlayCovered(w); });
+    }
+    ~PlayFollowsCovers() { world.input().SetPlayCoveredQuery(nullptr); }
+    PlayFollowsCovers(const PlayFollowsCovers&) = delete;
+    PlayFollowsCovers& operator=(const PlayFollowsCovers&) = delete;
+};
+}  // namespace
+
 SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, Replay& record,
-                   std::ostream& out, const std::string& crash_path) {
+                   std::ostream& out, const std::string& crash_path,
+                   const std::function<std::string(int64_t frame)>& after_frame) {
     const auto wall_start = std::chrono::steady_clock::now();
     const int64_t frames = std::max<int64_t>(1, std::llround(seconds * kFramesPerSecond));
     record.seed = seed;
@@ -689,6 +707,7 @@ SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, R
     world.device().SetWallClock(record.clockUtc, record.clockOffset);
     SoakChecks checks(world);
     SoakPlayer player(world, mode, seed);
+    const PlayFollowsCovers follows(world);
     SoakResult result;
     std::optional<SoakCrashGuard> guard;
     if (!crash_path.empty()) guard.emplace(record, crash_path);
@@ -699,6 +718,7 @@ SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, R
         TickClock(world, f);
         result.frames = f + 1;
         std::string broken = checks.AfterFrame(f);
+        if (broken.empty() && after_frame) broken = after_frame(f);
         if (!broken.empty()) {
             result.broken = "frame " + std::to_string(f) + ": " + broken;
             break;
@@ -751,6 +771,7 @@ SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, R
 SoakResult PlayReplay(World& world, const Replay& replay, std::ostream& out) {
     world.device().SetWallClock(replay.clockUtc, replay.clockOffset);
     SoakChecks checks(world);
+    const PlayFollowsCovers follows(world);
     SoakResult result;
     size_t next = 0;
     std::string diverged;

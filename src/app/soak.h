@@ -19,6 +19,7 @@
 // A crash, a sanitizer report or a hang is the process's own failure.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -168,8 +169,11 @@ struct SoakResult {
 // Plays `seconds` of game time in `world` (content registered, nothing loaded) and prints what
 // it did to `out`. `record` receives the seed, mode, clock, events, frames and hash; the caller
 // adds the settings and writes it. With a `crash_path`, a crash writes the recording there.
+// `after_frame`, where given, checks the world after every frame besides the invariants (the
+// layout check): what it returns, when not empty, breaks the soak as an invariant does.
 SoakResult RunSoak(World& world, SoakMode mode, double seconds, uint64_t seed, Replay& record,
-                   std::ostream& out, const std::string& crash_path = {});
+                   std::ostream& out, const std::string& crash_path = {},
+                   const std::function<std::string(int64_t frame)>& after_frame = {});
 // Plays a recording again in a world made with its seed and settings; prints the final state
 // hash and whether it is the recorded one. Exit 1 when the hash differs, an event cannot be
 // applied where the recording applied it, or an invariant the recording did not break breaks.

@@ -1,13 +1,14 @@
 // The four chapter scenes of dig mode, loaded next to "GamePlayPrionDig" by AdditiveScene:
 // what the player sees through the cell's window and beyond the corridor. The cell's own
 // indoor and outdoor lights (the ones the player's zones dim and brighten) live in the dig
-// scene; each chapter adds its sky light and scenery.
+// scene; each chapter adds the light of its sky in the shadows, and its scenery.
 
 #include <string>
 
 #include "content/dig_scene.h"
 #include "content/kit.h"
 #include "platform/core/world.h"
+#include "platform/fx/camera.h"
 #include "platform/fx/light.h"
 
 namespace cb {
@@ -19,16 +20,18 @@ using kit::Body;
 struct ChapterLook {
     const char* title;
     Color ground;
-    Color sky;
-    float skyIntensity;
-    Vec3 skyEuler;
+    // The sky's light in the shadows: the cell's own outdoor light (the dig scene's, with its
+    // shadows) is the sun; a second sun here would light the cell through its walls and roof.
+    Color ambient;
+    // The sky behind the window (alpha 0: the camera's daylight sky stays).
+    Color background{0, 0, 0, 0};
 };
 
 const ChapterLook kChapters[4] = {
-    {"PrisonYard", {0.42f, 0.55f, 0.30f, 1}, {1.0f, 0.96f, 0.85f, 1}, 1.1f, {50, -30, 0}},
-    {"Quarry", {0.60f, 0.52f, 0.40f, 1}, {0.95f, 0.80f, 0.60f, 1}, 0.9f, {35, 20, 0}},
-    {"RailYard", {0.38f, 0.36f, 0.34f, 1}, {0.80f, 0.80f, 0.90f, 1}, 0.8f, {60, 120, 0}},
-    {"NightYard", {0.12f, 0.14f, 0.18f, 1}, {0.45f, 0.50f, 0.80f, 1}, 0.35f, {70, -60, 0}},
+    {"PrisonYard", {0.42f, 0.55f, 0.30f, 1}, {0.36f, 0.35f, 0.32f, 1}},
+    {"Quarry", {0.60f, 0.52f, 0.40f, 1}, {0.36f, 0.32f, 0.26f, 1}},
+    {"RailYard", {0.38f, 0.36f, 0.34f, 1}, {0.31f, 0.31f, 0.34f, 1}},
+    {"NightYard", {0.12f, 0.14f, 0.18f, 1}, {0.06f, 0.07f, 0.12f, 1}, {0.02f, 0.03f, 0.07f, 1}},
 };
 
 // The ground and fence behind the cell, shared by every chapter.
@@ -96,11 +99,12 @@ void BuildDigChapterScene(World& world, Scene& scene, int chapter) {
     SceneObject* root = kit::Empty(world, "Chapter" + std::to_string(c) + look.title);
     Yard(world, root, look);
     Scenery(world, root, c);
-    SceneObject* sky = kit::Empty(world, "SkyLight", root, {0, 30, 0}, look.skyEuler);
-    auto* light = sky->AddComponent<Light>();
-    light->type = LightType::Directional;
-    light->intensity = look.skyIntensity;
-    light->color = look.sky;
+    auto* sky = kit::Empty(world, "SkyLight", root)->AddComponent<Light>();
+    sky->type = LightType::Ambient;
+    sky->intensity = 1;
+    sky->color = look.ambient;
+    if (look.background.a > 0)
+        if (Camera* camera = Camera::main(world)) camera->backgroundColor = look.background;
 }
 
 }  // namespace cb

@@ -59,6 +59,7 @@ using namespace kit::palette;
 constexpr kit::Look kConcrete{Color{0.55f, 0.55f, 0.52f, 1}, MaterialId::Concrete};
 constexpr kit::Look kConcreteDark{Color{0.42f, 0.42f, 0.40f, 1}, MaterialId::Concrete};
 constexpr kit::Look kDirt{Color{0.45f, 0.36f, 0.25f, 1}, MaterialId::Dirt};
+constexpr kit::Look kPitFloor{Color{0.30f, 0.22f, 0.15f, 1}, MaterialId::DugSoil};
 constexpr kit::Look kSteel{Color{0.30f, 0.32f, 0.36f, 1}, MaterialId::PaintedMetal};
 constexpr kit::Look kBedFrame{Color{0.35f, 0.35f, 0.38f, 1}, MaterialId::PaintedMetal};
 constexpr kit::Look kMattress{Color{0.78f, 0.74f, 0.60f, 1}, MaterialId::Mattress};
@@ -435,8 +436,9 @@ void BuildPlayer(Build& b) {
         Hide(m);
         b.gm->ToolsHand.push_back(m);
     }
-    SceneObject* detonator = kit::Block(w, "Bombstart", cam, {0.3f, -0.35f, 0.55f},
-                                        {0.14f, 0.08f, 0.2f}, kButtonRed, Body::None);
+    // Held low at the right, clear of where the player looks.
+    SceneObject* detonator = kit::Block(w, "Bombstart", cam, {0.3f, -0.36f, 0.6f},
+                                        {0.1f, 0.06f, 0.14f}, kButtonRed, Body::None);
     Hide(detonator);
 
     auto* dm = cam->AddComponent<DiggingManagement>();
@@ -497,12 +499,13 @@ void BuildTreasures(Build& b) {
             TreasureModel(w, t, "Treasure" + std::to_string(index++), buried, at, Body::Solid);
         o->SetTag("CollectTreasure");
         o->SetLayer(kTreasure);
-        // Each treasure lies on a stone slab: one that a nearby carve shakes loose while it is
-        // still covered stays where it was (and comes to light with the next carve above it)
-        // instead of sinking away under the ground.
+        // Each treasure lies on a slab of packed earth: one that a nearby carve shakes loose
+        // while it is still covered stays where it was (and comes to light with the next carve
+        // above it) instead of sinking away under the ground. Seen at the bottom of the hole
+        // it is the pit's dark floor.
         kit::Box(w, "TreasureSlab" + std::to_string(index - 1), buried,
                  {at.x, at.y - t.size.y / 2 - 0.03f, at.z},
-                 {t.size.x + 0.5f, 0.06f, t.size.z + 0.5f}, kConcreteDark);
+                 {t.size.x + 0.5f, 0.06f, t.size.z + 0.5f}, kPitFloor);
         auto* rb = o->AddComponent<Rigidbody>();
         rb->mass = kTreasureMass;
         rb->isKinematic = true;
@@ -627,9 +630,13 @@ void BuildBombs(Build& b) {
     SceneObject* rocks = kit::Empty(w, "rocks", b.cell, {-1.95f, 0, -2.45f});
     const Vec3 rockAt[] = {
         {0, 0.3f, 0}, {0.35f, 0.2f, 0.1f}, {-0.1f, 0.2f, 0.35f}, {0.1f, 0.6f, 0}};
+    // Rough stone, each squashed its own way: a heap of broken rock, not a pile of balls.
+    const Vec3 rockShape[] = {{1.2f, 0.8f, 1.0f}, {0.9f, 0.7f, 1.2f}, {1.1f, 0.75f, 0.85f},
+                              {0.8f, 0.6f, 0.9f}};
     for (int i = 0; i < 4; ++i)
         kit::Sphere(w, "Rock" + std::to_string(i), rocks, rockAt[i], 0.3f,
-                    Color{0.40f, 0.36f, 0.32f, 1});
+                    kit::Look{Color{0.46f, 0.42f, 0.37f, 1}, MaterialId::Concrete})
+            ->SetLocalScale(rockShape[i]);
     rocks->SetActive(bombChapter);
 
     SceneObject* zone =

@@ -466,6 +466,7 @@ void BuildPolicetimer(Build& b, SceneObject* hud) {
         {.caption = "+30 s", .anchor = kBottom, .position = {0, -55}, .size = {170, 90}});
     // Through the reward codes (3 is the police time).
     addTime->onClick.BindByType("RewardedLoadingAds", "setvalue", 3);
+    kit::NeedsInternet(addTime);
     gm->policetimer = timer;
 }
 
@@ -507,6 +508,8 @@ void BuildToolOffers(Build& b, SceneObject* hud) {
                                       .shown = false})
                               ->object();
     kit::ShowWithPanel(*offers, *backdrop);
+    // A picker, not a task: another panel opening (the phone, the officer's offer) closes it.
+    kit::GivesWay(*offers);
     // Above the whole HUD, the buttons the shop adds to it later included (they were drawn
     // over the list and could be pressed beside it).
     kit::RaiseToModal(*backdrop);
@@ -706,6 +709,7 @@ void BuildHealthWarning(Build& b, SceneObject* layer) {
                                       .size = {320, 90},
                                       .face = kButtonGreen});
     energyAd->onClick.BindByType("RewardedVideoAdz", "GameplayHealth");
+    kit::NeedsInternet(energyAd);
     kit::HideOnClick(energyAd, energy);
 }
 
@@ -737,9 +741,12 @@ void BuildSalepanel(Build& b, SceneObject* layer) {
     GameManager* gm = b.gm;
     // The sale corner's panel: the carried loot's value and its doubling for a video.
     SceneObject* sale = kit::Panel(w, "Salepanel", layer,
-                                   // Beside the bag, clear of the right side's buttons.
-                                   {.anchor = kLeft,
-                                    .position = {620, 0},
+                                   // Right of the crosshair, between the right side's
+                                   // buttons: left of it, beside the bag, the two gave up
+                                   // their growth to each other in a tall window and the
+                                   // bag's prices were too small to read on a small phone.
+                                   {.anchor = kRight,
+                                    .position = {-620, 0},
                                     .size = {500, 320},
                                     .color = kPanel,
                                     .shown = false})
@@ -765,6 +772,7 @@ void BuildSalepanel(Build& b, SceneObject* layer) {
                                      .size = {380, 90},
                                      .face = kButtonGreen});
     doubled->onClick.BindByType("RewardedVideoAdz", "DoubleSaleReward");
+    kit::NeedsInternet(doubled);
 }
 
 // `GameManager::Shoppanel` (its content fills it).
@@ -936,6 +944,13 @@ void BuildPanels(Build& b) {
     SceneObject* layer = kit::UiLayer(w, "GameCanvas", nullptr, 10);
     b.panels = layer;
 
+    // The sale corner's panel and the sale's sparkles and coins are no dialogs: made first,
+    // they lie under every modal panel of the layer (the pause panel opened at the sale corner
+    // showed the panel over its buttons; the phone opened just after a sale had the sparkles
+    // over it, and kept small beside them in a tall window).
+    BuildSalepanel(b, layer);
+    BuildSalepartic(b, layer);
+    BuildSalecoins(b, layer);
     BuildWarningInventory(b, layer);
     BuildPausePanel(b, layer);
     BuildFailPanel(b, layer);
@@ -943,14 +958,11 @@ void BuildPanels(Build& b) {
     BuildLoadingPanel(b, layer);
     BuildHealthWarning(b, layer);
     BuildInventoryWarning(b, layer);
-    BuildSalepanel(b, layer);
     BuildShoppanel(b, layer);
     BuildPhone(b, layer);
     BuildToolScreen(b, layer);
     BuildSaleOffer(b, layer);
     BuildAgreepanel(b, layer);
-    BuildSalepartic(b, layer);
-    BuildSalecoins(b, layer);
 }
 
 }  // namespace cb::dig_build

@@ -179,6 +179,8 @@ void BuildShop(World& w, SceneObject* panel) {
                                    .size = {360, 120},
                                    .face = kButtonGreen});
         b->onClick.BindByType(kRewardedAds, o.grant);
+        // The free one asks for its advert offline too; the others need the internet.
+        if (std::string_view(o.grant) != "GameplayCoinReward") kit::NeedsInternet(b);
         x += 420;
     }
     shop->ShopScreens = {shovels, drills, money};

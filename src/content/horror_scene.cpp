@@ -156,6 +156,7 @@ void BuildPanels(World& w, HorrorGameManager* gm) {
                                   .size = {300, 80},
                                   .face = kButtonGreen});
     hint->onClick.Bind(gm, "GiveReward6");
+    kit::NeedsInternet(hint);
     PlaceInterstitial(fail, &ShowInterstitialAdsScipt::IsLevelFailAds);
 
     // Level 3's introduction: a title card over the yard for the first 8 s.

@@ -6,6 +6,7 @@
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
+#include "platform/device/device.h"
 #include "platform/physics/physics.h"
 
 namespace cb::kit {
@@ -148,15 +149,47 @@ public:
     bool givesWay = false;
     void OnEnable() override {
         if (SceneObject* b = backdrop.get()) b->SetActive(true);
+        // Every canvas of the scene: a list in the HUD's canvas gives way to the phone in the
+        // game's canvas as much as to a panel of its own.
         SceneObject* root = &gameObject();
         while (root->parent()) root = root->parent();
-        for (PanelBackdrop* other : root->GetComponentsInChildren<PanelBackdrop>())
-            if (other != this && other->givesWay && other->gameObject().activeSelf())
-                other->gameObject().SetActive(false);
+        const Scene* scene = root->scene();
+        const std::vector<SceneObject*> own{root};
+        for (SceneObject* top : scene ? scene->roots() : own)
+            for (PanelBackdrop* other : top->GetComponentsInChildren<PanelBackdrop>())
+                if (other != this && other->givesWay && other->gameObject().activeSelf())
+                    other->gameObject().SetActive(false);
     }
     void OnDisable() override {
         if (SceneObject* b = backdrop.get()) b->SetActive(false);
     }
+};
+
+// A video offer that needs the internet is dimmed (not pressable) while the device is
+// offline: pressed, it would do nothing, and the no-internet strip says why. It gives back
+// the state it found when the device is back.
+class OfflineDims : public GameBehaviour {
+    CB_BEHAVIOUR(OfflineDims)
+public:
+    void OnEnable() override { Follow(); }
+    void Update() override { Follow(); }
+
+private:
+    void Follow() {
+        auto* button = gameObject().GetComponent<Button>();
+        if (!button) return;
+        const bool offline = !world().device().internetReachable();
+        if (offline == dimmed_) return;
+        dimmed_ = offline;
+        if (offline) {
+            was_ = button->interactable;
+            button->interactable = false;
+        } else {
+            button->interactable = was_;
+        }
+    }
+    bool dimmed_ = false;
+    bool was_ = true;
 };
 
 // Hides its part of a screen when it comes on, and on its first frame, while the panel it
@@ -193,6 +226,10 @@ void ShowWithPanel(SceneObject& panel, SceneObject& backdrop) {
 
 void GivesWay(SceneObject& panel) {
     if (auto* modal = panel.GetComponent<PanelBackdrop>()) modal->givesWay = true;
+}
+
+void NeedsInternet(Button* button) {
+    if (button && !button->object()->GetComponent<OfflineDims>()) button->object()->AddComponent<OfflineDims>();
 }
 
 void RaiseToModal(SceneObject& object) { object.AddComponent<Canvas>()->sortingOrder = kModalOrder; }

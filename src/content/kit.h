@@ -126,8 +126,8 @@ Image* Panel(World& world, std::string name, SceneObject* parent, const PanelDef
 // presses (see "Screen composition" in docs/engine.md).
 SceneObject* ModalBackdrop(World& world, std::string panel_name, SceneObject* parent);
 void ShowWithPanel(SceneObject& panel, SceneObject& backdrop);
-// A modal panel (tied to its backdrop) that only tells something: it closes when another
-// modal panel under the same root opens, so the player meets one modal at a time.
+// A modal panel (tied to its backdrop) that only tells something or offers a pick: it closes
+// when another modal panel of its scene opens, so the player meets one modal at a time.
 void GivesWay(SceneObject& panel);
 // The canvas order of modal panels that must be read over everything a level draws (its
 // story layer at 15, its fades at 30): a canvas of their own on the object.
@@ -194,6 +194,8 @@ SceneObject* LowCashNotice(World& world, std::string name, SceneObject* parent);
 SceneObject* PurchaseSparkle(World& world, std::string name, SceneObject* parent, Vec2 size);
 
 // Buttons that only hide or show a panel (a close button, a tab to a sub-screen).
+// A video offer whose advert needs the internet: dimmed while the device is offline.
+void NeedsInternet(Button* button);
 void HideOnClick(Button* button, SceneObject* target);
 void ShowOnClick(Button* button, SceneObject* target);
 

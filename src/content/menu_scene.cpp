@@ -395,7 +395,10 @@ void BuildSettings(MenuBuild& m) {
 }
 
 void BuildExit(MenuBuild& m) {
+    // A question the player answers: the screen under it is dimmed and takes no presses.
+    SceneObject* backdrop = kit::ModalBackdrop(m.world, "Exitpanel", m.canvas);
     SceneObject* panel = Dialog(m, "Exitpanel", "Leave the prison?", {900, 480});
+    kit::ShowWithPanel(*panel, *backdrop);
     m.menu->Exitpanel = panel;
     kit::Label(m.world, "Text", panel,
                {.text = "The tunnel will wait for you.",

@@ -1,5 +1,7 @@
 #include "dig/police_patrol.h"
 
+#include <algorithm>
+
 #include "dig/format.h"
 #include "dig/game_manager.h"
 #include "dig/mission_manager.h"
@@ -88,6 +90,9 @@ void PolicePatrol::Update() {
         }
         return;
     }
+    // Standing at the end of his route he turns to look into the cell through its door, not
+    // on along the corridor he came by.
+    if (checkingPrison && !returning) FaceCell(*a);
     // An empty route sends him nowhere: he stands at the spawn point and never looks in.
     if (!arrived || checkingPrison || destinations.empty()) return;
     if (currentDestination < static_cast<int>(destinations.size()) - 1) {
@@ -99,6 +104,19 @@ void PolicePatrol::Update() {
     Play("Idle");
     checkingPrison = true;
     if (GameManager* gm = Manager()) LookIntoCell(*gm);
+}
+
+void PolicePatrol::FaceCell(const NavMeshAgent& a) {
+    GameManager* gm = Manager();
+    SceneObject* officer = policeInstance.get();
+    SceneObject* door = gm ? gm->knockdoor.get() : nullptr;
+    if (!officer || !door) return;
+    Vec3 to = door->position() - officer->position();
+    to.y = 0;
+    if (to.SqrMagnitude() < 1e-4f) return;
+    const Quat look = Quat::LookRotation(to.Normalized());
+    officer->SetRotation(
+        RotateTowards(officer->rotation(), look, std::max(a.angularSpeed, 0.f) * time().deltaTime));
 }
 
 void PolicePatrol::LookIntoCell(GameManager& gm) {

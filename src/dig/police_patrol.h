@@ -70,6 +70,7 @@ public:
 private:
     GameManager* Manager() const;
     void LookIntoCell(GameManager& gm);
+    void FaceCell(const NavMeshAgent& a);  // turns him toward the cell door
     void Play(const char* state);
     void SetLootVisible(bool visible);  // the officer's children 2 and 3
     void OpenDoor(GameManager& gm);

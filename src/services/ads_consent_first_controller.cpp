@@ -1,5 +1,7 @@
 #include "services/ads_consent_first_controller.h"
 
+#include <algorithm>
+
 #include "foundation/pref_keys.h"
 #include "foundation/scene_refs.h"
 #include "platform/backends/settings.h"
@@ -15,13 +17,25 @@ constexpr const char kAppOpenWait[] = "AppOpenWait";
 constexpr const char kAppOpenAsked[] = "AdsConsentFirstController: app-open advert asked for";
 }  // namespace
 
+std::vector<AdsConsentFirstController*> AdsConsentFirstController::live_;
+
 bool ConsentQuestionOpen(const World& world) {
-    for (const AdsConsentFirstController* c : world.FindObjectsOfType<AdsConsentFirstController>()) {
+    for (const AdsConsentFirstController* c : AdsConsentFirstController::live_) {
+        if (&c->gameObject().world() != &world) continue;
         for (const Ref<SceneObject>* panel : {&c->consentad_untickpanel, &c->consenttad_tickpanel})
             if (const SceneObject* o = panel->get(); o && o->activeInHierarchy()) return true;
     }
     return false;
 }
+
+void AdsConsentFirstController::OnEnable() {
+    if (std::find(live_.begin(), live_.end(), this) == live_.end()) live_.push_back(this);
+}
+
+void AdsConsentFirstController::OnDisable() { std::erase(live_, this); }
+
+// A world torn down without its hooks leaves no pointer behind.
+AdsConsentFirstController::~AdsConsentFirstController() { std::erase(live_, this); }
 
 void AdsConsentFirstController::Start() {
     if (prefs().GetInt(keys::ConsentAd, 0) != 0) {

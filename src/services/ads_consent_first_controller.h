@@ -7,6 +7,7 @@
 // consent panel returns on the next run.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/ref.h"
@@ -39,6 +40,9 @@ public:
 
     static constexpr float kAppOpenDelay = 1.f;  // scaled seconds from the splash to the request
 
+    ~AdsConsentFirstController() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Start() override;
 
     // --- operations (the screen's buttons) ------------------------------------------------------
@@ -52,6 +56,10 @@ public:
 
 private:
     Routine AppOpenWait();
+    // The live screens, so the question's state is read without a search of the scene (the
+    // advertising manager asks every frame it has a view to draw).
+    static std::vector<AdsConsentFirstController*> live_;
+    friend bool ConsentQuestionOpen(const World& world);
 };
 
 }  // namespace cb

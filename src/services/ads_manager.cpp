@@ -427,7 +427,27 @@ void AdsManager::ShowPanel(bool on) {
     if (SceneObject* panel = AdsLoading.get()) panel->SetActive(on);
 }
 
+std::shared_ptr<void> AdsManager::HoldGameTime() {
+    // The panel comes before a full-screen advert: game time waits with it, as it waits behind
+    // the advert itself (the engine holds it while one is on screen). Held until the routine
+    // that showed the panel ends: an outer routine may hide the panel while an inner one still
+    // waits to show its advert.
+    World* w = &world();
+    std::shared_ptr<int> count = time_holds_;
+    if ((*count)++ == 0) w->HoldTime(true);
+    return {nullptr, [w, count](void*) {
+                if (--*count == 0) w->HoldTime(false);
+            }};
+}
+
+void AdsManager::GiveBackTime() {
+    // The game stood still behind the advert: it goes on at the scale it had before (a pause
+    // panel under the advert stays paused), not at 1 whatever it was.
+    world().SetTimeScale(world().timeHeld() ? world().timeScaleBeforeHold() : 1.f);
+}
+
 void AdsManager::ShowInterstitial() {
+    if (WaitsForConsent("Interstitial")) return;
     if (IsShowLoading) {
         StartRoutine(InterstitialWithPanel(), "InterstitialWithPanel");
         return;
@@ -443,14 +463,17 @@ void AdsManager::ShowInterstitial() {
 }
 
 Routine AdsManager::InterstitialWithPanel() {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsAdsOff()) co_return;
     if (IsInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         ShowMax(MaxUnit::Interstitial);
         IsDisplayInterstitial = true;
     } else if (IsRewardedInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         ShowMax(MaxUnit::RewardedInterstitial);
@@ -461,6 +484,7 @@ Routine AdsManager::InterstitialWithPanel() {
 }
 
 void AdsManager::ShowRewardedVideo(RewardUserDelegate callback) {
+    if (WaitsForConsent("Rewarded")) return;
     if (IsShowLoading) {
         StartRoutine(RewardedVideoWithPanel(std::move(callback)), "RewardedVideoWithPanel");
         return;
@@ -476,8 +500,10 @@ void AdsManager::ShowRewardedVideo(RewardUserDelegate callback) {
 }
 
 Routine AdsManager::RewardedVideoWithPanel(RewardUserDelegate callback) {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsRewardedAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardVideoads = true;
         NotifyReward = std::move(callback);
@@ -492,6 +518,7 @@ Routine AdsManager::RewardedVideoWithPanel(RewardUserDelegate callback) {
 }
 
 void AdsManager::ShowRewardedInterstitial(RewardUserDelegate callback) {
+    if (WaitsForConsent("Rewarded interstitial")) return;
     if (IsShowLoading) {
         StartRoutine(RewardedInterstitialWithPanel(std::move(callback)), "RewardedInterstitialWithPanel");
         return;
@@ -509,14 +536,17 @@ void AdsManager::ShowRewardedInterstitial(RewardUserDelegate callback) {
 }
 
 Routine AdsManager::RewardedInterstitialWithPanel(RewardUserDelegate callback) {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsRewardedInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         NotifyReward = std::move(callback);
         ShowMax(MaxUnit::RewardedInterstitial);
     } else if (IsInterstitialAdReady()) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         NotifyReward = std::move(callback);
@@ -528,12 +558,15 @@ Routine AdsManager::RewardedInterstitialWithPanel(RewardUserDelegate callback) {
     co_await NextFrame{};
 }
 
+bool AdsManager::WaitsForConsent(const char* what) {
+    if (!ConsentQuestionOpen(world())) return false;
+    log().Info(Concat(what, " waits: the consent question is on screen"));
+    return true;
+}
+
 void AdsManager::ShowAppOpen() {
     if (IsAdsOff()) return;
-    if (ConsentQuestionOpen(world())) {
-        log().Info(" AppOpen Ad waits: the consent question is on screen");
-        return;
-    }
+    if (WaitsForConsent(" AppOpen Ad")) return;
     if (MaxReady(MaxUnit::AppOpen))
         ShowMax(MaxUnit::AppOpen);
     else
@@ -614,13 +647,16 @@ void AdsManager::LoadAdmobRewardedAd() { RequestDirect(DirectSlot::Rewarded); }
 
 void AdsManager::ShowAdMobInterstitialAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobInterstitialShowing) return;
+    if (WaitsForConsent("Interstitial 1")) return;
     StartRoutine(DirectInterstitialWithPanel(), "DirectInterstitialWithPanel");
 }
 
 Routine AdsManager::DirectInterstitialWithPanel() {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     for (DirectSlot slot : {DirectSlot::Interstitial1, DirectSlot::Interstitial2}) {
         if (!CanShow(SlotField(slot))) continue;
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         Direct().Show(SlotField(slot));
         break;
@@ -640,12 +676,15 @@ void AdsManager::ShowAdmobRewardedInterstitialAd(RewardUserDelegate callback) {
 
 void AdsManager::ShowDirectRewarded(DirectSlot slot, RewardUserDelegate callback) {
     if (!(adMobMediation.*kDirectSlots[static_cast<size_t>(slot)].enabled)) return;
+    if (WaitsForConsent(kDirectSlots[static_cast<size_t>(slot)].kind)) return;
     StartRoutine(DirectRewardedWithPanel(slot, std::move(callback)), "DirectRewardedWithPanel");
 }
 
 Routine AdsManager::DirectRewardedWithPanel(DirectSlot slot, RewardUserDelegate callback) {
+    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (CanShow(SlotField(slot))) {
         ShowPanel(true);
+        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         direct_reward_[static_cast<size_t>(slot)] = std::move(callback);
         Direct().Show(SlotField(slot));
@@ -693,11 +732,8 @@ bool AdsManager::IsAppOpenAdAvailable() const {
 
 void AdsManager::ShowAdmobAppOpenAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobAppOpenShowing) return;
-    if (ConsentQuestionOpen(world())) {
-        // Kept loaded: the consent screen asks for an app-open advert once it is answered.
-        log().Info(" AppOpen Ad waits: the consent question is on screen");
-        return;
-    }
+    // Kept loaded: the consent screen asks for an app-open advert once it is answered.
+    if (WaitsForConsent(" AppOpen Ad")) return;
     log().Info(" AppOpen Ad ShowCall");
     if (IsAppOpenAdAvailable()) {
         log().Info(" Admob AppOpen Ad:WillDisplay");
@@ -746,13 +782,33 @@ void AdsManager::LoadSmallBanner() {
 
 void AdsManager::ShowSmallBanner() {
     if (IsAdsOff()) return;
+    if (HoldView(HeldView::MaxBanners, "Banner")) return;
     if (Maxmediation.isShowBanner) ShowMax(MaxUnit::Banner1);
     if (Maxmediation.isShowBanner2) ShowMax(MaxUnit::Banner2);
 }
 
 void AdsManager::HideSmallBanner() {
+    held_views_ &= ~HeldView::MaxBanners;
     Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::Banner1)]);
     Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::Banner2)]);
+}
+
+bool AdsManager::HoldView(unsigned view, const char* what) {
+    if (!WaitsForConsent(what)) return false;
+    held_views_ |= view;
+    return true;
+}
+
+void AdsManager::Update() {
+    // The views asked for while the consent question was up show once it is answered.
+    if (held_views_ == 0 || ConsentQuestionOpen(world())) return;
+    const unsigned held = held_views_;
+    held_views_ = 0;
+    if (held & HeldView::MaxBanners) ShowSmallBanner();
+    if (held & HeldView::MaxMRec) ShowMediumBanner();
+    if (held & HeldView::DirectBanner1) ShowAdmobBanner_1();
+    if (held & HeldView::DirectBanner2) ShowAdmobBanner_2();
+    if (held & HeldView::DirectMRec) ShowAdmobMRecAd();
 }
 
 void AdsManager::LoadMediumBanner() {
@@ -763,10 +819,14 @@ void AdsManager::LoadMediumBanner() {
 
 void AdsManager::ShowMediumBanner() {
     if (IsAdsOff() || !isMRecShowing) return;
+    if (HoldView(HeldView::MaxMRec, "MRec")) return;
     ShowMax(MaxUnit::MRec);
 }
 
-void AdsManager::HideMediumBanner() { Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::MRec)]); }
+void AdsManager::HideMediumBanner() {
+    held_views_ &= ~HeldView::MaxMRec;
+    Max().Hide(max_ads_[static_cast<size_t>(MaxUnit::MRec)]);
+}
 
 void AdsManager::PlaceMaxView(MaxUnit unit, int pos) {
     CB_FAIL_COND_MSG(pos < 0 || pos > static_cast<int>(AdViewPosition::BottomRight), log(),
@@ -827,6 +887,7 @@ void AdsManager::LoadAdmobBannerads_2() {
 
 void AdsManager::ShowAdmobBanner_1() {
     if (IsAdsOff() || !adMobMediation.isAdMobBannerShowing1) return;
+    if (HoldView(HeldView::DirectBanner1, "Banner view")) return;
     if (AdmobbannerView1)
         Direct().Show(AdmobbannerView1);
     else
@@ -835,6 +896,7 @@ void AdsManager::ShowAdmobBanner_1() {
 
 void AdsManager::ShowAdmobBanner_2() {
     if (IsAdsOff() || !adMobMediation.isAdMobBannerShowing2) return;
+    if (HoldView(HeldView::DirectBanner2, "Banner_2 view")) return;
     if (AdmobbannerView2)
         Direct().Show(AdmobbannerView2);
     else
@@ -842,6 +904,7 @@ void AdsManager::ShowAdmobBanner_2() {
 }
 
 void AdsManager::HideAdmobBannerAd() {
+    held_views_ &= ~(HeldView::DirectBanner1 | HeldView::DirectBanner2);
     Direct().Hide(AdmobbannerView1);
     Direct().Hide(AdmobbannerView2);
 }
@@ -861,6 +924,7 @@ void AdsManager::LoadAdmobMRecAd() {
 
 void AdsManager::ShowAdmobMRecAd() {
     if (IsAdsOff() || !adMobMediation.isAdMobMRecShowing) return;
+    if (HoldView(HeldView::DirectMRec, "Medium Rectangle")) return;
     if (AdmobbannerViewMediumRectangle) {
         Direct().Show(AdmobbannerViewMediumRectangle);
         log().Info("Show AdMob Medium Rectangle Ads");
@@ -870,7 +934,10 @@ void AdsManager::ShowAdmobMRecAd() {
     }
 }
 
-void AdsManager::HideAdmobMRecAd() { Direct().Hide(AdmobbannerViewMediumRectangle); }
+void AdsManager::HideAdmobMRecAd() {
+    held_views_ &= ~HeldView::DirectMRec;
+    Direct().Hide(AdmobbannerViewMediumRectangle);
+}
 
 void AdsManager::DestroyMediumRectangleAd() {
     if (!adMobMediation.isAdMobMRecShowing) return;
@@ -880,6 +947,8 @@ void AdsManager::DestroyMediumRectangleAd() {
 
 std::vector<AdViewOnScreen> AdsManager::VisibleViews() const {
     std::vector<AdViewOnScreen> out;
+    // A view shown before the question came back (a later start, consent withdrawn) waits too.
+    if (ConsentQuestionOpen(gameObject().world())) return out;
     static constexpr const char* kMaxLabels[] = {"Banner 1", "Banner 2", "MRec"};
     auto add = [&out](AdViewOnScreen view, int ad) {
         view.ad = ad;
@@ -1048,8 +1117,9 @@ void AdsManager::InterstitialFailedToDisplayEvent(const std::string& adUnitId, i
 void AdsManager::OnInterstitialDisplayed(const std::string&, const MaxAdInfo&) {}
 
 void AdsManager::OnInterstitialDismissedEvent(const std::string&, const MaxAdInfo&) {
+    // The scale first, so a grant that sets one of its own keeps it.
+    GiveBackTime();
     if (RewardedInterstitial && NotifyReward) RunPendingReward();
-    world().SetTimeScale(1.f);
     RewardedInterstitial = false;
     OppenApp_Not_Shown = true;
     IsDisplayInterstitial = false;
@@ -1080,7 +1150,7 @@ void AdsManager::OnRewardedAdFailedToDisplayEvent(const std::string&, int errorC
 void AdsManager::OnRewardedAdDismissedEvent(const std::string&, const MaxAdInfo&) {}
 
 void AdsManager::OnRewardedAdReceivedRewardEvent(const std::string&, const MaxAdInfo&) {
-    world().SetTimeScale(1.f);
+    GiveBackTime();
     RunPendingReward();
     RewardVideoads = false;
     OppenApp_Not_Shown = true;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
     void OnApplicationFocus(bool focus) override;
@@ -244,7 +246,8 @@ public:
     void ShowAdmobMRecAd();
     void HideAdmobMRecAd();
     void DestroyMediumRectangleAd();
-    // The views on screen now (both networks), for the desktop view.
+    // The views on screen now (both networks), for the desktop view; none while the consent
+    // question is on screen.
     [[nodiscard]] std::vector<AdViewOnScreen> VisibleViews() const;
 
     // --- held direct adverts -------------------------------------------------------------------
@@ -342,8 +345,12 @@ private:
     // A retired advert has closed: now it goes.
     void ForgetIfRetired(bool direct, int ad);
 
-    // Loading-panel routines.
+    // Loading-panel routines. From the panel's showing to the routine's end game time is held
+    // (the hold ends when the last handle goes).
     void ShowPanel(bool on);
+    std::shared_ptr<void> HoldGameTime();
+    // After a full-screen advert: TimeScale back to what it was before the advert.
+    void GiveBackTime();
     Routine InterstitialWithPanel();
     Routine RewardedVideoWithPanel(RewardUserDelegate callback);
     Routine RewardedInterstitialWithPanel(RewardUserDelegate callback);
@@ -351,6 +358,18 @@ private:
     Routine DirectRewardedWithPanel(DirectSlot slot, RewardUserDelegate callback);
 
     static void RunPendingReward();
+
+    // No advert shows while the consent question is on screen, or the answer would not be the
+    // player's own: a show asked for meanwhile logs `what` waits and is declined (full-screen:
+    // the consent screen asks for its app-open advert once answered) or held (banners and
+    // MRecs: shown once the question is answered, unless hidden meanwhile).
+    bool WaitsForConsent(const char* what);
+    struct HeldView {
+        static constexpr unsigned MaxBanners = 1, MaxMRec = 2, DirectBanner1 = 4, DirectBanner2 = 8,
+                                  DirectMRec = 16;
+    };
+    bool HoldView(unsigned view, const char* what);
+    unsigned held_views_ = 0;  // HeldView bits
 
     // Mediation: the current advert of each unit (0 for none) and its place on screen.
     int max_ads_[static_cast<int>(MaxUnit::Count)] = {};
@@ -363,6 +382,7 @@ private:
     AdmobBannerPosition direct_banner_places_[2] = {};
     MRecAdsPosition direct_mrec_place_ = MRecAdsPosition::BottomLeft;
     std::vector<std::pair<bool, int>> retired_;  // (direct network, advert) closing before their end
+    std::shared_ptr<int> time_holds_ = std::make_shared<int>(0);  // routines holding game time
     bool max_handlers_ = false;           // the mediation handlers are registered
     bool max_rewarded_handlers_ = false;  // ... those of the rewarded format
     bool max_app_open_handlers_ = false;  // ... those of the app-open format (first LoadAppOpen)

@@ -141,6 +141,8 @@ TEST_F(CommandLineTest, BadInputExitsWithTheReasonAndLeavesNoScratchFolder) {
         {"layout check of a script", "--check-layout --size 1280x720,720x1280 " + script +
                                          Path("echo.scn"),
          0, {}, {"layout:"}, "layout check: 1 screen states at 2 sizes, 0 faults"},
+        {"layout check of a soak", "--soak 2 --seed 1 --mode menus --check-layout --size 1280x720,720x1280",
+         0, {}, {"layout:"}, "layout check: 20 screen states, 0 faults"},
         // Scripts that cannot be run.
         {"script is a folder", script + Path("a-folder.scn"), 2, {"it is a folder"}},
         {"script missing", script + Path("missing.scn"), 2, {"there is no such file"}},
@@ -295,6 +297,8 @@ TEST_F(CommandLineTest, SoakAndReplayFlagsThatCannotBeUsedExitWithTheReason) {
         {"a used data folder", "--soak 1 --data-dir " + Path("data"), "add --fresh"},
         {"a replay with its own seed", "--replay " + Path("garbage.replay") + " --seed 3",
          "plays with the seed and settings it recorded"},
+        {"a replay with the layout check", "--replay " + Path("garbage.replay") + " --check-layout",
+         "--check-layout goes with --script, --scenario, --headless or --soak"},
         {"no such replay", "--replay " + Path("missing.replay"), "there is no such file"},
         {"a folder", "--replay " + Path("folder.replay"), "it is a folder"},
         {"not a replay", "--replay " + Path("garbage.replay"), "it is not a cellbreak replay"},

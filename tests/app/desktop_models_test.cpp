@@ -11,6 +11,7 @@
 
 #include "app/desktop/models.h"
 #include "content/content.h"
+#include "content/dig_scene.h"
 #include "content/horror_scene.h"
 #include "content/menu_scene.h"
 #include "dig/collectable_objects.h"
@@ -769,6 +770,14 @@ TEST_F(PropTest, FurnitureReadsAsWhatItIs) {
          {"bar"},
          "wood"},
         {Shape("Barrel1"), {"drum", "hoop"}, {}, "rusty_metal"},
+        {Shape("Bombstart", Primitive::Box, nullptr, {0.1f, 0.06f, 0.14f}),
+         {"case", "button", "aerial"},
+         {},
+         "plastic"},
+        {Shape("Freezer", Primitive::Box, cell, {0.8f, 1.2f, 0.8f}),
+         {"cabinet", "door", "handle", "seal"},
+         {},
+         "painted_metal"},
         {Shape("Body", Primitive::Box, world.CreateObject("Chest"), {1.4f, 0.9f, 0.8f}),
          {"chest", "band", "lock"},
          {},
@@ -980,6 +989,28 @@ TEST(DesktopModels, FurnitureFacesIntoItsRoom) {
     EXPECT_EQ(FrontOf(parts, "door"), "+z");
 }
 
+// The cell as the game builds it: the freezer in the corner shows its doors to the cell, not
+// to a wall, and the slabs under the treasures are the pits' dug soil, not grey stone.
+TEST(DesktopModels, TheCellsFreezerAndPitsReadAsWhatTheyAre) {
+    World world;
+    RegisterContent(world);
+    ASSERT_TRUE(world.LoadSceneNow(kDigSceneName));
+    SceneObject* freezer = world.Find("Freezer");
+    ASSERT_TRUE(freezer);
+    std::vector<ModelPart> parts;
+    ASSERT_TRUE(PropParts(*freezer->GetComponent<Renderer>(), parts));
+    // It stands in the corner of the right (+x) and back (-z) walls.
+    const std::string front = FrontOf(parts, "door");
+    EXPECT_TRUE(front == "-x" || front == "+z") << "its doors face the wall (" << front << ")";
+    int slabs = 0;
+    for (SceneObject* o : world.objects()) {
+        if (!o || o->name().rfind("TreasureSlab", 0) != 0) continue;
+        ++slabs;
+        EXPECT_EQ(o->GetComponent<Renderer>()->effectiveMaterial(), MaterialId::DugSoil) << o->name();
+    }
+    EXPECT_EQ(slabs, 6);
+}
+
 TEST_F(PropTest, LampsGlowAndOnlyALampsGlassIsOne) {
     SceneObject* bulb = world.CreateObject("Bulb0");
     bulb->AddComponent<Light>();
@@ -1024,7 +1055,7 @@ TEST_F(PropTest, TreasuresByKind) {
     // The table's copies are told by their names.
     std::vector<ModelPart> parts;
     EXPECT_TRUE(PropParts(*Shape("Gold Bar (table)"), parts));
-    for (const char* name : {"WallLeft", "Treasure9", "Freezer", "Leaf", "Body"}) {
+    for (const char* name : {"WallLeft", "Treasure9", "ShopBoard", "Leaf", "Body"}) {
         parts.clear();
         EXPECT_FALSE(PropParts(*Shape(name), parts)) << name;
         EXPECT_TRUE(parts.empty());

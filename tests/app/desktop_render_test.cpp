@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/desktop/models.h"
+#include "app/desktop/render_kit.h"
 #include "app/desktop/renderer.h"
 #include "app/desktop/textures.h"
 #include "content/content.h"
@@ -134,6 +135,74 @@ TEST(DesktopTextures, NoiseRepeatsOverItsPeriodAndStaysInRange) {
             }
         }
     }
+}
+
+// A surface's normal turns with its object: a face turned a quarter round points where the
+// turned object's face points (not the mirror way round), and a squashed box's slanted face
+// keeps its normal at right angles to the face.
+TEST(DesktopGround, NormalsTurnWithTheirObject) {
+    using render_kit::Mat4;
+    auto normal = [](const Mat4& m, Vec3 n) {
+        float nm[9];
+        render_kit::NormalMatrix(m, nm);  // column-major
+        return Vec3{nm[0] * n.x + nm[3] * n.y + nm[6] * n.z, nm[1] * n.x + nm[4] * n.y + nm[7] * n.z,
+                    nm[2] * n.x + nm[5] * n.y + nm[8] * n.z}
+            .Normalized();
+    };
+    struct Case {
+        const char* what;
+        Quat turn;
+    } cases[] = {{"a quarter turn", Quat::Euler(0, 90, 0)},
+                 {"the other quarter", Quat::Euler(0, -90, 0)},
+                 {"tipped forward", Quat::Euler(40, 0, 0)},
+                 {"rolled and turned", Quat::Euler(10, 30, 70)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Mat4 m = render_kit::Trs({1, 2, 3}, c.turn, {1, 1, 1});
+        for (Vec3 n : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
+            const Vec3 want = c.turn * n, got = normal(m, n);
+            EXPECT_NEAR(Distance(got, want), 0, 1e-4f)
+                << "(" << n.x << "," << n.y << "," << n.z << ") went to (" << got.x << ","
+                << got.y << "," << got.z << ")";
+        }
+    }
+    // Squashed to half its height and turned: the normal stays at right angles to two edges
+    // of the face x + y = 1 as drawn.
+    const Mat4 m = render_kit::Trs({}, Quat::Euler(0, 90, 0), {1, 0.5f, 1});
+    const Vec3 e1 = render_kit::Apply(m, {1, -1, 0}) - render_kit::Apply(m, {}),
+               e2 = render_kit::Apply(m, {0, 0, 1}) - render_kit::Apply(m, {});
+    const Vec3 n = normal(m, Vec3{1, 1, 0}.Normalized());
+    EXPECT_NEAR(Dot(n, e1), 0, 1e-4f);
+    EXPECT_NEAR(Dot(n, e2), 0, 1e-4f);
+}
+
+// A hole dug into flat ground: dug soil inside, darker the deeper; a rim of thrown-out soil
+// round it, lighter than the hole and partly soil; the ground away from it untouched.
+TEST(DesktopGround, AHoleReadsAsAHoleWithARim) {
+    constexpr int kRes = 21;
+    const std::vector<float> original(kRes * kRes, 1.f);
+    std::vector<float> now = original;
+    // A pit 5 samples across, 0.4 m deep in the middle, 0.2 m at its sides.
+    for (int z = 8; z <= 12; ++z)
+        for (int x = 8; x <= 12; ++x)
+            now[z * kRes + x] = (x == 10 && z == 10) ? 0.6f : 0.8f;
+    auto at = [&](int x, int z) {
+        return render_kit::GroundLookAt(now, original, kRes, x, z, 0.6f, 0.4f);
+    };
+    const render_kit::GroundLook far = at(2, 2), middle = at(10, 10), side = at(8, 10),
+                                 rim = at(7, 10), past = at(4, 10);
+    EXPECT_FLOAT_EQ(far.undug, 1);
+    EXPECT_FLOAT_EQ(past.undug, 1) << "soil thrown further than the rim";
+    EXPECT_FLOAT_EQ(middle.undug, 0);
+    EXPECT_FLOAT_EQ(side.undug, 0);
+    EXPECT_LT(middle.shade, side.shade) << "the deeper the darker";
+    EXPECT_LT(middle.shade, far.shade * 0.75f) << "the hole is hardly darker than the ground";
+    EXPECT_GT(rim.undug, 0.1f);
+    EXPECT_LT(rim.undug, 0.6f) << "no loose soil round the hole";
+    EXPECT_GT(rim.shade, side.shade) << "the rim does not stand out from the hole";
+    // An edge sample looks past the grid's side without reading outside it.
+    EXPECT_FLOAT_EQ(at(0, 0).undug, 1);
+    EXPECT_FLOAT_EQ(at(kRes - 1, kRes - 1).undug, 1);
 }
 
 TEST(DesktopTextures, EveryMaterialHasALookThatDrawsIt) {

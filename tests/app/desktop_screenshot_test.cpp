@@ -32,6 +32,7 @@
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
 #include "platform/fx/renderers.h"
+#include "platform/fx/target_indicator.h"
 #include "platform/ui/widgets.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -958,4 +959,134 @@ TEST_F(DesktopScreenshot, ADugUpTreasureShowsItsColour) {
     EXPECT_GE(b.mean, 45) << "the bar is a dark hole at " << x << "," << y;
     const Picture::Px c = p.At(x + 3, y + 3);
     EXPECT_GT(c.r, c.b + 30) << "not gold at " << x << "," << y;
+}
+
+// A guidance marker in view is a diamond in the world: in full where nothing stands in front
+// of its point, only a trace of it where something does (the preview's cylinder stands before
+// one), never painted over what hides it.
+TEST_F(DesktopScreenshot, AMarkerShowsOnlyATraceThroughWhatStandsBeforeIt) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const int frames = 5;
+    const fs::path file = dir_ / "markers.png";
+    ASSERT_EQ(Run(Shot("DesktopPreview", file, frames)), 0) << log_;
+    Picture p;
+    ASSERT_TRUE(Load(file, p));
+
+    cb::World world;
+    cb::RegisterPreviewScene(world);
+    ASSERT_TRUE(world.LoadSceneNow("DesktopPreview"));
+    for (int i = 0; i < frames; ++i) world.Step(1.f / 60);
+    cb::Camera* cam = cb::Camera::main(world);
+    ASSERT_TRUE(cam);
+    cam->aspect = static_cast<float>(p.width) / static_cast<float>(p.height);
+    auto pixel = [&](const char* name) {
+        cb::SceneObject* o = world.Find(name);
+        const auto* t = o ? o->GetComponent<cb::TargetIndicator>() : nullptr;
+        if (!t) return std::pair<int, int>{-1, -1};
+        const cb::Vec3 v = cam->WorldToViewportPoint(o->position() + cb::Vec3{0, t->offset, 0});
+        return std::pair<int, int>{static_cast<int>(v.x * p.width),
+                                   static_cast<int>((1 - v.y) * p.height)};
+    };
+    auto yellowness = [](const Picture::Px& c) { return (c.r + c.g) / 2 - c.b; };
+    const auto [vx, vy] = pixel("BlueSphere");
+    const auto [hx, hy] = pixel("HiddenMarker");
+    ASSERT_TRUE(vx > 20 && vy > 20 && vx < p.width - 20 && vy < p.height - 20);
+    ASSERT_TRUE(hx > 20 && hy > 20 && hx < p.width - 20 && hy < p.height - 20);
+    // In the open: the marker's own yellow.
+    const Picture::Px shown = p.At(vx, vy);
+    EXPECT_GT(shown.r, 200);
+    EXPECT_GT(shown.g, 170);
+    EXPECT_LT(shown.b, 80);
+    // Behind the cylinder: the cylinder's purple with a yellow trace, yellower than the
+    // cylinder just beside the diamond but far from the marker's full colour.
+    const int beside = std::max(10, p.height * 22 / 1000) + 6;
+    const Picture::Px through = p.At(hx, hy);
+    const Picture::Px cylinder = p.At(hx, hy + beside);
+    EXPECT_LT(yellowness(through), yellowness(shown) / 2)
+        << "the marker is painted over the cylinder in front of it";
+    EXPECT_GT(cylinder.b, cylinder.g) << "not the cylinder beside it";
+    EXPECT_GT(yellowness(through), yellowness(cylinder) + 8) << "no trace of the marker shows";
+}
+
+// Iron bars seen from a step away are dark iron, not black holes: the cell's window bars in
+// the lamp's light, and in level 0 the cell door's bars in the flashlight turned on them.
+struct BarsCase {
+    const char* what;
+    std::string script;
+    const char* door;  // the barred door's name; none: the cell window's bar "WindowBar1"
+};
+TEST_F(DesktopScreenshot, BarsUpCloseReadAsIronNotBlack) {
+    if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NO_FATAL_FAILURE(UseXServer());
+    const BarsCase cases[] = {
+        {"the cell window",
+         "pref ConsentAd int 1\nload GamePlayPrionDig\nwait 1\ngoto Healthtrigger\nframes 2\n"
+         "look WindowBar1\nframes 2\n",
+         nullptr},
+        {"level 0's cell door",
+         "pref ConsentAd int 1\npref Currentlevel int 0\nload GamePlay_Horror\nwait 5\n"
+         "click Level0/StoryCanvas/Dialog/okBt\nwait 4\nclick Level0/StoryCanvas/Dialog/okBt\n"
+         "wait 4.5\nclick Level0/StoryCanvas/Dialog/okBt\nwait 4.5\n"
+         "click Level0/StoryCanvas/Dialog/okBt\nwait 2\nlook CellDoor\nframes 2\n",
+         "CellDoor"},
+    };
+    constexpr int kW = 1280, kH = 720;
+    for (const BarsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        cb::World world;
+        cb::RegisterContent(world);
+        std::ostringstream out;
+        cb::ScenarioRunner runner(world, out);
+        ASSERT_EQ(runner.RunScript(c.script).exitCode, 0) << out.str();
+        cb::Camera* cam = cb::Camera::main(world);
+        ASSERT_TRUE(cam);
+        cam->aspect = static_cast<float>(kW) / static_cast<float>(kH);
+        // The middle of a bar's face toward the player.
+        cb::Vec3 bar;
+        if (!c.door) {
+            cb::SceneObject* o = world.Find("WindowBar1");
+            ASSERT_TRUE(o);
+            bar = o->position() + cb::Vec3{0, 0, 0.021f};
+        } else {
+            cb::SceneObject* door = world.Find(c.door);
+            cb::SceneObject* leaf = nullptr;
+            for (cb::SceneObject* o : world.objects())
+                if (o && o->name() == "Leaf" && o->parent() == door) leaf = o;
+            ASSERT_TRUE(leaf) << "no door leaf";
+            const cb::Renderer* r = leaf->GetComponent<cb::Renderer>();
+            ASSERT_TRUE(r);
+            // Of its upright bars, the point seen nearest the middle of the flashlight's beam,
+            // clear of the cross bars and the frame.
+            float best = 1e9f;
+            for (int i = 1; i < 7; ++i)
+                for (float t : {-0.4f, -0.35f, -0.1f, -0.05f, 0.0f, 0.25f, 0.3f, 0.35f}) {
+                    cb::Vec3 at = leaf->TransformPoint(
+                        r->center + cb::Vec3{(-0.5f + static_cast<float>(i) / 7) * r->size.x,
+                                             t * r->size.y, 0});
+                    at = at + (cam->object()->position() - at).Normalized() * 0.02f;
+                    const cb::Vec3 v = cam->WorldToViewportPoint(at);
+                    const float dx = v.x - 0.5f, dy = v.y - 0.5f;
+                    if (v.z > 0 && dx * dx + dy * dy < best) best = dx * dx + dy * dy, bar = at;
+                }
+        }
+        const cb::Vec3 v = cam->WorldToViewportPoint(bar);
+        ASSERT_GT(v.z, 0.f);
+        const int bx = static_cast<int>(v.x * kW), by = static_cast<int>((1 - v.y) * kH);
+        ASSERT_TRUE(bx > 20 && by > 40 && bx < kW - 20 && by < kH - 40) << "the bar is not in view";
+
+        const fs::path script = dir_ / "bars.scn";
+        const fs::path file = dir_ / "bars.png";
+        std::ofstream(script) << c.script;
+        ASSERT_EQ(Run("--headless --script '" + script.string() + "' --screenshot '" +
+                      file.string() + "' --frames 1 --size 1280x720"),
+                  0)
+            << log_;
+        Picture p;
+        ASSERT_TRUE(Load(file, p));
+        ASSERT_EQ(p.width, kW);
+        // A narrow strip down the middle of the bar (some 10 pixels wide from here).
+        const Brightness iron = Measure(p, bx - 1, by - 15, bx + 2, by + 15);
+        EXPECT_GE(iron.mean, 40) << "the bar is black at " << bx << "," << by;
+    }
 }

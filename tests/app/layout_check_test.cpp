@@ -508,6 +508,41 @@ TEST(AdCoverTest, TitleHintAndButtonsStayInsideAnyWindow) {
     }
 }
 
+// The advert's cover follows the modal panels' rule: the screen under it must not show
+// through. The view's own cover passes; a see-through one, one cut by the window and one whose
+// buttons overlap are each named.
+TEST(AdCoverTest, TheCheckNamesASeeThroughCutOrCrowdedCover) {
+    ImFontAtlas atlas;
+    const FontSet fonts = LoadFontSet(atlas);
+    atlas.Build();
+    const WindowSize size{640, 360};
+    const AdCoverPlaces drawn = PlaceAdCover(fonts.regular[0], {640, 360}, "Interstitial advert",
+                                             "It closes by itself when it has played.");
+    EXPECT_EQ(drawn.alpha, 1.f);
+    EXPECT_TRUE(AdCoverFaults(drawn, size).empty());
+    struct Case {
+        const char* name;
+        void (*spoil)(AdCoverPlaces&);
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a dark veil", [](AdCoverPlaces& c) { c.alpha = 0.96f; },
+         "640x360: see-through full-screen advert: (advert) cover [0,0 640x360] (alpha 0.96)"},
+        {"a button off the window", [](AdCoverPlaces& c) { c.close.x1 = 700; },
+         "640x360: full-screen advert cut by the window: (advert) Close"},
+        {"buttons on each other", [](AdCoverPlaces& c) { c.close = c.visit; },
+         "640x360: controls overlap: (advert) Visit the advertiser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdCoverPlaces spoilt = drawn;
+        c.spoil(spoilt);
+        const std::vector<std::string> faults = AdCoverFaults(spoilt, size);
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].rfind(c.fault, 0), 0u) << faults[0];
+    }
+}
+
 // In a window taller or wider than the canvas a widget goes with its anchor to the window's
 // edge, at the one scale: the menu's title to the top of a portrait screen, its bottom row to
 // the bottom; a panel takes its children along, a full-screen panel lets each keep its own.
@@ -739,6 +774,80 @@ TEST(MinTextSizeTest, SmallTextsAreRaisedAsFarAsTheirBoxesAllow) {
                 for (const TextPiece& p : l.pieces) shown += std::string(p.text);
             shown.resize(shown.size() - 3);
             EXPECT_EQ(std::string(c.text).rfind(shown, 0), 0u) << shown;
+        }
+    }
+}
+
+// In a tall window a text may take the growth its block could not (MaxGrowth): drawn as large
+// as its box lets it, wrapped, up to that scale; one without room keeps the rules above.
+TEST(MinTextSizeTest, TextsTakeTheGrowthTheirBlockCouldNotWhereTheirBoxesHaveRoom) {
+    ImFontAtlas atlas;
+    const FontSet fonts = LoadFontSet(atlas);
+    atlas.Build();
+    World world;
+    auto* t = world.CreateObject("Caption")->AddComponent<Text>();
+    struct Case {
+        const char* what;
+        const char* text;
+        int font_size;
+        float scale, most_scale;
+        PxRect box;
+        float least, most;  // the size of its letters, window pixels
+        size_t lines;       // at least
+    };
+    const char* kLong = "Father: Son... wake up. Can you hear me through the pipes?";
+    const Case cases[] = {
+        {"all of the growth", "Play", 30, 0.4f, 0.7f, {0, 0, 200, 40}, 21, 21, 1},
+        {"as far as the box's height", "Play", 30, 0.4f, 0.7f, {0, 0, 200, 15}, 12.5f, 17.f, 1},
+        {"wrapped to grow", kLong, 20, 0.4f, 0.7f, {0, 0, 300, 60}, 9, 14, 2},
+        {"small and raised, then grown", "Play", 13, 0.33f, 1.f, {0, 0, 200, 40}, 12, 13, 1},
+        {"no room at its scale: the rules above", "Play now please", 13, 0.5f, 0.9f,
+         {0, 0, 58, 10}, kMinShrunkTextPx, kMinTextPx - 0.1f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        t->text = c.text;
+        t->fontSize = c.font_size;
+        TextLayout layout;
+        LayOutTextIn(fonts, *t, c.box, c.scale, layout, c.most_scale);
+        ASSERT_FALSE(layout.lines.empty());
+        ASSERT_FALSE(layout.lines.front().pieces.empty());
+        const float px = layout.lines.front().pieces.front().px;
+        EXPECT_GE(px, c.least - 0.01f);
+        EXPECT_LE(px, c.most + 0.01f);
+        EXPECT_GE(layout.lines.size(), c.lines);
+        EXPECT_LE(layout.widest, c.box.w() + 1);
+        EXPECT_LE(InkHeight(layout), c.box.h() + 1);
+    }
+}
+
+// The growth offered to texts: in a tall window every widget of a block is offered the whole
+// (a panel as wide as the window grows less, its texts may take the rest); what spans the
+// whole canvas, and any widget in a window of the canvas's shape, keeps its own scale.
+TEST(GrowBlocksTest, TextsAreOfferedTheWholeGrowthInATallWindowOnly) {
+    Screen s;
+    auto* wide = s.Add<Image>("Dialog", s.canvas, {0, 210}, {1500, 300});
+    wide->anchor = {0.5f, 0};
+    Text* line = s.Caption(wide->object(), "Can you hear me?", 38);
+    Image* fade = s.FullScreen("Fade", s.canvas, {0, 0, 0, 0.1f});
+    Text* on_fade = s.Caption(fade->object(), "Loading", 30);
+    for (ImVec2 display : {ImVec2{720, 1280}, ImVec2{390, 844}, ImVec2{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(display.x) + "x" + std::to_string(display.y));
+        const CanvasFit fit = CanvasFit::For(display);
+        const bool tall = display.y > display.x;
+        for (const LaidOutWidget& e : LayOutWidgets(s.world, fit)) {
+            if (e.widget == line) {
+                if (tall) {
+                    EXPECT_GT(e.grow, 1.05f);
+                    EXPECT_LT(e.grow, MaxGrowth(fit) - 0.1f) << "as wide as the window";
+                    EXPECT_NEAR(e.textScale, fit.scale * MaxGrowth(fit), 1e-4f);
+                } else {
+                    EXPECT_EQ(e.textScale, e.scale);
+                }
+            }
+            if (e.widget == on_fade) {
+                EXPECT_EQ(e.textScale, e.scale);
+            }
         }
     }
 }

@@ -34,6 +34,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/world.h"
 #include "platform/fx/camera.h"
+#include "platform/ui/cover.h"
 #include "platform/fx/light.h"
 #include "platform/fx/line_renderer.h"
 #include "platform/fx/renderers.h"
@@ -874,6 +875,63 @@ TEST_F(DigSceneTest, TheBagFullNoticeGivesWayToTheOfferAndToTheTable) {
     EXPECT_FALSE(notice->activeSelf());
 }
 
+// The tool offers are a picker: the phone opening (in the game's canvas, not the HUD's) closes
+// them, so the list is never left open under it.
+TEST_F(DigSceneTest, TheToolOffersGiveWayToThePhone) {
+    Load();
+    Frames(2);
+    SceneObject* offers = world.FindPath("Playercontrol/ToolOffers");
+    SceneObject* offers_backdrop = Named("ToolOffersBackdrop");
+    SceneObject* phone = world.FindPath("GameCanvas/Phone");
+    ASSERT_TRUE(offers && offers_backdrop && phone);
+    ASSERT_NE(offers->scene(), nullptr);
+
+    offers->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(offers_backdrop->activeSelf());
+    phone->SetActive(true);
+    Frames(1);
+    EXPECT_FALSE(offers->activeSelf());
+    EXPECT_FALSE(offers_backdrop->activeSelf()) << "its backdrop goes with it";
+    EXPECT_TRUE(phone->activeSelf());
+
+    phone->SetActive(false);
+    offers->SetActive(true);
+    Frames(1);
+    EXPECT_TRUE(offers->activeSelf()) << "open again once the phone is put away";
+}
+
+// The sale corner's panel and the sale's sparkles and coins are no dialogs: every modal panel
+// of the layer lies over them (the pause panel opened at the sale corner showed the panel over
+// its buttons, and its "Double it" could be pressed there; the phone opened just after a sale
+// had the sparkles over it).
+TEST_F(DigSceneTest, TheSaleCornersPanelAndEffectsLieUnderTheModalPanels) {
+    Load();
+    Frames(2);
+    for (const char* path : {"GameCanvas/Salepanel/DoubleSale", "GameCanvas/salepartic",
+                             "GameCanvas/salecoins"}) {
+        SCOPED_TRACE(path);
+        SceneObject* o = world.FindPath(path);
+        ASSERT_NE(o, nullptr);
+        o->SetActive(true);
+        if (o->parent()) o->parent()->SetActive(true);
+        Frames(1);
+        const Widget* widget = o->GetComponent<Widget>();
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(CoverOver(world, *widget), nullptr) << "on the game's screen";
+        for (const char* modal :
+             {"GameCanvas/PausePanel", "GameCanvas/Shoppanel", "GameCanvas/Phone"}) {
+            SceneObject* panel = world.FindPath(modal);
+            ASSERT_NE(panel, nullptr) << modal;
+            panel->SetActive(true);
+            Frames(1);
+            EXPECT_NE(CoverOver(world, *widget), nullptr) << "drawn over " << modal;
+            panel->SetActive(false);
+            Frames(1);
+        }
+    }
+}
+
 TEST_F(DigSceneTest, OfficerWalksToTheDoorAndCanBeLookedAt) {
     world.prefs().SetInt(keys::Firsttime, 1);
     Load();
@@ -1050,6 +1108,30 @@ TEST_F(DigSceneTest, ChaptersLoadTheirSceneLightsAndBombs) {
         if (chapter == 0 || chapter == 3) {
             EXPECT_GT(trigger->Indoorlight[chapter]->intensity,
                       trigger->outdoorLight[chapter]->intensity);
+        }
+
+        // One sun: the cell's outdoor light, whose shadow keeps it out of the cell (a second,
+        // unshadowed one lit the inside through the walls, one wall of a corner bright, the
+        // other dark). The chapter's sky adds only its light in the shadows; at night a dim
+        // one, and a dark sky behind the window.
+        int suns = 0;
+        const Light* sky = nullptr;
+        for (Light* l : w.FindObjectsOfType<Light>()) {
+            if (!l->IsActiveAndEnabled()) continue;
+            if (l->type == LightType::Directional) ++suns;
+            if (l->type == LightType::Ambient) sky = l;
+        }
+        EXPECT_EQ(suns, 1);
+        ASSERT_NE(sky, nullptr) << "no light of the sky";
+        auto sum = [](Color c) { return c.r + c.g + c.b; };
+        const Camera* camera = Camera::main(w);
+        ASSERT_NE(camera, nullptr);
+        if (chapter == 3) {
+            EXPECT_LT(sum(sky->color) * sky->intensity, 0.4f);
+            EXPECT_LT(sum(camera->backgroundColor), 0.3f) << "a daylight sky at night";
+        } else {
+            EXPECT_GT(sum(sky->color) * sky->intensity, 0.6f);
+            EXPECT_GT(sum(camera->backgroundColor), 0.6f);
         }
 
         const bool bombs = chapter == 1 || chapter == 2;

@@ -15,6 +15,8 @@
 #include "platform/device/device.h"
 #include "platform/store/pref_store.h"
 #include "platform/ui/widgets.h"
+#include "platform/backends/ad_network.h"
+#include "services/ads_manager.h"
 #include "services/firebase_manager.h"
 #include "services/net_check.h"
 #include "services/solar_engine_mmp.h"
@@ -78,6 +80,34 @@ TEST_F(FirstSceneTest, AFirstStartAsksForConsentThenTheSplashLeadsToTheMainMenu)
     Run(3);
     EXPECT_EQ(ActiveScene(), kMenuSceneName);
     ExpectOneSetOfServices();
+}
+
+// No advert shows over the consent question, a strip no more than a full-screen one: the
+// banner that loads meanwhile waits, and shows once the question is answered.
+TEST(FirstSceneAdverts, NoAdvertShowsOverTheConsentQuestionTheBannerWaitsForTheAnswer) {
+    AdsManager::ResetStatics();
+    RemoteConfigurationSetting::ResetStatics();
+    World world{WorldOptions{.settingsPath = ShippedSettingsPath()}};  // the advert identifiers
+    RegisterContent(world);
+    ASSERT_TRUE(world.LoadSceneNow(kFirstSceneName));
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.log().Contains("Banner waits: the consent question is on screen"); }, 20.f));
+    world.RunFor(5, kFrame);
+    AdsManager* ads = AdsManager::instance.get();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_TRUE(world.log().Contains("Banner waits: the consent question is on screen"));
+    EXPECT_TRUE(ads->VisibleViews().empty()) << "an advert strip over the consent question";
+    EXPECT_EQ(world.ads().mediation().onScreen(), 0);
+    EXPECT_EQ(world.ads().direct().onScreen(), 0);
+
+    ASSERT_TRUE(ClickAt(world, "ConsentCanvas/ConsentUntick/TickBox"));
+    ASSERT_TRUE(ClickAt(world, "ConsentCanvas/ConsentTick/AgreeButton"));
+    world.Step(kFrame);
+    const std::vector<AdViewOnScreen> views = ads->VisibleViews();
+    ASSERT_EQ(views.size(), 1u) << "the banner comes once the question is answered";
+    EXPECT_STREQ(views[0].label, "Banner 1");
+    AdsManager::ResetStatics();
+    RemoteConfigurationSetting::ResetStatics();
 }
 
 TEST_F(FirstSceneTest, ALaterStartShowsTheSplashAndMakesNoSecondSetOfServices) {

@@ -411,6 +411,22 @@ TEST_F(MenuContentTest, SettingsAndExitShowTheOverlayWhichHidesItselfWithoutLoad
     }
 }
 
+// The exit question is a modal panel: its backdrop, just under it, shows and hides with it.
+TEST_F(MenuContentTest, TheExitQuestionDimsTheScreenUnderIt) {
+    Load(kMenuSceneName);
+    Frames(1);
+    SceneObject* backdrop = world.FindAny("ExitpanelBackdrop");
+    ASSERT_NE(backdrop, nullptr);
+    EXPECT_FALSE(backdrop->activeInHierarchy());
+    Click("MenuCanvas/MainMenupanel/Exit");
+    Frames(1);
+    EXPECT_TRUE(backdrop->activeInHierarchy());
+    world.RunFor(8.6f, kFrame);
+    Click("MenuCanvas/Exitpanel/QuitNo");
+    Frames(1);
+    EXPECT_FALSE(backdrop->activeInHierarchy());
+}
+
 TEST_F(MenuContentTest, BackFromTheDigGameToSelectionOpensOnThePrisoners) {
     world.prefs().SetInt(keys::GamePlaySelection, 1);
     Load(kMenuSceneName);

@@ -413,6 +413,33 @@ TEST_F(PolicePatrolTest, TheOfficerWalksTheRouteAndLooksIntoTheCellOnce) {
     EXPECT_EQ(world.log().Count("backnow"), 1);
 }
 
+// Coming along the corridor, side-on to the door, he turns at the end of his route to look
+// into the cell, and stays turned to it while he waits.
+TEST_F(PolicePatrolTest, AtTheEndOfHisRouteHeTurnsToLookIntoTheCell) {
+    Build();
+    gm->inventoryfull = true;  // he waits at the door for the player's answer
+    gm->PrisonPoint[0]->SetPosition({-6, 0, 2});
+    gm->PrisonPoint[1]->SetPosition({2.5f, 0, 2});
+    Summon();
+    SceneObject* officer = Officer();
+    ASSERT_NE(officer, nullptr);
+    ASSERT_TRUE(RunUntilAtCell());
+    auto facing_door = [&] {
+        Vec3 to = gm->knockdoor->position() - officer->position();
+        to.y = 0;
+        Vec3 ahead = officer->forward();
+        ahead.y = 0;
+        return Dot(ahead.Normalized(), to.Normalized());
+    };
+    EXPECT_LT(facing_door(), 0.7f) << "he arrived facing the door already: nothing to show";
+    world.RunFor(1.5f, kFrame);
+    EXPECT_GT(facing_door(), 0.99f);
+    EXPECT_LT(Distance(officer->position(), Vec3{2.5f, 0, 2}), 0.3f) << "turned, not moved";
+    world.RunFor(3.f, kFrame);
+    EXPECT_GT(facing_door(), 0.99f);
+    EXPECT_EQ(OfficerState(), "Idle");
+}
+
 TEST_F(PolicePatrolTest, NothingToSellTheDoorOpensAndHeLeavesFiveSecondsLater) {
     Build();
     gm->CollectInvnetory = 2;  // two treasures carried: not enough for an offer

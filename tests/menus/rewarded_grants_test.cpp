@@ -130,13 +130,13 @@ TEST_F(RewardedGrantsTest, NothingLoadedShowsNothingAndPaysNothing) {
     EXPECT_EQ(Cash(), 0);
 }
 
-TEST_F(RewardedGrantsTest, APauseWhileTheAdvertPlaysPaysOnceAndResumesTime) {
+TEST_F(RewardedGrantsTest, APauseUnderTheAdvertPaysOnceAndStaysPaused) {
     WaitForRewarded();
     grants->CoinReward_1000();
     world->SetTimeScale(0);  // the pause panel opened under the advert
     Run(12);
     EXPECT_EQ(Cash(), 500);
-    EXPECT_EQ(world->timeScale(), 1.f);
+    EXPECT_EQ(world->timeScale(), 0.f) << "the advert gives back the scale it found";
     world->SetTimeScale(0);
     Run(5);
     world->SetTimeScale(1);

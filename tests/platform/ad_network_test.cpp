@@ -178,6 +178,38 @@ TEST_F(AdNetworkTest, ABannerPaysOnItsFirstShowingAfterEachLoad) {
     EXPECT_FALSE(n.Show(ad));
 }
 
+// Offline nothing reaches the network: a load that comes due fails with the no-connection
+// code, a banner shows nothing (and pays nothing) until the device is back, and an advert
+// loaded before still plays.
+TEST_F(AdNetworkTest, OfflineLoadsFailAndViewsShowNothingUntilTheConnectionIsBack) {
+    SimulatedAdNetwork n = Make();
+    const int inter = Ready(n, AdFormat::Interstitial);
+    const int banner = Ready(n, AdFormat::Banner);
+    n.SetOnline(false);
+    const int late = n.Load(kUnit, AdFormat::Rewarded, Record());
+    n.Show(banner);
+    Run(n, 0.6);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"failed to load"}));
+    EXPECT_EQ(events[0].ad, late);
+    EXPECT_EQ(events[0].errorCode, SimulatedAdNetwork::kNoConnectionErrorCode);
+    EXPECT_FALSE(n.IsReady(late));
+    EXPECT_FALSE(n.IsVisible(banner)) << "an offline banner drew an advert";
+    events.clear();
+    EXPECT_TRUE(n.Show(inter));
+    Run(n, 0.2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"shown", "paid"}));
+    n.CloseOnScreen();
+    events.clear();
+    n.SetOnline(true);
+    Run(n, 0.2);
+    EXPECT_TRUE(n.IsVisible(banner));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"paid"})) << "the banner pays once it is seen";
+    n.SetOnline(false);
+    n.SetOnline(true);
+    Run(n, 0.2);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"paid"})) << "and only once";
+}
+
 TEST_F(AdNetworkTest, ADestroyedAdvertHearsNothingMore) {
     SimulatedAdNetwork n = Make();
     n.Initialize(nullptr);

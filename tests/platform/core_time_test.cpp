@@ -105,6 +105,30 @@ TEST_F(DelayedCallTest, PauseHoldsDelayedCalls) {
     EXPECT_EQ(ticker->pings.size(), 1u);
 }
 
+// A hold (a full-screen advert, or its loading panel) stops game time like a pause, but leaves
+// the game's own TimeScale alone: what the game sets meanwhile counts once the hold ends, and
+// the scale it had when the hold began is kept for whoever gives it back.
+TEST_F(DelayedCallTest, AHoldStopsGameTimeAndKeepsTheGamesScale) {
+    ticker->Invoke("Ping", 0.5f);
+    world.SetTimeScale(0.5f);
+    world.HoldTime(true);
+    world.RunFor(5.f, kDt);
+    EXPECT_TRUE(ticker->pings.empty());
+    EXPECT_TRUE(world.timeHeld());
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    EXPECT_EQ(world.timeScale(), 0.5f);
+    EXPECT_EQ(world.timeScaleBeforeHold(), 0.5f);
+    world.SetTimeScale(1.f);  // the game's own change stands behind the hold
+    world.RunFor(1.f, kDt);
+    EXPECT_TRUE(ticker->pings.empty());
+    EXPECT_EQ(world.timeScaleBeforeHold(), 0.5f);
+    world.HoldTime(false);
+    world.RunFor(0.55f, kDt);
+    EXPECT_FALSE(world.timeHeld());
+    EXPECT_EQ(world.time().timeScale, 1.f);
+    EXPECT_EQ(ticker->pings.size(), 1u);
+}
+
 // Repetitions run on game time too: a repetition started after a pause (when game time lags
 // real time) and one paused half-way keep their beat in game seconds.
 TEST_F(DelayedCallTest, RepetitionsRunOnGameTime) {

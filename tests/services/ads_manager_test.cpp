@@ -255,12 +255,34 @@ TEST_F(AdsManagerTest, TheRemoteResponseAsksForTheRecheck) {
     EXPECT_EQ(ads->VisibleViews().size(), 1u);
 }
 
+// Offline the banner shown shows nothing (the no-internet strip takes the bottom instead) and
+// new adverts fail to load; with the connection back the banner is there again.
+TEST_F(AdsManagerTest, OfflineTheBannerGoesAndNothingNewLoads) {
+    Make({.banner = true});
+    Run(8.f);
+    ASSERT_EQ(ads->VisibleViews().size(), 1u);
+    world->device().SetInternetReachable(false);
+    Run(0.1f);
+    EXPECT_TRUE(ads->VisibleViews().empty());
+    // What was loaded before still plays; what is asked for now does not come.
+    ads->ShowInterstitial();
+    Run(3.f);
+    EXPECT_FALSE(ads->IsInterstitialAdReady());
+    Run(6.f);
+    EXPECT_FALSE(ads->IsInterstitialAdReady()) << "an advert loaded offline";
+    world->device().SetInternetReachable(true);
+    Run(0.1f);
+    EXPECT_EQ(ads->VisibleViews().size(), 1u);
+    Run(6.f);
+    EXPECT_TRUE(ads->IsInterstitialAdReady());
+}
+
 // --- rewarded adverts ----------------------------------------------------------------------------
 
 TEST_F(AdsManagerTest, ARewardedAdvertWatchedToTheEndRewardsOnce) {
     Make();
     Run(8.f);
-    world->SetTimeScale(0.f);  // the screen paused the game behind the advert
+    world->SetTimeScale(0.f);  // a pause panel under the advert
     int rewards = 0;
     ads->ShowRewardedVideo([&] { ++rewards; });
     EXPECT_TRUE(AdsManager::RewardVideoads);
@@ -269,13 +291,80 @@ TEST_F(AdsManagerTest, ARewardedAdvertWatchedToTheEndRewardsOnce) {
     EXPECT_FALSE(AdsManager::RewardVideoads);
     EXPECT_FALSE(AdsManager::NotifyReward);
     EXPECT_TRUE(AdsManager::OppenApp_Not_Shown);
-    EXPECT_EQ(world->timeScale(), 1.f);
+    EXPECT_EQ(world->timeScale(), 0.f) << "the paused game stays paused after the advert";
     Run(8.f);
     EXPECT_EQ(rewards, 1);
     // Its revenue went to all three services with the rewarded labels.
     EXPECT_EQ(Values("analytics", "ad_impression", "ad_format").back(), "REWARDED");
     EXPECT_EQ(Values("revenue", "ad_revenue", "ad_unit").back(), "00000000000000f1");
     EXPECT_EQ(Values("attribution", "ad_impression", "ad_type").back(), "1");
+}
+
+// Game time stands still behind a full-screen advert and its loading panel, whatever the
+// advert's handlers and the reward set meanwhile; afterwards the game goes on at the scale it
+// had before (the handlers' "back to 1" gives back that scale).
+TEST_F(AdsManagerTest, AFullScreenAdvertHoldsGameTimeAndGivesBackTheScaleItFound) {
+    struct Case {
+        const char* name;
+        bool loadingPanel;
+        bool interstitialOnly;  // the plain interstitial stands in (pays on close)
+        float scale;
+    };
+    const Case cases[] = {
+        {"rewarded, running", false, false, 1.f},
+        {"rewarded with its loading panel, slowed", true, false, 0.5f},
+        {"stand-in interstitial, running", false, true, 1.f},
+        {"stand-in interstitial with its loading panel, paused", true, true, 0.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        AdsSetup setup{.showLoading = c.loadingPanel};
+        if (c.interstitialOnly)
+            setup.settings =
+                TestSettings(IdentifiersWithout({"ApplovinRewarded", "ApplovinRewardedinterstitialId"}));
+        Make(setup);
+        Run(8.f);
+        world->SetTimeScale(c.scale);
+        int rewards = 0;
+        float scale_at_reward = -1;
+        const double game_time = world->time().time;
+        ads->ShowRewardedVideo([&] {
+            ++rewards;
+            scale_at_reward = world->timeScale();
+            world->SetTimeScale(1.f);  // a grant that sets the time running cannot end the hold
+        });
+        // Up to the close: the loading panel (2 s), then the advert (0.1 s + 2 s).
+        for (int frame = 0; frame < 400 && rewards == 0; ++frame) world->Step(1.f / 60.f);
+        ASSERT_EQ(rewards, 1);
+        EXPECT_EQ(scale_at_reward, c.scale) << "the reward sees the game's scale given back";
+        EXPECT_EQ(world->time().time, game_time) << "game time ran behind the advert";
+        EXPECT_TRUE(world->timeHeld());
+        Run(1.5f);  // the panel goes 1 s after the show
+        EXPECT_FALSE(panel->activeSelf());
+        EXPECT_FALSE(world->timeHeld());
+        EXPECT_EQ(world->timeScale(), 1.f) << "the grant's own change counts after the hold";
+        EXPECT_GT(world->time().time, game_time);
+    }
+}
+
+// The game's own scale, untouched by the grant, is the one it goes on at.
+TEST_F(AdsManagerTest, AnAdvertOverAPausedGameLeavesItPaused) {
+    Make();
+    Run(8.f);
+    ASSERT_TRUE(ads->IsInterstitialAdReady());
+    world->SetTimeScale(0.f);  // the pause panel asks for its interstitial
+    ads->ShowInterstitial();
+    Run(1.f);
+    EXPECT_NE(max().onScreen(), 0);
+    Run(3.f);
+    EXPECT_EQ(max().onScreen(), 0);
+    EXPECT_EQ(world->timeScale(), 0.f);
+    world->SetTimeScale(1.f);
+    const double before = world->time().time;
+    Run(1.f);
+    EXPECT_GT(world->time().time, before);
 }
 
 TEST_F(AdsManagerTest, ARewardedAdvertClosedEarlyLeavesTheCallbackPending) {
@@ -306,7 +395,7 @@ TEST_F(AdsManagerTest, AnInterstitialStandsInForTheRewardedAdvertAndPaysOnClose)
     EXPECT_EQ(rewards, 0);  // on screen, not closed yet
     Run(2.f);
     EXPECT_EQ(rewards, 1);
-    EXPECT_EQ(world->timeScale(), 1.f);
+    EXPECT_EQ(world->timeScale(), 0.f) << "the paused game stays paused after the advert";
     EXPECT_FALSE(AdsManager::RewardedInterstitial);
     EXPECT_FALSE(AdsManager::IsDisplayInterstitial);
     EXPECT_EQ(Values("attribution", "ad_impression", "ad_type").back(), "3");

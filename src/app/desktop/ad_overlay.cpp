@@ -1,6 +1,7 @@
 #include "app/desktop/ad_overlay.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -36,19 +37,23 @@ const char* HintOf(SimulatedAdNetwork& network) {
                : "It closes by itself when it has played.";
 }
 
-// One network's advert on screen: the cover with its two buttons.
+// One network's advert on screen: the cover with its two buttons, in front of every window
+// of the view (its helpers, stick and touch strip) and nothing of the game showing through.
 void Cover(SimulatedAdNetwork& network, const char* id) {
     const ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::SetNextWindowBgAlpha(0.96f);
-    ImGui::Begin(id, nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing);
     const std::string title = TitleOf(network);
     const std::string hint = HintOf(network);
     ImFont* font = ImGui::GetFont();
     const AdCoverPlaces at = PlaceAdCover(font, io.DisplaySize, title, hint);
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(kAdCoverColor[0], kAdCoverColor[1],
+                                                    kAdCoverColor[2], at.alpha));
+    ImGui::Begin(id, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleColor();
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddText(font, at.fontPx, {at.title.x0, at.title.y0}, ImGui::GetColorU32(ImGuiCol_Text),
                 title.c_str(), nullptr, at.wrap);
@@ -134,6 +139,7 @@ bool AdCoverTexts(World& world, std::string& title, std::string& hint) {
 AdCoverPlaces PlaceAdCover(ImFont* font, ImVec2 display, const std::string& title,
                            const std::string& hint) {
     AdCoverPlaces at;
+    at.alpha = kAdCoverAlpha;
     const float w = std::max(display.x, 1.f), h = std::max(display.y, 1.f);
     // The text grows with the window's shorter side, as the game's canvas does.
     at.fontPx = std::max(16.f, std::min(w, h) / 30.f);

@@ -22,10 +22,14 @@ namespace cb::desktop {
 // view's default): the title and the hint wrapped within the window's margins, the two
 // buttons side by side, or one above the other where the window is too narrow for both.
 struct AdCoverPlaces {
+    float alpha = 1;  // the cover's opacity: nothing of the game may show through
     float fontPx = 18;
     float wrap = 0;  // the texts' wrapping width
     PxRect title{}, hint{}, visit{}, close{};
 };
+// The cover's colour; opaque, as a full-screen advert is on a phone.
+inline constexpr float kAdCoverColor[3] = {0.06f, 0.06f, 0.07f};
+inline constexpr float kAdCoverAlpha = 1.f;
 inline constexpr const char* kVisitLabel = "Visit the advertiser";
 inline constexpr const char* kCloseLabel = "Close";
 [[nodiscard]] AdCoverPlaces PlaceAdCover(ImFont* font, ImVec2 display, const std::string& title,

@@ -125,8 +125,9 @@ EMSCRIPTEN_KEEPALIVE const char* cellbreak_widget_rect(const char* path) {
 // launcher's rectangle absent while it is not offered or the window is open).
 EMSCRIPTEN_KEEPALIVE const char* cellbreak_options() {
     g_answer = std::string("open ") + (g_options_open ? "1" : "0") + " launcher";
+    // Under a full-screen advert the options wait with the rest of the view.
     if (!g_world || !ImGui::GetCurrentContext() || g_options_open ||
-        !OptionsWindow::Offered(*g_world))
+        !OptionsWindow::Offered(*g_world) || FullScreenAdvertUp(*g_world))
         return g_answer.c_str();
     const PxRect r = HelpersFor(FitFor(ImGui::GetIO().DisplaySize, *g_world)).options;
     char text[96];

@@ -464,7 +464,8 @@ void DesktopSession::State::Draw(World& world) {
     ui.Draw(world, mapper, view.camera);
     touch.Frame(ImGui::IsAnyItemActive());
     options_window.NoteProgressWarnings(world.log());
-    if (options_window.Draw(world, settings)) Changed();
+    // Under a full-screen advert the options wait with the rest (F10 again after it).
+    if (!desktop::FullScreenAdvertUp(world) && options_window.Draw(world, settings)) Changed();
     desktop::browser::NoteOptionsOpen(options_window.open);
     if (save_due >= 0 && Seconds() >= save_due) {
         Save();

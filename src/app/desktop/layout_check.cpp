@@ -119,20 +119,8 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
     const PxRect window{0, 0, fit.display.x, fit.display.y};
 
     // A full-screen advert hides the game and the strips: only its own parts are seen.
-    if (std::string title, hint; FullScreenAdvertUp(world) && AdCoverTexts(world, title, hint)) {
-        const AdCoverPlaces c = PlaceAdCover(fonts_->set.regular[0], display, title, hint);
-        const std::pair<const char*, const PxRect*> parts[] = {
-            {"title", &c.title}, {"hint", &c.hint}, {kVisitLabel, &c.visit}, {kCloseLabel, &c.close}};
-        for (const auto& [name, rect] : parts)
-            if (!window.Covers(*rect, kSlack))
-                out.push_back(at + "full-screen advert cut by the window: (advert) " + name + " " +
-                              RectText(*rect));
-        if (c.visit.Overlaps(c.close, kSlack))
-            out.push_back(at + "controls overlap: (advert) " + kVisitLabel + " " +
-                          RectText(c.visit) + " and (advert) " + kCloseLabel + " " +
-                          RectText(c.close));
-        return out;
-    }
+    if (std::string title, hint; FullScreenAdvertUp(world) && AdCoverTexts(world, title, hint))
+        return AdCoverFaults(PlaceAdCover(fonts_->set.regular[0], display, title, hint), size);
     const std::vector<LaidOutWidget> widgets = LayOutWidgets(world, fit);
     const int cover = TopCover(widgets, fit);
 
@@ -234,7 +222,7 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
         }
         // At the size the view draws it (the widget's scale, raised to the readable least
         // where it fits).
-        LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout);
+        LayOutTextIn(fonts_->set, *t, e.rect, e.scale, layout, e.textScale);
         // Smaller than the view shrinks a text to show it whole, a player cannot read it: its
         // box is too low for a readable line.
         float smallest = FLT_MAX;
@@ -372,6 +360,30 @@ std::vector<std::string> LayoutCheck::FaultsAt(World& world, WindowSize size,
                           widgets[static_cast<size_t>(panel)].widget->object()->Path());
         }
     }
+    return out;
+}
+
+std::vector<std::string> AdCoverFaults(const AdCoverPlaces& c, WindowSize size) {
+    std::vector<std::string> out;
+    const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) + ": ";
+    const PxRect window{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
+    // The same rule as a modal panel's body: the screen under a full-screen cover must not
+    // show through it.
+    if (c.alpha < 0.99f) {
+        char alpha[32];
+        std::snprintf(alpha, sizeof alpha, " (alpha %.2f)", c.alpha);
+        out.push_back(at + "see-through full-screen advert: (advert) cover " + RectText(window) +
+                      alpha);
+    }
+    const std::pair<const char*, const PxRect*> parts[] = {
+        {"title", &c.title}, {"hint", &c.hint}, {kVisitLabel, &c.visit}, {kCloseLabel, &c.close}};
+    for (const auto& [name, rect] : parts)
+        if (!window.Covers(*rect, kSlack))
+            out.push_back(at + "full-screen advert cut by the window: (advert) " + name + " " +
+                          RectText(*rect));
+    if (c.visit.Overlaps(c.close, kSlack))
+        out.push_back(at + "controls overlap: (advert) " + kVisitLabel + " " + RectText(c.visit) +
+                      " and (advert) " + kCloseLabel + " " + RectText(c.close));
     return out;
 }
 

@@ -13,7 +13,8 @@
 //     full-screen panel;
 //   - an advert strip over a text or a control of the game's;
 //   - two modal panels at once (one open over another shows it through its dimming);
-//   - a full-screen advert's title, hint or buttons cut by the window;
+//   - a full-screen advert that can be seen through, or whose title, hint or buttons are cut
+//     by the window;
 //   - pictures of two panels over each other, or a text under an opaque picture of another
 //     panel drawn after it (a panel's own layering, and decorations that take no presses, are
 //     its design).
@@ -71,6 +72,11 @@ private:
     std::vector<std::string> seen_;  // the faults without their state, to keep each once
     int states_ = 0;
 };
+
+// The faults of a full-screen advert's cover laid out in a window of `size`: see-through,
+// parts cut by the window, its buttons overlapping.
+struct AdCoverPlaces;
+[[nodiscard]] std::vector<std::string> AdCoverFaults(const AdCoverPlaces& cover, WindowSize size);
 
 // "1280x720" or a comma-separated list of them, each side from 64 to 8192. False when not.
 bool ParseWindowSizes(std::string_view text, std::vector<WindowSize>& out);

@@ -51,7 +51,8 @@ struct Parts {
 };
 
 const Color kGoldColour{0.95f, 0.76f, 0.2f, 1};
-const Color kIron{0.2f, 0.2f, 0.22f, 1};
+// Dark painted iron: darker still, a lamp's light on it barely shows and bars read as holes.
+const Color kIron{0.34f, 0.34f, 0.37f, 1};
 const Color kPorcelain{0.93f, 0.93f, 0.9f, 1};
 const Color kChrome{0.78f, 0.8f, 0.82f, 1};
 
@@ -394,6 +395,35 @@ void CabinetParts(Color c, Parts& p) {
         p.material = "painted_metal";
     }
     p.Box({0, 0.03f, 0.47f}, {0.012f, 0.9f, 0.02f}, Shade(c, 0.5f), "seam");
+}
+
+// A bomb's hand-held detonator: a dark plastic box with its red button (the content's colour)
+// on top and a short aerial.
+void DetonatorParts(Color c, Parts& p) {
+    p.material = "plastic";
+    p.Box({0, -0.1f, 0}, {1, 0.6f, 1}, {0.16f, 0.16f, 0.17f, 1}, "case");
+    p.Can({0, 0.3f, -0.1f}, {0.45f, 0.3f, 0.45f}, c, {}, "button");
+    p.material = "painted_metal";
+    p.Can({-0.35f, 0.5f, 0.38f}, {0.06f, 1.2f, 0.06f}, {0.1f, 0.1f, 0.1f, 1}, {}, "aerial");
+}
+
+// An upright freezer: an enamelled cabinet with two doors (the small one on top), each
+// with a long chrome handle at its right edge, a rubber seal between them, a vent grille
+// on the plinth and a frost-blue thermostat label.
+void FreezerParts(Color c, Parts& p) {
+    p.material = "painted_metal";
+    p.Box({0, 0.02f, -0.03f}, {1, 0.96f, 0.94f}, c, "cabinet");
+    p.Box({0, 0.2f, 0.46f}, {0.96f, 0.56f, 0.05f}, Shade(c, 1.04f), "door");
+    p.Box({0, -0.31f, 0.46f}, {0.96f, 0.29f, 0.05f}, Shade(c, 1.04f), "door");
+    p.material = "rubber";
+    p.Box({0, -0.155f, 0.45f}, {0.97f, 0.02f, 0.05f}, Shade(c, 0.35f), "seal");
+    p.material = "chrome";
+    p.Box({0.38f, 0.05f, 0.5f}, {0.05f, 0.34f, 0.04f}, kChrome, "handle");
+    p.Box({0.38f, -0.3f, 0.5f}, {0.05f, 0.18f, 0.04f}, kChrome, "handle");
+    p.material = "painted_metal";
+    p.Box({0, -0.47f, 0.44f}, {0.9f, 0.05f, 0.04f}, Shade(c, 0.3f), "grille");
+    p.material = "plastic";
+    p.Box({-0.3f, 0.4f, 0.49f}, {0.2f, 0.08f, 0.02f}, {0.45f, 0.7f, 0.95f, 1}, "label");
 }
 
 // A washing machine: a white box, a round door of dark glass in a chrome ring, a control
@@ -828,6 +858,11 @@ bool PropParts(const Renderer& r, std::vector<ModelPart>& out) {
             else
                 WasherParts(r.color, p);
         });
+    } else if (name == "Bombstart") {
+        DetonatorParts(r.color, p);
+    } else if (name == "Freezer") {
+        const Vec3 size = metres();
+        Faced(Facing(r, size), size, p, [&](Vec3) { FreezerParts(r.color, p); });
     } else if (Starts(name, "Pew"))
         PewParts(r.color, metres(), p);
     else if (name == "Rack")

@@ -24,7 +24,8 @@ constexpr Size kSizes[] = {{800, 600},   {1024, 768},  {1280, 720},
 }  // namespace
 
 bool OptionsWindow::Offered(World& world) {
-    if (world.time().timeScale <= 0) return true;
+    // The game's own pause: a full-screen advert holding game time is not one.
+    if (world.timeScale() <= 0) return true;
     const Scene* active = world.activeScene();
     if (active && active->name().rfind("MainMenu", 0) == 0) return true;
     // Out of play under a panel: a story level's "Caught" lets time run, and its settings are

@@ -116,7 +116,8 @@ void BuildPreview(World& w, Scene&) {
     camera->backgroundColor = {0.42f, 0.62f, 0.86f, 1};
 
     SceneObject* sun = w.CreateObject("Sun");
-    sun->SetLocalEulerAngles({50, -30, 0});
+    // From the camera's right: the faces the camera sees are lit, the shadows fall in view.
+    sun->SetLocalEulerAngles({50, 60, 0});
     auto* sun_light = sun->AddComponent<Light>();
     sun_light->type = LightType::Directional;
     sun_light->intensity = 0.8f;
@@ -156,6 +157,11 @@ void BuildPreview(World& w, Scene&) {
                               {0.8f, 2, 0.8f}, {0.95f, 0.8f, 0.15f, 1});
     Shape(w, "PurpleCylinder", Primitive::Cylinder, {4.6f, 0.9f, 5}, {1, 1.4f, 1},
           {0.55f, 0.25f, 0.7f, 1});
+    // A marker whose point lies straight behind the cylinder as the camera sees it: only a
+    // trace of it shows through.
+    SceneObject* hidden = w.CreateObject("HiddenMarker");
+    hidden->SetLocalPosition({5.75f, 0.025f, 7.75f});
+    hidden->AddComponent<TargetIndicator>();
     Shape(w, "GreyPlane", Primitive::Plane, {-1, 0.62f, 7}, {5, 1, 3}, {0.6f, 0.6f, 0.62f, 1});
     Shape(w, "GlassBox", Primitive::Box, {-4.8f, 1.2f, 5.5f}, {1.4f, 1.4f, 1.4f},
           {0.3f, 0.9f, 0.95f, 0.45f});

@@ -1,6 +1,8 @@
 #include "app/desktop/render_kit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <utility>
 
@@ -90,15 +92,16 @@ void NormalMatrix(const Mat4& m, float out[9]) {
     float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
     float det = a * A + b * B + c * C;
     float k = std::fabs(det) > 1e-12f ? 1.f / det : 0.f;
-    // (adjugate / det) transposed = cofactors / det, column-major.
+    // (adjugate / det) transposed = cofactors / det, column-major: element (row r, column c)
+    // is the cofactor of (r, c) (A, B, C those of row 0; D, E, F row 1; G, H, I row 2).
     out[0] = A * k;
-    out[1] = B * k;
-    out[2] = C * k;
-    out[3] = D * k;
+    out[1] = D * k;
+    out[2] = G * k;
+    out[3] = B * k;
     out[4] = E * k;
-    out[5] = F * k;
-    out[6] = G * k;
-    out[7] = H * k;
+    out[5] = H * k;
+    out[6] = C * k;
+    out[7] = F * k;
     out[8] = I * k;
 }
 
@@ -265,6 +268,38 @@ GLuint Compile(GLenum type, const char* source, std::string& error) {
         return 0;
     }
     return s;
+}
+
+// --- ground ------------------------------------------------------------------------------------
+
+GroundLook GroundLookAt(const std::vector<float>& now, const std::vector<float>& original, int res,
+                        int ix, int iz, float lo, float span) {
+    // Metres of digging that turn ground all to dug soil, and that darken it the most.
+    constexpr float kDugAt = 0.15f, kDeepAt = 0.6f;
+    constexpr int kRim = 2;  // samples around a hole its thrown-out soil reaches
+    auto dug_at = [&](int x, int z) {
+        const size_t i = static_cast<size_t>(z) * static_cast<size_t>(res) + static_cast<size_t>(x);
+        return std::max(original[i] - now[i], 0.f);
+    };
+    const float h = now[static_cast<size_t>(iz) * static_cast<size_t>(res) + static_cast<size_t>(ix)];
+    GroundLook g;
+    g.shade = 0.9f + 0.1f * (h - lo) / std::max(span, 1e-3f);
+    const float dug = dug_at(ix, iz);
+    const float share = std::clamp(dug / kDugAt, 0.f, 1.f);
+    const float deep = std::clamp(dug / kDeepAt, 0.f, 1.f);
+    float rim = 0;
+    if (share < 0.5f)
+        for (int dz = -kRim; dz <= kRim; ++dz)
+            for (int dx = -kRim; dx <= kRim; ++dx) {
+                const int x = ix + dx, z = iz + dz;
+                if ((dx == 0 && dz == 0) || x < 0 || z < 0 || x >= res || z >= res) continue;
+                const float near = 1 - static_cast<float>(std::max(std::abs(dx), std::abs(dz)) - 1) /
+                                           static_cast<float>(kRim);
+                rim = std::max(rim, std::clamp(dug_at(x, z) / kDugAt, 0.f, 1.f) * near);
+            }
+    g.undug = std::min(1 - share, 1 - 0.75f * rim);
+    g.shade *= (1 - 0.55f * deep) * (1 + 0.12f * rim * (1 - share));
+    return g;
 }
 
 }  // namespace cb::desktop::render_kit

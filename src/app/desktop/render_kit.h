@@ -97,6 +97,19 @@ MeshBuilder SphereMesh(int part = 0);
 MeshBuilder CylinderMesh();
 MeshBuilder PlaneMesh();
 
+// --- ground ------------------------------------------------------------------------------------
+
+// How one sample of a terrain grid `res` wide is drawn, from its heights now and as first
+// drawn (`original`): `undug` is the share of the ground's own material (0: all dug soil),
+// `shade` darkens it. Dug ground is dug soil, the darker the deeper; the rim of a hole (ground
+// not dug itself beside dug ground) is loose soil thrown out of it, a little lighter, so the
+// hole's edge reads. `lo` and `span` are the grid's lowest height and its height range.
+struct GroundLook {
+    float shade = 1, undug = 1;
+};
+GroundLook GroundLookAt(const std::vector<float>& now, const std::vector<float>& original, int res,
+                        int ix, int iz, float lo, float span);
+
 // --- shaders ---------------------------------------------------------------------------------
 
 // A compiled shader, or 0 with `error` set ("shader: " and the compiler's log).

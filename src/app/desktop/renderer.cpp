@@ -21,6 +21,7 @@
 #include "platform/fx/materials.h"
 #include "platform/fx/outline.h"
 #include "platform/fx/renderers.h"
+#include "platform/fx/target_indicator.h"
 #include "platform/fx/timeline_player.h"
 #include "platform/terrain/terrain.h"
 
@@ -46,6 +47,12 @@ constexpr float kFogDensity = 0.025f;
 // A point lamp's shadow looks down from it through this wide a cone: ceiling lamps light
 // what is below them, and one map costs a sixth of a cube.
 constexpr float kPointShadowFov = 150;
+// A guidance marker's diamond: its half height in pixels (at least), the share of its colour
+// left where something stands in front of it, and how far it is drawn toward the eye off its
+// target's point (so the target's own surface does not cut it).
+constexpr float kMarkerMinPx = 10, kMarkerScreenShare = 0.022f;
+constexpr float kMarkerHiddenAlpha = 0.3f;
+constexpr float kMarkerLift = 0.2f;
 
 // --- terrain ---------------------------------------------------------------------------------
 
@@ -76,13 +83,10 @@ void BuildTerrain(TerrainMesh& tm, const TerrainData& d) {
             float dz = (d.GetHeight(ix, iz + 1) - d.GetHeight(ix, iz - 1)) / (2 * sz);
             Vec3 normal = Vec3{-dx, 1, -dz}.Normalized();
             // Higher ground a little lighter; dug ground (the alpha: the undug share) turns
-            // to dug soil, darker the deeper.
-            float shade = 0.9f + 0.1f * (h - lo) / span;
-            float dug = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 0.3f);
-            float deep = Clamp01((tm.original[static_cast<size_t>(iz) * res + ix] - h) / 1.2f);
-            float k = shade * (1 - 0.3f * deep);
+            // to dug soil, darker the deeper, with a rim of thrown-out soil round a hole.
+            const GroundLook g = GroundLookAt(d.heights(), tm.original, res, ix, iz, lo, span);
             b.Add({static_cast<float>(ix) * sx, h, static_cast<float>(iz) * sz}, normal,
-                  Color{k, k, k, 1 - dug});
+                  Color{g.shade, g.shade, g.shade, g.undug});
         }
     b.i.reserve(static_cast<size_t>(n - 1) * (n - 1) * 6);
     for (int gz = 0; gz + 1 < n; ++gz)
@@ -348,9 +352,11 @@ struct SceneRenderer::Impl {
     uint64_t terrainUploads = 0;  // counts every terrain mesh built: a carve changes casters
 
     // Reused every frame.
-    std::vector<Item> opaque, transparent, outlines;
+    std::vector<Item> opaque, transparent, outlines, markers, hiddenMarkers;
     std::vector<Instance> instances;
-    std::vector<Batch> opaqueBatches, outlineBatches, transparentBatches;
+    std::vector<Batch> opaqueBatches, outlineBatches, transparentBatches, markerBatches,
+        hiddenMarkerBatches;
+    std::vector<const TargetIndicator*> indicators;
     std::vector<Batch> shadowBatches[kShadowMaps];
     std::vector<Vec3> dir_dir, dir_col;
     std::vector<Light*> lights;
@@ -469,6 +475,31 @@ struct SceneRenderer::Impl {
                     PartMaterial(p.material, own), Mapping::Object);
         }
         return true;
+    }
+
+    // The diamonds of the guidance markers in view (those the interface does not point to
+    // at the screen's edge): flat, facing the camera, a constant size on screen, drawn once
+    // in full where nothing is in front and once faint where something is.
+    void AddMarkers(const SceneObject& cam, const Frustum& view, int height) {
+        const float half_px = std::max(kMarkerMinPx, static_cast<float>(height) * kMarkerScreenShare);
+        const Quat facing = cam.rotation() * Quat::Euler(0, 0, 45);
+        for (const TargetIndicator* t : indicators) {
+            if (!t->IsActiveAndEnabled()) continue;
+            const Vec3 target = t->object()->position() + Vec3{0, t->offset, 0};
+            if (Dot(target - eye, cam.forward()) <= 0 || !view.Sees(target, 0)) continue;
+            const float dist = Distance(target, eye);
+            if (dist < 1e-3f) continue;
+            const Vec3 at = target + (eye - target) * (std::min(kMarkerLift, dist * 0.5f) / dist);
+            const float side = half_px * pixel_world * Distance(at, eye) * 1.41421356f;
+            const Mat4 model = Trs(at, facing, {side, side, side * 0.02f});
+            Color c = t->color;
+            AddItem(markers, MeshKind::Box, model, c, true, MaterialId::Plaster, Mapping::Object);
+            c.a *= kMarkerHiddenAlpha;
+            AddItem(hiddenMarkers, MeshKind::Box, model, c, true, MaterialId::Plaster,
+                    Mapping::Object);
+        }
+        for (Item& it : markers) it.lit = false, it.radius = -1;
+        for (Item& it : hiddenMarkers) it.lit = false, it.radius = -1;
     }
 
     // Appends the items' instances, one batch per run of the same mesh and sidedness.
@@ -866,6 +897,9 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     s.opaque.clear();
     s.transparent.clear();
     s.outlines.clear();
+    s.markers.clear();
+    s.hiddenMarkers.clear();
+    s.indicators.clear();
     s.lights.clear();
     s.line_renderers.clear();
     s.terrain_list.clear();
@@ -893,6 +927,8 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
                 s.lights.push_back(l);
             } else if (auto* lr = dynamic_cast<LineRenderer*>(comp)) {
                 s.line_renderers.push_back(lr);
+            } else if (auto* ti = dynamic_cast<TargetIndicator*>(comp)) {
+                if (ti->showOnScreen) s.indicators.push_back(ti);
             } else if (auto* ol = dynamic_cast<Outline*>(comp)) {
                 for (Renderer* target_r : ol->Targets()) {
                     if (!target_r->isVisible()) continue;
@@ -1020,6 +1056,9 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     s.Batches(s.opaque, s.opaqueBatches, &view_frustum);
     s.Batches(s.outlines, s.outlineBatches, &view_frustum);
     s.Batches(s.transparent, s.transparentBatches, &view_frustum);
+    s.AddMarkers(co, view_frustum, height);
+    s.Batches(s.hiddenMarkers, s.hiddenMarkerBatches);
+    s.Batches(s.markers, s.markerBatches);
     info.objects = static_cast<int>(s.instances.size());
     for (int i = 0; i < kShadowMaps; ++i) {
         s.shadowBatches[i].clear();
@@ -1129,6 +1168,15 @@ ViewInfo SceneRenderer::Draw(World& world, int width, int height, const ViewLook
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     info.drawn += s.DrawBatches(s.transparentBatches, true);
+    // Guidance markers over the world: where something stands in front of one only a faint
+    // trace of it shows through (it still guides through a wall), and a character or a wall
+    // before it is not painted over.
+    if (!s.markerBatches.empty()) {
+        glDepthFunc(GL_GREATER);
+        info.drawn += s.DrawBatches(s.hiddenMarkerBatches, true);
+        glDepthFunc(GL_LEQUAL);
+        info.drawn += s.DrawBatches(s.markerBatches, true);
+    }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);

@@ -377,7 +377,9 @@ Look LookOf(MaterialId m) {
         case MaterialId::Plaster: return {2.5f, 0.6f, 0, 0};
         case MaterialId::PaintedMetal: return {1.0f, 0.4f, 0.3f, 0};
         case MaterialId::RustyMetal: return {1.0f, 0.8f, 0.5f, 0};
-        case MaterialId::Bars: return {0.5f, 0.4f, 0.6f, 0};
+        // Painted, worn iron: most of its light diffuse (a pure metal reflects only the one
+        // lamp's highlight, and bars a step away read black).
+        case MaterialId::Bars: return {0.5f, 0.4f, 0.3f, 0};
         case MaterialId::Wood: return {0.6f, 0.5f, 0, 0};
         case MaterialId::Planks: return {1.2f, 1.2f, 0, 0};
         case MaterialId::Cloth: return {0.3f, 0.8f, 0, 0};

@@ -183,9 +183,9 @@ struct UiView::Impl {
 
     TextLayout textLayout;  // reused: its lines keep their room between texts
 
-    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r, float scale) {
+    void DrawText(ImDrawList* dl, const Text& t, const PxRect& r, float scale, float most_scale) {
         if (t.text.empty()) return;
-        LayOutTextIn(fonts, t, r, scale, textLayout);
+        LayOutTextIn(fonts, t, r, scale, textLayout, most_scale);
         const float total = textLayout.height;
         const int col = static_cast<int>(t.alignment) % 3;  // left, centre, right
         const int row = static_cast<int>(t.alignment) / 3;  // upper, middle, lower
@@ -251,7 +251,7 @@ struct UiView::Impl {
         if (auto* img = dynamic_cast<Image*>(w))
             DrawImage(dl, *img, e.rect, e.angle);
         else if (auto* txt = dynamic_cast<Text*>(w))
-            DrawText(dl, *txt, e.rect, e.scale);
+            DrawText(dl, *txt, e.rect, e.scale, e.textScale);
         else if (auto* sl = dynamic_cast<Slider*>(w))
             DrawSlider(dl, *sl, e.rect);
         else if (auto* tg = dynamic_cast<Toggle*>(w))
@@ -475,8 +475,8 @@ struct UiView::Impl {
         ImGui::End();
     }
 
-    // Off-screen target markers: a triangle at the screen edge pointing toward the target,
-    // a diamond over it while in view.
+    // Off-screen target markers: a triangle at the screen edge pointing toward the target
+    // (the diamond over it while in view is the scene renderer's).
     void Indicators(World& world) {
         Camera* cam = ViewCamera(world);
         if (!cam) return;
@@ -488,11 +488,9 @@ struct UiView::Impl {
             const float s = std::max(10.f, display.y * 0.022f);
             ImVec2 c(p.viewport.x * display.x, (1 - p.viewport.y) * display.y);
             const ImU32 col = ToU32(t->color);
-            if (!p.offScreen) {
-                dl->AddQuadFilled({c.x, c.y - s}, {c.x + s, c.y}, {c.x, c.y + s}, {c.x - s, c.y},
-                                  col);
-                continue;
-            }
+            // In view the scene renderer draws the diamond in the world, where whatever
+            // stands in front of it can hide it.
+            if (!p.offScreen) continue;
             // Kept inside the screen, pointing away from its middle.
             c.x = std::clamp(c.x, 2 * s, display.x - 2 * s);
             c.y = std::clamp(c.y, 2 * s, display.y - 2 * s);
@@ -578,15 +576,18 @@ void UiView::Draw(World& world, InputMapper& input, bool scene_view) {
     s.helpShown.clear();
     s.controls.Follow(world);
     const ImGuiStyle& style = ImGui::GetStyle();
+    // A full-screen advert covers the view's own things too: nothing of them is offered.
+    const bool advert = FullScreenAdvertUp(world);
     const ViewControls place = PlaceViewControls(world, s.entries, s.fit, s.controls,
                                                  style.WindowPadding, style.ItemSpacing,
-                                                 showTouchControls);
+                                                 showTouchControls && !advert);
     // The keys still play where the stick is not offered.
     if (place.stick)
         s.Joystick(input, place);
     else
         input.SetJoystick({}, false);
     s.TouchButtons(input, world.input(), place);
+    if (advert) return;
     if (showHelp) s.Help(input, world.input());
     // Where to find the rest: in the helpers' strip, over no widget of the game.
     const HelperPlaces places = HelpersFor(s.fit);

@@ -276,7 +276,7 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
             turn = next;
         }
         if (!block && !(SpansX(canvas_rect) && SpansY(canvas_rect))) block = w;
-        out.push_back({w, order, r, turn.angle, shift, 1, fit.scale, block});
+        out.push_back({w, order, r, turn.angle, shift, 1, fit.scale, block, fit.scale});
     }
     for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn, block);
 }
@@ -329,6 +329,10 @@ PxRect GrownRect(const PxRect& r, ImVec2 about, float g) {
 void GrowBlocks(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
     const float most = MaxGrowth(fit);
     if (most <= 1.001f || widgets.empty()) return;
+    // Whatever growth a block takes, its texts may take the whole where their boxes have room
+    // (a panel as wide as the window, or hemmed in by its neighbours, still reads larger).
+    for (LaidOutWidget& e : widgets)
+        if (e.block) e.textScale = fit.scale * most;
     // Blocks keep this far apart where they were apart (window pixels), or as far as they
     // were where that was less.
     constexpr float kGap = 8;
@@ -773,7 +777,7 @@ bool Truncate(TextLayout& out, const PxRect& box, float slack) {
 }  // namespace
 
 void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float text_scale,
-                  TextLayout& out) {
+                  TextLayout& out, float most_scale) {
     // Rounding in the layout and in the conversion to pixels.
     constexpr float kSlack = 1.f;
     auto fits = [&](float scale) {
@@ -781,6 +785,21 @@ void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float 
         return out.widest <= box.w() + kSlack && InkHeight(out) <= box.h() + kSlack;
     };
     const float size = static_cast<float>(std::max(t.fontSize, 1));
+    if (most_scale > text_scale * 1.01f) {
+        // As large as the box lets it be, up to the growth offered; from the readable least
+        // at the smallest (below it the rules below decide).
+        const float least = std::max(text_scale, kMinTextPx / size);
+        if (least < most_scale && fits(least)) {
+            float lo = least, hi = most_scale;
+            if (fits(hi)) return;
+            for (int step = 0; step < 6; ++step) {
+                const float mid = (lo + hi) * 0.5f;
+                (fits(mid) ? lo : hi) = mid;
+            }
+            LayOutText(fonts, t, box.w(), lo, out);
+            return;
+        }
+    }
     const float natural = size * text_scale;
     if (natural >= kMinTextPx) {
         LayOutText(fonts, t, box.w(), text_scale, out);

@@ -166,6 +166,11 @@ struct LaidOutWidget {
     // The widget whose block it belongs to (the outermost of its chain that does not span
     // the whole canvas), null for one that spans it.
     const Widget* block = nullptr;
+    // The largest scale its texts may be drawn at where they fit their box wrapped: in a
+    // window with room to spare, that of the whole growth (MaxGrowth), which a block kept
+    // from it by the window's width or by its neighbours gives its texts instead; else its
+    // scale.
+    float textScale = 1;
 };
 
 // Every widget drawn, bottom first: the loaded scenes' then the persistent scene's, each in
@@ -285,8 +290,11 @@ inline constexpr float kMinShrunkTextPx = 7.5f;
 // kMinTextPx where it fits its box wrapped, else to the largest size that fits while that
 // is kMinShrunkTextPx or more; else it is drawn at kMinTextPx with the lines that fit, the
 // last cut with "..." (where not one line fits, at the largest size that fits, or its own).
+// With a `most_scale` above `text_scale` (a tall window's growth its block could not take,
+// LaidOutWidget::textScale), a text that fits its box at its scale is drawn at the largest
+// scale up to that one at which it still fits, wrapped word by word.
 void LayOutTextIn(const FontSet& fonts, const Text& t, const PxRect& box, float text_scale,
-                  TextLayout& out);
+                  TextLayout& out, float most_scale = 0);
 // The height of a laid-out text's ink: its lines without the spacing after the last.
 [[nodiscard]] float InkHeight(const TextLayout& layout);
 // A line's width without the spaces after its last word.

@@ -224,6 +224,14 @@ void SimulatedAdNetwork::StartLoad(int id) {
         Ad* a = Find(id);
         if (!a || a->generation != generation) return;
         a->loading = false;
+        // Without a connection nothing reaches the network's servers: no advert comes.
+        if (!online_) {
+            AdEvent e = EventFor(id, AdEventKind::LoadFailed);
+            e.errorCode = kNoConnectionErrorCode;
+            e.errorText = "No internet connection.";
+            Emit(id, e);
+            return;
+        }
         if (!fills) {
             AdEvent e = EventFor(id, AdEventKind::LoadFailed);
             e.errorCode = config_.noFillErrorCode;
@@ -241,9 +249,32 @@ bool SimulatedAdNetwork::IsReady(int ad) const {
     return a && a->ready && !a->playing;
 }
 
+// A view's first showing pays, once it is seen: offline it waits for the connection.
+void SimulatedAdNetwork::PayViewOnceSeen(int id) {
+    Ad* ad = Find(id);
+    if (!ad || !ad->visible || !ad->ready || ad->paid || !online_) return;
+    ad->paid = true;
+    After(config_.showLatency, [this, id, generation = ad->generation] {
+        Ad* a = Find(id);
+        if (!a || a->generation != generation) return;
+        Emit(id, PaidEventFor(id));
+    });
+}
+
+void SimulatedAdNetwork::SetOnline(bool online) {
+    if (online == online_) return;
+    online_ = online;
+    if (!online) return;
+    std::vector<int> views;
+    for (const auto& [id, ad] : ads_)
+        if (!IsFullScreen(ad.format)) views.push_back(id);
+    for (int id : views) PayViewOnceSeen(id);
+}
+
 bool SimulatedAdNetwork::IsVisible(int ad) const {
     const Ad* a = Find(ad);
-    return a && a->visible;
+    // A view's advert is served live: offline it shows nothing until the device is back.
+    return a && a->visible && online_;
 }
 
 AdFormat SimulatedAdNetwork::onScreenFormat() const {
@@ -264,16 +295,8 @@ bool SimulatedAdNetwork::Show(int id) {
     Ad* ad = Find(id);
     if (!ad) return false;
     if (!IsFullScreen(ad->format)) {
-        const bool first = ad->ready && !ad->paid;
         ad->visible = true;
-        if (first) {
-            ad->paid = true;
-            After(config_.showLatency, [this, id, generation = ad->generation] {
-                Ad* a = Find(id);
-                if (!a || a->generation != generation) return;
-                Emit(id, PaidEventFor(id));
-            });
-        }
+        PayViewOnceSeen(id);
         return true;
     }
     if (!ad->ready || ad->playing || on_screen_ != 0) {
@@ -400,9 +423,19 @@ SimulatedAdNetwork& AdNetworks::direct() {
     return *direct_;
 }
 
-void AdNetworks::Update(double real_now) {
-    if (mediation_) mediation_->Update(real_now);
-    if (direct_) direct_->Update(real_now);
+bool AdNetworks::FullScreenOnScreen() const {
+    return (mediation_ && mediation_->onScreen() != 0) || (direct_ && direct_->onScreen() != 0);
+}
+
+void AdNetworks::Update(double real_now, bool online) {
+    if (mediation_) {
+        mediation_->SetOnline(online);
+        mediation_->Update(real_now);
+    }
+    if (direct_) {
+        direct_->SetOnline(online);
+        direct_->Update(real_now);
+    }
 }
 
 }  // namespace cb

@@ -124,6 +124,14 @@ public:
     void SetViewer(AdViewer viewer) { config_.viewer = viewer; }
     [[nodiscard]] const AdNetworkConfig& config() const { return config_; }
 
+    // Whether the device reaches the network (the World's reachability, each frame). Offline a
+    // load that comes due fails with kNoConnectionErrorCode, and banner and MRec views show
+    // nothing (IsVisible is false) until the device is back; an advert loaded before still
+    // plays.
+    void SetOnline(bool online);
+    [[nodiscard]] bool online() const { return online_; }
+    static constexpr int kNoConnectionErrorCode = -1009;
+
     // Delivers the events due at `real_now` (seconds on the World's unscaled clock), in order.
     void Update(double real_now);
     // Events wait for a later Update.
@@ -154,6 +162,7 @@ private:
     AdEvent EventFor(int ad, AdEventKind kind) const;
     AdEvent PaidEventFor(int ad);  // with the impression's revenue and a new impression id
     void StartLoad(int ad);
+    void PayViewOnceSeen(int ad);
     void Finish(int ad, int generation);
     Ad* Find(int ad);
     const Ad* Find(int ad) const;
@@ -168,6 +177,7 @@ private:
     int next_ad_ = 1;
     int next_impression_ = 1;
     int on_screen_ = 0;
+    bool online_ = true;
     std::map<int, Ad> ads_;
     std::vector<Due> queue_;  // a heap on (at, order)
 };
@@ -189,7 +199,10 @@ public:
         fn(mediation());
         fn(direct());
     }
-    void Update(double real_now);
+    // `online`: the device's reachability, handed to each network first.
+    void Update(double real_now, bool online = true);
+    // A full-screen advert of either network is on screen (a network not made yet has none).
+    [[nodiscard]] bool FullScreenOnScreen() const;
 
 private:
     const Settings& settings_;

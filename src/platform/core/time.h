@@ -12,7 +12,8 @@ struct Time {
     double time = 0;               // scaled seconds since the world started
     double unscaledTime = 0;       // real seconds since the world started
     double sceneLoadTime = 0;      // scaled `time` when the active scene was loaded
-    float timeScale = 1;           // 0 pauses, 1 is normal speed
+    float timeScale = 1;           // in effect this frame: 0 while paused or held, 1 normal speed
+    bool held = false;             // game time is held (a full-screen advert on screen)
     int64_t frameCount = 0;
 
     [[nodiscard]] float timeSinceLevelLoad() const { return static_cast<float>(time - sceneLoadTime); }

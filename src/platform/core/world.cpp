@@ -135,7 +135,10 @@ std::string World::DataPath(std::string_view file_name) const {
     return (std::filesystem::path(options_.dataDir) / std::string(file_name)).string();
 }
 
-void World::SetTimeScale(float scale) { time_.timeScale = scale < 0.f ? 0.f : scale; }
+void World::SetTimeScale(float scale) {
+    time_scale_ = scale < 0.f ? 0.f : scale;
+    if (!time_.held) time_.timeScale = time_scale_;
+}
 
 void World::SetApplicationFocus(bool focused) {
     if (focused == focused_) return;
@@ -687,6 +690,12 @@ void World::Step(float real_dt) {
     in_frame_ = true;
     profile_.BeginFrame();
     time_.unscaledDeltaTime = real_dt;
+    // A full-screen advert (or its loading panel) on screen at the frame's start holds the
+    // frame's game time; the game's TimeScale is left as it is, for when the hold ends.
+    const bool held = hold_requested_ || ads_->FullScreenOnScreen();
+    if (held && !time_.held) scale_before_hold_ = time_scale_;
+    time_.held = held;
+    time_.timeScale = held ? 0.f : time_scale_;
     time_.deltaTime = real_dt * time_.timeScale;
     time_.unscaledTime += real_dt;
     time_.time += time_.deltaTime;
@@ -696,7 +705,7 @@ void World::Step(float real_dt) {
     remote_config_->Poll();
     reports_->Poll();
     // Advert events run on real time: adverts load and play while the game is paused.
-    ads_->Update(time_.unscaledTime);
+    ads_->Update(time_.unscaledTime, device_->internetReachable());
     ProcessAsyncOperations();
     // First-frame hooks before physics, so no behaviour hears of a contact before its Start.
     RunStarts();

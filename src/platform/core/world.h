@@ -4,8 +4,9 @@
 // settings and outside services. No hidden globals: tests make as many worlds as they like.
 //
 // One frame is World::Step; the order of its passes is written once, in docs/engine.md
-// ("Frame"), and Step is its code. While TimeScale is 0 frames still run; scaled waits,
-// delayed calls and physics stand still, real waits and one-frame waits go on.
+// ("Frame"), and Step is its code. While TimeScale is 0 (or game time is held, below) frames
+// still run; scaled waits, delayed calls and physics stand still, real waits and one-frame
+// waits go on.
 
 #include <functional>
 #include <memory>
@@ -113,8 +114,18 @@ public:
     // writes none (store, save, cache, reports, the window's settings).
     [[nodiscard]] bool writesDataFolder() const { return writes_data_; }
 
-    [[nodiscard]] float timeScale() const { return time_.timeScale; }
+    // TimeScale as the game set it (0 pauses, 1 is normal speed). While game time is held the
+    // frame runs at 0 whatever it says; time().timeScale is the scale in effect.
+    [[nodiscard]] float timeScale() const { return time_scale_; }
     void SetTimeScale(float scale);
+    // Game time is held while a full-screen advert is on screen (either network) or while
+    // HoldTime is on (the advertising manager's loading panel before one), as a phone pauses
+    // the game behind a full-screen advert: the game's TimeScale stays as it is, and counts
+    // again once nothing holds. Decided at the start of each frame.
+    void HoldTime(bool on) { hold_requested_ = on; }
+    [[nodiscard]] bool timeHeld() const { return time_.held; }
+    // The game's TimeScale when the current (or last) hold began.
+    [[nodiscard]] float timeScaleBeforeHold() const { return scale_before_hold_; }
 
     // --- objects -------------------------------------------------------------------------
     // Creates an object in the scene being built, else in the active scene. Outside a
@@ -289,6 +300,9 @@ private:
     FrameProfile profile_;
     Random random_;
     Time time_;
+    float time_scale_ = 1;  // as the game set it; time_.timeScale is the one in effect
+    float scale_before_hold_ = 1;
+    bool hold_requested_ = false;
     // Before the scenes, so it outlives every behaviour that may read it.
     std::vector<std::pair<const void*, std::unique_ptr<ContextSlot>>> context_;
     std::unique_ptr<Settings> settings_;
