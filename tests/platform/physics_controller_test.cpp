@@ -138,6 +138,52 @@ TEST_F(ControllerTest, WalkingIntoBoxesStopsAtTheirFacesWhateverHoldsThem) {
     }
 }
 
+// A capsule at rest keeps what was around it and skips its tests while nothing there moved;
+// turning on the spot moves nothing (the capsule stays upright). Something already beside it
+// that is moved into it, standalone or on a kinematic body (also through the body's object),
+// pushes it clear at its next move.
+TEST_F(ControllerTest, RestingCapsuleIsPushedClearByWhatMovesIntoIt) {
+    enum Holder { Nothing, Standalone, KinematicBody, ParentBody };
+    for (const Holder holder : {Nothing, Standalone, KinematicBody, ParentBody}) {
+        World w;
+        MakeFloor(w, 0);
+        // A box whose near face is 3 cm beside the capsule (x = 0.43).
+        SceneObject* moved = nullptr;
+        if (holder == ParentBody) {
+            moved = w.CreateObject("Holder");
+            moved->SetPosition({1, 0, 0});
+            moved->AddComponent<Rigidbody>()->isKinematic = true;
+            SceneObject* box = w.CreateObject("Box", moved);
+            box->SetLocalPosition({-0.07f, 1, 0});
+            box->AddComponent<BoxCollider>()->size = {1, 2, 2};
+        } else if (holder != Nothing) {
+            moved = MakeBox(w, "Box", {0.93f, 1, 0}, {1, 2, 2});
+            if (holder == KinematicBody) moved->AddComponent<Rigidbody>()->isKinematic = true;
+        }
+        SceneObject* p = w.CreateObject("Player");
+        p->SetPosition({0, 1.02f, 0});
+        auto* ctl = p->AddComponent<CharacterController>();
+        ctl->height = 2;
+        ctl->radius = 0.4f;
+        for (int i = 0; i < 30; ++i) {
+            w.Step(1.f / 60.f);
+            p->SetRotation(Quat::Euler(0, 7.f * i, 0));
+            ctl->SimpleMove({});
+        }
+        ASSERT_TRUE(ctl->isGrounded()) << holder;
+        ASSERT_NEAR(p->position().x, 0, 1e-4f) << holder;
+        // 10 cm into the capsule.
+        if (moved) moved->SetPosition(moved->position() - Vec3{0.13f, 0, 0});
+        w.Step(1.f / 60.f);
+        p->SetRotation(Quat::Euler(0, 300, 0));
+        ctl->SimpleMove({});
+        const float expected = holder == Nothing ? 0.f : -0.1f;
+        EXPECT_NEAR(p->position().x, expected, 0.01f) << holder;
+        EXPECT_NEAR(p->position().y, 1.02f, 0.01f) << holder;
+        EXPECT_TRUE(ctl->isGrounded()) << holder;
+    }
+}
+
 TEST_F(ControllerTest, StepsOntoLowLedgesButNotHighOnes) {
     struct Case {
         float ledge;

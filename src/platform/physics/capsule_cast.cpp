@@ -146,6 +146,22 @@ bool OutOfReach(const btVector3& p0, const btVector3& p1, float radius, const bt
     return d2 > reach * reach;
 }
 
+bool PlaneOutOfReach(const btVector3& p0, const btVector3& p1, float radius,
+                     const btVector3& delta, const btVector3 tri[3], float maxFraction) {
+    const btVector3 n = (tri[1] - tri[0]).cross(tri[2] - tri[0]);
+    const float n2 = n.length2();
+    if (n2 < kEps) return false;
+    // Distances along the unnormalised normal (|n| times the true ones).
+    const float d0 = n.dot(p0 - tri[0]), d1 = n.dot(p1 - tri[0]);
+    const float dm = n.dot(delta) * maxFraction;
+    const float lo = std::min(d0, d1) + std::min(dm, 0.f);
+    const float hi = std::max(d0, d1) + std::max(dm, 0.f);
+    // Beyond Cast's touching distance, with room for rounding.
+    const float reach = radius + 2e-4f;
+    const float reach2 = reach * reach * n2;
+    return (lo > 0 && lo * lo > reach2) || (hi < 0 && hi * hi > reach2);
+}
+
 bool Cast(const btVector3& p0, const btVector3& p1, float radius, const btVector3& delta,
           const btVector3 tri[3], float maxFraction, float& fraction, btVector3& normal,
           btVector3& point) {

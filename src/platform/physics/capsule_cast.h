@@ -19,6 +19,12 @@ float SegmentTriangle(const btVector3& p0, const btVector3& p1, const btVector3 
 bool OutOfReach(const btVector3& p0, const btVector3& p1, float radius, const btVector3& delta,
                 const btVector3 tri[3], float maxFraction);
 
+// True when the capsule moved by up to `maxFraction` x `delta` stays farther than touching
+// from the triangle's plane on one side: the swept axis is a parallelogram, so its four
+// corners bound its distance to the plane.
+bool PlaneOutOfReach(const btVector3& p0, const btVector3& p1, float radius,
+                     const btVector3& delta, const btVector3 tri[3], float maxFraction);
+
 // The first fraction in [0, maxFraction] of the move `delta` at which the capsule touches
 // the triangle, by conservative advancement on their exact distance (which is convex in the
 // fraction, so it never steps past the contact). `normal` points from the triangle toward

@@ -3,11 +3,12 @@
 // and then a down pass (the downward part, stopping on walkable ground and, after a grounded
 // move, snapping down slopes and steps within stepOffset so walking downhill stays grounded).
 //
-// What a move costs is what it does: convex colliders go through Bullet's convex sweep, but
-// heightfields and triangle meshes are tested triangle by triangle here (capsule_cast.h),
-// downward sweeps over a terrain visit only the cells within reach, the down pass sweeps the
-// move's own length before the longer snap, and the surroundings kept after each move spare
-// the depenetration test, or the whole move when the capsule stands at rest.
+// What a move costs is what it does: it asks the broadphase once for all its sweeps; convex
+// colliders go through Bullet's convex cast, but heightfields, triangle meshes and boxes are
+// tested triangle by triangle here (capsule_cast.h), sweeps over a terrain visit only the
+// cells whose highest corner the capsule can reach, the down pass sweeps the move's own
+// length before the longer snap, and the surroundings kept after each move spare the
+// depenetration test, or the whole move when the capsule stands at rest.
 
 #include "platform/physics/character_controller.h"
 
@@ -19,6 +20,56 @@
 #include "platform/physics/physics_internal.h"
 
 namespace cb {
+
+// What may block a capsule anywhere along one move: the broadphase's objects whose bounds meet
+// the capsule's grown by the move's whole reach, asked for once so that each of the move's
+// sweeps only compares bounds instead of walking the broadphase again.
+struct MoveCandidates {
+    static constexpr int kMax = 32;
+    btBroadphaseProxy* items[kMax];
+    int count = 0;
+    bool complete = false;  // false: too many; each sweep asks the broadphase itself
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};  // the bounds asked about
+
+    // What the broadphase's own test of the bounds lo..hi (within those gathered) would
+    // give `cb`, in its order: the same test on the same (possibly widened) tree volumes.
+    // False when the bounds reach past those gathered.
+    bool Visit(const btVector3& vlo, const btVector3& vhi, btBroadphaseAabbCallback& cb) const {
+        if (!complete || vlo.x() < lo.x() || vlo.y() < lo.y() || vlo.z() < lo.z() ||
+            vhi.x() > hi.x() || vhi.y() > hi.y() || vhi.z() > hi.z())
+            return false;
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(vlo, vhi);
+        for (int i = 0; i < count; ++i) {
+            const btDbvtNode* leaf = static_cast<const btDbvtProxy*>(items[i])->leaf;
+            if (leaf && Intersect(leaf->volume, bounds)) cb.process(items[i]);
+        }
+        return true;
+    }
+
+    void Gather(const PhysicsWorld::Impl& m, const ColliderImpl* self, const btVector3& lo,
+                const btVector3& hi) {
+        struct Cb : btBroadphaseAabbCallback {
+            MoveCandidates& out;
+            const btCollisionObject* self;
+            Cb(MoveCandidates& out, const btCollisionObject* self) : out(out), self(self) {}
+            bool process(const btBroadphaseProxy* proxy) override {
+                if (static_cast<const btCollisionObject*>(proxy->m_clientObject) == self)
+                    return true;
+                if (out.count == kMax) {
+                    out.complete = false;
+                    return false;
+                }
+                out.items[out.count++] = const_cast<btBroadphaseProxy*>(proxy);
+                return true;
+            }
+        } cb(*this, self->object.get());
+        count = 0;
+        complete = true;
+        this->lo = lo;
+        this->hi = hi;
+        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(lo, hi, cb);
+    }
+};
 
 namespace {
 
@@ -107,16 +158,23 @@ struct BoxList {
     }
 };
 
-// The twelve triangles of a box of half extents `h` about its centre, for `sink`.
+// The triangles of a box of half extents `h` about its centre, for `sink`: two for each face
+// whose plane lies within the bounds `lo`..`hi` of the capsule's reach (a face whose plane the
+// reach lies wholly beyond, or wholly behind, is out of its reach).
 template <class TriangleSink>
-void BoxTriangles(const btVector3& h, TriangleSink& sink) {
+void BoxTriangles(const btVector3& h, const btVector3& lo, const btVector3& hi,
+                  TriangleSink& sink) {
     auto corner = [&](int i) {
         return btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z());
     };
     // Each face as two triangles over its corners (bit patterns of the corner index).
     static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                          {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    for (const auto& f : kFaces) {
+    for (int face = 0; face < 6; ++face) {
+        const int axis = face / 2;
+        const float plane = face % 2 ? h[axis] : -h[axis];
+        if (plane < lo[axis] || plane > hi[axis]) continue;
+        const auto& f = kFaces[face];
         btVector3 t0[3] = {corner(f[0]), corner(f[1]), corner(f[2])};
         btVector3 t1[3] = {corner(f[0]), corner(f[2]), corner(f[3])};
         sink.processTriangle(t0, 0, 0);
@@ -133,12 +191,7 @@ bool TriangleOutside(const btVector3* tri, const btVector3& lo, const btVector3&
     return false;
 }
 
-struct Sweep {
-    bool hit = false;
-    float distance = 0;  // along the sweep, metres
-    btVector3 normal{0, 1, 0};
-    btVector3 point{0, 0, 0};
-};
+using Sweep = CapsuleSweepHit;
 
 // A heightfield's triangles within reach of the capsule moved by `fraction` x its move, cell
 // by cell, for `sink` (a btTriangleCallback). A cell is skipped when even its highest sample
@@ -159,21 +212,40 @@ void TerrainTrianglesInReach(const ColliderImpl& ci, const LocalCapsule& c, floa
     const int res = ci.terrainResolution;
     const float sx = ci.terrainSpacingX, sz = ci.terrainSpacingZ, half = (res - 1) * 0.5f;
     auto cell_of = [&](float v, float s) { return static_cast<int>(std::floor(v / s + half)); };
-    const int x0 = std::max(cell_of(path_x0 - radius, sx), 0);
-    const int x1 = std::min(cell_of(path_x1 + radius, sx), res - 2);
-    const int z0 = std::max(cell_of(path_z0 - radius, sz), 0);
-    const int z1 = std::min(cell_of(path_z1 + radius, sz), res - 2);
+    int x0 = std::max(cell_of(path_x0 - radius, sx), 0);
+    int x1 = std::min(cell_of(path_x1 + radius, sx), res - 2);
+    int z0 = std::max(cell_of(path_z0 - radius, sz), 0);
+    int z1 = std::min(cell_of(path_z1 + radius, sz), res - 2);
+    // The same test with the highest top of the range narrows the range: a cell lower than
+    // that is reached only nearer the path. Twice, as the narrower range may top out lower.
+    // A millimetre of slack keeps every cell the per-cell test below would take.
+    for (int pass = 0; pass < 2 && x0 <= x1 && z0 <= z1; ++pass) {
+        const float above = lowest_centre - ci.TerrainTopOver(x0, x1, z0, z1) - 1e-4f;
+        if (above <= 0) break;
+        if (above >= radius + 1e-3f) return;
+        const float reach = std::sqrt(std::max(radius * radius - above * above, 0.f)) + 1e-3f;
+        if (reach >= radius) break;
+        x0 = std::max(x0, cell_of(path_x0 - reach, sx));
+        x1 = std::min(x1, cell_of(path_x1 + reach, sx));
+        z0 = std::max(z0, cell_of(path_z0 - reach, sz));
+        z1 = std::min(z1, cell_of(path_z1 + reach, sz));
+    }
+    const float r2 = radius * radius;
+    const float* tops = ci.terrainTops.data();  // level 0: each cell's highest corner
     for (int z = z0; z <= z1; ++z) {
+        // Horizontal gap between the cell and the box around the axis's path, by rows and
+        // columns (the cell's sides as TerrainVertex places them).
+        const float dz = std::max({(z - half) * sz - path_z1, path_z0 - (z + 1 - half) * sz, 0.f});
+        if (dz * dz > r2) continue;
         for (int x = x0; x <= x1; ++x) {
+            const float dx =
+                std::max({(x - half) * sx - path_x1, path_x0 - (x + 1 - half) * sx, 0.f});
+            const float rho2 = dx * dx + dz * dz;
+            if (rho2 > r2) continue;
+            const float top = tops[z * (res - 1) + x];
+            if (top < lowest_centre - std::sqrt(r2 - rho2) - 1e-4f) continue;
             const btVector3 v[4] = {ci.TerrainVertex(x, z), ci.TerrainVertex(x + 1, z),
                                     ci.TerrainVertex(x, z + 1), ci.TerrainVertex(x + 1, z + 1)};
-            // Horizontal gap between the cell and the box around the axis's path.
-            const float dx = std::max({v[0].x() - path_x1, path_x0 - v[1].x(), 0.f});
-            const float dz = std::max({v[0].z() - path_z1, path_z0 - v[2].z(), 0.f});
-            const float rho2 = dx * dx + dz * dz;
-            if (rho2 > radius * radius) continue;
-            const float top = std::max({v[0].y(), v[1].y(), v[2].y(), v[3].y()});
-            if (top < lowest_centre - std::sqrt(radius * radius - rho2) - 1e-4f) continue;
             btVector3 t0[3] = {v[0], v[2], v[3]};
             btVector3 t1[3] = {v[0], v[3], v[1]};
             sink.processTriangle(t0, 0, 0);
@@ -205,8 +277,11 @@ struct TriangleSweep : btTriangleCallback {
     TriangleSweep(const LocalCapsule& c, float radius, float len, float best)
         : c(c), radius(radius), len(len), dir_local(c.d / len), best(best) {}
     void processTriangle(btVector3* tri, int, int) override {
-        if (TriangleOutside(tri, lo, hi) ||
-            capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best))
+        // The tests that rule out the most come first (on a dug floor: the plane a third of
+        // the triangles, the bounding sphere a tenth more, the bounds a few).
+        if (capsule_cast::PlaneOutOfReach(c.a, c.b, radius, c.d, tri, best) ||
+            capsule_cast::OutOfReach(c.a, c.b, radius, c.d, tri, best) ||
+            TriangleOutside(tri, lo, hi))
             return;
         float f;
         btVector3 n, p;
@@ -222,7 +297,8 @@ struct TriangleSweep : btTriangleCallback {
 };
 
 Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape& shape,
-                   const btVector3& from, const btVector3& delta) {
+                   const btVector3& from, const btVector3& delta,
+                   const MoveCandidates* near = nullptr) {
     Sweep out;
     float len = delta.length();
     if (len < 1e-7f) return out;
@@ -266,7 +342,24 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
     } cb(m, self, dir, len);
     btTransform ft(btQuaternion::getIdentity(), from);
     btTransform tt(btQuaternion::getIdentity(), from + delta);
-    const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
+    if (near && near->complete) {
+        // As Bullet's sweep would, over the move's candidates whose bounds meet the sweep's.
+        btVector3 lo, hi;
+        shape.getAabb(ft, lo, hi);
+        lo.setMin(lo + delta);
+        hi.setMax(hi + delta);
+        for (int i = 0; i < near->count && cb.m_closestHitFraction > 0; ++i) {
+            btBroadphaseProxy* proxy = near->items[i];
+            if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax) ||
+                !cb.needsCollision(proxy))
+                continue;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btCollisionWorld::objectQuerySingle(&shape, ft, tt, o, o->getCollisionShape(),
+                                                o->getWorldTransform(), cb, 0.f);
+        }
+    } else {
+        const_cast<btDiscreteDynamicsWorld&>(m.dyn).convexSweepTest(&shape, ft, tt, cb, 0.f);
+    }
 
     const auto& capsule = static_cast<const btCapsuleShape&>(shape);
     const float radius = capsule.getRadius(), half = capsule.getHalfHeight();
@@ -294,7 +387,7 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
         if (tri.lo.x() > h.x() || tri.lo.y() > h.y() || tri.lo.z() > h.z() ||
             tri.hi.x() < -h.x() || tri.hi.y() < -h.y() || tri.hi.z() < -h.z())
             continue;
-        BoxTriangles(h, tri);
+        BoxTriangles(h, tri.lo, tri.hi, tri);
         if (!tri.found) continue;
         cb.found = true;
         cb.m_closestHitFraction = tri.best;
@@ -311,6 +404,22 @@ Sweep SweepCapsule(const Impl& m, const ColliderImpl* self, const btConvexShape&
     out.point = cb.point;
     return out;
 }
+
+}  // namespace
+
+CapsuleSweepHit SweepCharacterCapsule(const PhysicsWorld::Impl& m, const ColliderImpl* self,
+                                      float radius, float half, const btVector3& from,
+                                      const btVector3& delta, bool gathered) {
+    const btCapsuleShape shape(radius, 2 * half);
+    if (!gathered) return SweepCapsule(m, self, shape, from, delta);
+    MoveCandidates near;
+    const float reach = delta.length() + 0.01f;
+    const btVector3 grow(radius + reach, half + radius + reach, radius + reach);
+    near.Gather(m, self, from - grow, from + grow);
+    return SweepCapsule(m, self, shape, from, delta, &near);
+}
+
+namespace {
 
 // Ground under a contact: walkable when its normal is, or when the contact is a ledge's edge
 // whose top, just beyond the edge, is walkable (a rounded capsule meets edges at a slant).
@@ -330,8 +439,9 @@ bool WalkableAt(Impl& m, const ColliderImpl* self, const Sweep& s, const btVecto
     return hit.normal.y >= cos_slope;
 }
 
-// Pushes the capsule out of what it overlaps (deepest contact first, a few rounds).
-void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, btVector3& pos) {
+// Pushes the capsule out of what it overlaps (deepest contact first, a few rounds). False when
+// it still overlaps something after them (wedged between two things).
+bool Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, btVector3& pos) {
     for (int round = 0; round < 4; ++round) {
         btCollisionObject probe;
         probe.setCollisionShape(&shape);
@@ -438,9 +548,10 @@ void Depenetrate(const Impl& m, const ColliderImpl* self, btConvexShape& shape, 
                 cb.push = local.world.getBasis() * tri.push;
             }
         }
-        if (cb.depth <= 0) return;
+        if (cb.depth <= 0) return true;
         pos += cb.push * 1.001f;
     }
+    return false;
 }
 
 // Reach of a resting capsule's move: the skin it keeps, twice, and the short probe ray that
@@ -461,10 +572,12 @@ struct CharacterController::Surroundings {
         ShapeDesc shape;     // as the simulation has it (field edits wait for a sync)
     };
     // Solid colliders whose bounds reach the capsule's (grown by kRestReach). Fills `out`;
-    // false when one belongs to a rigid body (bodies move by themselves) or there are more
-    // than kMaxNear.
+    // false when one belongs to a body the simulation moves (a kinematic body's parts move
+    // only with their objects, which their stamps show) or there are more than kMaxNear.
+    // From what the move gathered (`near`) where it covers the bounds, else the broadphase.
     static bool Gather(const Impl& m, const ColliderImpl* self, const btVector3& centre, float r,
-                       float half, ColliderImpl* (&out)[kMaxNear], int& count) {
+                       float half, ColliderImpl* (&out)[kMaxNear], int& count,
+                       const MoveCandidates* near) {
         struct Cb : btBroadphaseAabbCallback {
             Cb(const Impl& m, const ColliderImpl* self, ColliderImpl* (&out)[kMaxNear])
                 : m(m), self(self), out(out) {}
@@ -476,11 +589,16 @@ struct CharacterController::Surroundings {
             bool process(const btBroadphaseProxy* proxy) override {
                 auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
                 if (o == self->object.get()) return true;
-                if (AsBody(o)) {
-                    // A body's triggers never block; anything else on it moves by itself.
-                    const BodyImpl* bi = AsBody(o);
-                    for (const ColliderImpl* ci : bi->children)
-                        if (Blocks(m, self, ci)) ok = false;
+                if (const BodyImpl* bi = AsBody(o)) {
+                    // A body's triggers never block.
+                    for (ColliderImpl* ci : bi->children) {
+                        if (!Blocks(m, self, ci)) continue;
+                        if (!bi->kinematic || count == kMaxNear) {
+                            ok = false;
+                            return true;
+                        }
+                        out[count++] = ci;
+                    }
                     return true;
                 }
                 ColliderImpl* ci = AsCollider(o);
@@ -494,14 +612,21 @@ struct CharacterController::Surroundings {
             }
         } cb(m, self, out);
         btVector3 ext(r + kRestReach, half + r + kRestReach, r + kRestReach);
-        const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(centre - ext, centre + ext, cb);
+        if (!near || !near->Visit(centre - ext, centre + ext, cb))
+            const_cast<btDbvtBroadphase&>(m.broadphase).aabbTest(centre - ext, centre + ext, cb);
         count = cb.count;
         return cb.ok;
     }
 
     Near near[kMaxNear];
     int count = 0;
-    uint64_t stamp = 0;  // the capsule's own object's transform stamp
+    // Where the capsule's centre was left. Its object's turns do not count (the capsule
+    // stays upright), so a walker steering as he goes keeps what the move found; unless the
+    // move began wedged in something it could not be pushed out of, when any change of its
+    // object's transform (`stamp`) has it pushed again.
+    Vec3 centre;
+    bool clear = true;
+    uint64_t stamp = 0;
     ShapeDesc self;
     float skinWidth = 0, slopeLimit = 0, stepOffset = 0;
 };
@@ -509,7 +634,8 @@ struct CharacterController::Surroundings {
 CharacterController::CharacterController() { WatchShapeFields(height, center); }
 CharacterController::~CharacterController() = default;
 
-void CharacterController::RecordSurroundings(const Impl& m) {
+void CharacterController::RecordSurroundings(const Impl& m, const MoveCandidates* near,
+                                             bool clear) {
     if (!around_) around_ = std::make_unique<Surroundings>();
     Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
@@ -517,8 +643,8 @@ void CharacterController::RecordSurroundings(const Impl& m) {
     int n = 0;
     float rad = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - rad, 0.f);
-    around_kept_ =
-        Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n);
+    around_kept_ = Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half,
+                                        found, n, near);
     if (!around_kept_) return;
     r.count = n;
     for (int i = 0; i < n; ++i) {
@@ -527,6 +653,8 @@ void CharacterController::RecordSurroundings(const Impl& m) {
         r.near[i].stamp = c->object()->transformStamp();
         r.near[i].shape = found[i]->desc;
     }
+    r.centre = object()->position() + d.center;
+    r.clear = clear;
     r.stamp = object()->transformStamp();
     r.self = d;
     r.skinWidth = skinWidth;
@@ -534,17 +662,21 @@ void CharacterController::RecordSurroundings(const Impl& m) {
     r.stepOffset = stepOffset;
 }
 
-bool CharacterController::SurroundingsUnchanged(const Impl& m) const {
+bool CharacterController::SurroundingsUnchanged(const Impl& m, const MoveCandidates* near) const {
     const Surroundings& r = *around_;
     const ShapeDesc& d = impl_->desc;
-    if (object()->transformStamp() != r.stamp || !SameSpot(d, r.self) ||
+    const Vec3 centre = object()->position() + d.center;
+    if ((!r.clear && object()->transformStamp() != r.stamp) || centre.x != r.centre.x ||
+        centre.y != r.centre.y || centre.z != r.centre.z ||
+        !SameSpot(d, r.self) ||
         skinWidth != r.skinWidth || slopeLimit != r.slopeLimit || stepOffset != r.stepOffset)
         return false;
     ColliderImpl* found[Surroundings::kMaxNear];
     int n = 0;
     float rad = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - rad, 0.f);
-    if (!Surroundings::Gather(m, impl_, ToBt(object()->position() + d.center), rad, half, found, n) || n != r.count)
+    if (!Surroundings::Gather(m, impl_, ToBt(centre), rad, half, found, n, near) ||
+        n != r.count)
         return false;
     for (int i = 0; i < n; ++i) {
         const Collider* c = found[i]->owner;
@@ -592,15 +724,13 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     m.SyncForQuery();
     if (!impl_) return CollisionFlags::None;
     m.SyncCollider(impl_, true);
-    const bool unchanged = around_kept_ && SurroundingsUnchanged(m);
     // Standing on unchanged ground and pressed only downward: the sweeps would end here.
-    if (unchanged && resting_ && grounded_ && motion.x == 0 && motion.z == 0 && motion.y <= 0) {
+    const bool pressed_down = motion.x == 0 && motion.z == 0 && motion.y <= 0;
+    if (around_kept_ && resting_ && grounded_ && pressed_down && SurroundingsUnchanged(m, nullptr)) {
         velocity_ = {};
         flags_ = CollisionFlags::Below;
         return flags_;
     }
-    around_kept_ = resting_ = false;
-    bool came_to_rest = false;
     const ShapeDesc& d = impl_->desc;
     float r = std::max(d.radius, 1e-3f);
     float half = std::max(d.height * 0.5f - r, 0.f);
@@ -611,8 +741,26 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     SceneObject* o = object();
     Vec3 start = o->position();
     btVector3 pos = ToBt(start + d.center);
+    // Everything the move may meet, asked of the broadphase once: every sweep below stays
+    // within `reach` of `pos` (the side pass's path and skin, one step up and down, the down
+    // pass with its snap, and its slide), and the surroundings kept at its end lie within
+    // kRestReach of where it ends.
+    MoveCandidates near;
+    const float reach = btVector3(motion.x, std::max(motion.y, 0.f), motion.z).length() +
+                        2 * std::max(-motion.y, 0.f) + 2 * std::max(stepOffset, 0.f) +
+                        6 * skin + 0.01f + kRestReach;
+    const btVector3 grow(r + reach, half + r + reach, r + reach);
+    near.Gather(m, impl_, pos - grow, pos + grow);
+    const bool unchanged = around_kept_ && SurroundingsUnchanged(m, &near);
+    around_kept_ = resting_ = false;
+    bool came_to_rest = false;
     // The last move left the capsule clear of everything; unless something changed since.
-    if (!unchanged) Depenetrate(m, impl_, shape, pos);
+    bool clear = unchanged && around_->clear;
+    if (!unchanged) {
+        const btVector3 before = pos;
+        clear = Depenetrate(m, impl_, shape, pos);
+        if (pos != before) near.Gather(m, impl_, pos - grow, pos + grow);
+    }
 
     bool was_grounded = grounded_;
     CollisionFlags flags = CollisionFlags::None;
@@ -625,7 +773,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
         float len = remaining.length();
         if (len < 1e-6f) break;
         btVector3 dir = remaining / len;
-        Sweep s = SweepCapsule(m, impl_, shape, pos, dir * (len + skin));
+        Sweep s = SweepCapsule(m, impl_, shape, pos, dir * (len + skin), &near);
         if (!s.hit) {
             pos += remaining;
             break;
@@ -648,15 +796,15 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
             float hl = horiz.length();
             if (hl > 1e-5f) {
                 btVector3 hd = horiz / hl;
-                Sweep up = SweepCapsule(m, impl_, shape, pos, btVector3(0, stepOffset + skin, 0));
+                Sweep up = SweepCapsule(m, impl_, shape, pos, btVector3(0, stepOffset + skin, 0), &near);
                 float lift = up.hit ? std::clamp(up.distance - skin, 0.f, stepOffset) : stepOffset;
                 btVector3 p2 = pos + btVector3(0, lift, 0);
-                Sweep fw = SweepCapsule(m, impl_, shape, p2, hd * (hl + skin));
+                Sweep fw = SweepCapsule(m, impl_, shape, p2, hd * (hl + skin), &near);
                 float adv = fw.hit ? std::clamp(fw.distance - skin, 0.f, hl) : hl;
                 if (lift > 1e-4f && adv > 1e-4f) {
                     btVector3 p3 = p2 + hd * adv;
                     Sweep dn =
-                        SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0));
+                        SweepCapsule(m, impl_, shape, p3, btVector3(0, -(lift + skin + 1e-3f), 0), &near);
                     float foot = pos.y() - half - r;
                     float landed = p3.y() - std::max(dn.distance - skin, 0.f);
                     // A step must lift the capsule onto something no higher than stepOffset.
@@ -685,9 +833,9 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
         for (int iter = 0; iter < 4 && want > 1e-7f; ++iter) {
             // The move's own length first: ground within it is the same first hit the longer
             // snapping sweep would meet, over far fewer triangles.
-            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin));
+            Sweep s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin), &near);
             if (!s.hit && snap > 0)
-                s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap));
+                s = SweepCapsule(m, impl_, shape, pos, dn_dir * (want + skin + snap), &near);
             if (!s.hit) {
                 pos += dn_dir * want;
                 break;
@@ -715,7 +863,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
             float ll = left.length();
             if (ll < 1e-6f) break;
             btVector3 ld = left / ll;
-            Sweep s2 = SweepCapsule(m, impl_, shape, pos, ld * (ll + skin));
+            Sweep s2 = SweepCapsule(m, impl_, shape, pos, ld * (ll + skin), &near);
             float t2 = s2.hit ? std::clamp(s2.distance - skin, 0.f, ll) : ll;
             pos += ld * t2;
             want = 0;
@@ -730,7 +878,7 @@ CollisionFlags CharacterController::MoveInternal(Vec3 motion, float dt) {
     grounded_ = Has(flags, CollisionFlags::Below);
     flags_ = flags;
     resting_ = came_to_rest && grounded_;
-    RecordSurroundings(m);
+    RecordSurroundings(m, &near, clear);
     return flags;
 }
 

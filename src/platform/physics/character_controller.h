@@ -25,6 +25,8 @@
 
 namespace cb {
 
+struct MoveCandidates;
+
 enum class CollisionFlags : uint32_t { None = 0, Sides = 1, Above = 2, Below = 4 };
 constexpr CollisionFlags operator|(CollisionFlags a, CollisionFlags b) {
     return static_cast<CollisionFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
@@ -63,8 +65,10 @@ private:
     // when that move came to rest on walkable ground, a move that only presses down ends
     // where it starts, so it is not swept at all.
     struct Surroundings;
-    bool SurroundingsUnchanged(const PhysicsWorld::Impl& m) const;
-    void RecordSurroundings(const PhysicsWorld::Impl& m);
+    // `near`: what the move gathered from the broadphase (or null), used where it covers.
+    bool SurroundingsUnchanged(const PhysicsWorld::Impl& m, const MoveCandidates* near) const;
+    // `clear`: the move began clear of everything (else the capsule is still wedged).
+    void RecordSurroundings(const PhysicsWorld::Impl& m, const MoveCandidates* near, bool clear);
     std::unique_ptr<Surroundings> around_;
     bool around_kept_ = false;  // around_ holds the surroundings of the last move's end
     bool resting_ = false;      // that move came to rest on walkable ground

@@ -102,6 +102,51 @@ bool ShapeDesc::SameShape(const ShapeDesc& o) const {
     }
 }
 
+void ColliderImpl::BuildTerrainTops() {
+    terrainTops.clear();
+    terrainTopLevels.clear();
+    const int cells = terrainResolution - 1;
+    if (cells < 1) return;
+    terrainTopLevels.push_back(0);
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x)
+            terrainTops.push_back(std::max({TerrainVertex(x, z).y(), TerrainVertex(x + 1, z).y(),
+                                            TerrainVertex(x, z + 1).y(),
+                                            TerrainVertex(x + 1, z + 1).y()}));
+    for (int width = cells; width > 1;) {
+        const int below = terrainTopLevels.back(), next = (width + 1) / 2;
+        terrainTopLevels.push_back(static_cast<int>(terrainTops.size()));
+        for (int z = 0; z < next; ++z)
+            for (int x = 0; x < next; ++x) {
+                float top = terrainTops[below + 2 * z * width + 2 * x];
+                const bool right = 2 * x + 1 < width, down = 2 * z + 1 < width;
+                if (right) top = std::max(top, terrainTops[below + 2 * z * width + 2 * x + 1]);
+                if (down) top = std::max(top, terrainTops[below + (2 * z + 1) * width + 2 * x]);
+                if (right && down)
+                    top = std::max(top, terrainTops[below + (2 * z + 1) * width + 2 * x + 1]);
+                terrainTops.push_back(top);
+            }
+        width = next;
+    }
+}
+
+float ColliderImpl::TerrainTopOver(int x0, int x1, int z0, int z1) const {
+    // The coarsest level needed: where the range spans at most two blocks each way.
+    const int cells = terrainResolution - 1;
+    int level = 0, width = cells;
+    while (level + 1 < static_cast<int>(terrainTopLevels.size()) &&
+           ((x1 >> level) - (x0 >> level) > 1 || (z1 >> level) - (z0 >> level) > 1)) {
+        ++level;
+        width = (width + 1) / 2;
+    }
+    const float* tops = terrainTops.data() + terrainTopLevels[level];
+    const int bx0 = x0 >> level, bx1 = x1 >> level, bz0 = z0 >> level, bz1 = z1 >> level;
+    float top = tops[bz0 * width + bx0];
+    for (int bz = bz0; bz <= bz1; ++bz)
+        for (int bx = bx0; bx <= bx1; ++bx) top = std::max(top, tops[bz * width + bx]);
+    return top;
+}
+
 bool ColliderImpl::FieldsUnchanged(uint64_t object_stamp) const {
     return described == object_stamp && owner->isTrigger == trigger &&
            std::memcmp(owner->shapeFields_, fields, owner->shapeFieldsSize_) == 0;
@@ -179,20 +224,179 @@ bool InsideTriggerBox(const btCollisionObject* box, const btCollisionObject* oth
     return true;
 }
 
+// Whether a trigger box and a shape overlap, decided without Bullet's penetration search
+// where the answer is clear by a margin; Unsure leaves the pair to it.
+enum class Overlap { Yes, No, Unsure };
+
+// Bullet's shapes are their inner shape grown by their margin (a box's corners are rounded
+// by it): they overlap when their inner shapes come within the sum of the margins. Inside
+// this band of that distance the penetration search decides.
+constexpr float kOverlapBand = 1e-4f;
+
+Overlap ByDistance(float distance, float reach) {
+    if (distance < reach - kOverlapBand) return Overlap::Yes;
+    if (distance > reach + kOverlapBand) return Overlap::No;
+    return Overlap::Unsure;
+}
+
+float PointBoxDistance(const btVector3& p, const btVector3& h) {
+    const btVector3 out(std::max(std::fabs(p.x()) - h.x(), 0.f),
+                        std::max(std::fabs(p.y()) - h.y(), 0.f),
+                        std::max(std::fabs(p.z()) - h.z(), 0.f));
+    return out.length();
+}
+
+// The segment a-b grown by `reach` against the box of half extents `h` about the origin. The
+// distance of a point moving along the segment is convex, so a golden-section search finds
+// its least value to well within kOverlapBand; the ends and the faces' planes settle most
+// cases first.
+Overlap SegmentAgainstBox(const btVector3& a, const btVector3& b, const btVector3& h,
+                          float reach) {
+    // Where a face's plane has the whole segment beyond it, the distance is at least that.
+    float beyond = 0;
+    for (int i = 0; i < 3; ++i)
+        beyond = std::max({beyond, std::min(a[i], b[i]) - h[i], -std::max(a[i], b[i]) - h[i]});
+    if (beyond > reach + kOverlapBand) return Overlap::No;
+    float best = std::min(PointBoxDistance(a, h), PointBoxDistance(b, h));
+    if (best < reach - kOverlapBand) return Overlap::Yes;
+    constexpr float kGolden = 0.618034f;
+    float lo = 0, hi = 1;
+    float t1 = hi - kGolden * (hi - lo), t2 = lo + kGolden * (hi - lo);
+    float d1 = PointBoxDistance(a.lerp(b, t1), h), d2 = PointBoxDistance(a.lerp(b, t2), h);
+    for (int i = 0; i < 40 && std::min(d1, d2) > 0; ++i) {
+        if (d1 < d2) {
+            hi = t2;
+            t2 = t1;
+            d2 = d1;
+            t1 = hi - kGolden * (hi - lo);
+            d1 = PointBoxDistance(a.lerp(b, t1), h);
+        } else {
+            lo = t1;
+            t1 = t2;
+            d1 = d2;
+            t2 = lo + kGolden * (hi - lo);
+            d2 = PointBoxDistance(a.lerp(b, t2), h);
+        }
+    }
+    return ByDistance(std::min({best, d1, d2}), reach);
+}
+
+// Two boxes by their separating axes: box B (half extents hb, its frame `b` in A's) against
+// box A (half extents ha about A's origin). Yes when they intersect, No when an axis
+// separates them by more than `reach`.
+Overlap BoxBox(const btVector3& ha, const btTransform& b, const btVector3& hb, float reach) {
+    const btMatrix3x3& r = b.getBasis();
+    const btVector3& c = b.getOrigin();
+    float widest = -1e30f;
+    // The gap along an axis; true once one is wide enough to settle it.
+    auto apart = [&](const btVector3& l) {
+        const float len = l.length();
+        if (len < 1e-6f) return false;
+        const btVector3 n = l / len;
+        const float ra = ha.x() * std::fabs(n.x()) + ha.y() * std::fabs(n.y()) +
+                         ha.z() * std::fabs(n.z());
+        const float rb = hb.x() * std::fabs(r.getColumn(0).dot(n)) +
+                         hb.y() * std::fabs(r.getColumn(1).dot(n)) +
+                         hb.z() * std::fabs(r.getColumn(2).dot(n));
+        widest = std::max(widest, std::fabs(c.dot(n)) - ra - rb);
+        return widest > reach + kOverlapBand;
+    };
+    const btVector3 a_axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const btVector3& u : a_axes)
+        if (apart(u)) return Overlap::No;
+    for (int j = 0; j < 3; ++j)
+        if (apart(r.getColumn(j))) return Overlap::No;
+    for (const btVector3& u : a_axes)
+        for (int j = 0; j < 3; ++j)
+            if (apart(u.cross(r.getColumn(j)))) return Overlap::No;
+    return widest < -kOverlapBand ? Overlap::Yes : Overlap::Unsure;
+}
+
+// A convex primitive (sphere, capsule or box) at `at` against the trigger box `box`.
+Overlap PrimitiveAgainstBox(const btBoxShape& box, const btTransform& to_box,
+                            const btCollisionShape& shape, const btTransform& at) {
+    if (box.getLocalScaling() != btVector3(1, 1, 1) || shape.getLocalScaling() != btVector3(1, 1, 1))
+        return Overlap::Unsure;
+    const btVector3 inner = box.getHalfExtentsWithoutMargin();
+    const float margin = box.getMargin();
+    switch (shape.getShapeType()) {
+        case SPHERE_SHAPE_PROXYTYPE:
+            return ByDistance(PointBoxDistance(to_box(at.getOrigin()), inner),
+                              static_cast<const btSphereShape&>(shape).getRadius() + margin);
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& cap = static_cast<const btCapsuleShape&>(shape);
+            btVector3 axis(0, 0, 0);
+            axis[cap.getUpAxis()] = cap.getHalfHeight();
+            return SegmentAgainstBox(to_box(at(-axis)), to_box(at(axis)), inner,
+                                     cap.getRadius() + margin);
+        }
+        case BOX_SHAPE_PROXYTYPE:
+            // Bullet's box-box test takes both boxes whole, their corners sharp.
+            return BoxBox(box.getHalfExtentsWithMargin(), to_box * at,
+                          static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), 0);
+        default:
+            return Overlap::Unsure;
+    }
+}
+
+// The pair of a trigger box and a plain collider or a body of primitive parts, when every
+// part's overlap is clear: the parts that overlap go to `out` (at most kMaxParts).
+constexpr int kMaxParts = 8;
+bool ClearAgainstTriggerBox(const btCollisionObject* box, const btCollisionObject* other,
+                            std::pair<ColliderImpl*, ColliderImpl*> (&out)[kMaxParts],
+                            int& count) {
+    ColliderImpl* bc = AsCollider(box);
+    if (!bc || !bc->trigger || box->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
+        return false;
+    const auto& shape = *static_cast<const btBoxShape*>(box->getCollisionShape());
+    const btTransform to_box = box->getWorldTransform().inverse();
+    count = 0;
+    if (ColliderImpl* ci = AsCollider(other)) {
+        const Overlap o = PrimitiveAgainstBox(shape, to_box, *other->getCollisionShape(),
+                                              other->getWorldTransform());
+        if (o == Overlap::Unsure) return false;
+        if (o == Overlap::Yes) out[count++] = {bc, ci};
+        return true;
+    }
+    if (!AsBody(other) || !other->getCollisionShape()->isCompound()) return false;
+    const auto& compound = *static_cast<const btCompoundShape*>(other->getCollisionShape());
+    if (compound.getNumChildShapes() > kMaxParts) return false;
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        ColliderImpl* ci = ResolveCollider(other, i);
+        const Overlap o =
+            PrimitiveAgainstBox(shape, to_box, *compound.getChildShape(i),
+                                other->getWorldTransform() * compound.getChildTransform(i));
+        if (!ci || o == Overlap::Unsure) return false;
+        if (o == Overlap::Yes) out[count++] = {bc, ci};
+    }
+    return true;
+}
+
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
     auto* o0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (dispatcher.needsCollision(o0, o1) &&
-        (InsideTriggerBox(o0, o1) || InsideTriggerBox(o1, o0))) {
-        auto& d = static_cast<PairDispatcher&>(dispatcher);
-        // Points the exact test left from earlier steps would be stale.
-        if (pair.m_algorithm) {
-            d.manifolds.resize(0);
-            pair.m_algorithm->getAllContactManifolds(d.manifolds);
-            for (int i = 0; i < d.manifolds.size(); ++i) d.manifolds[i]->clearManifold();
-        }
+    auto& d = static_cast<PairDispatcher&>(dispatcher);
+    // Points an exact test left from earlier steps would be stale.
+    auto forget_points = [&] {
+        if (!pair.m_algorithm) return;
+        d.manifolds.resize(0);
+        pair.m_algorithm->getAllContactManifolds(d.manifolds);
+        for (int i = 0; i < d.manifolds.size(); ++i) d.manifolds[i]->clearManifold();
+    };
+    if (!dispatcher.needsCollision(o0, o1)) return;
+    if (InsideTriggerBox(o0, o1) || InsideTriggerBox(o1, o0)) {
+        forget_points();
         d.contained.emplace_back(AsCollider(o0), AsCollider(o1));
+        return;
+    }
+    // A trigger's overlap is all its events use; where it is clear, no contact points needed.
+    std::pair<ColliderImpl*, ColliderImpl*> parts[kMaxParts];
+    int count = 0;
+    if (ClearAgainstTriggerBox(o0, o1, parts, count) ||
+        ClearAgainstTriggerBox(o1, o0, parts, count)) {
+        forget_points();
+        for (int i = 0; i < count; ++i) d.contained.push_back(parts[i]);
         return;
     }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
@@ -375,6 +579,7 @@ void PhysicsWorld::Impl::BuildStandalone(ColliderImpl* ci) {
             ci->terrainSpacingX = t.spacingX();
             ci->terrainSpacingZ = t.spacingZ();
             ci->terrainMid = (lo + hi) * 0.5f;
+            ci->BuildTerrainTops();
             break;
         }
         default:

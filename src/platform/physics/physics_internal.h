@@ -91,6 +91,14 @@ struct ColliderImpl : TransformWatch {
                 heights[static_cast<size_t>(z) * terrainResolution + x] - terrainMid,
                 (z - half) * terrainSpacingZ};
     }
+    // Upper bounds of the heightfield's cells, in the frame TerrainVertex uses: level 0 holds
+    // each cell's highest corner, level k the highest of each 2^k x 2^k block of cells.
+    // `terrainTopLevels[k]` is where level k starts; its rows are (cells >> k) rounded up wide.
+    std::vector<float> terrainTops;
+    std::vector<int> terrainTopLevels;
+    void BuildTerrainTops();
+    // No cell of columns x0..x1 and rows z0..z1 (a non-empty range) rises above this.
+    [[nodiscard]] float TerrainTopOver(int x0, int x1, int z0, int z1) const;
     std::unique_ptr<btCollisionObject> object;  // standalone; null when part of a body
     int group = 0;
     BodyImpl* body = nullptr;  // compound owner, if any
@@ -259,6 +267,21 @@ struct PhysicsWorld::Impl {
     void FillHit(const ColliderImpl* ci, const btVector3& from, const btVector3& dir, float t,
                  const btVector3& normal, RaycastHit& hit) const;
 };
+
+// The character controller's sweep (character_controller.cpp), for its tests: the first solid
+// collider other than `self` that an upright capsule (`radius`, `half` the half length of its
+// axis) meets moving from `from` by `delta`. A capsule touching something at the start while
+// moving away from it or along it is not stopped by it. `gathered`: through the candidates a
+// move gathers once for all its sweeps, else through Bullet's broadphase sweep.
+struct CapsuleSweepHit {
+    bool hit = false;
+    float distance = 0;  // along the sweep, metres
+    btVector3 normal{0, 1, 0};
+    btVector3 point{0, 0, 0};
+};
+CapsuleSweepHit SweepCharacterCapsule(const PhysicsWorld::Impl& m, const ColliderImpl* self,
+                                      float radius, float half, const btVector3& from,
+                                      const btVector3& delta, bool gathered);
 
 // Owner lookups on Bullet objects.
 inline ColliderImpl* AsCollider(const btCollisionObject* o) {

@@ -1,6 +1,7 @@
 // Ray, sphere and overlap queries. Rays use Bullet's broadphase to find candidates and exact
 // ray tests of our own for boxes, spheres and capsules (fast, and a ray that starts inside a
-// shape reports nothing, as game code expects); meshes and heightfields go through Bullet.
+// shape reports nothing, as game code expects); heightfields by a walk over their cells that
+// skips the cells the ray passes above, with Bullet's triangle test; meshes through Bullet.
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,89 @@ bool RayCapsule(const btVector3& o, const btVector3& d, const btVector3& pa, con
     float s = baba > 0 ? std::clamp((p - pa).dot(ba) / baba, 0.f, 1.f) : 0.f;
     n = (p - (pa + ba * s)).normalized();
     return true;
+}
+
+// Bullet's ray test of one triangle (btTriangleRaycastCallback: either face, the normal turned
+// toward the ray's start), in the same arithmetic, so the grid walk below answers exactly as
+// Bullet's heightfield ray does. `fraction` is along from-to; only a nearer hit is taken.
+bool RayTriangle(const btVector3& from, const btVector3& to, const btVector3* tri,
+                 float& fraction, btVector3& normal) {
+    const btVector3 v10 = tri[1] - tri[0], v20 = tri[2] - tri[0];
+    btVector3 n = v10.cross(v20);
+    const float dist = tri[0].dot(n);
+    const float dist_a = n.dot(from) - dist, dist_b = n.dot(to) - dist;
+    if (dist_a * dist_b >= 0) return false;
+    const float distance = dist_a / (dist_a - dist_b);
+    if (!(distance < fraction)) return false;
+    const float edge_tolerance = n.length2() * -0.0001f;
+    btVector3 point;
+    point.setInterpolate3(from, to, distance);
+    const btVector3 v0p = tri[0] - point, v1p = tri[1] - point;
+    if (v0p.cross(v1p).dot(n) < edge_tolerance) return false;
+    const btVector3 v2p = tri[2] - point;
+    if (v1p.cross(v2p).dot(n) < edge_tolerance) return false;
+    if (v2p.cross(v0p).dot(n) < edge_tolerance) return false;
+    n.normalize();
+    fraction = distance;
+    normal = dist_a <= 0 ? -n : n;
+    return true;
+}
+
+// A ray from `from` to `to` (the heightfield's frame) against its cells: row by row, the
+// cells its path crosses (and those it touches at a side), each skipped when the ray stays
+// above the cell's highest corner over it. True with the nearest hit's fraction and normal.
+bool RayTerrain(const ColliderImpl& ci, const btVector3& from, const btVector3& to,
+                float& fraction, btVector3& normal) {
+    const int cells = ci.terrainResolution - 1;
+    const float sx = ci.terrainSpacingX, sz = ci.terrainSpacingZ, half = cells * 0.5f;
+    // Cell coordinates along the ray: u across columns, w across rows.
+    const float u0 = from.x() / sx + half, du = (to.x() - from.x()) / sx;
+    const float w0 = from.z() / sz + half, dw = (to.z() - from.z()) / sz;
+    const float y0 = from.y(), dy = to.y() - from.y();
+    constexpr float kSlack = 1e-5f;  // in cells and fractions: a cell too many, never one too few
+    auto span = [](float start, float step, float lo, float hi, float& t0, float& t1) {
+        // The part of [0, 1] where start + t * step lies within [lo, hi].
+        if (std::fabs(step) < 1e-12f) {
+            if (start < lo - kSlack || start > hi + kSlack) return false;
+            t0 = 0;
+            t1 = 1;
+            return true;
+        }
+        float a = (lo - start) / step, b = (hi - start) / step;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(a - kSlack, 0.f);
+        t1 = std::min(b + kSlack, 1.f);
+        return t0 <= t1;
+    };
+    const float* tops = ci.terrainTops.data();
+    const int z_first = std::max(static_cast<int>(std::floor(std::min(w0, w0 + dw) - kSlack)), 0);
+    const int z_last =
+        std::min(static_cast<int>(std::floor(std::max(w0, w0 + dw) + kSlack)), cells - 1);
+    bool hit = false;
+    fraction = 1;
+    for (int z = z_first; z <= z_last; ++z) {
+        float tz0, tz1;
+        if (!span(w0, dw, static_cast<float>(z), static_cast<float>(z + 1), tz0, tz1)) continue;
+        const float ua = u0 + tz0 * du, ub = u0 + tz1 * du;
+        const int x_first = std::max(static_cast<int>(std::floor(std::min(ua, ub) - kSlack)), 0);
+        const int x_last =
+            std::min(static_cast<int>(std::floor(std::max(ua, ub) + kSlack)), cells - 1);
+        for (int x = x_first; x <= x_last; ++x) {
+            float t0, t1;
+            if (!span(u0, du, static_cast<float>(x), static_cast<float>(x + 1), t0, t1)) continue;
+            t0 = std::max(t0, tz0);
+            t1 = std::min(t1, tz1);
+            if (t0 > t1) continue;
+            // Above the cell's highest corner all the way over it: nothing to hit there.
+            if (std::min(y0 + t0 * dy, y0 + t1 * dy) > tops[z * cells + x] + 1e-4f) continue;
+            const btVector3 v00 = ci.TerrainVertex(x, z), v01 = ci.TerrainVertex(x, z + 1);
+            const btVector3 v11 = ci.TerrainVertex(x + 1, z + 1), v10 = ci.TerrainVertex(x + 1, z);
+            const btVector3 a[3] = {v00, v01, v11}, b[3] = {v00, v11, v10};
+            hit |= RayTriangle(from, to, a, fraction, normal);
+            hit |= RayTriangle(from, to, b, fraction, normal);
+        }
+    }
+    return hit;
 }
 
 struct RayCandidates : btBroadphaseRayCallback {
@@ -237,8 +321,21 @@ bool PhysicsWorld::Impl::RayCollider(const ColliderImpl* ci, const btVector3& fr
             btVector3 pa = tr(-axis), pb = tr(axis);
             return RayCapsule(from, dir, pa, pb, r, max_t, t, normal);
         }
-        case ShapeKind::Mesh:
-        case ShapeKind::Terrain: {
+        case ShapeKind::Terrain:
+            if (ci->object && ci->terrainResolution > 1 && !ci->terrainTops.empty()) {
+                const btVector3 to = from + dir * max_t;
+                const btTransform inv = ci->object->getWorldTransform().inverse();
+                float fraction;
+                btVector3 n;
+                if (!RayTerrain(*ci, inv * from, inv * to, fraction, n)) return false;
+                t = fraction * max_t;
+                normal = ci->object->getWorldTransform().getBasis() * n;
+                if (normal.dot(dir) > 0) normal = -normal;
+                if (normal.length2() > 0) normal.normalize();
+                return true;
+            }
+            [[fallthrough]];
+        case ShapeKind::Mesh: {
             if (!ci->object || !ci->shape) return false;
             btVector3 to = from + dir * max_t;
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
