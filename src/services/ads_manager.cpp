@@ -237,6 +237,8 @@ void AdsManager::Awake() {
     instance = this;
     world().DontDestroyOnLoad(object());
     ReadAdIdentifiers(world().settings(), Maxmediation, adMobMediation, &log());
+    // Asked as each frame begins, so not one frame of play runs behind a rewarded advert.
+    world().SetTimeHoldQuery([this] { return RewardedAdvertOnScreen(); });
 }
 
 void AdsManager::Start() {
@@ -257,7 +259,9 @@ void AdsManager::OnDisable() {
 }
 
 void AdsManager::OnDestroy() {
-    if (instance.get() == this) instance = nullptr;
+    if (instance.get() != this) return;
+    instance = nullptr;
+    world().SetTimeHoldQuery(nullptr);
 }
 
 void AdsManager::StartMediation() {
@@ -428,10 +432,9 @@ void AdsManager::ShowPanel(bool on) {
 }
 
 std::shared_ptr<void> AdsManager::HoldGameTime() {
-    // The panel comes before a full-screen advert: game time waits with it, as it waits behind
-    // the advert itself (the engine holds it while one is on screen). Held until the routine
-    // that showed the panel ends: an outer routine may hide the panel while an inner one still
-    // waits to show its advert.
+    // The panel comes before a rewarded advert: game time waits with it, as it waits behind
+    // the advert itself. Held until the routine that showed the panel ends: an outer routine
+    // may hide the panel while an inner one still waits to show its advert.
     World* w = &world();
     std::shared_ptr<int> count = time_holds_;
     if ((*count)++ == 0) w->HoldTime(true);
@@ -440,10 +443,27 @@ std::shared_ptr<void> AdsManager::HoldGameTime() {
             }};
 }
 
+// The player chose to watch for a reward in the middle of play: the play waits for him (the
+// keeper does not walk up, the police countdown stands). Other full-screen adverts come
+// between screens and leave the game's time to its own rules.
+bool AdsManager::RewardedAdvertOnScreen() {
+    if (Max().onScreen() != 0) {
+        if (Max().onScreenFormat() == AdFormat::Rewarded) return true;
+        // An interstitial shown for a reward (a rewarded interstitial, or the stand-in).
+        if (RewardedInterstitial && NotifyReward) return true;
+    }
+    if (Direct().onScreen() != 0)
+        for (const RewardUserDelegate& hook : direct_reward_)
+            if (hook) return true;
+    return false;
+}
+
+
 void AdsManager::GiveBackTime() {
-    // The game stood still behind the advert: it goes on at the scale it had before (a pause
-    // panel under the advert stays paused), not at 1 whatever it was.
-    world().SetTimeScale(world().timeHeld() ? world().timeScaleBeforeHold() : 1.f);
+    // The game stood still behind the advert: it goes on at the scale it had before. After an
+    // advert that held nothing the game's own scale stands (a pause or caught panel under an
+    // interstitial stays paused), not 1 whatever it was.
+    if (world().timeHeld()) world().SetTimeScale(world().timeScaleBeforeHold());
 }
 
 void AdsManager::ShowInterstitial() {
@@ -463,17 +483,14 @@ void AdsManager::ShowInterstitial() {
 }
 
 Routine AdsManager::InterstitialWithPanel() {
-    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     if (IsAdsOff()) co_return;
     if (IsInterstitialAdReady()) {
         ShowPanel(true);
-        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         ShowMax(MaxUnit::Interstitial);
         IsDisplayInterstitial = true;
     } else if (IsRewardedInterstitialAdReady()) {
         ShowPanel(true);
-        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         RewardedInterstitial = true;
         ShowMax(MaxUnit::RewardedInterstitial);
@@ -652,11 +669,9 @@ void AdsManager::ShowAdMobInterstitialAd() {
 }
 
 Routine AdsManager::DirectInterstitialWithPanel() {
-    std::shared_ptr<void> hold;  // game time, from the panel's showing to the end
     for (DirectSlot slot : {DirectSlot::Interstitial1, DirectSlot::Interstitial2}) {
         if (!CanShow(SlotField(slot))) continue;
         ShowPanel(true);
-        hold = HoldGameTime();
         co_await WaitRealSeconds{2.f};
         Direct().Show(SlotField(slot));
         break;

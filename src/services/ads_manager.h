@@ -345,10 +345,12 @@ private:
     // A retired advert has closed: now it goes.
     void ForgetIfRetired(bool direct, int ad);
 
-    // Loading-panel routines. From the panel's showing to the routine's end game time is held
-    // (the hold ends when the last handle goes).
+    // Loading-panel routines. From a rewarded flow's panel showing to the routine's end game
+    // time is held (the hold ends when the last handle goes), and while a rewarded advert is on
+    // screen (checked each frame).
     void ShowPanel(bool on);
     std::shared_ptr<void> HoldGameTime();
+    bool RewardedAdvertOnScreen();
     // After a full-screen advert: TimeScale back to what it was before the advert.
     void GiveBackTime();
     Routine InterstitialWithPanel();

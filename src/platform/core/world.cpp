@@ -690,9 +690,9 @@ void World::Step(float real_dt) {
     in_frame_ = true;
     profile_.BeginFrame();
     time_.unscaledDeltaTime = real_dt;
-    // A full-screen advert (or its loading panel) on screen at the frame's start holds the
-    // frame's game time; the game's TimeScale is left as it is, for when the hold ends.
-    const bool held = hold_requested_ || ads_->FullScreenOnScreen();
+    // A hold asked for (a rewarded advert or its loading panel on screen) at the frame's start
+    // holds the frame's game time; the game's TimeScale is left as it is, for when it ends.
+    const bool held = hold_requested_ || (hold_query_ && hold_query_());
     if (held && !time_.held) scale_before_hold_ = time_scale_;
     time_.held = held;
     time_.timeScale = held ? 0.f : time_scale_;

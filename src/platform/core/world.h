@@ -118,11 +118,14 @@ public:
     // frame runs at 0 whatever it says; time().timeScale is the scale in effect.
     [[nodiscard]] float timeScale() const { return time_scale_; }
     void SetTimeScale(float scale);
-    // Game time is held while a full-screen advert is on screen (either network) or while
-    // HoldTime is on (the advertising manager's loading panel before one), as a phone pauses
-    // the game behind a full-screen advert: the game's TimeScale stays as it is, and counts
-    // again once nothing holds. Decided at the start of each frame.
+    // Game time is held while HoldTime is on (the advertising manager asks it while a rewarded
+    // advert or its loading panel is up), as a phone pauses the game behind the advert: the
+    // game's TimeScale stays as it is, and counts again once nothing holds. Decided at the
+    // start of each frame.
     void HoldTime(bool on) { hold_requested_ = on; }
+    // Asked as each frame begins too (the advertising manager's "a rewarded advert is on
+    // screen"); null for none.
+    void SetTimeHoldQuery(std::function<bool()> query) { hold_query_ = std::move(query); }
     [[nodiscard]] bool timeHeld() const { return time_.held; }
     // The game's TimeScale when the current (or last) hold began.
     [[nodiscard]] float timeScaleBeforeHold() const { return scale_before_hold_; }
@@ -303,6 +306,7 @@ private:
     float time_scale_ = 1;  // as the game set it; time_.timeScale is the one in effect
     float scale_before_hold_ = 1;
     bool hold_requested_ = false;
+    std::function<bool()> hold_query_;
     // Before the scenes, so it outlives every behaviour that may read it.
     std::vector<std::pair<const void*, std::unique_ptr<ContextSlot>>> context_;
     std::unique_ptr<Settings> settings_;
