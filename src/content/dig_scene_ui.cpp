@@ -857,6 +857,13 @@ void BuildAgreepanel(Build& b, SceneObject* layer) {
     GameManager* gm = b.gm;
     SceneObject* agree = Dialog(w, "Agreepanel", layer, "Deal?", {800, 420});
     gm->Agreepanel = agree;
+    // The clipboard's terms, so the panel says what "Deal" agrees to.
+    kit::Label(w, "Text", agree,
+               {.text = "He takes the loot laid out on your table and pays for it.",
+                .anchor = kCentre,
+                .position = {0, 40},
+                .size = {720, 80},
+                .fontSize = 30});
     Button* agreeSell = kit::UiButton(w, "Agree", agree,
                                       {.caption = "Deal",
                                        .anchor = kBottom,
