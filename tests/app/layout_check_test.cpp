@@ -480,6 +480,27 @@ TEST(CanvasFitTest, HelpersSuitTheWayThePlayerReachesThem) {
     EXPECT_EQ(faults.find("F10"), std::string::npos) << faults;
 }
 
+// The keys' hints read as the game's button captions do: as large as they were in a landscape
+// window (the strip bounds them), no larger than a caption in a portrait phone's (they were
+// twice its size at 390 x 844), and never below the readable least.
+TEST(CanvasFitTest, HelperHintsReadAsTheGamesButtons) {
+    SetHelperStyle(HelperStyle::Keys);
+    struct Case {
+        ImVec2 display;
+        float fontPx;
+    };
+    for (const Case& c : {Case{{1280, 720}, 18}, Case{{640, 360}, 10}, Case{{1920, 1080}, 20},
+                          Case{{720, 1280}, 12}, Case{{390, 844}, kMinTextPx}}) {
+        SCOPED_TRACE(std::to_string(c.display.x) + "x" + std::to_string(c.display.y));
+        const CanvasFit fit = CanvasFit::For(c.display);
+        const HelperPlaces h = HelpersFor(fit);
+        EXPECT_NEAR(h.fontPx, c.fontPx, 0.01f);
+        EXPECT_LE(h.fontPx, std::max(kHelperFontUnits * fit.scale, kMinTextPx) + 0.01f)
+            << "no larger than a caption";
+        EXPECT_LE(h.fontPx, fit.helperStrip - 6 + 0.01f) << "within the strip";
+    }
+}
+
 // A full-screen advert's texts wrap within the window and its buttons stay inside it, side by
 // side where they fit and one above the other where not, at every window shape.
 TEST(AdCoverTest, TitleHintAndButtonsStayInsideAnyWindow) {
@@ -699,6 +720,55 @@ TEST(GrowBlocksTest, BlocksGrowIntoTheRoomToSpareWithoutMeetingEachOther) {
         // A press lands where the grown button is drawn: its drawn place maps back.
         const LaidOutWidget e = at(ok);
         EXPECT_NEAR((e.rect.x0 - e.shift.x) / e.grow, fit.ToPx(ok->ScreenRect()).x0, 0.5f);
+    }
+}
+
+// A block that sits against a larger panel belongs to it: in a tall window it stays by the
+// panel (a "Continue" under a level panel went to the window's bottom, far below it) and
+// grows with it; by a strip across the window it keeps to its own edge; landscape keeps the
+// anchored places.
+TEST(GrowBlocksTest, ABlockAgainstAPanelStaysWithIt) {
+    Screen s;
+    auto add = [&](const char* name, Vec2 anchor, Vec2 at, Vec2 size) {
+        auto* w = s.Add<Image>(name, s.canvas, at, size);
+        w->anchor = anchor;
+        return w;
+    };
+    Image* panel = add("Levelpanel", {0.5f, 0.5f}, {0, 0}, {1000, 760});
+    Image* next = add("Next", {0.5f, 0}, {0, 78}, {700, 150});  // 7 units under the panel
+    Image* strip = add("Strip", {0.5f, 1}, {0, -150}, {kCanvasWidth, 300});
+    Image* hint = add("Hint", {1, 1}, {-190, -340}, {300, 80});  // just under the strip
+    for (ImVec2 display : {ImVec2{1280, 720}, ImVec2{640, 360}, ImVec2{720, 1280}, ImVec2{390, 844}}) {
+        SCOPED_TRACE(std::to_string(display.x) + "x" + std::to_string(display.y));
+        const CanvasFit fit = CanvasFit::For(display);
+        const std::vector<LaidOutWidget> laid = LayOutWidgets(s.world, fit);
+        auto at = [&](const Widget* w) {
+            for (const LaidOutWidget& e : laid)
+                if (e.widget == w) return e;
+            ADD_FAILURE() << "not laid out";
+            return laid.front();
+        };
+        if (MaxGrowth(fit) <= 1.001f) {
+            for (const Widget* w : {static_cast<const Widget*>(panel), static_cast<const Widget*>(next)}) {
+                EXPECT_NEAR(at(w).rect.y1, AnchoredPlaceOf(*w, fit).y1, 0.01f);
+                EXPECT_NEAR(at(w).rect.x0, AnchoredPlaceOf(*w, fit).x0, 0.01f);
+            }
+            continue;
+        }
+        const PxRect p = at(panel).rect, n = at(next).rect;
+        EXPECT_GT(n.y0, p.y1 - 0.5f) << "still under the panel";
+        EXPECT_LT(n.y0 - p.y1, 48 * at(panel).scale) << "and by it";
+        EXPECT_EQ(at(next).block, panel) << "one block with the panel";
+        EXPECT_NEAR(at(next).grow, at(panel).grow, 1e-4f);
+        EXPECT_GT(at(panel).grow, 1.2f) << "the two grow together";
+        // Drawn = centred * grow + shift, so a press maps back to the button.
+        EXPECT_NEAR((n.x0 - at(next).shift.x) / at(next).grow, fit.ToPx(next->ScreenRect()).x0, 0.5f);
+        EXPECT_NEAR((n.y0 - at(next).shift.y) / at(next).grow, fit.ToPx(next->ScreenRect()).y0, 0.5f);
+        // The hint keeps its top-right corner: a strip is no panel.
+        EXPECT_EQ(at(hint).block, hint);
+        EXPECT_NEAR(at(hint).rect.x1, AnchoredPlaceOf(*hint, fit).x1, 0.5f);
+        EXPECT_NEAR(at(hint).rect.y0, AnchoredPlaceOf(*hint, fit).y0, 0.5f);
+        (void)strip;
     }
 }
 

@@ -113,7 +113,10 @@ HelperPlaces HelpersFor(const CanvasFit& fit) {
     const bool touch = g_helper_style == HelperStyle::Touch;
     h.optionsLabel = touch ? kOptionsTouchLabel : kOptionsLabel;
     h.helpShown = !touch;
-    h.fontPx = touch ? std::round(kTouchTarget * 0.5f) : fit.helperStrip - 6;
+    // Keys' hints read as the game's own button captions do at this scale (readable, never
+    // larger than the strip): in a phone-sized window they no longer outshout the game.
+    h.fontPx = touch ? std::round(kTouchTarget * 0.5f)
+                     : std::clamp(kHelperFontUnits * fit.scale, kMinTextPx, fit.helperStrip - 6);
     // The default font's advance is about 0.56 of its size for these labels; a little room
     // is left around them.
     auto width = [&](const char* label) {
@@ -281,6 +284,80 @@ void Collect(std::vector<LaidOutWidget>& out, const CanvasFit& fit, SceneObject*
     for (SceneObject* child : o->children()) Collect(out, fit, child, order, turn, block);
 }
 
+// Where the window has room to spare, a block anchored to an edge would leave a panel it
+// sits against for that edge (a "Continue" just under its level panel went to the window's
+// bottom). A block that lies within `kJoinDistance` canvas units of a larger one, inside its
+// extent across the gap, belongs to it: it goes where that block goes and grows with it.
+void KeepWithPanels(std::vector<LaidOutWidget>& widgets, const CanvasFit& fit) {
+    constexpr float kJoinDistance = 48;  // as GrowBlocks joins blocks anchored alike
+    // A landscape window's spare room is a few pixels: what sits there stays as it was.
+    if (MaxGrowth(fit) <= 1.001f) return;
+    struct Root {
+        size_t at;
+        PxRect centred;  // at the centred canvas's place
+        int layer;
+        int follows = -1;
+    };
+    std::vector<Root> roots;
+    int covers = 0;
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        if (IsCover(widgets[i], fit)) ++covers;
+        if (widgets[i].block == widgets[i].widget)
+            roots.push_back({i, fit.ToPx(widgets[i].widget->ScreenRect()), covers});
+    }
+    const float near = kJoinDistance * fit.scale, eps = 0.5f;
+    auto area = [](const PxRect& r) { return r.w() * r.h(); };
+    bool any = false;
+    for (Root& a : roots) {
+        const LaidOutWidget& ea = widgets[a.at];
+        float best = area(a.centred);
+        for (size_t k = 0; k < roots.size(); ++k) {
+            const Root& b = roots[k];
+            const LaidOutWidget& eb = widgets[b.at];
+            if (&b == &a || b.layer != a.layer || area(b.centred) <= best) continue;
+            // A strip across the window is no panel: it cannot grow, and what lies by it
+            // keeps to its own edge.
+            const Rect br = eb.widget->ScreenRect();
+            if (SpansX(br) || SpansY(br)) continue;
+            if (std::fabs(eb.shift.x - ea.shift.x) < 1e-3f && std::fabs(eb.shift.y - ea.shift.y) < 1e-3f)
+                continue;  // already goes with it
+            const bool across_x = a.centred.x0 >= b.centred.x0 - eps && a.centred.x1 <= b.centred.x1 + eps;
+            const bool across_y = a.centred.y0 >= b.centred.y0 - eps && a.centred.y1 <= b.centred.y1 + eps;
+            if ((!across_x && !across_y) || !a.centred.Overlaps(b.centred, -near)) continue;
+            best = area(b.centred);
+            a.follows = static_cast<int>(k);
+        }
+        any = any || a.follows >= 0;
+    }
+    if (!any) return;
+    // The block each root ends with (a panel's button's badge goes with the panel too).
+    auto final_of = [&](int k) {
+        for (int hops = 0; hops < 8 && roots[static_cast<size_t>(k)].follows >= 0; ++hops)
+            k = roots[static_cast<size_t>(k)].follows;
+        return k;
+    };
+    std::vector<const Widget*> new_block(widgets.size(), nullptr);
+    std::vector<ImVec2> new_shift(widgets.size());
+    for (size_t r = 0; r < roots.size(); ++r) {
+        if (roots[r].follows < 0) continue;
+        const LaidOutWidget& target = widgets[roots[static_cast<size_t>(final_of(static_cast<int>(r)))].at];
+        const Widget* own = widgets[roots[r].at].widget;
+        for (size_t i = 0; i < widgets.size(); ++i)
+            if (widgets[i].block == own) {
+                new_block[i] = target.widget;
+                new_shift[i] = target.shift;
+            }
+    }
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        if (!new_block[i]) continue;
+        LaidOutWidget& e = widgets[i];
+        const float dx = new_shift[i].x - e.shift.x, dy = new_shift[i].y - e.shift.y;
+        e.rect = {e.rect.x0 + dx, e.rect.y0 + dy, e.rect.x1 + dx, e.rect.y1 + dy};
+        e.shift = new_shift[i];
+        e.block = new_block[i];
+    }
+}
+
 }  // namespace
 
 std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit) {
@@ -292,6 +369,7 @@ std::vector<LaidOutWidget> LayOutWidgets(World& world, const CanvasFit& fit) {
     std::stable_sort(out.begin(), out.end(), [](const LaidOutWidget& a, const LaidOutWidget& b) {
         return a.order < b.order;
     });
+    KeepWithPanels(out, fit);
     GrowBlocks(out, fit);
     return out;
 }

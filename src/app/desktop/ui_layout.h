@@ -104,6 +104,9 @@ struct HelperPlaces {
 inline constexpr const char* kOptionsLabel = "Options (F10)";
 inline constexpr const char* kOptionsTouchLabel = "Options";
 inline constexpr const char* kHelpLabel = "F1 help";
+// The helpers' hints are sized as a game button's caption on the reference canvas (its
+// default font size), in canvas units, by the canvas's scale.
+inline constexpr float kHelperFontUnits = 32;
 // A finger's reach, in the page's CSS pixels: the touch launcher is no smaller.
 inline constexpr float kTouchTarget = 36;
 
@@ -164,7 +167,8 @@ struct LaidOutWidget {
     // its texts are laid out at this scale.
     float scale = 1;
     // The widget whose block it belongs to (the outermost of its chain that does not span
-    // the whole canvas), null for one that spans it.
+    // the whole canvas, or in a tall window the larger panel that block sits against), null
+    // for one that spans it.
     const Widget* block = nullptr;
     // The largest scale its texts may be drawn at where they fit their box wrapped: in a
     // window with room to spare, that of the whole growth (MaxGrowth), which a block kept
