@@ -92,9 +92,10 @@ void AddAdsManager(World& world, SceneObject* host) {
     direct.isAdMobAppOpenShowing = true;
     ads->IsShowLoading = true;
     SceneObject* layer = kit::UiLayer(world, "AdsCanvas", host, 50);
+    // Nearly opaque: the advert comes next, and the play behind it stands still.
     Image* panel = kit::Panel(world, "AdsLoading", layer,
                               {.size = {kCanvasWidth, kCanvasHeight},
-                               .color = Color{0.f, 0.f, 0.f, 0.8f},
+                               .color = Color{0.f, 0.f, 0.f, 0.95f},
                                .shown = false});
     kit::Label(world, "Text", panel->object(), {.text = "Loading Ad...", .size = {800, 120}, .fontSize = 64});
     ads->AdsLoading = panel->object();
