@@ -205,17 +205,21 @@ int RunWindow(cb::World& world, const cb::DesktopOptions& desktop, bool profile)
     return status;
 }
 
+// The sizes --check-layout checks each screen at: those given with --size, else 1280x720.
+std::vector<cb::desktop::WindowSize> LayoutSizes(const cb::CommandLine& line) {
+    if (line.sizes.empty()) return {{1280, 720}};
+    std::vector<cb::desktop::WindowSize> sizes;
+    for (const auto& size : line.sizes) sizes.push_back({size.width, size.height});
+    return sizes;
+}
+
 // A script or a built-in scenario headless, then the picture of what it left when asked.
 int RunScripted(cb::World& world, const cb::CommandLine& line, const std::string& script_text,
                 cb::DesktopOptions desktop) {
     cb::ScenarioRunner runner(world, std::cout);
     std::unique_ptr<cb::desktop::LayoutCheck> layout;
-    std::vector<cb::desktop::WindowSize> layout_sizes{{1280, 720}};
+    const std::vector<cb::desktop::WindowSize> layout_sizes = LayoutSizes(line);
     if (line.checkLayout) {
-        if (!line.sizes.empty()) {
-            layout_sizes.clear();
-            for (const auto& size : line.sizes) layout_sizes.push_back({size.width, size.height});
-        }
         layout = std::make_unique<cb::desktop::LayoutCheck>(layout_sizes);
         runner.onStep = [&](std::string_view where) { layout->Check(world, where); };
     }
@@ -400,14 +404,8 @@ int main(int argc, char** argv) {
         if (!cb::ParseSoakMode(soak ? line.soakMode : replay.mode, mode))
             return Refuse("the replay's mode \"" + replay.mode + "\" is no soak mode");
         std::unique_ptr<cb::desktop::LayoutCheck> layout;
-        if (line.checkLayout) {
-            std::vector<cb::desktop::WindowSize> sizes{{1280, 720}};
-            if (!line.sizes.empty()) {
-                sizes.clear();
-                for (const auto& size : line.sizes) sizes.push_back({size.width, size.height});
-            }
-            layout = std::make_unique<cb::desktop::LayoutCheck>(sizes);
-        }
+        if (line.checkLayout)
+            layout = std::make_unique<cb::desktop::LayoutCheck>(LayoutSizes(line));
         const int status = RunSoakOrReplay(world, line.replayPath, mode, line.soakSeconds,
                                            line.seed, line.recordPath, settings_text,
                                            replaying ? &replay : nullptr, layout.get());
