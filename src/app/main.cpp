@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include <stdlib.h>
 
@@ -49,17 +50,19 @@ std::string DefaultDataDir() {
 // Removes only the files the game itself writes, never anything else in the folder. False
 // with the reason when one of them stays (a read-only folder): the run would not be fresh.
 bool ClearGameFiles(const std::string& dir, std::string& why) {
-    std::vector<std::string> names = {"prefs.sqlite",     "prefs.sqlite-wal",
-                                      "prefs.sqlite-shm", "remote_config_cache.json",
-                                      "save.xml",         "analytics.jsonl",
-                                      "ad_revenue.jsonl", "attribution.jsonl"};
+    constexpr std::string_view kReports[] = {"analytics.jsonl", "ad_revenue.jsonl",
+                                             "attribution.jsonl"};
+    std::vector<std::string> names = {"prefs.sqlite", "prefs.sqlite-wal", "prefs.sqlite-shm",
+                                      "remote_config_cache.json", "save.xml"};
+    names.insert(names.end(), std::begin(kReports), std::end(kReports));
     // The reports' rotated copies: "<report>.<n>", as many as the settings keep.
     std::error_code list_ec;
     for (const auto& entry : fs::directory_iterator(dir, list_ec)) {
         const std::string name = entry.path().filename().string();
-        for (const char* report : {"analytics.jsonl.", "ad_revenue.jsonl.", "attribution.jsonl."})
-            if (name.starts_with(report) && name.size() > std::strlen(report) &&
-                name.find_first_not_of("0123456789", std::strlen(report)) == std::string::npos)
+        for (const std::string_view report : kReports)
+            if (name.size() > report.size() + 1 && name.starts_with(report) &&
+                name[report.size()] == '.' &&
+                name.find_first_not_of("0123456789", report.size() + 1) == std::string::npos)
                 names.push_back(name);
     }
     for (const std::string& name : names) {
