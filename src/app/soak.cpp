@@ -488,18 +488,31 @@ void SoakPlayer::ListCandidates() {
     candidates_listed_ = true;
 }
 
+namespace {
+// Only what a player's press can reach: nothing under a modal panel's backdrop or a fade, and
+// nothing at all under a full-screen advert.
+std::vector<Widget*> PressReachable(World& world) {
+    std::vector<Widget*> reachable;
+    if (!FullScreenAdvertOnScreen(world)) ReachableWidgets(world, reachable);
+    return reachable;
+}
+
+// Shown, interactable and within a press's reach.
+bool Pressable(const Selectable& s, const std::vector<Widget*>& reachable) {
+    return s.object()->activeInHierarchy() && s.IsInteractable() &&
+           std::find(reachable.begin(), reachable.end(), &s) != reachable.end();
+}
+}  // namespace
+
 bool SoakPlayer::ClickSomething(int64_t frame, std::vector<ReplayEvent>& events) {
     const Scene* active = world_.activeScene();
     const std::string scene = active ? active->name() : std::string();
     ListCandidates();
     std::vector<Selectable*> all, fresh;
-    // Only what a player's press can reach: nothing under a modal panel's backdrop or a fade.
-    std::vector<Widget*> reachable;
-    if (!FullScreenAdvertOnScreen(world_)) ReachableWidgets(world_, reachable);
+    const std::vector<Widget*> reachable = PressReachable(world_);
     std::string seen;  // "scene:path", in one buffer
     auto consider = [&](Selectable* s) {
-        if (!s->object()->activeInHierarchy() || !s->IsInteractable()) return;
-        if (std::find(reachable.begin(), reachable.end(), s) == reachable.end()) return;
+        if (!Pressable(*s, reachable)) return;
         all.push_back(s);
         seen.assign(scene);
         seen += ':';
@@ -524,12 +537,9 @@ bool SoakPlayer::SlideSomething(int64_t frame, std::vector<ReplayEvent>& events)
     static const char* kValues[] = {"0", "0.25", "0.5", "0.75", "1"};
     ListCandidates();
     std::vector<Slider*> sliders;
-    std::vector<Widget*> reachable;
-    if (!FullScreenAdvertOnScreen(world_)) ReachableWidgets(world_, reachable);
+    const std::vector<Widget*> reachable = PressReachable(world_);
     for (Slider* s : sliders_)
-        if (s->object()->activeInHierarchy() && s->IsInteractable() &&
-            std::find(reachable.begin(), reachable.end(), s) != reachable.end())
-            sliders.push_back(s);
+        if (Pressable(*s, reachable)) sliders.push_back(s);
     if (sliders.empty()) return false;
     Slider* chosen = sliders[static_cast<size_t>(rng_.Range(0, static_cast<int>(sliders.size())))];
     std::vector<std::string> slide = {"slide"};
