@@ -3,9 +3,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/desktop/icons.h"
@@ -509,11 +511,14 @@ struct UiView::Impl {
         // The dig scene has its own crosshair picture; other scenes where a player looks
         // around get a small mark, menus none.
         if (!world.FindWithTag("Player")) return;
+        // "crosshair", "Crosshair": the scene's own. Compared in place, without a copy of
+        // every widget's name each frame.
+        constexpr std::string_view kCrosshair = "crosshair";
         for (const Entry& e : entries) {
-            std::string n = e.widget->object()->name();
-            std::transform(n.begin(), n.end(), n.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-            if (n == "crosshair") return;  // "crosshair", "Crosshair": the scene's own
+            const std::string& n = e.widget->object()->name();
+            if (std::equal(n.begin(), n.end(), kCrosshair.begin(), kCrosshair.end(),
+                           [](unsigned char a, char b) { return std::tolower(a) == b; }))
+                return;
         }
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
         ImVec2 c(display.x * 0.5f, display.y * 0.5f);
