@@ -73,8 +73,7 @@ void BM_HorrorSceneFrame(benchmark::State& state) {
     Play(runner, "wait 30");
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) world.Step(kFrame);
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
     // A benchmark of a keeper who caught the player would time a level at rest.
     if (keeper->catchPlayerState != Enemy::kHunting) state.SkipWithError("the keeper caught the hidden player");
     if (!player || !player->hidePlace) state.SkipWithError("the player is not hidden");

@@ -68,8 +68,7 @@ void BM_CharacterFigures_NpcYard(benchmark::State& state) {
     }
     state.counters["figures"] = static_cast<double>(s.bodies.size());
     state.counters["parts"] = static_cast<double>(drawn);
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_CharacterFigures_NpcYard);
 
@@ -91,8 +90,7 @@ void BM_PropParts_DigCell(benchmark::State& state) {
     if (props == 0) state.SkipWithError("no props in the cell");
     state.counters["renderers"] = static_cast<double>(s.others.size());
     state.counters["props"] = static_cast<double>(props);
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_PropParts_DigCell);
 
@@ -117,8 +115,7 @@ void BM_PropParts_HorrorLibrary(benchmark::State& state) {
     state.counters["renderers"] = static_cast<double>(s.others.size());
     state.counters["props"] = static_cast<double>(props);
     state.counters["parts"] = static_cast<double>(drawn);
-    state.counters["allocs_per_frame"] = benchmark::Counter(
-        static_cast<double>(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
 }
 BENCHMARK(BM_PropParts_HorrorLibrary);
 

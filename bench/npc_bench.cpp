@@ -96,11 +96,6 @@ void WalkPlayer(SceneObject* player, double t) {
     player->SetPosition({30 * std::cos(a), 0, 30 * std::sin(a)});
 }
 
-void ReportAllocations(benchmark::State& state, uint64_t allocations) {
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
 // One iteration is one frame of N wandering enemies (agents, state loops, animators).
 void BM_WanderEnemies(benchmark::State& state) {
     World w;
@@ -130,7 +125,7 @@ void BM_WanderEnemies(benchmark::State& state) {
         WalkPlayer(player, w.time().time);
         w.Step(kFrame);
     }
-    ReportAllocations(state, bench::AllocationCount() - before);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
     int chasing = 0, attacking = 0;
     for (AIEnemyWithAttack* e : w.FindObjectsOfType<AIEnemyWithAttack>()) {
         chasing += e->currentState == AIEnemyWithAttack::Chase;
@@ -175,7 +170,7 @@ void BM_NPCPerception(benchmark::State& state) {
     for (int i = 0; i < 600; ++i) w.Step(kFrame);
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) w.Step(kFrame);
-    ReportAllocations(state, bench::AllocationCount() - before);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
     int fighting = 0;
     for (AI* ai : w.FindObjectsOfType<AI>()) fighting += ai->target ? 1 : 0;
     state.counters["with_target"] = fighting;

@@ -74,16 +74,11 @@ void Stand(World& world, Vec3 feet, float yaw, float camera_pitch) {
     cam->SetLocalRotation(Quat::Euler(camera_pitch, 0, 0));
 }
 
-void ReportAllocations(benchmark::State& state, uint64_t allocations) {
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
 // One iteration is one frame.
 void RunFrames(benchmark::State& state, World& world) {
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) world.Step(kFrame);
-    ReportAllocations(state, bench::AllocationCount() - before);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
 }
 
 // The player stands in the cell, no input.
@@ -134,7 +129,7 @@ void BM_DigSceneFrame_Walk(benchmark::State& state) {
     for (int i = 0; i < kWarmUpFrames; ++i) frame();
     const uint64_t before = bench::AllocationCount();
     for (auto _ : state) frame();
-    ReportAllocations(state, bench::AllocationCount() - before);
+    bench::ReportAllocations(state, bench::AllocationCount() - before);
     input.SetAxis("Vertical", 0);
     input.SetAxis("Mouse X", 0);
 }
@@ -177,7 +172,7 @@ void BM_DigSceneFrame_Dig(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    ReportAllocations(state, allocations);
+    bench::ReportAllocations(state, allocations);
     state.counters["carves"] = carves;
 }
 

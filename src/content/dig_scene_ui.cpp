@@ -97,10 +97,11 @@ public:
     Ref<Text> reason;
 
     void LateUpdate() override {
+        if (noted_) return;  // taken once: no search of the object on the frames after
         const auto* patrol = object()->GetComponent<PolicePatrol>();
         const GameManager* gm = GameManager::instance.get();
         Text* label = reason.get();
-        if (noted_ || !patrol || !patrol->caught || !gm || !label) return;
+        if (!patrol || !patrol->caught || !gm || !label) return;
         noted_ = true;
         label->text = gm->Toolinhand && gm->Carpetfold ? kBoth
                       : gm->Toolinhand                 ? kTool

@@ -25,8 +25,8 @@ bool UnlockedForVisit(const std::vector<bool>& visit, int index) {
 }
 
 std::string PriceText(const std::vector<int>& prices, int index) {
-    const bool priced = index >= 0 && index < static_cast<int>(prices.size());
-    return priced ? std::to_string(prices[static_cast<size_t>(index)]) : std::string();
+    const int* price = EntryAt(prices, index);
+    return price ? std::to_string(*price) : std::string();
 }
 
 void ShowPricedEntry(const PricedEntry& e) {
@@ -41,9 +41,9 @@ void ShowPricedEntry(const PricedEntry& e) {
 bool BuyEntry(PrefStore& prefs, const std::vector<int>& prices, const SpendNotices& notices,
               std::string_view noPrice) {
     const int index = notices.item;
-    CB_FAIL_COND_V_MSG(index < 0 || index >= static_cast<int>(prices.size()), false, notices.log,
-                       noPrice, index);
-    return TrySpend(prefs, prices[static_cast<size_t>(index)], notices);
+    const int* price = EntryAt(prices, index);
+    CB_FAIL_COND_V_MSG(!price, false, notices.log, noPrice, index);
+    return TrySpend(prefs, *price, notices);
 }
 
 }  // namespace cb

@@ -19,9 +19,6 @@
 
 namespace cb {
 
-namespace {
-}  // namespace
-
 // --- hooks -----------------------------------------------------------------------------------
 
 void GameControll::Start() {

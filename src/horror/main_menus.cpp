@@ -9,10 +9,6 @@
 
 namespace cb {
 
-namespace {
-}  // namespace
-
-
 void MainMenus::Awake() {
     world().SetTimeScale(1);
     if (Button* button = continueButton.get()) button->interactable = false;

@@ -458,7 +458,6 @@ bool AdsManager::RewardedAdvertOnScreen() {
     return false;
 }
 
-
 void AdsManager::GiveBackTime() {
     // The game stood still behind the advert: it goes on at the scale it had before. After an
     // advert that held nothing the game's own scale stands (a pause or caught panel under an

@@ -888,39 +888,37 @@ void PhysicsWorld::Impl::SyncCollider(ColliderImpl* ci, bool fields) {
     // Unmoved, with the fields its shape was last described from: describing it again would
     // give the same shape.
     if (!moved && (!fields || ci->FieldsUnchanged(stamp))) return;
-    {
-        ShapeDesc d;
-        c->DescribeShape(d);
-        // Bodies coming and going re-attach their colliders themselves; only a move (which
-        // includes re-parenting) can change which body a collider belongs to, and none can
-        // while the world has no live body.
-        Rigidbody* rb = moved && !bodies.empty() ? LiveBodyAfterMove(ci) : ci->rb;
-        bool trigger = c->isTrigger;
-        if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
-            Reattach(ci);
-            ci->stamp = stamp;
-            ci->RememberFields(stamp);
-            return;
-        }
-        bool same = d.SameShape(ci->desc);
-        bool center_same = d.center == ci->desc.center;
-        if (!same || (ci->body && !center_same)) {
-            ci->desc = d;
-            ci->stamp = stamp;
-            ci->RememberFields(stamp);
-            if (ci->body) {
-                RebuildBody(ci->body);
-            } else {
-                BuildStandalone(ci);
-                WakeBodies();
-            }
-            return;
-        }
-        ci->desc = d;
+    ShapeDesc d;
+    c->DescribeShape(d);
+    // Bodies coming and going re-attach their colliders themselves; only a move (which
+    // includes re-parenting) can change which body a collider belongs to, and none can
+    // while the world has no live body.
+    Rigidbody* rb = moved && !bodies.empty() ? LiveBodyAfterMove(ci) : ci->rb;
+    bool trigger = c->isTrigger;
+    if (rb != ci->rb || trigger != ci->trigger || d.kind != ci->desc.kind) {
+        Reattach(ci);
+        ci->stamp = stamp;
         ci->RememberFields(stamp);
-        // A standalone collider's new center puts it elsewhere, as a move would.
-        if (!center_same) moved = true;
+        return;
     }
+    bool same = d.SameShape(ci->desc);
+    bool center_same = d.center == ci->desc.center;
+    if (!same || (ci->body && !center_same)) {
+        ci->desc = d;
+        ci->stamp = stamp;
+        ci->RememberFields(stamp);
+        if (ci->body) {
+            RebuildBody(ci->body);
+        } else {
+            BuildStandalone(ci);
+            WakeBodies();
+        }
+        return;
+    }
+    ci->desc = d;
+    ci->RememberFields(stamp);
+    // A standalone collider's new center puts it elsewhere, as a move would.
+    if (!center_same) moved = true;
     ci->stamp = stamp;
     if (!moved) return;
     if (ci->body) {

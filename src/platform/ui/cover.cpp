@@ -107,11 +107,7 @@ void ReachableWidgets(World& world, std::vector<Widget*>& out) {
     }
 }
 
-bool FullScreenAdvertOnScreen(World& world) {
-    bool advert = false;
-    world.ads().ForEach([&](SimulatedAdNetwork& n) { advert = advert || n.onScreen() != 0; });
-    return advert;
-}
+bool FullScreenAdvertOnScreen(World& world) { return world.ads().FullScreenOnScreen(); }
 
 bool PlayCovered(World& world) { return FullScreenAdvertOnScreen(world) || CoverShown(world); }
 
